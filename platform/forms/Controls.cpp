@@ -1,0 +1,525 @@
+#include "Controls.h"
+
+#include "ControlWidget.h"
+#include "Forms.h"
+#include "NativeWindows.h"
+#include "VirtualKeys.h"
+#include "Windows.h"
+
+#include <QtGui/QCursor>
+#include <QtGui/QEnterEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtGui/QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// Exceptions never cross Qt: those of event handlers go to the application's exception display.
+template <class F> void Guarded(TWinControl* Control, F&& Body)
+{
+    try {
+        Body();
+    } catch (...) {
+        if (Application)
+            Application->HandleException(Control);
+        else
+            std::fprintf(stderr, "Unhandled exception in an event handler\n");
+    }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons)
+{
+    TShiftState shift;
+    if (Modifiers & Qt::ShiftModifier) shift.Include(ssShift);
+    if (Modifiers & Qt::AltModifier) shift.Include(ssAlt);
+    if (Modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
+    if (Buttons & Qt::LeftButton) shift.Include(ssLeft);
+    if (Buttons & Qt::RightButton) shift.Include(ssRight);
+    if (Buttons & Qt::MiddleButton) shift.Include(ssMiddle);
+    return shift;
+}
+
+bool ButtonOf(Qt::MouseButton Button, TMouseButton& Result)
+{
+    switch (Button) {
+    case Qt::LeftButton: Result = mbLeft; return true;
+    case Qt::RightButton: Result = mbRight; return true;
+    case Qt::MiddleButton: Result = mbMiddle; return true;
+    default: return false;
+    }
+}
+
+struct TKeyMapping {
+    int QtKey;
+    uint16_t Key;
+};
+
+// Keys whose code does not follow from a range. The shifted symbols of the usual layout map to the key that
+// carries them, as the platform's key codes name keys, not characters.
+constexpr TKeyMapping KeyTable[] = {
+    {Qt::Key_Backspace, VK_BACK},      {Qt::Key_Tab, VK_TAB},           {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Return, VK_RETURN},       {Qt::Key_Enter, VK_RETURN},      {Qt::Key_Shift, VK_SHIFT},
+    {Qt::Key_Control, VK_CONTROL},     {Qt::Key_Alt, VK_MENU},          {Qt::Key_Pause, VK_PAUSE},
+    {Qt::Key_CapsLock, VK_CAPITAL},    {Qt::Key_Escape, VK_ESCAPE},     {Qt::Key_Space, VK_SPACE},
+    {Qt::Key_PageUp, VK_PRIOR},        {Qt::Key_PageDown, VK_NEXT},     {Qt::Key_End, VK_END},
+    {Qt::Key_Home, VK_HOME},           {Qt::Key_Left, VK_LEFT},         {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT},         {Qt::Key_Down, VK_DOWN},         {Qt::Key_Print, VK_SNAPSHOT},
+    {Qt::Key_Insert, VK_INSERT},       {Qt::Key_Delete, VK_DELETE},     {Qt::Key_NumLock, VK_NUMLOCK},
+    {Qt::Key_ScrollLock, VK_SCROLL},   {Qt::Key_Semicolon, VK_OEM_1},   {Qt::Key_Colon, VK_OEM_1},
+    {Qt::Key_Equal, VK_OEM_PLUS},      {Qt::Key_Plus, VK_OEM_PLUS},     {Qt::Key_Comma, VK_OEM_COMMA},
+    {Qt::Key_Less, VK_OEM_COMMA},      {Qt::Key_Minus, VK_OEM_MINUS},   {Qt::Key_Underscore, VK_OEM_MINUS},
+    {Qt::Key_Period, VK_OEM_PERIOD},   {Qt::Key_Greater, VK_OEM_PERIOD}, {Qt::Key_Slash, VK_OEM_2},
+    {Qt::Key_Question, VK_OEM_2},      {Qt::Key_QuoteLeft, VK_OEM_3},   {Qt::Key_AsciiTilde, VK_OEM_3},
+    {Qt::Key_BracketLeft, VK_OEM_4},   {Qt::Key_BraceLeft, VK_OEM_4},   {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_Bar, VK_OEM_5},           {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_BraceRight, VK_OEM_6},
+    {Qt::Key_Apostrophe, VK_OEM_7},    {Qt::Key_QuoteDbl, VK_OEM_7},    {Qt::Key_Exclam, '1'},
+    {Qt::Key_At, '2'},                 {Qt::Key_NumberSign, '3'},       {Qt::Key_Dollar, '4'},
+    {Qt::Key_Percent, '5'},            {Qt::Key_AsciiCircum, '6'},      {Qt::Key_Ampersand, '7'},
+    {Qt::Key_Asterisk, '8'},           {Qt::Key_ParenLeft, '9'},        {Qt::Key_ParenRight, '0'},
+};
+
+// On the keypad the same Qt keys name other keys.
+constexpr TKeyMapping KeypadTable[] = {
+    {Qt::Key_Asterisk, VK_MULTIPLY}, {Qt::Key_Plus, VK_ADD},       {Qt::Key_Minus, VK_SUBTRACT},
+    {Qt::Key_Period, VK_DECIMAL},    {Qt::Key_Comma, VK_DECIMAL}, {Qt::Key_Slash, VK_DIVIDE},
+};
+
+uint16_t VirtualKeyOf(const QKeyEvent* Event)
+{
+    const int key = Event->key();
+    const bool keypad = Event->modifiers() & Qt::KeypadModifier;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return static_cast<uint16_t>((keypad ? VK_NUMPAD0 : '0') + (key - Qt::Key_0));
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+    if (keypad)
+        for (const TKeyMapping& m : KeypadTable)
+            if (m.QtKey == key) return m.Key;
+    for (const TKeyMapping& m : KeyTable)
+        if (m.QtKey == key) return m.Key;
+    return 0;
+}
+
+Qt::CursorShape CursorShapeOf(TCursor Cursor)
+{
+    switch (Cursor) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+TControlWidget::~TControlWidget() { FControl->WidgetDestroyed(); }
+
+QPaintEngine* TControlWidget::paintEngine() const
+{
+    return FControl->PaintsThroughQt() ? QWidget::paintEngine() : nullptr;
+}
+
+void TControlWidget::paintEvent(QPaintEvent*)
+{
+    Guarded(FControl, [this] {
+        if (FControl->PaintsThroughQt())
+            FControl->Paint();
+        else
+            InvalidateRect(FControl->FHandle);
+    });
+}
+
+void TControlWidget::resizeEvent(QResizeEvent*)
+{
+    FControl->FWidth = width();
+    FControl->FHeight = height();
+    Guarded(FControl, [this] {
+        SendMessage(FControl->FHandle, WM_SIZE, SIZE_RESTORED,
+                    MAKELPARAM(static_cast<uint16_t>(width()), static_cast<uint16_t>(height())));
+    });
+}
+
+void TControlWidget::moveEvent(QMoveEvent*)
+{
+    FControl->FLeft = x();
+    FControl->FTop = y();
+}
+
+void TControlWidget::mousePressEvent(QMouseEvent* Event)
+{
+    TMouseButton button;
+    if (!ButtonOf(Event->button(), button)) return;
+    if (button == mbLeft) FControl->FClickPending = true;
+    const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
+    const QPoint at = Event->position().toPoint();
+    Guarded(FControl, [&] { FControl->MouseDown(button, shift, at.x(), at.y()); });
+}
+
+void TControlWidget::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    TMouseButton button;
+    if (!ButtonOf(Event->button(), button)) return;
+    TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
+    shift.Include(ssDouble);
+    const QPoint at = Event->position().toPoint();
+    Guarded(FControl, [&] {
+        if (button == mbLeft) FControl->DblClick();
+        FControl->MouseDown(button, shift, at.x(), at.y());
+    });
+}
+
+void TControlWidget::mouseReleaseEvent(QMouseEvent* Event)
+{
+    TMouseButton button;
+    if (!ButtonOf(Event->button(), button)) return;
+    const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
+    const QPoint at = Event->position().toPoint();
+    const bool click = button == mbLeft && FControl->FClickPending && rect().contains(at);
+    if (button == mbLeft) FControl->FClickPending = false;
+    Guarded(FControl, [&] {
+        if (click) FControl->Click();
+        FControl->MouseUp(button, shift, at.x(), at.y());
+    });
+}
+
+void TControlWidget::mouseMoveEvent(QMouseEvent* Event)
+{
+    const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
+    const QPoint at = Event->position().toPoint();
+    Guarded(FControl, [&] { FControl->MouseMove(shift, at.x(), at.y()); });
+}
+
+void TControlWidget::wheelEvent(QWheelEvent* Event)
+{
+    const TShiftState shift = ShiftOf(Event->modifiers(), Event->buttons());
+    const QPoint at = Event->globalPosition().toPoint();
+    Guarded(FControl, [&] { FControl->DoMouseWheel(shift, Event->angleDelta().y(), TPoint{at.x(), at.y()}); });
+}
+
+void TControlWidget::enterEvent(QEnterEvent*)
+{
+    Guarded(FControl, [this] { SendMessage(FControl->FHandle, CM_MOUSEENTER, 0, 0); });
+}
+
+void TControlWidget::leaveEvent(QEvent*)
+{
+    Guarded(FControl, [this] { SendMessage(FControl->FHandle, CM_MOUSELEAVE, 0, 0); });
+}
+
+void TControlWidget::keyPressEvent(QKeyEvent* Event)
+{
+    const TShiftState shift = ShiftOf(Event->modifiers(), Qt::NoButton);
+    uint16_t key = VirtualKeyOf(Event);
+    const QString text = Event->text();
+    Guarded(FControl, [&] {
+        TWinControl* preview = Previewer();
+        if (preview && key) preview->KeyDown(key, shift);
+        if (key) FControl->KeyDown(key, shift);
+        for (QChar unit : text) {
+            char16_t ch = unit.unicode();
+            if (preview) preview->KeyPress(ch);
+            if (ch) FControl->KeyPress(ch);
+        }
+    });
+}
+
+void TControlWidget::keyReleaseEvent(QKeyEvent* Event)
+{
+    const TShiftState shift = ShiftOf(Event->modifiers(), Qt::NoButton);
+    uint16_t key = VirtualKeyOf(Event);
+    if (!key) return;
+    Guarded(FControl, [&] {
+        if (TWinControl* preview = Previewer()) preview->KeyUp(key, shift);
+        if (key) FControl->KeyUp(key, shift);
+    });
+}
+
+void TControlWidget::closeEvent(QCloseEvent* Event)
+{
+    // The close protocol is the form's: the window stays until Close decides.
+    Event->ignore();
+    if (auto* form = dynamic_cast<TForm*>(FControl)) Guarded(FControl, [form] { form->Close(); });
+}
+
+TWinControl* TControlWidget::Previewer() const
+{
+    TForm* form = FControl->ParentForm();
+    return form && form != FControl && form->KeyPreview() ? form : nullptr;
+}
+
+TWinControl::TWinControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TWinControl::~TWinControl()
+{
+    // A plain delete skips BeforeDestruction: the window must not outlive the control.
+    DestroyWnd();
+    if (FParent) std::erase(FParent->FControls, this);
+    for (TWinControl* child : FControls) child->FParent = nullptr;
+}
+
+void TWinControl::BeforeDestruction()
+{
+    DestroyWnd();
+    while (!FControls.empty()) Free(FControls.back()); // a child leaves the list as it goes
+    SetParent(nullptr);
+    TComponent::BeforeDestruction();
+}
+
+void TWinControl::SetParent(TWinControl* AParent)
+{
+    if (AParent == FParent) return;
+    DestroyWnd();
+    if (FParent) std::erase(FParent->FControls, this);
+    FParent = AParent;
+    if (!FParent) return;
+    FParent->FControls.push_back(this);
+    if (FParent->FWidget) CreateWnd();
+    FParent->AlignControls();
+}
+
+TWinControl* TWinControl::Controls(int Index) const
+{
+    if (Index < 0 || Index >= ControlCount()) RaiseListError("List index out of bounds (%d)", Index);
+    return FControls[static_cast<size_t>(Index)];
+}
+
+TForm* TWinControl::ParentForm()
+{
+    TWinControl* top = this;
+    while (top->FParent) top = top->FParent;
+    return dynamic_cast<TForm*>(top);
+}
+
+void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight)
+{
+    FLeft = ALeft;
+    FTop = ATop;
+    FWidth = std::max(AWidth, 0);
+    FHeight = std::max(AHeight, 0);
+    ApplyBounds();
+}
+
+void TWinControl::ApplyBounds()
+{
+    if (!FWidget) return;
+    if (FParent)
+        FWidget->setGeometry(FLeft, FTop, FWidth, FHeight);
+    else
+        FWidget->resize(FWidth, FHeight); // where a top-level window goes is the form's and the window manager's
+}
+
+TPoint TWinControl::ClientOrigin() const
+{
+    if (FWidget) {
+        const QPoint origin = FWidget->mapToGlobal(QPoint(0, 0));
+        return TPoint{origin.x(), origin.y()};
+    }
+    if (!FParent) return TPoint{FLeft, FTop};
+    const TPoint parent = FParent->ClientOrigin();
+    return TPoint{parent.X + FLeft, parent.Y + FTop};
+}
+
+void TWinControl::SetAlign(TAlign Value)
+{
+    FAlign = Value;
+    if (FParent) FParent->AlignControls();
+}
+
+void TWinControl::AlignControls()
+{
+    for (TWinControl* child : FControls)
+        if (child->FAlign == alClient) child->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TWinControl::SetVisible(bool Value)
+{
+    FVisible = Value;
+    if (FWidget) FWidget->setVisible(Value);
+}
+
+bool TWinControl::Showing() const
+{
+    for (const TWinControl* c = this; c; c = c->FParent)
+        if (!c->FVisible) return false;
+    return true;
+}
+
+void TWinControl::SetCursor(TCursor Value)
+{
+    FCursor = Value;
+    if (!FWidget) return;
+    if (Value == crDefault)
+        FWidget->unsetCursor();
+    else
+        FWidget->setCursor(QCursor(CursorShapeOf(Value)));
+}
+
+HWND TWinControl::Handle()
+{
+    if (!FHandle && !FWidget) CreateWnd();
+    return FHandle;
+}
+
+void TWinControl::RecreateWnd()
+{
+    if (!FWidget) return;
+    DestroyWnd();
+    CreateWnd();
+}
+
+void TWinControl::Invalidate()
+{
+    if (FWidget) FWidget->update();
+}
+
+void TWinControl::SetFocus()
+{
+    if (FWidget) FWidget->setFocus();
+}
+
+void TWinControl::CreateWnd()
+{
+    if (FWidget) return;
+    QWidget* parentWidget = nullptr;
+    HWND parentHandle = nullptr;
+    if (FParent) {
+        parentHandle = FParent->Handle();
+        parentWidget = FParent->FWidget;
+    }
+    auto* widget = new TControlWidget(this, parentWidget);
+    FWidget = widget;
+    FHandle = CreateWindowHandle(parentHandle, [this](TMessage& Message) { MainWndProc(Message); });
+    widget->setMouseTracking(true);
+    widget->setFocusPolicy(FParent ? Qt::ClickFocus : Qt::StrongFocus);
+    if (NeedsNativeWindow()) widget->setAttribute(Qt::WA_NativeWindow);
+    if (!PaintsThroughQt()) {
+        widget->setAttribute(Qt::WA_PaintOnScreen);
+        widget->setAttribute(Qt::WA_NoSystemBackground);
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    if (FParent) widget->move(FLeft, FTop);
+    ApplyBounds();
+    SetCursor(FCursor);
+    if (!FParent || NeedsNativeWindow()) {
+        widget->winId(); // makes the native window now, so its id is known before it is shown
+        BindNativeWindow(FHandle, widget->windowHandle());
+    }
+    if (FParent) widget->setVisible(FVisible);
+    for (TWinControl* child : FControls) child->CreateWnd();
+}
+
+void TWinControl::DestroyWnd()
+{
+    delete FWidget; // the widget's destructor destroys the window (WidgetDestroyed)
+}
+
+void TWinControl::WidgetDestroyed()
+{
+    if (FHandle) DestroyWindow(FHandle);
+    FHandle = nullptr;
+    FWidget = nullptr;
+}
+
+void TWinControl::MainWndProc(TMessage& Message)
+{
+    if (Message.Msg == WM_DESTROY) {
+        // The handle is gone once its WM_DESTROY is handled, also when a parent's destruction took it.
+        struct TForgetHandle {
+            HWND& Handle;
+            ~TForgetHandle() { Handle = nullptr; }
+        } forget{FHandle};
+        WndProc(Message); // DestroyWindow reports failures of destruction itself
+        return;
+    }
+    try {
+        WndProc(Message);
+    } catch (...) {
+        if (!Application) throw;
+        Application->HandleException(this);
+    }
+}
+
+void TWinControl::WndProc(TMessage& Message)
+{
+    switch (Message.Msg) {
+    case WM_SIZE:
+        AlignControls();
+        Resize();
+        break;
+    case WM_PAINT: Paint(); break;
+    case CM_MOUSEENTER:
+        if (OnMouseEnter) OnMouseEnter(this);
+        break;
+    case CM_MOUSELEAVE:
+        if (OnMouseLeave) OnMouseLeave(this);
+        break;
+    default: break;
+    }
+}
+
+void TWinControl::Resize()
+{
+    if (OnResize) OnResize(this);
+}
+
+void TWinControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TWinControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
+{
+    if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TWinControl::MouseMove(TShiftState Shift, int32_t X, int32_t Y)
+{
+    if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+bool TWinControl::DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos)
+{
+    bool handled = false;
+    if (OnMouseWheel) OnMouseWheel(this, Shift, WheelDelta, MousePos, handled);
+    if (handled || WheelDelta == 0) return handled;
+    const TMouseWheelUpDownEvent& upDown = WheelDelta < 0 ? OnMouseWheelDown : OnMouseWheelUp;
+    if (upDown) upDown(this, Shift, MousePos, handled);
+    return handled;
+}
+
+void TWinControl::Click()
+{
+    if (OnClick) OnClick(this);
+}
+
+void TWinControl::DblClick()
+{
+    if (OnDblClick) OnDblClick(this);
+}
+
+void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift)
+{
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift)
+{
+    if (OnKeyUp) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char16_t& Key)
+{
+    if (OnKeyPress) OnKeyPress(this, Key);
+}
+
+TNativeControl::TNativeControl(TComponent* AOwner) : TWinControl(AOwner) {}
+
+void TNativeControl::Invalidate()
+{
+    if (HandleAllocated()) InvalidateRect(Handle());
+}
