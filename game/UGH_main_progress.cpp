@@ -6,7 +6,13 @@
 #include "UGH_data.h"
 #include "UGH_log.h"
 
+#include <algorithm>
+#include <cmath>
+
 TBoundedTable<int32_t, 0, 7> attrbonus;
+TBoundedTable<int32_t, -1, 101> perklist;
+int32_t perkcursor = 0;
+bool perkpanelshown = false;
 
 namespace {
 
@@ -44,6 +50,11 @@ std::array<int32_t, 8> PerkBonuses(const perk& p)
     return {p.addst, p.addin, p.addagi, p.addend, p.addsw, p.addbw, p.addar, p.addmg};
 }
 
+bool PlayerHasPerk(int32_t p)
+{
+    return p >= 0 && p <= 100 && player.perks[p];
+}
+
 bool Worn(int32_t id)
 {
     for (int32_t e : equipped)
@@ -79,10 +90,9 @@ bool TForm1::checkitemreqirements(int32_t id)
 {
     const loot& it = items[id];
     const auto owned = [](int32_t item) { return item >= items.Low() && item <= items.High() && items[item].count > 0; };
-    const auto hasPerk = [](int32_t p) { return p >= 0 && p <= 100 && player.perks[p]; };
     return player.bstr >= it.rq_str && player.bspd >= it.rq_spd && player.bend >= it.rq_end &&
            player.bint >= it.rq_int && player.bsw >= it.rq_sw && player.bbw >= it.rq_bw && player.bar >= it.rq_ar &&
-           player.bmg >= it.rq_mg && (it.rq_perk == -1 || hasPerk(it.rq_perk)) &&
+           player.bmg >= it.rq_mg && (it.rq_perk == -1 || PlayerHasPerk(it.rq_perk)) &&
            (it.rq_item == -1 || owned(it.rq_item)) && (it.rq_spec == -1 || it.rq_spec == player.spec);
 }
 
@@ -148,4 +158,122 @@ int32_t TForm1::RandomLoot()
         GameLog(e.Message() + ": no item");
         return -1;
     }
+}
+
+void TForm1::LevelUp()
+{
+    if (player.xpreq >= player.xp) return;
+    // The threshold grows with the level left behind.
+    player.xpreq = RoundInteger(player.xpreq + 2200.0 * (player.lvl + 1) + 1000.0 * std::pow(2.0, player.lvl / 3.0));
+    ++player.lvl;
+    ShowRequestForm(strarr[46], player.name + strarr[47] + std::to_string(player.lvl), 0, 1, 1, "");
+    DoSound("snd_levelup");
+    AddAttrPoints(4, true);
+    if (player.lvl % 4 == 0) AddPerkPoints(1);
+    if (player.lvl % 2 == 0) AddNewCard(true, -1, true, true, false, player);
+}
+
+void TForm1::AddPerkPoints(int32_t n)
+{
+    perkpoints += n;
+    if (scriptpopups) ShowRequestForm(strarr[366], strarr[367] + ": " + std::to_string(n), 0, 1, 1, "");
+}
+
+void TForm1::AddAttrPoints(int32_t n, bool useperk)
+{
+    if (useperk) n += CheckCodedPerkEff(player, 16);
+    player.bonuspoints += n;
+    if (scriptpopups) ShowRequestForm(strarr[368], strarr[369] + ": " + std::to_string(n), 0, 1, 1, "");
+}
+
+bool TForm1::checkperkrq(int32_t pn)
+{
+    const perk& p = perks[pn];
+    return player.strength >= p.recst && player.speed >= p.recagi && player.intelligence >= p.recin &&
+           player.endurance >= p.recend && player.sword >= p.recsw && player.magic >= p.recmg &&
+           player.bow >= p.recbw && player.armor >= p.recar && (p.recperk == -1 || PlayerHasPerk(p.recperk)) &&
+           (p.recrace == -1 || p.recrace == player.spec);
+}
+
+void TForm1::TryToCraft(int32_t it1, int32_t it2)
+{
+    const auto valid = [](int32_t id) { return id >= items.Low() && id <= items.High(); };
+    int32_t made = -1;
+    if (valid(it1) && valid(it2)) {
+        const int32_t last = std::min(itemcount, items.High() + 1) - 1;
+        for (int32_t k = 0; k <= last; ++k) {
+            const loot& it = items[k];
+            if ((it.crf1 == it1 && it.crf2 == it2) || (it.crf1 == it2 && it.crf2 == it1)) made = k;
+        }
+    }
+    // Both parts are used up: an item crafted with itself takes two of it.
+    const bool stocked = made >= 0 && (it1 == it2 ? items[it1].count >= 2 : items[it1].count >= 1 && items[it2].count >= 1);
+    if (!stocked) {
+        ShowRequestForm(strarr[318], strarr[319], 0, 1, 0, "");
+        return;
+    }
+    --items[it1].count;
+    --items[it2].count;
+    AddItem(made, 1);
+}
+
+void TForm1::InventoryButtonClick(int32_t t)
+{
+    if (t == 1 || t == -1) {
+        const int32_t count = std::min(itemcount, items.High() + 1);
+        if (count <= 0) return;
+        // One full round at most: with nothing owned the selection stays.
+        int32_t at = selitem;
+        for (int32_t step = 0; step < count; ++step) {
+            at += t;
+            if (at < 0) at = count - 1;
+            if (at > count - 1) at = 0;
+            if (items[at].count > 0) {
+                selitem = at;
+                return;
+            }
+        }
+        return;
+    }
+    if (t != 0) return;
+    craftmode = !craftmode;
+    if (selitem < items.Low() || selitem > items.High()) return;
+    const int32_t kind = items[selitem].itmtype;
+    if (kind >= 1 && kind <= 4) {
+        equipped[kind - 1] = selitem;
+        defineparbonuses();
+    }
+    if (kind != 0) uirefresh = true;
+}
+
+int32_t perkreqsum(int32_t p)
+{
+    const perk& k = perks[p];
+    return k.recst + k.recagi + k.recin + k.recend + k.recsw + k.recbw + k.recmg + k.recar + k.recperk;
+}
+
+void TForm1::genperklist()
+{
+    for (int32_t j = perklist.Low(); j <= perklist.High(); ++j) perklist[j] = j;
+    // Two stable passes over positions 0..100: the later key decides first, equal keys keep the earlier order.
+    int32_t* first = &perklist[0];
+    int32_t* last = &perklist[100] + 1;
+    std::stable_sort(first, last, [](int32_t a, int32_t b) { return perkreqsum(a) < perkreqsum(b); });
+    std::stable_sort(first, last, [](int32_t a, int32_t b) { return perks[a].recrace < perks[b].recrace; });
+}
+
+int32_t TForm1::GetNextEnabledPerk(int32_t direc)
+{
+    const int32_t start = std::clamp(perkcursor, perklist.Low(), perklist.High());
+    if (direc == 0) return start;
+    int32_t at = start;
+    // Positions -1..101 once round at most; with no enabled perk the cursor stays.
+    for (int32_t step = 0; step < perklist.Length(); ++step) {
+        if (direc > 0 && at > 100) at = -1;
+        if (direc < 0 && at < 0) at = 101;
+        at = std::clamp(at + direc, perklist.Low(), perklist.High());
+        const int32_t p = perklist[at];
+        if (p >= perks.Low() && p <= perks.High() && perks[p].enabled) return at;
+    }
+    return start;
 }
