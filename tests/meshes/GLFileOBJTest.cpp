@@ -486,6 +486,17 @@ TEST_F(OBJMaterialTest, MaterialsTakeTheirColoursFromTheMTLFile)
     EXPECT_EQ(groups.Items(groups.Count() - 2)->MaterialName(), "Comma");
 }
 
+TEST_F(OBJMaterialTest, FilesMarkedAsUTF8ReadAsTheirText)
+{
+    // Editors on some systems start both files with a byte-order mark; elsewhere the mark is no command.
+    const std::string mark = "\xEF\xBB\xBF";
+    Folder.Write("marked.mtl", mark + "newmtl Red\nKd 1 0 0\n");
+    Load(Mesh, mark + "mtllib " + Folder.path.string() + "/marked.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n");
+    EXPECT_EQ(Mesh.MeshObjects()->TriangleCount(), 1);
+    EXPECT_EQ(Floats(Material("Red").FrontProperties()->Diffuse()->Color()), (std::vector<float>{1, 0, 0, 1}));
+    EXPECT_EQ(LoadError("v 0 0 0\n" + mark + "v 1 0 0\n"), "Unsupported Command '" + mark + "V' @ 2");
+}
+
 TEST_F(OBJMaterialTest, AMaterialOfTheLibraryIsUsedAsItIs)
 {
     TGLLibMaterial* existing = Library.Materials()->Add();

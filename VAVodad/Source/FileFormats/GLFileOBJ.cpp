@@ -744,6 +744,8 @@ void TGLOBJVectorFile::LoadFromStream(TStream& aStream)
 
     while (!FEof) {
         std::string_view rest = ReadLine();
+        // The byte-order mark some editors put before a file's first line is not part of its command.
+        if (FLineNo == 1 && rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
         // A line of blanks and tabs alone is as empty as an empty one.
         if (rest.find_first_not_of(" \t") == std::string_view::npos || rest[0] == '#' || rest[0] == '$') continue;
         const std::string_view command = NextWord(rest);
