@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,15 @@ std::string SideFolder(std::string_view map)
     return id;
 }
 
+// Calls f with the current level, lent from the globals: swapped out and back, which moves no cell.
+template <class F> void WithLevel(F&& f)
+{
+    static TLevelData lent;
+    SwapLevelData(lent);
+    f(std::as_const(lent));
+    SwapLevelData(lent);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -44,12 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gamedir = FuzzFolder().string();
     lng = "en";
 
-    const TLevelData before = CurrentLevelData();
+    // The level as the last input that read a map left it: copied only when a map has changed it, since a copy
+    // of the whole grid costs as much as reading a map.
+    static TLevelData before = CurrentLevelData();
     try {
         LoadMap((levels / "in.map").string());
     } catch (const EGameDataError&) {
         Check(!levelbusy);
-        Check(CurrentLevelData() == before);
+        WithLevel([](const TLevelData& level) { Check(level == before); });
         return 0;
     }
     Check(!levelbusy);
@@ -61,5 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = ReadFuzzFile(levels / "out.map");
     SaveMap((levels / "again.map").string(), true);
     Check(ReadFuzzFile(levels / "again.map") == written);
+    WithLevel([](const TLevelData& level) { before = level; });
     return 0;
 }
