@@ -174,6 +174,8 @@ public:
     void SpeedButton4Click(TObject* Sender);
     void SpeedButton5Click(TObject* Sender);
     void SpeedButton6Click(TObject* Sender);
+    // The skybox box takes the first line of the running level's skybox file, when there is one.
+    void ShowSkybox();
     // Each behind its question (Yes, Cancel): "Auto" numbers the cells' ids from 1, x outer; "no f/c" takes
     // every floor and ceiling away; "auto floor/ceil" places them (TForm1::AutoPlaceFloorCeil).
     void Button22Click(TObject* Sender);

@@ -144,17 +144,22 @@ void TForm2::SpeedButton5Click(TObject*)
         Form1->ApplyPlayerLight();
     }
     // A cancelled dialog too: the level is built again from the tables and the player goes back to its start.
+    ShowSkybox();
+    Form1->BuildLevel();
+    Form1->GoToStart();
+    Edit23->SetText(mapid);
+    Edit26->SetText(IntToStr(mapmaxx));
+    Edit27->SetText(IntToStr(mapmaxy));
+}
+
+void TForm2::ShowSkybox()
+{
     const std::string skybox = GamePath("\\levels\\" + mapid + "\\skybox.txt");
     if (FileExists(skybox)) {
         TLineBuffer lines;
         lines.LoadFromFile(skybox);
         Edit25->SetText(lines.ReadTextLine(0));
     }
-    Form1->BuildLevel();
-    Form1->GoToStart();
-    Edit23->SetText(mapid);
-    Edit26->SetText(IntToStr(mapmaxx));
-    Edit27->SetText(IntToStr(mapmaxy));
 }
 
 void TForm2::SpeedButton6Click(TObject*)

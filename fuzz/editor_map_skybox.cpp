@@ -1,11 +1,10 @@
-// The map editor's sky-box read from any bytes: the input is the "skybox.txt" of the running level's folder, read
-// when a map is opened (here the open dialog is cancelled, which builds the level again from the tables). The box
-// shows the file's first line and writes it back as it changes, the level is built again and the player stands on
-// its start.
+// The map editor's sky-box read from any bytes: the input is the "skybox.txt" of the running level's folder, which
+// the editor reads when a map is opened (or its dialog cancelled). The box shows the file's first line and writes it
+// back as it changes. The level the editor builds next does not depend on the file: it is left out, and the window,
+// the level and the editor are made once for the process.
 #include "UGHmapedit.h"
 #include "UGH_data.h"
 
-#include "Dialogs.h"
 #include "StdCtrls.h"
 
 #include "GameFuzzWindow.h"
@@ -22,14 +21,12 @@ extern "C" const char* __lsan_default_suppressions()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    TForm1& form = FuzzWindow();
-    Form1 = &form;
-    OpenFuzzLevel(form);
-    startx = starty = 3;
-    playerx = playery = 5;
-    SetFileDialogHook([](const TFileDialogRequest&, std::string&) { return false; });
-    SetMessageBoxHook([](const TMessageBoxRequest& request) { return request.Default; });
-    static TForm2* const editor = new TForm2(nullptr);
+    static TForm2* const editor = [] {
+        TForm1& form = FuzzWindow();
+        Form1 = &form;
+        OpenFuzzLevel(form);
+        return new TForm2(nullptr);
+    }();
     // The box writes its line to the file as it changes: set before the file is.
     editor->Edit25->SetText("none");
 
@@ -38,13 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TLineBuffer lines;
     lines.LoadFromFile(file.string());
     const std::string first = lines.ReadTextLine(0);
-    editor->SpeedButton5Click(editor);
+    editor->ShowSkybox();
     Check(editor->Edit25->Text() == first);
-    Check(playerx == 3 && playery == 3 && !levelbusy);
     // What the box wrote back reads as the line it shows.
     lines.LoadFromFile(file.string());
     Check(lines.ReadTextLine(0) == first);
-    SetFileDialogHook(nullptr);
-    SetMessageBoxHook(nullptr);
     return 0;
 }
