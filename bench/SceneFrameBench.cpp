@@ -6,7 +6,7 @@
 // they draw the same picture. Run with LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
 //
 // The cube is a small object of this file: a scene object with a material whose display list is a unit cube
-// with normals and texture coordinates.
+// with normals and texture coordinates; the cubes play one shared list, as the hand-written loop does.
 #include "GLContext.h"
 #include "GLMaterial.h"
 #include "GLPipelineTransformation.h"
@@ -21,6 +21,7 @@
 #include "BenchBaseline.h"
 #include "BenchViewer.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -92,8 +93,10 @@ struct TBenchScene {
         }
         Library = new TGLMaterialLibrary(nullptr);
         Library->AddTextureMaterial("cube", &picture)->Material()->Texture()->SetMinFilter(miLinear);
+        const auto cubeList = std::make_shared<TGLSharedList>();
         for (int32_t i = 0; i < cubes; ++i) {
             auto* cube = TGLBaseSceneObject::CreateAsChild<TBenchCube>(Scene->Objects());
+            cube->SetSharedList(cubeList);
             cube->Material()->SetMaterialLibrary(Library);
             cube->Material()->SetLibMaterialName("cube");
             float at[3];

@@ -5,6 +5,7 @@
 #include "ZODLog.h"
 
 #include <cstring>
+#include <utility>
 
 static constexpr int32_t cMaxSilentStackPos = 128;
 
@@ -63,7 +64,21 @@ void TGLTransformation::Pop()
         return;
     }
     --FStackPos;
-    LoadMatrices();
+    if (FStackPos == FDeferredPopPos && FLoadMatricesEnabled)
+        FLoadPending = true;
+    else
+        LoadMatrices();
+}
+
+int32_t TGLTransformation::DeferPopsToTop()
+{
+    return std::exchange(FDeferredPopPos, FStackPos);
+}
+
+void TGLTransformation::EndDeferredPops(int32_t previous)
+{
+    FDeferredPopPos = previous;
+    if (FLoadPending) LoadMatrices();
 }
 
 void TGLTransformation::ReplaceFromStack()
@@ -81,7 +96,10 @@ void TGLTransformation::SetModelMatrix(const TMatrix4f& AMatrix)
     TTransformationRec& top = Top();
     top.FModelMatrix = AMatrix;
     top.FStates += {trsModelViewChanged, trsInvModelViewChanged, trsInvModelChanged, trsNormalModelChanged};
-    if (FLoadMatricesEnabled) LoadModelViewMatrix();
+    if (FLoadPending)
+        LoadMatrices();
+    else if (FLoadMatricesEnabled)
+        LoadModelViewMatrix();
 }
 
 void TGLTransformation::SetViewMatrix(const TMatrix4f& AMatrix)
@@ -89,7 +107,10 @@ void TGLTransformation::SetViewMatrix(const TMatrix4f& AMatrix)
     TTransformationRec& top = Top();
     top.FViewMatrix = AMatrix;
     top.FStates += {trsModelViewChanged, trsInvModelViewChanged, trsViewProjChanged, trsFrustum};
-    if (FLoadMatricesEnabled) LoadModelViewMatrix();
+    if (FLoadPending)
+        LoadMatrices();
+    else if (FLoadMatricesEnabled)
+        LoadModelViewMatrix();
 }
 
 void TGLTransformation::SetProjectionMatrix(const TMatrix4f& AMatrix)
@@ -97,7 +118,10 @@ void TGLTransformation::SetProjectionMatrix(const TMatrix4f& AMatrix)
     TTransformationRec& top = Top();
     top.FProjectionMatrix = AMatrix;
     top.FStates += {trsViewProjChanged, trsFrustum};
-    if (FLoadMatricesEnabled) LoadProjectionMatrix();
+    if (FLoadPending)
+        LoadMatrices();
+    else if (FLoadMatricesEnabled)
+        LoadProjectionMatrix();
 }
 
 TMatrix4f TGLTransformation::ModelViewMatrix()
@@ -166,6 +190,7 @@ TFrustum TGLTransformation::Frustum()
 void TGLTransformation::SetLoadMatricesEnabled(bool Value)
 {
     FLoadMatricesEnabled = Value;
+    FLoadPending = false;
     FModelViewLoaded = false;
     FProjectionLoaded = false;
 }
@@ -173,6 +198,7 @@ void TGLTransformation::SetLoadMatricesEnabled(bool Value)
 // Both matrices of the top level, when they are mirrored into OpenGL.
 void TGLTransformation::LoadMatrices()
 {
+    FLoadPending = false;
     if (!FLoadMatricesEnabled) return;
     LoadModelViewMatrix();
     LoadProjectionMatrix();

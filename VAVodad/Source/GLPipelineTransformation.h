@@ -53,6 +53,15 @@ public:
     void Push(const TTransformationRec* AValue = nullptr);
     // Back to the level below, whose caches are still valid; at the bottom level only an error is logged.
     void Pop();
+    // While the returned level is in force, a pop back to the current level leaves OpenGL's matrices as they
+    // are until the next change of a matrix or LoadMatrices: siblings drawn one after another each set their
+    // own model matrix at once, so sending their parent's between them is wasted. The caller makes sure that
+    // nothing draws between such a pop and the next change.
+    int32_t DeferPopsToTop();
+    // Ends the deferral begun by DeferPopsToTop (handing back what it returned) and sends what is pending.
+    void EndDeferredPops(int32_t previous);
+    // Sends both matrices of the top level to OpenGL where it holds others.
+    void LoadMatrices();
     // The top level becomes a copy of the level below without popping; at the bottom only an error is logged.
     void ReplaceFromStack();
     TTransformationRec StackTop() const { return FStack[FStackPos]; }
@@ -82,7 +91,6 @@ public:
     TOnMatricesPush OnPush;
 
 private:
-    void LoadMatrices();
     void LoadModelViewMatrix();
     void LoadProjectionMatrix();
     // A new top level above the current one, allocated when the array has none there yet.
@@ -98,4 +106,6 @@ private:
     TMatrix4f FLoadedProjection;
     bool FModelViewLoaded = false;
     bool FProjectionLoaded = false;
+    int32_t FDeferredPopPos = -1; // the level whose pops are deferred, -1 for none
+    bool FLoadPending = false;    // a deferred pop left OpenGL's matrices behind the top level's
 };

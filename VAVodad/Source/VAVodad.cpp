@@ -96,6 +96,7 @@ void TGLBaseSceneObject::DetachFromTree()
     FGLObjectEffects.reset();
     FGLBehaviours.reset();
     FreeAndNil(FListHandle);
+    FSharedList.reset();
     if (FParent) FParent->Remove(this, false);
     if (FChildrenCreated) {
         DeleteChildren();
@@ -539,6 +540,10 @@ void TGLBaseSceneObject::InvalidateAbsoluteMatrices()
 
 void TGLBaseSceneObject::StructureChanged()
 {
+    if (FSharedList) {
+        FSharedList.reset();
+        FListName = 0;
+    }
     if (!FChanges.Contains(ocStructure)) {
         FChanges.Include(ocStructure);
         NotifyChange(this);
@@ -1459,23 +1464,36 @@ void TGLBaseSceneObject::DoOnAddedToParent()
 // ---------------------------------------------------------------------------------------------------------
 // Drawing support
 
+TGLSharedList::TGLSharedList() : FHandle(new TGLListHandle()) {}
+
+TGLSharedList::~TGLSharedList()
+{
+    Free(FHandle);
+}
+
+void TGLSharedList::Changed()
+{
+    FHandle->NotifyChangesOfData();
+}
+
 uint32_t TGLBaseSceneObject::GetHandle(TGLRenderContextInfo& rci)
 {
     // Kept from the last call while the geometry, the context and every context handle stay as they were.
     if (FListName && FListContext == GetCurrentGLContext() && FListRevision == TGLContextHandle::Revision() &&
         !FChanges.Contains(ocStructure))
         return FListName;
-    if (!FListHandle) FListHandle = new TGLListHandle();
-    uint32_t name = FListHandle->Handle();
-    if (name == 0) name = FListHandle->AllocateHandle();
+    TGLListHandle& handle = ListHandle();
+    uint32_t name = handle.Handle();
+    if (name == 0) name = handle.AllocateHandle();
     if (FChanges.Contains(ocStructure)) {
         ClearStructureChanged();
-        FListHandle->NotifyChangesOfData();
+        // A shared list changes only through its own Changed: the object was given it with its geometry made.
+        if (!FSharedList) handle.NotifyChangesOfData();
     }
-    if (FListHandle->IsDataNeedUpdate()) {
+    if (handle.IsDataNeedUpdate()) {
         rci.GLStates->NewList(name, GL_COMPILE);
         TryFinally([&] { BuildList(rci); }, [&] { rci.GLStates->EndList(); });
-        FListHandle->NotifyDataUpdated();
+        handle.NotifyDataUpdated();
     }
     FListName = name;
     FListContext = GetCurrentGLContext();
@@ -1483,14 +1501,32 @@ uint32_t TGLBaseSceneObject::GetHandle(TGLRenderContextInfo& rci)
     return name;
 }
 
+TGLListHandle& TGLBaseSceneObject::ListHandle()
+{
+    if (FSharedList) return FSharedList->Handle();
+    if (!FListHandle) FListHandle = new TGLListHandle();
+    return *FListHandle;
+}
+
+void TGLBaseSceneObject::SetSharedList(std::shared_ptr<TGLSharedList> list)
+{
+    FSharedList = std::move(list);
+    FListName = 0;
+    if (FSharedList) FreeAndNil(FListHandle);
+}
+
 bool TGLBaseSceneObject::ListHandleAllocated() const
 {
-    return FListHandle && FListHandle->Handle() != 0 && !FChanges.Contains(ocStructure);
+    const TGLListHandle* handle = FSharedList ? &FSharedList->Handle() : FListHandle;
+    return handle && handle->Handle() != 0 && !FChanges.Contains(ocStructure);
 }
 
 void TGLBaseSceneObject::DestroyHandle()
 {
-    if (FListHandle) FListHandle->DestroyHandle();
+    if (FSharedList)
+        FSharedList->Handle().DestroyHandle();
+    else if (FListHandle)
+        FListHandle->DestroyHandle();
 }
 
 void TGLBaseSceneObject::DestroyHandles()

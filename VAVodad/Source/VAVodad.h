@@ -71,6 +71,24 @@ using TObjectChanges = TSet<TObjectChange, uint8_t>;
 enum TObjectBBChange { oBBcChild, oBBcStructure };
 using TObjectBBChanges = TSet<TObjectBBChange, uint8_t>;
 
+// One display list that several objects drawing the same geometry play (walls made from one mesh, cubes of one
+// size): the first of them drawn in a context compiles it with its BuildList, the others replay it and carry no
+// list of their own. The objects given it vouch that their BuildList draws the same; Changed compiles it again
+// at the next drawing. It lives as long as an object holds it.
+class TGLSharedList {
+public:
+    TGLSharedList();
+    ~TGLSharedList();
+    TGLSharedList(const TGLSharedList&) = delete;
+    TGLSharedList& operator=(const TGLSharedList&) = delete;
+
+    TGLListHandle& Handle() { return *FHandle; }
+    void Changed();
+
+private:
+    TGLListHandle* FHandle; // freed with Free: its pre-destroy step deletes the GL names
+};
+
 class TGLBaseSceneObject : public TGLCoordinatesUpdateAbleComponent {
 public:
     explicit TGLBaseSceneObject(TComponent* AOwner);
@@ -152,7 +170,7 @@ public:
     virtual void EndUpdate();
     bool IsUpdating() const;
     void TransformationChanged();
-    // The geometry must be rebuilt.
+    // The geometry must be rebuilt. An object drawing from a shared list leaves it: its geometry may now differ.
     virtual void StructureChanged();
     void ClearStructureChanged();
     TObjectChanges Changes() const { return FChanges; }
@@ -328,6 +346,9 @@ public:
     virtual bool Blended() { return false; }
     // The object's display list, compiled from BuildList when the geometry changed.
     virtual uint32_t GetHandle(TGLRenderContextInfo& rci);
+    // From now on the object plays the shared list instead of a list of its own (nullptr: its own again).
+    void SetSharedList(std::shared_ptr<TGLSharedList> list);
+    const std::shared_ptr<TGLSharedList>& SharedList() const { return FSharedList; }
     virtual void BuildList(TGLRenderContextInfo& /*rci*/) {}
     bool ListHandleAllocated() const;
     virtual void DestroyHandle();
@@ -377,6 +398,8 @@ protected:
 
 private:
     void PackChildren() const;
+    // The shared list when the object has one, else its own (made on first use).
+    TGLListHandle& ListHandle();
     // Takes the child's entry out of the list, leaving a hole where that is cheaper than closing the gap.
     void ReleaseChildEntry(TGLBaseSceneObject* aChild);
     // Absolute = local x parent's, except below no parent or the scene's root object.
@@ -426,6 +449,7 @@ private:
     std::unique_ptr<TGLCoordinates> FScaling;
     std::unique_ptr<TGLCoordinates> FRotation;
     TGLListHandle* FListHandle = nullptr; // freed with Free: its pre-destroy step deletes the GL names
+    std::shared_ptr<TGLSharedList> FSharedList;
     TGLObjectStyles FObjectStyle;
     TGLObjectsSorting FObjectsSorting = osInherited;
     TGLVisibilityCulling FVisibilityCulling = vcInherited;

@@ -28,6 +28,22 @@ private:
     TGLTransformation& FPipeline;
 };
 
+// Children drawn one after another each set their own model matrix as they begin: their parent's is sent back
+// to OpenGL once, after the last of them, rather than between every two.
+class TDeferredPops {
+public:
+    explicit TDeferredPops(TGLTransformation& pipeline) : FPipeline(pipeline), FPrevious(pipeline.DeferPopsToTop())
+    {
+    }
+    ~TDeferredPops() { FPipeline.EndDeferredPops(FPrevious); }
+    TDeferredPops(const TDeferredPops&) = delete;
+    TDeferredPops& operator=(const TDeferredPops&) = delete;
+
+private:
+    TGLTransformation& FPipeline;
+    int32_t FPrevious;
+};
+
 // The children of one sorted node, with their keys. Sorted nodes nest, so each depth of the recursion keeps
 // its own list; the lists keep their storage from frame to frame.
 using TSortEntry = std::pair<float, TGLBaseSceneObject*>;
@@ -149,11 +165,14 @@ void TGLBaseSceneObject::RenderChildren(int32_t firstChildIndex, int32_t lastChi
     // The render record's fields are put back when the node's subtree is done.
     TScopedValue culling(rci.visibilityCulling);
     if (FVisibilityCulling != vcInherited) rci.visibilityCulling = FVisibilityCulling;
-    if (firstChildIndex == lastChildIndex) {
-        TGLBaseSceneObject* child = Children(firstChildIndex);
-        if (child->Visible()) child->Render(rci);
-    } else if (firstChildIndex < lastChildIndex) {
-        RenderChildrenSorted(firstChildIndex, lastChildIndex, rci);
+    {
+        TDeferredPops siblings(*rci.PipelineTransformation);
+        if (firstChildIndex == lastChildIndex) {
+            TGLBaseSceneObject* child = Children(firstChildIndex);
+            if (child->Visible()) child->Render(rci);
+        } else if (firstChildIndex < lastChildIndex) {
+            RenderChildrenSorted(firstChildIndex, lastChildIndex, rci);
+        }
     }
     // What comes after the children (the parent's own drawing, the next object) finds no material of theirs.
     UnApplyStayingMaterial(rci);

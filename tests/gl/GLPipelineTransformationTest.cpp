@@ -265,3 +265,54 @@ TEST(GLPipelineTransformation, OpenGLSeesEachChangeOnceAndNothingItAlreadyHolds)
     t.Pop();
     EXPECT_EQ(gl.Calls, LoadBoth(Translation(1, 2, -2), Scaling(2, 2, 2)));
 }
+
+TEST(GLPipelineTransformation, DeferredPopsSendTheParentOnceAfterItsChildren)
+{
+    TRecordingGL gl;
+    TGLTransformation t;
+    t.SetLoadMatricesEnabled(true);
+    t.SetViewMatrix(Translation(0, 0, -5));
+    t.SetProjectionMatrix(Scaling(2, 2, 2));
+    gl.Calls.clear();
+
+    const int32_t previous = t.DeferPopsToTop();
+    // Two siblings: each pop back to the parent sends nothing, the next sibling's model-view goes in at once.
+    t.Push();
+    t.SetModelMatrix(Translation(1, 0, 0));
+    t.Pop();
+    t.Push();
+    t.SetModelMatrix(Translation(2, 0, 0));
+    // A grandchild's pop lands on the child's level, not the deferred one: the child's matrix comes back.
+    t.Push();
+    t.SetModelMatrix(Translation(3, 0, 0));
+    t.Pop();
+    t.Pop();
+    EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(1, 0, -5)), LoadMatrix(Translation(2, 0, -5)),
+                                              LoadMatrix(Translation(3, 0, -5)), LoadMatrix(Translation(2, 0, -5))}));
+
+    // A sibling pushing a record of its own (the parent's model, another projection): the next sibling gets the
+    // parent's projection back with its model.
+    gl.Calls.clear();
+    TTransformationRec given = t.StackTop();
+    given.FProjectionMatrix = Scaling(4, 4, 4);
+    t.Push(&given);
+    t.Pop();
+    t.Push();
+    t.SetModelMatrix(Translation(5, 0, 0));
+    EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(0, 0, -5)), GLCall("MatrixMode", GL_PROJECTION),
+                                              LoadMatrix(Scaling(4, 4, 4)),
+                                              GLCall("MatrixMode", GL_MODELVIEW), LoadMatrix(Translation(5, 0, -5)),
+                                              GLCall("MatrixMode", GL_PROJECTION), LoadMatrix(Scaling(2, 2, 2)),
+                                              GLCall("MatrixMode", GL_MODELVIEW)}));
+    t.Pop();
+
+    // The end of the deferral sends the parent's matrix; later pops send at once again.
+    gl.Calls.clear();
+    t.EndDeferredPops(previous);
+    EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(0, 0, -5))}));
+    gl.Calls.clear();
+    t.Push();
+    t.SetModelMatrix(Translation(6, 0, 0));
+    t.Pop();
+    EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(6, 0, -5)), LoadMatrix(Translation(0, 0, -5))}));
+}

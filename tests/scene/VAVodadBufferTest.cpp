@@ -7,6 +7,7 @@
 #include "FileUtils.h"
 #include "GLGraphics.h"
 #include "GLMaterial.h"
+#include "GLObjects.h"
 #include "GLPipelineTransformation.h"
 #include "GLVectorGeometryMatrices.h"
 #include "OpenGLAdapter.h"
@@ -57,6 +58,38 @@ public:
         }
         gl->End_();
     }
+};
+
+// A red square of half size 0.5 drawn after its object's children, in its object's frame.
+class TRedSquareEffect : public TGLObjectPostEffect {
+public:
+    explicit TRedSquareEffect(TGLXCollection* aOwner)
+        : TGLObjectPostEffect(aOwner, XCollectionItemClassOf<TRedSquareEffect>())
+    {
+    }
+    void Render(TGLRenderContextInfo&) override
+    {
+        TGLExtensionsAndEntryPoints* gl = GetCurrentGL();
+        gl->Color3f(1, 0, 0);
+        gl->Begin_(GL_QUADS);
+        gl->Vertex3f(-0.5f, -0.5f, 0.5f);
+        gl->Vertex3f(0.5f, -0.5f, 0.5f);
+        gl->Vertex3f(0.5f, 0.5f, 0.5f);
+        gl->Vertex3f(-0.5f, 0.5f, 0.5f);
+        gl->End_();
+    }
+};
+
+// A textured quad counting the compilations of its geometry.
+class TCountedQuad : public TTexturedQuad {
+public:
+    using TTexturedQuad::TTexturedQuad;
+    void BuildList(TGLRenderContextInfo& rci) override
+    {
+        ++Builds;
+        TTexturedQuad::BuildList(rci);
+    }
+    static inline int Builds = 0;
 };
 
 } // namespace
@@ -646,4 +679,59 @@ TEST_F(VAVodadBufferTest, AContextThatCouldNotBeMadeNeverBecomesTheScenesBaseCon
     ASSERT_NE(Buffer()->RenderingContext(), nullptr);
     EXPECT_EQ(Scene->BufferCount(), 1);
     EXPECT_EQ(Scene->BaseContext(), Buffer()->RenderingContext());
+}
+
+TEST_F(VAVodadBufferTest, ObjectsSharingAListDrawTheSamePictureFromOneCompilation)
+{
+    TBitmap picture;
+    picture.SetPixelFormat(pf32bit);
+    picture.SetSize(4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 16; ++x) picture.ScanLine(y)[x] = static_cast<uint8_t>(40 + 50 * ((x + y) % 4));
+    std::unique_ptr<TGLMaterialLibrary, TFreeDeleter> library(new TGLMaterialLibrary(nullptr));
+    library->AddTextureMaterial("stone", &picture);
+    // Two rows of quads under a moved parent, turned and scaled by turns, with a plain sibling between them, and
+    // the parent's red square drawn after them in its own frame.
+    auto* parent = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(Scene->Objects());
+    parent->Position()->SetPoint(0.5f, 0, -6);
+    parent->AddNewEffect(XCollectionItemClassOf<TRedSquareEffect>());
+    std::vector<TCountedQuad*> quads;
+    for (int32_t i = 0; i < 8; ++i) {
+        auto* quad = TGLBaseSceneObject::CreateAsChild<TCountedQuad>(parent);
+        quad->Material()->SetMaterialLibrary(library.get());
+        quad->Material()->SetLibMaterialName("stone");
+        quad->Position()->SetPoint(-3.5f + i % 4 * 2.2f, i < 4 ? 1.6f : -1.6f, -0.2f * i);
+        quad->SetRollAngle(15.0f * i);
+        quad->Scale()->SetVector(0.6f + 0.1f * i, 0.8f, 1);
+        quads.push_back(quad);
+        if (i == 3) AddQuad(0, 0.3f, {{{0, 0, 1, 1}}}, parent)->Position()->SetPoint(2.5f, 0, 0);
+    }
+    const auto frame = [this] {
+        Render();
+        std::unique_ptr<TBitmap> shot(Buffer()->CreateSnapShotBitmap());
+        std::vector<uint8_t> pixels;
+        for (int32_t y = 0; y < shot->Height(); ++y)
+            pixels.insert(pixels.end(), shot->ScanLine(y), shot->ScanLine(y) + shot->Width() * 4);
+        return pixels;
+    };
+    TCountedQuad::Builds = 0;
+    const std::vector<uint8_t> own = frame();
+    EXPECT_EQ(TCountedQuad::Builds, 8);
+    EXPECT_EQ(Pixel(36, 24), Rgb(255, 0, 0)); // the parent's square, in the parent's frame after its children
+
+    const auto shared = std::make_shared<TGLSharedList>();
+    for (TCountedQuad* quad : quads) quad->SetSharedList(shared);
+    TCountedQuad::Builds = 0;
+    EXPECT_EQ(frame(), own);
+    EXPECT_EQ(frame(), own);
+    EXPECT_EQ(TCountedQuad::Builds, 1);
+
+    // A quad whose geometry changes leaves the shared list and compiles its own; Changed compiles the shared one
+    // again.
+    quads[2]->StructureChanged();
+    EXPECT_EQ(quads[2]->SharedList(), nullptr);
+    shared->Changed();
+    TCountedQuad::Builds = 0;
+    EXPECT_EQ(frame(), own);
+    EXPECT_EQ(TCountedQuad::Builds, 2);
 }
