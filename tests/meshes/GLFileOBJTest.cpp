@@ -662,6 +662,41 @@ TEST(OBJFile, WritingGivesTheSectionsAndFacesOfEveryMeshObject)
                           "g Tri\r\ns 1\r\nf 1/1/1 2//1 3//2 \r\n\r\n");
 }
 
+TEST(OBJFile, VertexIndexGroupsWriteEveryTriangleTheyDraw)
+{
+    // Five indices in each mode. Every triangle of a strip keeps the winding it is drawn with, flat triangles and
+    // quads are written like the others, and a vertex names its texture coordinate only when each vertex has one.
+    const struct {
+        TGLFaceGroupMeshMode Mode;
+        const char* Faces;
+    } modes[] = {
+        {fgmmTriangles, "f 1/1 2/2 3/3\r\n"},
+        {fgmmTriangleStrip, "f 1/1 2/2 3/3\r\nf 3/3 2/2 4/4\r\nf 3/3 4/4 5/5\r\n"},
+        {fgmmFlatTriangles, "f 1/1 2/2 3/3\r\n"},
+        {fgmmTriangleFan, "f 1/1 2/2 3/3 4/4 5/5\r\n"},
+        {fgmmQuads, "f 1/1 2/2 3/3 4/4\r\n"},
+    };
+    for (const int32_t texCoords : {5, 4}) {
+        TGLFreeForm mesh(nullptr);
+        auto* meshObject = new TGLMeshObject(mesh.MeshObjects());
+        meshObject->SetMode(momFaceGroups);
+        std::string expected = "g Mesh1\r\n";
+        for (int i = 0; i < 5; ++i) meshObject->Vertices()->Add(P(float(i), float(i * i), 0));
+        for (int i = 0; i < texCoords; ++i) meshObject->TexCoords()->Add(P(float(i), 0, 0));
+        for (size_t m = 0; m < std::size(modes); ++m) {
+            auto* group = new TFGVertexIndexList(meshObject->FaceGroups());
+            group->SetMode(modes[m].Mode);
+            for (const int32_t i : {0, 1, 2, 3, 4}) group->Add(i);
+            std::string faces = modes[m].Faces;
+            if (texCoords != 5)
+                for (size_t at; (at = faces.find('/')) != std::string::npos;) faces.erase(at, 2);
+            expected += "s " + std::to_string(m + 1) + "\r\n" + faces;
+        }
+        const std::string text = Save(mesh);
+        EXPECT_EQ(text.substr(text.find("g Mesh1")), expected) << texCoords;
+    }
+}
+
 TEST(OBJFile, OnlyAFreeFormIsWrittenAndAnotherMeshLeavesTheOldFile)
 {
     TempFolder folder;
