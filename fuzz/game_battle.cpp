@@ -75,8 +75,8 @@ void LoadContent(TForm1& form, const std::vector<std::string_view>& parts)
     WriteFuzzFile(folder / "cards" / "0.crd", parts[0]);
     WriteFuzzFile(folder / "monsters" / "0.mon", parts[1]);
     WriteFuzzFile(folder / "items" / "lootlist.txt", parts[2]);
-    // A battle met while exploring.
-    OpenFuzzLevel(form);
+    // A battle met while exploring. Only a lost battle changes the level: it clears it for the main menu's.
+    OpenFuzzLevel(form, true);
     mmmode = invmode = itemlistmode = false;
     ingame = fsinitdone = true;
     seteffectpolarity();

@@ -95,19 +95,11 @@ character FreeBattleSlot()
     return slot;
 }
 
-void ResetGameTables()
+void ResetGameTablesButLevel()
 {
-    levelgrid.Clear();
     explored.Clear();
-    mapmonsters.Clear();
-    rndons.Clear();
     defrndons.Clear();
     envrlist.Fill(envr{"none", false});
-    levellights.Clear();
-    freesprites.Clear();
-    mapfreemeshes.Clear();
-    freemeshes.Clear();
-    wanderers.Clear();
     player = character{};
     opponent = character{};
     monsters.Clear();
@@ -143,13 +135,7 @@ void ResetGameTables()
     texlist.clear();
     jseq.clear();
 
-    mapid.clear();
-    mapname = "<n/a>";
-    mapmaxx = mapmaxy = 19;
-    envindex = envcount = 0;
-    startx = starty = startdir = exitx = exity = 0;
-    mapspare = 0;
-    skyboxno = 0;
+    envcount = 0;
     levelno = 1;
     levelsteps = 0;
     playerx = playery = 0;
@@ -163,6 +149,26 @@ void ResetGameTables()
     mmmode = invmode = itemlistmode = btlmode = showenemy = chargen = rfmode = ingame = false;
     levelbusy = true;
     levelsaving = camsnap = editview = exiting = false;
+}
+
+void ResetGameTables()
+{
+    levelgrid.Clear();
+    mapmonsters.Clear();
+    rndons.Clear();
+    levellights.Clear();
+    freesprites.Clear();
+    mapfreemeshes.Clear();
+    freemeshes.Clear();
+    wanderers.Clear();
+    mapid.clear();
+    mapname = "<n/a>";
+    mapmaxx = mapmaxy = 19;
+    envindex = 0;
+    startx = starty = startdir = exitx = exity = 0;
+    mapspare = 0;
+    skyboxno = 0;
+    ResetGameTablesButLevel();
 }
 
 namespace {

@@ -567,5 +567,8 @@ extern bool levelsaving, camsnap, editview, exiting;
 // entries have a marker for "free" starts with every entry free, so that nothing reads as queued, worn or loaded
 // before it is.
 void ResetGameTables();
+// The same for everything but what a map sets (the level's grid, lists and header values): for a caller that keeps
+// the level it stands on, which costs a pass over the whole grid to make again.
+void ResetGameTablesButLevel();
 // A battle slot holding no fighter.
 character FreeBattleSlot();
