@@ -554,14 +554,15 @@ TLevelData ReadMapFile(const std::string& fileName, const TMapProgress& progress
 {
     // An old map asks for five side files a cell, mostly missing: its folder is listed once instead.
     const TDataFolderPass pass;
+    if (progress) progress({});
+    // The file first: one that cannot be read costs no copy of the level.
+    TLineBuffer buffer;
+    buffer.LoadFromFile(fileName);
+
     TLevelData level = CurrentLevelData();
     level.mapmaxx = level.mapmaxy = cHighestIndex;
     ClearLevelTables(level);
     level.mapname.clear();
-    if (progress) progress(level.mapname);
-
-    TLineBuffer buffer;
-    buffer.LoadFromFile(fileName);
     const int32_t version = ReadMapLines(buffer, level, progress);
     level.skyboxno = ReadSkyboxNo(level.mapid);
     if (version < cCellOverridesSince && !level.mapid.empty())
