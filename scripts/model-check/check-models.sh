@@ -34,8 +34,9 @@ check() { # file, what made it
 }
 
 # The converter's option sets: as read, triangulated, joined and smoothed, flattened with fixed normals, with
-# generated texture coordinates, split by primitive kind without degenerates, and meshes split small.
-options=("" "-tri" "-jiv -gsn" "-ptv -fixn" "-guv -tri" "-sbpt -fd" "-slm -om")
+# generated texture coordinates, split by primitive kind without degenerates, meshes split small, and turned
+# left-handed (the winding and texture coordinates flipped).
+options=("" "-tri" "-jiv -gsn" "-ptv -fixn" "-guv -tri" "-sbpt -fd" "-slm -om" "-cfull")
 for source in "$work"/src/*.{ply,off,stl,obj}; do
   [ -e "$source" ] || continue
   name=$(basename "${source%.*}")

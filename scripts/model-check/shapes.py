@@ -16,6 +16,19 @@ def ply(path, vertices, faces):
     path.write_text("\n".join(lines) + "\n")
 
 
+def ply_textured(path, vertices, faces):
+    """Binary PLY whose vertices carry a normal (the position, as on a unit sphere) and texture coordinates."""
+    header = ["ply", "format binary_little_endian 1.0", f"element vertex {len(vertices)}"]
+    header += [f"property float {p}" for p in ("x", "y", "z", "nx", "ny", "nz", "s", "t")]
+    header += [f"element face {len(faces)}", "property list uchar int vertex_indices", "end_header"]
+    data = bytearray(("\n".join(header) + "\n").encode())
+    for x, y, z in vertices:
+        data += struct.pack("<8f", x, y, z, x, y, z, math.atan2(y, x) / (2 * math.pi) + 0.5, z * 0.5 + 0.5)
+    for f in faces:
+        data += struct.pack(f"<B{len(f)}i", len(f), *f)
+    path.write_bytes(bytes(data))
+
+
 def off(path, vertices, faces):
     lines = ["OFF", f"{len(vertices)} {len(faces)} 0"]
     lines += [" ".join(f"{c:g}" for c in v) for v in vertices]
@@ -115,6 +128,7 @@ def main():
     ply(folder / "cube.ply", [(x, y, z) for z in (0, 1) for y in (0, 1) for x in (0, 1)],
         [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (1, 3, 7, 5), (3, 2, 6, 7), (2, 0, 4, 6)])
     off(folder / "sphere.off", *sphere(24, 16))
+    ply_textured(folder / "globe.ply", *sphere(12, 8))
     stl_binary(folder / "torus.stl", *torus(32, 12))
     # More vertices than one 3DS mesh may hold.
     ply(folder / "grid.ply", *grid(300, 240))
