@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::filesystem::path folder = FuzzFolder();
-    ResetGameTables();
+    // Records reach no level table: the level, whose grid costs a pass of its own to make again, stays as it is.
+    ResetGameTablesButLevel();
     gamedir = folder.string();
     lng = "en";
     int messages = 0;
