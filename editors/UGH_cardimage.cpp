@@ -9,6 +9,7 @@
 #include "UGH_data.h"
 #include "UGH_main.h"
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 
@@ -109,10 +110,19 @@ TCardPass TCardImage::Draw(int32_t pass)
     canvas.Font()->SetColor(color);
     const int32_t points = canvas.Font()->Size();
     int32_t y = cCardTextTop;
+    // A line wider than the card from x to the illustration's right edge goes on in the lines below.
+    const int32_t right = cCardPictureRect.Right;
+    const auto width = [&canvas](std::string_view text) { return canvas.TextWidth(std::string(text)); };
     const auto line = [&](int32_t x, const std::string& text) {
-        canvas.TextOut(x, y, text);
-        drawn.Lines.push_back({text, canvas.Font()->Color(), x, y});
-        y += points + 2;
+        const std::string wrapped = WrapToWidth(text, right - x, width);
+        for (size_t start = 0; start <= wrapped.size();) {
+            const size_t end = std::min(wrapped.find("\r\n", start), wrapped.size());
+            const std::string piece = wrapped.substr(start, end - start);
+            canvas.TextOut(x, y, piece);
+            drawn.Lines.push_back({piece, canvas.Font()->Color(), x, y});
+            y += points + 2;
+            start = end + 2;
+        }
     };
     if (c.dmgph > 0)
         line(cCardTextX, str(50) + ": " + (c.dmgph == c.mindam ? "" : IntToStr(c.mindam) + "-") + IntToStr(c.dmgph) +

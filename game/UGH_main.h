@@ -273,6 +273,10 @@ struct TTooltipLayout {
 // tooltip's font; fontPoints is the height unit. Width: the longest line + 30, at least 200.
 TTooltipLayout WrapTooltip(std::string_view text, const std::function<int32_t(std::string_view)>& lineWidth,
                            int32_t fontPoints);
+// Breaks text into lines no wider than width pixels as lineWidth measures them: at blanks where it can, inside a
+// word only where the word alone is wider. The text's own line breaks stay, and a line that fits keeps its blanks;
+// lines are joined by CR LF.
+std::string WrapToWidth(std::string_view text, int32_t width, const std::function<int32_t(std::string_view)>& lineWidth);
 // Whether (x, y) lies strictly inside the rectangle: with corner its top-left corner is (rx, ry), else its centre.
 bool inrect(int32_t x, int32_t y, int32_t rx, int32_t ry, int32_t w, int32_t h, bool corner);
 // The danger figure the HUD shows beside the monster icon.

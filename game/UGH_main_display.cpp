@@ -327,7 +327,10 @@ void TForm1::ShowCharacterScreen()
         SetHUDMaterial(mondescbg, csbackground->Material()->LibMaterialName());
         PlaceHUD(mondescbg, scrw - right / 2, scrh - 5 - mondescbg->Height() / 2);
         PlaceHUD(char_desc, mondescbg->Position()->X(), TopEdge(mondescbg) + 10);
-        SetHUDText(char_desc, MonsterDescription(shownenemy));
+        // Wrapped to stay inside its panel.
+        TGLCustomBitmapFont* font = char_desc->BitmapFont();
+        SetHUDText(char_desc, WrapToWidth(MonsterDescription(shownenemy), static_cast<int32_t>(mondescbg->Width()) - 20,
+                                          [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; }));
     }
 
     PlaceHUD(char_effects, left + 30, row(15));

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 std::string lasttooltip;
 int32_t ttlast = -1;
@@ -55,6 +56,61 @@ TTooltipLayout WrapTooltip(std::string_view text, const std::function<int32_t(st
     layout.Width = std::max(lineWidth(LongestLine(layout.Text)) + 30, 200);
     layout.Height = fontPoints * (layout.Lines + 1) + 40;
     return layout;
+}
+
+std::string WrapToWidth(std::string_view text, int32_t width, const std::function<int32_t(std::string_view)>& lineWidth)
+{
+    std::string wrapped, line;
+    wrapped.reserve(text.size() + 16);
+    bool first = true;
+    const auto endLine = [&] {
+        if (!first) wrapped += "\r\n";
+        first = false;
+        wrapped += line;
+        line.clear();
+    };
+    // A word wider than the width on its own is cut where the next character would pass it.
+    const auto addWord = [&](std::string_view word) {
+        const std::string joined = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (line.empty() || lineWidth(joined) <= width) {
+            line = joined;
+        } else {
+            endLine();
+            line = word;
+        }
+        while (lineWidth(line) > width) {
+            size_t cut = 0;
+            for (size_t pos = 0; pos < line.size();) {
+                size_t next = pos;
+                NextUtf8CodePoint(line, next);
+                if (cut > 0 && lineWidth(std::string_view(line).substr(0, next)) > width) break;
+                cut = pos = next;
+            }
+            if (cut >= line.size()) break;
+            const std::string rest = line.substr(cut);
+            line.resize(cut);
+            endLine();
+            line = rest;
+        }
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string_view paragraph = text.substr(start, end - start);
+        // A line that fits stays as it stands, its blanks included.
+        const bool fits = lineWidth(paragraph) <= width;
+        if (fits) line = paragraph;
+        for (size_t at = 0; !fits && at < paragraph.size();) {
+            const size_t blank = std::min(paragraph.find(' ', at), paragraph.size());
+            if (blank > at) addWord(paragraph.substr(at, blank - at));
+            at = blank + 1;
+        }
+        endLine();
+        if (end >= text.size()) break;
+        // CR LF is one break.
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return wrapped;
 }
 
 bool inrect(int32_t x, int32_t y, int32_t rx, int32_t ry, int32_t w, int32_t h, bool corner)

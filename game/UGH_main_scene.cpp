@@ -305,7 +305,10 @@ const TSceneRow cSceneTable[] = {
     {"char_bp", "dctextdummy", Make<TGLHUDText, &TForm1::char_bp>, {.Font = 1}},
     {"char_xp", "dctextdummy", Make<TGLHUDText, &TForm1::char_xp>, {.Font = 1}},
     {"char_effects", "dctextdummy", Make<TGLHUDText, &TForm1::char_effects>, {.Font = 2}},
-    {"char_desc", "dctextdummy", Make<TGLHUDText, &TForm1::char_desc>, {.Visible = false, .Font = 2}},
+    // The monster's description, centred on its panel.
+    {"char_desc", "dctextdummy", Make<TGLHUDText, &TForm1::char_desc>,
+     {.Visible = false, .Font = 2,
+      .Setup = [](TForm1& form, TComponent*) { form.char_desc->SetAlignment(taCenter); }}},
     {"aitem_name", "dctextdummy", Make<TGLHUDText, &TForm1::aitem_name>, {.Visible = false, .Font = 2}},
     {"spellbook_txt", "dctextdummy", Make<TGLHUDText, &TForm1::spellbook_txt>, {.Visible = false, .Font = 1}},
     // Drawn in child order: the panel under its cells, each cell's frame, kind and count over its picture; sorting

@@ -174,6 +174,31 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
     }
 }
 
+// A line wider than the card goes on in the lines below it, each inside the card's illustration width.
+TEST_F(CardEditor, ALineWiderThanTheCardGoesOnBelowInsideTheCard)
+{
+    Labelled();
+    const std::string consumed = "-1 Ember salt from the deepest cellars of the crypt";
+    items[3].overridename = consumed.substr(3);
+    card crd = Plain();
+    crd.consumes = 3;
+    const std::vector<TCardPass> passes = Render(crd);
+    const std::vector<std::string> lines = Texts(passes[2]);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines.front(), "Damage: 5");
+    EXPECT_EQ(lines.back(), "-------------");
+    std::string joined;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) joined += (i > 1 ? " " : "") + lines[i];
+    EXPECT_EQ(joined, consumed);
+    TBitmap measure;
+    measure.Canvas()->Font()->Assign(cardtextfont);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const TCardText& line = passes[2].Lines[i];
+        EXPECT_EQ(line.Y, 110 + 11 * static_cast<int32_t>(i)) << i;
+        EXPECT_LE(line.X + measure.Canvas()->TextWidth(line.Text), cCardPictureRect.Right) << line.Text;
+    }
+}
+
 TEST_F(CardEditor, TheCostsHaveTheirColoursAndTheRestThePassColour)
 {
     Labelled();

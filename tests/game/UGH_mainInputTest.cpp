@@ -19,6 +19,7 @@
 #include <climits>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -64,6 +65,24 @@ TEST(TooltipWrap, LinesBreakAfterSixtyCharactersOrFromTheFortiethAfterPunctuatio
         EXPECT_EQ(layout.Width, c.width);
         EXPECT_EQ(layout.Height, 10 * (c.lines + 1) + 40);
     }
+}
+
+TEST(WidthWrap, LinesBreakAtBlanksBeforeTheyPassTheWidthAndLongWordsAreCut)
+{
+    // 60 pixels: six bytes.
+    const std::pair<std::string, std::string> cases[] = {
+        {"ab cd", "ab cd"},
+        {"abc def gh", "abc\r\ndef gh"},
+        {"abcdefghij kl", "abcdef\r\nghij\r\nkl"},
+        // The text's own breaks stay, CR LF as one; blanks between words are not carried into a line's start.
+        {"ab\r\ncd\nef", "ab\r\ncd\r\nef"},
+        {"abcdef  gh", "abcdef\r\ngh"},
+        {" a  b", " a  b"},
+        {"", ""},
+        // A letter of two bytes is never cut in half.
+        {"\u0436\u0436\u0436\u0436", "\u0436\u0436\u0436\r\n\u0436"},
+    };
+    for (const auto& [text, wrapped] : cases) EXPECT_EQ(WrapToWidth(text, 60, TenPerByte), wrapped) << text;
 }
 
 TEST(HUDFigures, PointTestsAreStrictAndTheDangerFigureAndExperienceBarStayInRange)

@@ -78,6 +78,20 @@ TShowing Compare(const TBitmap& with, const TBitmap& without, const TArea& area)
     return {total ? static_cast<double>(changed) / total : 0, changed ? contrast / changed : 0};
 }
 
+// How many pixels outside an area of the frame change when objects are hidden.
+int32_t ChangedOutside(const TBitmap& with, const TBitmap& without, const TArea& area)
+{
+    int32_t changed = 0;
+    for (int32_t y = 0; y < with.Height(); ++y)
+        for (int32_t x = 0; x < with.Width(); ++x) {
+            if (std::abs(x - area.X) <= area.W / 2 && std::abs(y - area.Y) <= area.H / 2) continue;
+            const uint8_t* p = with.ScanLine(y) + x * with.BytesPerPixel();
+            const uint8_t* q = without.ScanLine(y) + x * without.BytesPerPixel();
+            changed += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        }
+    return changed;
+}
+
 class GamePlayerView : public GameWindow {
 protected:
     static void Picture(TBitmap& frame, const std::string& name) { SavePicture(frame, "view-" + name + ".png"); }
@@ -235,6 +249,15 @@ TEST_F(GamePlayerView, TheEnemysSpellbookIsBrowsedCardByCard)
     Click(31);
     ASSERT_TRUE(invmode && showenemy);
     StepFrames(1, cFrame);
+    // The enemy's description is written inside its panel, however long its lines.
+    {
+        TForm1& game = Game();
+        const std::unique_ptr<TBitmap> frame = Snapshot();
+        const std::unique_ptr<TBitmap> plain = Without({game.char_desc});
+        const TArea panel = AreaOf(game.mondescbg);
+        EXPECT_GT(Compare(*frame, *plain, panel).Share, 0.01) << "the description shows";
+        EXPECT_EQ(ChangedOutside(*frame, *plain, panel), 0) << "the description stays in its panel";
+    }
     // The card shown first is the first of the enemy's, and each click shows the next, round to the first again.
     for (std::size_t k = 0; k <= owned.size(); ++k) {
         const std::string card = "card_" + std::to_string(owned[k % owned.size()]) + "_";
