@@ -3,7 +3,7 @@
 # general-purpose model converter (apt-get install assimp-utils) into OBJ and 3DS files with several of its
 # options, and OBJ files in other exporters' styles are written directly. Each file that the converter reads back
 # must load in the engine with the converter's triangle count, or be refused with an error naming the file (and
-# the line, for OBJ). A crash, a hang or another count fails.
+# the line, for OBJ); damaged copies of them must load or be refused. A crash, a hang or another count fails.
 #   scripts/model-check/check-models.sh <build folder> [work folder]
 set -u
 build=${1:?usage: check-models.sh <build folder> [work folder]}
@@ -53,5 +53,16 @@ for source in "$work"/src/*.{ply,off,stl,obj}; do
   done
 done
 for file in "$work"/direct/*.obj; do check "$file" "written directly"; done
+# Damaged copies of the converted files need only load or be refused, without a crash, a hang or a sanitizer's
+# report.
+python3 "$here/shapes.py" --damaged "$work/damaged" "$work"/out/*.{obj,3ds} || exit 1
+for file in "$work"/damaged/*; do
+  timeout 60 "$build/bin/model_triangles" "$file" >/dev/null 2>"$work/stderr"
+  status=$?
+  if [ $status -ge 124 ] || grep -q "Sanitizer\|runtime error" "$work/stderr"; then
+    echo "FAIL $file (damaged): exit $status"; head -5 "$work/stderr"; failures=$((failures + 1))
+  fi
+  files=$((files + 1))
+done
 echo "$files files, $failures failed (work folder $work)"
 [ $failures -eq 0 ]

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the source shapes of the model check into the folder given: each in a format the second reader
-imports and converts, with quads, polygons, fans, several objects, materials, texture coordinates and normals."""
+imports and converts, with quads, polygons, fans, several objects, materials, texture coordinates and normals.
+With --damaged <folder> <files...>: writes damaged copies of the files into the folder instead."""
 import math
+import random
 import struct
 import sys
 from pathlib import Path
@@ -122,7 +124,26 @@ def exporter_styles(folder):
         (folder / f"{name}.obj").write_text(text, encoding="utf-8", newline="")
 
 
+def damaged(folder, files):
+    """Copies of the files cut short and with a few bytes changed, the same for every run."""
+    rng = random.Random(42)
+    folder.mkdir(parents=True, exist_ok=True)
+    for path in map(Path, files):
+        data = path.read_bytes()
+        if not data or len(data) > 200000:
+            continue
+        for k in range(3):
+            (folder / f"{path.stem}_cut{k}{path.suffix}").write_bytes(data[:rng.randrange(len(data))])
+            changed = bytearray(data)
+            for _ in range(rng.randrange(1, 6)):
+                changed[rng.randrange(len(changed))] = rng.randrange(256)
+            (folder / f"{path.stem}_changed{k}{path.suffix}").write_bytes(bytes(changed))
+
+
 def main():
+    if sys.argv[1] == "--damaged":
+        damaged(Path(sys.argv[2]), sys.argv[3:])
+        return
     folder = Path(sys.argv[1])
     folder.mkdir(parents=True, exist_ok=True)
     ply(folder / "cube.ply", [(x, y, z) for z in (0, 1) for y in (0, 1) for x in (0, 1)],
