@@ -35,14 +35,20 @@ constexpr float cCellMiddle = 10;   // height of walls, doors, chests and cell s
 constexpr int32_t cGrassSlots = 101;
 
 // The mesh files read during one BuildLevel, by file name: each is parsed once and copied into every object
-// made from it. A file that could not be read is remembered as such (and logged once).
+// made from it, and those objects play one display list compiled from the first of them. A file that could not
+// be read is remembered as such (and logged once).
 class TLevelMeshes {
 public:
-    const TGLFreeForm* Get(const std::string& fileName)
+    struct TLevelMesh {
+        std::unique_ptr<TGLFreeForm, TFreeDeleter> Mesh; // nullptr when the file cannot be read
+        std::shared_ptr<TGLSharedList> List = std::make_shared<TGLSharedList>();
+    };
+
+    const TLevelMesh& Get(const std::string& fileName)
     {
         auto found = FMeshes.find(fileName);
-        if (found == FMeshes.end()) found = FMeshes.emplace(fileName, Read(fileName)).first;
-        return found->second.get();
+        if (found == FMeshes.end()) found = FMeshes.emplace(fileName, TLevelMesh{Read(fileName)}).first;
+        return found->second;
     }
 
 private:
@@ -59,7 +65,7 @@ private:
         return mesh;
     }
 
-    std::map<std::string, std::unique_ptr<TGLFreeForm, TFreeDeleter>> FMeshes;
+    std::map<std::string, TLevelMesh> FMeshes;
 };
 
 // The meshes of the build that runs; outside a build each mesh is read for its object.
@@ -91,13 +97,15 @@ TGLFreeForm* NewMesh(TGLBaseSceneObject* parent, std::initializer_list<std::stri
     int32_t index = 0;
     for (const std::string& file : files) {
         if (!file.empty()) {
-            if (const TGLFreeForm* source = meshes.Get(file)) {
+            const TLevelMeshes::TLevelMesh& source = meshes.Get(file);
+            if (source.Mesh) {
                 auto* mesh = TGLBaseSceneObject::CreateAsChild<TGLFreeForm>(parent);
-                mesh->MeshObjects()->Assign(source->MeshObjects());
-                // Its faces take the object's own material, so the mesh is compiled once into the object's
-                // display list and replayed in every frame.
+                mesh->MeshObjects()->Assign(source.Mesh->MeshObjects());
+                // Its faces take the object's own material, so the mesh is compiled once into a display list
+                // that every object of the file replays in every frame.
                 mesh->SetUseMeshMaterials(false);
                 mesh->StructureChanged();
+                mesh->SetSharedList(source.List);
                 if (used) *used = index;
                 return mesh;
             }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,16 @@ TEST_F(GameDrawing, TheLevelFromDisplayListsShowsTheSamePixelsAsDrawnDirectly)
 
     // The same objects as the engine draws them by default: meshes with their faces' materials, planes vertex by
     // vertex, both in every frame.
+    // Meshes made from one file play one shared list.
     int32_t meshes = 0, planes = 0;
+    std::set<const TGLSharedList*> lists;
     TGLBaseSceneObject* level = Game().shadowz;
     for (int32_t i = 0; i < level->Count(); ++i) {
         TGLBaseSceneObject* object = level->Children(i);
         if (auto* mesh = dynamic_cast<TGLFreeForm*>(object)) {
             EXPECT_FALSE(mesh->UseMeshMaterials());
+            EXPECT_NE(mesh->SharedList(), nullptr);
+            lists.insert(mesh->SharedList().get());
             mesh->SetUseMeshMaterials(true);
             meshes += mesh->Visible();
         } else if (auto* plane = dynamic_cast<TGLPlane*>(object)) {
@@ -90,6 +95,7 @@ TEST_F(GameDrawing, TheLevelFromDisplayListsShowsTheSamePixelsAsDrawnDirectly)
     }
     ASSERT_GT(meshes, 10);
     ASSERT_GT(planes, 10);
+    EXPECT_LE(lists.size() * 4, static_cast<size_t>(meshes));
     const std::unique_ptr<TBitmap> direct = Snapshot();
 
     ASSERT_EQ(listed->Width(), direct->Width());
