@@ -159,9 +159,11 @@ void TForm1::AddNewCard(bool sd, int32_t fc, bool showpops, bool xpb, bool ignor
         if (spellfound) SetHUDMaterial(spellfound, name);
     };
     // A card gained, or experience in its place.
+    int32_t gained = -1;
     auto give = [&](int32_t k) {
         if (k >= 0 && !plr.spellbook[k]) {
             plr.spellbook[k] = true;
+            gained = k;
             lastnewcard = k;
             showfound("card_" + IntToStr(k) + "_0");
         } else {
@@ -198,8 +200,11 @@ void TForm1::AddNewCard(bool sd, int32_t fc, bool showpops, bool xpb, bool ignor
         }
     }
 
-    if (showpops && scriptpopups)
-        ShowRequestForm(strarr[25], strarr[33], 0, 5, 0, spellfound ? spellfound->Material()->LibMaterialName() : "");
+    // The card gained is named under the notice; experience in its place is told by its own notice.
+    if (showpops && scriptpopups) {
+        ShowRequestForm(strarr[25], strarr[33] + (gained >= 0 ? cCRLF + cards[gained].name : std::string()), 0, 5, 0,
+                        spellfound ? spellfound->Material()->LibMaterialName() : "");
+    }
 }
 
 int32_t TForm1::FindNextSpell(int32_t searchcstart, const character& ch)

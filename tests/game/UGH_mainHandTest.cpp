@@ -173,6 +173,10 @@ TEST_F(Hand, ANewCardIsOfTheBestSkillThenFromTheThirdPassAnyAffordableOne)
     EXPECT_EQ(rfqueue[1].ttl_text, "s25");
     EXPECT_EQ(rfqueue[1].fcase, 5);
     EXPECT_EQ(rfqueue[1].img, "card_2_0");
+    EXPECT_EQ(rfqueue[1].main_text, "s33\r\n" + cards[2].name) << "the notice names the card";
+    rfqueue[1] = rqftp();
+    form->AddNewCard(true, 2, true, false, false, player);
+    EXPECT_EQ(rfqueue[1].main_text, "s33") << "a card owned already is not named as gained";
     form->AddNewCard(true, -1, false, false, false, player);
     EXPECT_EQ(lastnewcard, 6);
     // No sword card left: the monster-only card and the dear one are passed over.

@@ -146,7 +146,7 @@ protected:
         Click(40 + k);
         ASSERT_EQ(Shown(), strarr[25]);
         EXPECT_TRUE(player.spellbook[card]) << card;
-        EXPECT_EQ(rftext, strarr[33]);
+        EXPECT_EQ(rftext, strarr[33] + "\r\n" + cards[card].name) << "the card taken is named";
         Picture(picture + "-card");
         AnswerRequests();
     }
@@ -213,6 +213,7 @@ TEST_F(GamePlaythrough, TheLecternNamesItsCardTheTeleportSaysWhereItTakesAndTheF
     Answer();
     EXPECT_EQ(Shown(), strarr[25]) << "the card itself";
     EXPECT_TRUE(player.spellbook[3]);
+    EXPECT_EQ(rftext, strarr[33] + "\r\n" + cards[3].name);
     AnswerRequests();
 
     // The teleport takes the player on in the step that reaches it.
