@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -29,15 +28,6 @@ std::string SideFolder(std::string_view map)
         id.find('\0') != std::string::npos || id.size() > 200)
         return "";
     return id;
-}
-
-// Calls f with the current level, lent from the globals: swapped out and back, which moves no cell.
-template <class F> void WithLevel(F&& f)
-{
-    static TLevelData lent;
-    SwapLevelData(lent);
-    f(std::as_const(lent));
-    SwapLevelData(lent);
 }
 
 } // namespace
@@ -61,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         LoadMap((levels / "in.map").string());
     } catch (const EGameDataError&) {
         Check(!levelbusy);
-        WithLevel([](const TLevelData& level) { Check(level == before); });
+        WithCurrentLevel([](TLevelData& level) { Check(level == before); });
         return 0;
     }
     Check(!levelbusy);
@@ -73,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = ReadFuzzFile(levels / "out.map");
     SaveMap((levels / "again.map").string(), true);
     Check(ReadFuzzFile(levels / "again.map") == written);
-    WithLevel([](const TLevelData& level) { before = level; });
+    WithCurrentLevel([](TLevelData& level) { before = level; });
     return 0;
 }

@@ -220,6 +220,9 @@ struct TLevelData {
 void SwapLevelData(TLevelData& level);
 // A copy of the current level's globals.
 TLevelData CurrentLevelData();
+// Calls f with the current level's globals as one level, lent to it (swapped out and back, so that no cell is
+// copied); they are back in place however f ends. f must not lend the level again.
+void WithCurrentLevel(const std::function<void(TLevelData&)>& f);
 
 // Empties a level's tables: the cells of the whole grid lose their walls, doors, events, overrides and blocks
 // (wmo, fmo, plz, dens, gtp, ignored and the working fields stay); the cells in use get their coordinates and

@@ -495,11 +495,37 @@ void SwapLevelData(TLevelData& level)
     });
 }
 
+namespace {
+
+// The level the globals lend themselves to: it holds the globals' tables while lent, whatever blocks are left over
+// otherwise.
+TLevelData& LentLevel()
+{
+    static TLevelData lent;
+    return lent;
+}
+
+// The globals lent to LentLevel() while it lives, back in place however its scope ends.
+struct TLend {
+    TLend() { SwapLevelData(LentLevel()); }
+    ~TLend() { SwapLevelData(LentLevel()); }
+    TLend(const TLend&) = delete;
+    TLend& operator=(const TLend&) = delete;
+};
+
+} // namespace
+
+void WithCurrentLevel(const std::function<void(TLevelData&)>& f)
+{
+    const TLend lend;
+    f(LentLevel());
+}
+
 TLevelData CurrentLevelData()
 {
-    TLevelData level;
-    ForEachLevelMember(level, [](auto& member, auto& global) { member = global; });
-    return level;
+    // Made as a copy of the lent level: a level made first and assigned would make every cell twice.
+    const TLend lend;
+    return LentLevel();
 }
 
 void ClearLevelTables(TLevelData& level)

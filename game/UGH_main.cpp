@@ -279,10 +279,7 @@ void TForm1::setdefaultrndons()
 void TForm1::ClearLevel()
 {
     ++levelserial;
-    TLevelData level;
-    SwapLevelData(level);
-    ClearLevelTables(level);
-    SwapLevelData(level);
+    WithCurrentLevel(ClearLevelTables);
     // The lights are off: the scene lights follow once the start-up has made them.
     if (scenelights[0]) ProcessLights();
 }
