@@ -61,7 +61,8 @@ endfunction()
 # A suite that needs variables of its own lists them in the program's MIREFALL_SUITE_ENVIRONMENT property as
 # "<suite>:VAR=value" entries; they come after the program's and so win.
 # WINDOW: the tests need an X server; each suite runs alone, under its own Xvfb (xvfb-run), and carries the label
-# "window" beside its own, so that `ctest -L window` selects every program that needs a display.
+# "window" beside its own, so that `ctest -L window` selects every program that needs a display; the software
+# renderer runs without threads of its own there.
 function(mirefall_test name)
   cmake_parse_arguments(ARG "WINDOW" "LABEL" "DIRS;DEPS;ENVIRONMENT" ${ARGN})
   set(sources)
@@ -82,6 +83,9 @@ function(mirefall_test name)
     list(REMOVE_DUPLICATES labels)
     list(FILTER environment EXCLUDE REGEX "^QT_QPA_PLATFORM=")
     list(APPEND environment "QT_QPA_PLATFORM=xcb")
+    # The software renderer draws on the test's own thread: a run fills every core with test programs, and a
+    # frame that waits for a rasteriser thread per core at each of them stalls until the last one gets a turn.
+    list(APPEND environment "LP_NUM_THREADS=0")
     set(launcher "xvfb-run;-a;-s;-screen 0 1280x1024x24")
   endif()
   # The suites are listed when ctest runs (the program may be rebuilt in between), through a file that
