@@ -299,6 +299,8 @@ extern int32_t specialcd;
 // The id of the visible button under the point (x, y), its edges included; of overlapping buttons the highest id;
 // -1 for none.
 int32_t getbutundercursor(int32_t x, int32_t y);
+// Whether game button id shows its tooltip: it is visible and, while a request is on screen, one of the request's.
+bool ButtonTipShows(int32_t id);
 
 // ---- Globals of character progression and the item list (UGH_main_progress.cpp, UGH_main_itemlist.cpp) ----
 extern TBoundedTable<int32_t, -1, 101> perklist; // perk ids in the perk panel's order

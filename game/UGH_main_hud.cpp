@@ -158,8 +158,22 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
     ShowHUD(tooltiptxt, true);
 }
 
+bool ButtonTipShows(int32_t id)
+{
+    if (id < gbuttons.Low() || id > gbuttons.High() || !gbuttons[id].visible) return false;
+    // A request covers every button but its own.
+    return !rfmode || (id >= 40 && id <= 45) || id == 48 || id == 49 || (id >= 55 && id <= 58);
+}
+
 void TForm1::ProcessBasicHUD()
 {
+    // A button's tooltip goes with the button: hidden when the battle or a screen ends, or covered by a request,
+    // though the pointer has not moved.
+    if (hoverbut != -1 && !lasttooltip.empty() && !ButtonTipShows(hoverbut)) {
+        handletooltip(0, 0, "-", false);
+        lasttooltip.clear();
+    }
+
     const bool inGame = ingame && !mmmode;
     SetHUDText(key_gold_no, IntToStr(keys2));
     PlaceHUD(key_gold_no, scrw - 50, 15);

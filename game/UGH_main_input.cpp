@@ -326,7 +326,7 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
     curmy = Y;
 
     hoverbut = getbutundercursor(X, Y);
-    if (hoverbut == -1) {
+    if (!ButtonTipShows(hoverbut)) {
         handletooltip(0, 0, "-", false);
         lasttooltip.clear();
     } else {

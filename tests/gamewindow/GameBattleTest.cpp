@@ -102,6 +102,7 @@ TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
     const int32_t worth =
         FightWith([](int moves) { return opponent.hp <= 0 ? 60 : 10 + moves % 6; }, "battle-1-fight.png");
     for (int32_t s = 0; s <= 10; ++s) EXPECT_EQ(btlslots[s].name, "nil") << s;
+    EXPECT_FALSE(Game().dctooltip->Visible()) << "the last card's tooltip went with the hand";
 
     ASSERT_GT(player.hp, 0) << "the player won";
     EXPECT_EQ(btlphase, 0);

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -153,6 +154,28 @@ TEST_F(GameInterface, AnIconShowsItsTooltipUnderThePointer)
     EXPECT_FALSE(Game().dctooltip->Visible());
 }
 
+// The search's answer covers the search button: the button's tooltip, under a pointer that has not moved, goes.
+TEST_F(GameInterface, TheSearchsAnswerTakesTheSearchButtonsTooltipAway)
+{
+    ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
+    MoveMouse(gbuttons[5].x, gbuttons[5].y);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(Game().dctooltip->Visible());
+    Click(5);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode);
+    EXPECT_EQ(rftitle, strarr[79]);
+    // The frame is the same with the tooltip's box taken away: it is not drawn.
+    const std::unique_ptr<TBitmap> frame = Snapshot();
+    const bool shown = Game().dctooltip->Visible();
+    Game().dctooltip->SetVisible(false);
+    EXPECT_EQ(PixelsThatDiffer(*frame, *Snapshot()), 0);
+    Game().dctooltip->SetVisible(shown);
+    Picture("5-search-answer");
+    Answer();
+    EXPECT_FALSE(rfmode);
+}
+
 TEST_F(GameInterface, BackInTheMenuTheCreditsShowPageByPage)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
@@ -170,7 +193,7 @@ TEST_F(GameInterface, BackInTheMenuTheCreditsShowPageByPage)
             ++breaks;
         EXPECT_EQ(breaks, lines);
         StepFrames(1, cFrame);
-        if (rftext.starts_with("MIREFALL")) Picture("5-credits");
+        if (rftext.starts_with("MIREFALL")) Picture("6-credits");
         Click(48);
     }
     EXPECT_FALSE(rfmode);
