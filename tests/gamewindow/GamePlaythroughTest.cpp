@@ -2,9 +2,10 @@
 // one before it left: the new game, the cellar (keys, the silver door's chest of cards, the lectern, the teleport,
 // the first battle won), the crypt (the loose stone, a level gained and a perk learnt, a hat worn, a save, a
 // battle lost and the save loaded), the generated level, the green grotto (a chest of cards, the warden's guard,
-// the warden), and the sunken hall whose stair ends the story. Where a walk would take long the player is set
-// down beside the next thing to do and steps onto it with the keyboard; every event, battle and level change after
-// that is the game's own. Each step leaves a picture in the artefacts ("playthrough-*.png").
+// the warden, who speaks before he fights), and the sunken hall whose stair ends the story. Where a walk would
+// take long the player is set down beside the next thing to do and steps onto it with the keyboard; every event,
+// battle and level change after that is the game's own. Each step leaves a picture in the artefacts
+// ("playthrough-*.png").
 #include "GLHUDObjects.h"
 #include "GLVectorFileObjects.h"
 #include "GamePlay.h"
@@ -212,8 +213,8 @@ TEST_F(GamePlaythrough, TheLecternNamesItsCardTheTeleportSaysWhereItTakesAndTheF
     Picture("08-lectern");
     Answer();
     EXPECT_EQ(Shown(), strarr[25]) << "the card itself";
-    EXPECT_TRUE(player.spellbook[3]);
     EXPECT_EQ(rftext, strarr[33] + "\r\n" + cards[3].name);
+    EXPECT_TRUE(player.spellbook[3]);
     AnswerRequests();
 
     // The teleport takes the player on in the step that reaches it.
@@ -400,11 +401,13 @@ TEST_F(GamePlaythrough, TheWardenFallsAndHisStairLeadsToTheSunkenHall)
     SetRandSeed(4408);
     Strengthen();
     StepOnto(14, 6);
-    // His cell's introduction is not shown (its script names a global script that was never started): the battle
-    // opens at once, on the page of the journal he brings as he joins it.
-    EXPECT_EQ(Shown(), strarr[389]);
+    // He speaks from the water before he fights: the scroll of his cell's script, then the battle.
+    EXPECT_EQ(Shown(), "The Warden");
+    EXPECT_EQ(rfcase, 10);
+    EXPECT_NE(rftext.find("No one leaves the mire"), std::string::npos) << rftext;
+    Picture("26-the-warden-speaks");
+    AnswerRequests();
     ASSERT_TRUE(btlmode);
-    Picture("26-the-warden-joins");
     EXPECT_TRUE(monsters[btlslots[0].enem_id].boss);
     BattlePicture("27-warden-battle");
     WinTheBattle();
