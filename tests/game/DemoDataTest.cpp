@@ -10,6 +10,7 @@
 #include "GameDataFolder.h"
 #include "JPEG.h"
 #include "PngImage.h"
+#include "RandomGenerator.h"
 #include "Raises.h"
 #include "TGA.h"
 #include "ZipEntries.h"
@@ -308,14 +309,14 @@ TEST_F(DemoData, TheContentReadsBackThroughTheGamesReaders)
     const character rat = LoadChar(path("\\monsters\\0.mon"));
     const character skeleton = LoadChar(path("\\monsters\\1.mon"));
     const character warden = LoadChar(path("\\monsters\\2.mon"));
-    EXPECT_EQ(std::make_tuple(rat.lvl, rat.boss, rat.loot, rat.speed), std::make_tuple(12, false, -1, 4));
+    EXPECT_EQ(std::make_tuple(rat.lvl, rat.boss, rat.loot, rat.speed), std::make_tuple(1, false, -1, 6));
     EXPECT_TRUE(rat.spellbook[5] && rat.spellbook[6] && !rat.spellbook[0]);
     EXPECT_EQ(std::make_tuple(skeleton.lvl, skeleton.spec, skeleton.loot, skeleton.lootchance, skeleton.armor),
-              std::make_tuple(30, 3, 2, 40, 2));
+              std::make_tuple(2, 3, 2, 40, 4));
     EXPECT_TRUE(skeleton.spellbook[7] && skeleton.spellbook[9] && !skeleton.spellbook[0]);
     EXPECT_TRUE(warden.boss);
     EXPECT_TRUE(warden.perks[0] && warden.spellbook[22]);
-    EXPECT_EQ(std::make_tuple(warden.magic, warden.armor, warden.w_zs), std::make_tuple(6, 5, 2)); // magic before armor
+    EXPECT_EQ(std::make_tuple(warden.magic, warden.armor, warden.w_zs), std::make_tuple(10, 8, 2)); // magic before armor
     EXPECT_EQ(warden.oname, "Warden of the Mire");
     EXPECT_EQ(ReadLines(path("\\text\\en\\overrides\\monsters\\1.txt")), std::vector<std::string>{"Old bones"});
 
@@ -553,25 +554,60 @@ TEST_F(DemoData, ANewCharacterBeatsTheFirstRatAndTheBossKillsOneWhoOnlySkips)
     EXPECT_GE(boss.hpmax, 4 * strongest(player, boss)) << "the boss outlasts a few of a new character's plays";
 }
 
+// Random encounters by the game's own draw: on each hand-made level a new character (or one a level up, deeper
+// down) meets monsters of his own strength from the level's list, never the boss; a character of level 2 meets
+// the cellar's skeleton too.
+TEST_F(DemoData, EachLevelsRandomEncountersDrawMonstersOfTheCharactersLevel)
+{
+    std::unique_ptr<TForm1, TFreeDeleter> form(new TForm1(nullptr));
+    for (int32_t id = 0; id < 6; ++id) monsters[id] = LoadChar(GamePath(Format("\\monsters\\%d.mon", {id})));
+    monstercount = 7; // the first missing file's index, plus 1
+    const struct {
+        const char* map;
+        int32_t level, playerLevel;
+        std::set<int32_t> drawn;
+    } cases[] = {
+        {"startmap", -1, 1, {0}},   {"startmap", -1, 2, {0, 1}}, {"map_0", 0, 1, {1, 3}},
+        {"map_2", 2, 2, {3, 4, 5}}, {"map_3", 3, 3, {0, 3}},
+    };
+    SetRandSeed(44);
+    for (const auto& [map, level, playerLevel, drawn] : cases) {
+        SCOPED_TRACE(std::string(map) + " at level " + std::to_string(playerLevel));
+        LoadMap(GamePath("\\levels\\" + std::string(map) + ".map"));
+        levelno = level;
+        player.lvl = playerLevel;
+        std::set<int32_t> met;
+        for (int n = 0; n < 200; ++n) met.insert(form->GetRandomMonsterToFight());
+        EXPECT_EQ(met, drawn);
+    }
+}
+
 // Experience by the game's own worth of each fight, unscaled (the demo's difficulty 0, no steps taken, no
 // levelling of weaker monsters: all of these only add): the fights the hand-made levels hold, the wanderers with
-// the monsters their scripts call in and the battle events, carry a new character past level 2's threshold on the
-// first level and past level 4's before the boss.
-TEST_F(DemoData, TheFightsOnTheWayBringLevelTwoOnTheFirstLevelAndLevelFourBeforeTheBoss)
+// the monsters their scripts call in and the battle events. The first fight does not level; the cellar's and the
+// crypt's bring a new character most of the way to level 2, their random encounters the rest; the warden's guard
+// of three is the hardest fight before him and he the strongest of all.
+TEST_F(DemoData, TheFightsGrowHarderOnTheWayAndBringLevelTwoBeforeTheGrotto)
 {
     std::unique_ptr<TForm1, TFreeDeleter> form(new TForm1(nullptr));
     difficulty = 0;
+    const auto fighter = [&](int32_t id) {
+        character m = LoadChar(GamePath(Format("\\monsters\\%d.mon", {id})));
+        m.hpmax = form->CalcMaxHP(m, 0, true, false);
+        return m;
+    };
     // A fight's worth: each monster's worth beside the others queued with it.
     const auto worth = [&](const std::vector<int32_t>& fight) {
         clearbattlelist();
         for (size_t k = 0; k < fight.size(); ++k) battlelist[static_cast<int32_t>(k)] = fight[k];
         int64_t total = 0;
-        for (const int32_t id : fight) {
-            character m = LoadChar(GamePath(Format("\\monsters\\%d.mon", {id})));
-            m.hpmax = form->CalcMaxHP(m, 0, true, false);
-            total += xpworth(m);
-        }
+        for (const int32_t id : fight) total += xpworth(fighter(id));
         clearbattlelist();
+        return total;
+    };
+    const auto hitPoints = [&](const std::vector<int32_t>& fight) {
+        int32_t total = 0;
+        for (const int32_t id : fight) total += fighter(id).hpmax;
         return total;
     };
     // The monsters a wanderer's script calls in whatever the player is like (outside its conditions).
@@ -586,7 +622,8 @@ TEST_F(DemoData, TheFightsOnTheWayBringLevelTwoOnTheFirstLevelAndLevelFourBefore
         }
         return ids;
     };
-    const auto levelWorth = [&](const std::string& map) {
+    // The wanderers' and battle events' fights of a level, the boss's apart.
+    const auto fightsOf = [&](const std::string& map) {
         LoadMap(GamePath("\\levels\\" + map + ".map"));
         std::vector<std::vector<int32_t>> fights;
         for (const wanderer& w : wanderers) {
@@ -599,21 +636,41 @@ TEST_F(DemoData, TheFightsOnTheWayBringLevelTwoOnTheFirstLevelAndLevelFourBefore
         for (int32_t x = 0; x <= mapmaxx; ++x)
             for (int32_t y = 0; y <= mapmaxy; ++y) {
                 const lcell& c = levelgrid[x][y];
-                if (c.trap && c.traptype == 1 && !LoadChar(GamePath(Format("\\monsters\\%d.mon", {c.doorno}))).boss)
-                    fights.push_back({c.doorno});
+                if (c.trap && c.traptype == 1 && !fighter(c.doorno).boss) fights.push_back({c.doorno});
             }
+        return fights;
+    };
+    const auto worthOf = [&](const std::vector<std::vector<int32_t>>& fights) {
         int64_t total = 0;
         for (const std::vector<int32_t>& fight : fights) total += worth(fight);
-        return std::make_pair(fights.size(), total);
+        return total;
     };
-    const auto [firstFights, first] = levelWorth("startmap");
-    EXPECT_GE(firstFights, 4u);
-    EXPECT_GT(first, 1000) << "level 2 on the first level";
-    int64_t beforeBoss = first;
-    for (const char* map : {"map_0", "map_2"}) beforeBoss += levelWorth(map).second;
-    EXPECT_GT(beforeBoss, 14847) << "level 4 before the boss";
-    // The first fight alone does not level: the first level's few fights share the way there.
-    EXPECT_LT(worth({0}), 1000);
+    const std::vector<std::vector<int32_t>> cellar = fightsOf("startmap"), crypt = fightsOf("map_0");
+    EXPECT_GE(cellar.size(), 4u);
+    EXPECT_LT(worth({0}), 1000) << "the first fight does not level";
+    const int64_t upper = worthOf(cellar) + worthOf(crypt);
+    EXPECT_GT(upper, 750) << "most of the way to level 2 by the crypt's end";
+    EXPECT_LT(upper, 1000) << "the random encounters give the rest";
+
+    // The guard's event queues the troll (counted alone among the grotto's fights); his cell's script calls a
+    // skeleton and a wisp to its side.
+    const std::vector<int32_t> guard = {4, 1, 3};
+    std::vector<std::vector<int32_t>> before = cellar;
+    before.insert(before.end(), crypt.begin(), crypt.end());
+    for (const std::vector<int32_t>& fight : fightsOf("map_2")) before.push_back(fight);
+    for (const std::vector<int32_t>& fight : before) {
+        SCOPED_TRACE(fight.front());
+        EXPECT_GT(hitPoints(guard), hitPoints(fight)) << "the guard is the hardest fight before the warden";
+    }
+    EXPECT_GT(worthOf(before), 1000) << "level 2 before the warden";
+    const character warden = fighter(2);
+    ASSERT_TRUE(warden.boss);
+    for (int32_t id = 0; id < 6; ++id) {
+        if (id == 2) continue;
+        const character m = fighter(id);
+        EXPECT_GT(warden.lvl, m.lvl) << m.name;
+        EXPECT_GT(warden.hpmax, m.hpmax) << m.name;
+    }
 }
 
 TEST_F(DemoData, TheLevelsCarryEveryStoredField)
@@ -1190,3 +1247,4 @@ TEST(DemoContent, BadLinesAreNamed)
 }
 
 } // namespace
+
