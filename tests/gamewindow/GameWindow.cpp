@@ -1,9 +1,12 @@
 #include "GameWindow.h"
 
+#include <fstream>
+
 #include "Forms.h"
 #include "GLCadencer.h"
 #include "GLWin32Viewer.h"
 #include "PngImage.h"
+#include "Streams.h"
 #include "UGH_data.h"
 #include "UGH_program.h"
 #include "VAVodadInit.h"
@@ -168,9 +171,14 @@ std::filesystem::path GameWindow::ArtefactPath(const std::string& name)
 
 void GameWindow::SavePicture(TBitmap& frame, const std::string& name)
 {
+    // A test's picture is for a person to look at afterwards: it is written plainly, without the flushes that keep a
+    // player's files whole, which cost more than drawing the frame.
     TPngImage png;
     png.Assign(&frame);
-    png.SaveToFile(ArtefactPath(name).string());
+    TMemoryStream bytes;
+    png.SaveToStream(bytes);
+    std::ofstream(ArtefactPath(name), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.Memory()), static_cast<std::streamsize>(bytes.Size()));
 }
 
 int32_t GameWindow::PixelsThatDiffer(const TBitmap& a, const TBitmap& b)
