@@ -4,6 +4,7 @@
 // game; the frames a person would look at are kept as pictures.
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
+#include "GLCoordinates.h"
 #include "GLObjects.h"
 #include "GameWindow.h"
 #include "RandomGenerator.h"
@@ -13,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -176,6 +178,30 @@ TEST_F(GameInterface, TheSearchsAnswerTakesTheSearchButtonsTooltipAway)
     EXPECT_FALSE(rfmode);
 }
 
+// On a new level the minimap shows the cell the player arrives on and its neighbours before his first step.
+TEST_F(GameInterface, TheMinimapShowsWhereThePlayerArrivesOnANewLevel)
+{
+    ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
+    Game().ChangeLevelNormally();
+    StepFrames(1, cFrame);
+    while (rfmode) Answer();
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(Game().minimap->Visible());
+    const std::unique_ptr<TBitmap> frame = Snapshot();
+    const TGLHUDSprite& map = *Game().minimap;
+    // White cells inside the map's border: the passable cells seen.
+    int32_t seen = 0;
+    for (int32_t y = static_cast<int32_t>(map.Position()->Y() - map.Height() / 2) + 4;
+         y < map.Position()->Y() + map.Height() / 2 - 4; ++y)
+        for (int32_t x = static_cast<int32_t>(map.Position()->X() - map.Width() / 2) + 4;
+             x < map.Position()->X() + map.Width() / 2 - 4; ++x) {
+            const uint8_t* p = frame->ScanLine(y) + x * frame->BytesPerPixel();
+            seen += std::min({p[0], p[1], p[2]}) > 200;
+        }
+    EXPECT_GT(seen, 0);
+    Picture("6-minimap-on-arrival");
+}
+
 TEST_F(GameInterface, BackInTheMenuTheCreditsShowPageByPage)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
@@ -193,7 +219,7 @@ TEST_F(GameInterface, BackInTheMenuTheCreditsShowPageByPage)
             ++breaks;
         EXPECT_EQ(breaks, lines);
         StepFrames(1, cFrame);
-        if (rftext.starts_with("MIREFALL")) Picture("6-credits");
+        if (rftext.starts_with("MIREFALL")) Picture("7-credits");
         Click(48);
     }
     EXPECT_FALSE(rfmode);
