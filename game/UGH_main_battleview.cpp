@@ -37,8 +37,9 @@ template <size_t N>
 std::string TableEntry(const std::array<int32_t, N>& entries, int32_t first, int32_t k,
                        const TBoundedTable<std::string, 0, 10000>& strings)
 {
-    const int32_t at = k - first;
-    if (at < 0 || at >= static_cast<int32_t>(N)) return "--none--";
+    // Wide: a number from a card or monster file may lie anywhere in Integer's range.
+    const int64_t at = int64_t{k} - first;
+    if (at < 0 || at >= static_cast<int64_t>(N)) return "--none--";
     return strings[entries[static_cast<size_t>(at)]];
 }
 

@@ -46,6 +46,8 @@ TEST(BattleNames, LookUpTheirEntriesAndNameNothingOutsideTheirRange)
         {TForm1::GetEClassName, 0, "s91"},      {TForm1::GetEClassName, 3, "s94"},
         {TForm1::GetEClassName, 4, "--none--"}, {TForm1::GetElName, 0, "s353"},
         {TForm1::GetElName, 4, "s357"},         {TForm1::GetElName, 5, "--none--"},
+        // A file's number at Integer's bounds.
+        {TForm1::GetETypeName, INT32_MIN, "--none--"}, {TForm1::GetETypeDesc, INT32_MAX, "--none--"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.lookup(c.argument, strings), c.expected) << c.argument;
 }
