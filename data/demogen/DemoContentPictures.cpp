@@ -248,6 +248,41 @@ const std::map<std::string, TGlyph>& Glyphs()
              person.cubicTo(0.25, 0.4, 0.75, 0.4, 0.75, 0.9);
              Fill(p, person.simplified(), c);
          }},
+        // The two sexes of the character screen: broad shoulders, or long hair over a flared dress.
+        {"male", [](QPainter& p, const QColor& c) {
+             QPainterPath man;
+             man.addEllipse(QPointF(0.5, 0.24), 0.12, 0.12);
+             man.moveTo(0.2, 0.9);
+             man.lineTo(0.22, 0.48);
+             man.quadTo(0.5, 0.4, 0.78, 0.48);
+             man.lineTo(0.8, 0.9);
+             man.closeSubpath();
+             Fill(p, man.simplified(), c);
+         }},
+        {"female", [](QPainter& p, const QColor& c) {
+             QPainterPath hair;
+             hair.addRoundedRect(QRectF(0.31, 0.1, 0.38, 0.42), 0.16, 0.16);
+             Fill(p, hair, c.darker(150));
+             QPainterPath woman;
+             woman.addEllipse(QPointF(0.5, 0.24), 0.11, 0.12);
+             woman.moveTo(0.5, 0.42);
+             woman.lineTo(0.8, 0.9);
+             woman.lineTo(0.2, 0.9);
+             woman.closeSubpath();
+             Fill(p, woman.simplified(), c);
+         }},
+        // Saving: a quill writing on a sheet.
+        {"quill", [](QPainter& p, const QColor& c) {
+             Fill(p, Polyline({{0.18, 0.3}, {0.66, 0.22}, {0.74, 0.84}, {0.26, 0.9}, {0.18, 0.3}}),
+                  QColor(230, 220, 190));
+             for (const double y : {0.45, 0.58, 0.71})
+                 Stroke(p, Polyline({{0.28, y + 0.02}, {0.6, y - 0.03}}), QColor(90, 70, 50), 0.01);
+             QPainterPath feather;
+             feather.moveTo(0.5, 0.76);
+             feather.cubicTo(0.6, 0.5, 0.8, 0.2, 0.92, 0.08);
+             feather.cubicTo(0.9, 0.3, 0.72, 0.55, 0.5, 0.76);
+             Fill(p, feather, c);
+         }},
         {"question", [](QPainter& p, const QColor& c) {
              QPainterPath mark;
              mark.moveTo(0.32, 0.32);
@@ -533,8 +568,8 @@ std::vector<TNamedPicture> InterfacePictures()
         pictures.push_back(
             {"element_" + std::to_string(element), true, GlyphPicture(32, 32, "disc", cElementColours[element])});
     const std::pair<const char*, const char*> buttons[] = {
-        {"but", ""}, {"male", "person"}, {"female", "person"}, {"search", "eye"}, {"oui", "arrow"},
-        {"use", "heal"}, {"save", "book"},   {"mnu", "list"},      {"jrn", "book"},
+        {"but", ""}, {"male", "male"}, {"female", "female"}, {"search", "eye"}, {"oui", "arrow"},
+        {"use", "heal"}, {"save", "quill"}, {"mnu", "list"},      {"jrn", "book"},
     };
     for (const auto& [prefix, glyph] : buttons)
         for (int state = 0; state <= 2; ++state)
@@ -582,26 +617,24 @@ std::vector<std::pair<std::string, QImage>> BodyParts(int sex)
                                  if (v) s.addRoundedRect(QRectF(20, 5, 24, 26), 9, 9);
                                  else s.addEllipse(QPointF(32, 18), 11, 13);
                              });
+                             // Eyes and a mouth, which every hair style and beard leaves showing.
+                             Shape(p, QColor(40, 30, 24), [](QPainterPath& s) {
+                                 s.addEllipse(QPointF(28, 17), 1.6, 1.6), s.addEllipse(QPointF(36, 17), 1.6, 1.6);
+                             });
+                             Shape(p, skins[v].darker(150), [](QPainterPath& s) { s.addRect(29, 23, 6, 1); });
                          })});
         parts.push_back({"hair_" + n, BodyPart([&](QPainter& p) {
+                             // A cap over the crown whose hairline arches above the brows: cropped close, or
+                             // fuller with locks over the temples.
                              Shape(p, hair, [&](QPainterPath& s) {
-                                 if (v) {
-                                     // Cropped short, or gathered in a bun on top.
-                                     s.moveTo(20, 14);
-                                     s.cubicTo(20, 2, 44, 2, 44, 14);
-                                     s.closeSubpath();
-                                     if (sex) s.addEllipse(QPointF(32, 2), 7, 5);
-                                     return;
-                                 }
-                                 s.moveTo(20, 20);
-                                 s.cubicTo(18, 0, 46, 0, 44, 20);
-                                 // Long hair falls to the shoulders.
-                                 if (sex) {
-                                     s.cubicTo(48, 40, 40, 44, 40, 44);
-                                     s.lineTo(24, 44);
-                                     s.cubicTo(16, 40, 18, 30, 20, 20);
-                                 }
+                                 const double temple = v ? 13 : 19, line = v ? 7 : 9;
+                                 s.moveTo(20, temple);
+                                 s.cubicTo(18, 0, 46, 0, 44, temple);
+                                 s.lineTo(42, temple);
+                                 s.quadTo(40, line, 32, line);
+                                 s.quadTo(24, line, 22, temple);
                                  s.closeSubpath();
+                                 if (v && sex) s.addEllipse(QPointF(32, 2), 7, 5); // a bun on top
                              });
                          })});
         parts.push_back({"haireb_" + n, BodyPart([&](QPainter& p) {
@@ -609,14 +642,18 @@ std::vector<std::pair<std::string, QImage>> BodyParts(int sex)
                          })});
         parts.push_back({"hairbrd_" + n, BodyPart([&](QPainter& p) {
                              if (sex) return;
+                             // Beards grow below the mouth.
                              Shape(p, hair, [&](QPainterPath& s) {
-                                 if (v) s.addEllipse(QPointF(32, 27), 10, 7);
-                                 else s.moveTo(24, 24), s.quadTo(32, 40, 40, 24), s.closeSubpath();
+                                 if (v) s.addEllipse(QPointF(32, 29), 7, 4);
+                                 else s.moveTo(22, 24), s.quadTo(32, 42, 42, 24), s.quadTo(32, 30, 22, 24);
                              });
                          })});
         parts.push_back({"hairb_" + n, BodyPart([&](QPainter& p) {
-                             Shape(p, hair.darker(130),
-                                   [&](QPainterPath& s) { s.addEllipse(QPointF(32, 22), v ? 12 : 14, v ? 12 : 16); });
+                             // Behind the head: the long hair falls to the shoulders.
+                             Shape(p, hair.darker(130), [&](QPainterPath& s) {
+                                 if (sex && !v) s.addRoundedRect(QRectF(17, 6, 30, 40), 12, 12);
+                                 else s.addEllipse(QPointF(32, 22), v ? 12 : 14, v ? 12 : 16);
+                             });
                          })});
     }
     const std::pair<std::string, QImage> hats[] = {

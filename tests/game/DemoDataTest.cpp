@@ -224,6 +224,39 @@ TEST_F(DemoData, EveryQualityHoldsTheWallSetsAndTheListedPicturesAtItsSize)
     EXPECT_GE(splash.Height(), 300);
 }
 
+// The character screen's looks: every hair style and beard leaves the eyes and the mouth of either face showing,
+// the two sexes' buttons differ, and so do the exploration bar's save and journal buttons.
+TEST_F(DemoData, TheLooksShowTheFaceAndTheButtonsDiffer)
+{
+    const auto picture = [](const std::string& path) {
+        auto tga = std::make_unique<TTGAImage>();
+        tga->LoadFromFile(GamePath("\\textures\\hq\\" + path + ".tga"));
+        return tga;
+    };
+    const auto alpha = [](const TBitmap& image, int32_t x, int32_t y) { return image.ScanLine(y)[4 * x + 3]; };
+    for (int32_t sex = 0; sex <= 1; ++sex)
+        for (int32_t look = 0; look <= 1; ++look)
+            for (const char* layer : {"hair_", "haireb_", "hairbrd_"}) {
+                const std::string name = "bodies\\" + std::to_string(sex) + "\\" + layer + std::to_string(look);
+                const auto hair = picture(name);
+                ASSERT_EQ(hair->PixelFormat(), pf32bit) << name;
+                for (const auto& [x, y] : {std::pair{28, 17}, {36, 17}, {32, 23}})
+                    EXPECT_EQ(alpha(*hair, x, y), 0) << name << " covers (" << x << ", " << y << ")";
+            }
+    const auto differ = [&](const std::string& a, const std::string& b) {
+        const auto first = picture(a), second = picture(b);
+        int32_t count = 0;
+        for (int32_t y = 0; y < first->Height(); ++y)
+            for (int32_t x = 0; x < first->Width() * first->BytesPerPixel(); ++x)
+                count += first->ScanLine(y)[x] != second->ScanLine(y)[x];
+        return count;
+    };
+    for (const char* state : {"0", "1", "2"}) {
+        EXPECT_GT(differ(std::string("male_") + state, std::string("female_") + state), 200) << state;
+        EXPECT_GT(differ(std::string("save_") + state, std::string("jrn_") + state), 200) << state;
+    }
+}
+
 TEST_F(DemoData, EverySoundTheGameAndTheCardsNameIsListedAndLoads)
 {
     // Each list names sounds whose file the engine reads (an MP3 before a WAV of the same name).
