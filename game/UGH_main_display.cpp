@@ -349,7 +349,8 @@ void TForm1::ShowCharacterScreen()
     } else {
         SetHUDText(aitem_name, "");
     }
-    PlaceHUD(aitem_name, LeftEdge(aitem), TopEdge(aitem) - 10);
+    // Under the picture: above it the name stood behind the first button of the screen (the creation's Begin).
+    PlaceHUD(aitem_name, LeftEdge(aitem), TopEdge(aitem) + aitem->Height() + 5);
     ShowHUD(aitem, false);
     ShowHUD(aitem_name, false);
 
