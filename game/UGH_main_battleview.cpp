@@ -233,6 +233,8 @@ void TForm1::HandleDMGPops(double dt)
     static constexpr std::array<std::array<float, 3>, 3> colours = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     for (int32_t k = 0; k <= 100; ++k) {
         pop& entry = dmgpops[k];
+        // The numbers belong to the battle: they go when it ends, not over its closing message and the level.
+        if (!btlmode) entry.enabled = false;
         if (entry.enabled) {
             if (entry.fx > 0) entry.fx -= entry.fx / 2 * dt;
             if (!(entry.fx > 0)) {

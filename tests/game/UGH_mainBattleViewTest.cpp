@@ -277,8 +277,9 @@ TEST_F(BattleView, FloatingTextsStartAtTheirFighterAndReuseTheFirstEntryWhenAllA
     }
 }
 
-TEST_F(BattleView, FloatingTextsRiseDriftAndLeaveTheView)
+TEST_F(BattleView, FloatingTextsRiseDriftAndLeaveTheViewOrGoWithTheBattle)
 {
+    btlmode = true;
     dmgpops[3] = pop{100, 100, 1, 1, 1, -1, true, "-7", 0};
     dmgpops[4] = pop{799.5, 100, 1, 1, 1, -1, true, "+2", 1};
     form->HandleDMGPops(0.5);
@@ -300,6 +301,11 @@ TEST_F(BattleView, FloatingTextsRiseDriftAndLeaveTheView)
     EXPECT_EQ(dmgpops[3].kx, 0.0);
     EXPECT_EQ(dmgpops[3].x, 100.75);
     EXPECT_EQ(dmgpops[3].y, 101.0);
+
+    btlmode = false;
+    form->HandleDMGPops(0.5);
+    EXPECT_FALSE(dmgpops[3].enabled);
+    EXPECT_FALSE(text->Visible());
 }
 
 TEST_F(BattleView, SoundsExistAsEitherFileKind)

@@ -109,6 +109,9 @@ TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
     EXPECT_EQ(battlelist[0], -2);
     EXPECT_GT(worth, 0);
     EXPECT_EQ(player.xp, xp + worth);
+    // The battle's numbers are gone with it, from the frame that shows its closing message.
+    StepFrames(1, cFrame);
+    for (const TGLHUDText* number : Game().dmgtexts) EXPECT_FALSE(number && number->Visible()) << "a battle's number";
     // The seed's loot: at most the wanderer's own (none at a chance of 0).
     const character& kind = monsters[foe.mtype];
     for (int32_t id = items.Low(); id <= items.High(); ++id)

@@ -178,6 +178,19 @@ TEST_F(GameInterface, TheSearchsAnswerTakesTheSearchButtonsTooltipAway)
     EXPECT_FALSE(rfmode);
 }
 
+// F7 brings a random monster of the level at once; F12 leaves its battle.
+TEST_F(GameInterface, F7BringsABattleOnTheStartMap)
+{
+    ASSERT_TRUE(ingame && !mmmode && !rfmode && mapid == "startmap") << "runs on the start map";
+    PressKey(VK_F1 + 6);
+    StepFrames(2, cFrame);
+    EXPECT_TRUE(btlmode);
+    PressKey(VK_F1 + 11);
+    StepFrames(1, cFrame);
+    while (rfmode) Answer();
+    EXPECT_FALSE(btlmode);
+}
+
 // On a new level the minimap shows the cell the player arrives on and its neighbours before his first step.
 TEST_F(GameInterface, TheMinimapShowsWhereThePlayerArrivesOnANewLevel)
 {
