@@ -203,9 +203,11 @@ void TForm1::ProcessBasicHUD()
     points.append(strarr[49]).append(": ").append(IntToStr(player.manamax));
     SetHUDText(PL_HPMP, points);
 
-    // The item held for crafting shows in the bottom right corner.
-    ShowHUD(aitem_ui, craftmode);
-    if (craftmode) {
+    // The item held for crafting shows in the bottom right corner while the item list, where it is used, is open;
+    // an item just worn (which holds it too) leaves no picture over the level.
+    const bool held = craftmode && itemlistmode;
+    ShowHUD(aitem_ui, held);
+    if (held) {
         SetHUDMaterial(aitem_ui, "itm_" + IntToStr(selitem));
         PlaceHUD(aitem_ui, scrw - 64, scrh - 64);
     }

@@ -279,16 +279,18 @@ TEST_F(GamePlayerView, AnItemHeldForCraftingShowsInTheBottomRightCorner)
     ASSERT_TRUE(ingame && !rfmode && !btlmode) << "runs on the start map";
     items[1].count = 1;
     selitem = 1;
-    craftmode = true;
+    craftmode = itemlistmode = true;
     StepFrames(1, cFrame);
     const std::unique_ptr<TBitmap> frame = Snapshot();
     const TArea corner = {scrw - 64.0f, scrh - 64.0f, 128, 128};
     EXPECT_GT(Compare(*frame, *Without({Game().aitem_ui}), corner).Share, 0.5);
     EXPECT_EQ(Game().aitem_ui->Material()->LibMaterialName(), "itm_1");
     Picture(*frame, "7-held-item");
-    craftmode = false;
+    // Out of the list the item is worn, not in the hand: no picture stays over the level.
+    itemlistmode = false;
     StepFrames(1, cFrame);
     EXPECT_FALSE(Game().aitem_ui->Visible());
+    craftmode = false;
 }
 
 TEST_F(GamePlayerView, TheRandomMapTellsItsWorkInTheMapEditorsCaption)
