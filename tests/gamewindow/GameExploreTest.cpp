@@ -172,6 +172,8 @@ TEST_F(GameExplore, TheAltarAcrossTheCourtyardRaisesAnAttributeOnce)
     ASSERT_EQ(Where(), std::make_tuple(7, 9, 0)) << "runs after the teleport";
     const auto attributes = [] { return player.bstr + player.bint + player.bspd + player.bend; };
     const int32_t before = attributes();
+    // The cellar's rats may meet a walker at random and stop him for a battle: this walk's level allows none.
+    for (bool& allowed : mapmonsters) allowed = false;
     for (int step = 0; step < 5; ++step) Walk(VK_UP);
     EXPECT_EQ(Where(), std::make_tuple(12, 9, 0));
     EXPECT_EQ(attributes(), before);
