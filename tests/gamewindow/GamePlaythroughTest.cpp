@@ -122,7 +122,7 @@ protected:
     static void Strengthen()
     {
         player.bstr = player.bend = player.bspd = 40;
-        player.sword = 12;
+        player.bsw = 30;
         Game().defineparbonuses();
         player.hp = player.hpmax;
     }
