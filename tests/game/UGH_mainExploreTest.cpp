@@ -58,11 +58,12 @@ protected:
             messages.emplace_back(TextNumber(rfqueue[k].ttl_text), TextNumber(rfqueue[k].main_text));
         return messages;
     }
-    // n for the text "s<n>", -1 for any other.
+    // n for the text "s<n>", -1 for any other; a line added under the text (a card's name) is not looked at.
     static int32_t TextNumber(const std::string& text)
     {
         int32_t n = -1;
-        const bool numbered = text.size() > 1 && text[0] == 's' && TryStrToInt(std::string_view(text).substr(1), n);
+        const std::string_view first = std::string_view(text).substr(0, text.find_first_of("\r\n"));
+        const bool numbered = first.size() > 1 && first[0] == 's' && TryStrToInt(first.substr(1), n);
         return numbered ? n : -1;
     }
     static void ClearRequests()
