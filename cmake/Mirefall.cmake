@@ -77,6 +77,7 @@ function(mirefall_test name)
   set(launcher)
   set(labels ${ARG_LABEL})
   set(group 8)
+  set(processors 1)
   if(ARG_WINDOW)
     set(group 1)
     list(APPEND labels window)
@@ -86,6 +87,9 @@ function(mirefall_test name)
     # The software renderer draws on the test's own thread: a run fills every core with test programs, and a
     # frame that waits for a rasteriser thread per core at each of them stalls until the last one gets a turn.
     list(APPEND environment "LP_NUM_THREADS=0")
+    # What such a suite really keeps busy: its program and its X server, which copies every frame it is sent. Told
+    # so, ctest runs fewer of them side by side, and a frame does not wait for a core that another one holds.
+    set(processors 2)
     set(launcher "xvfb-run;-a;-s;-screen 0 1280x1024x24")
   endif()
   # The suites are listed when ctest runs (the program may be rebuilt in between), through a file that
@@ -101,6 +105,7 @@ set(MIREFALL_ENVIRONMENT \"${environment}\")
 set(MIREFALL_SUITE_ENVIRONMENT \"$<TARGET_PROPERTY:${name},MIREFALL_SUITE_ENVIRONMENT>\")
 set(MIREFALL_LAUNCHER \"${launcher}\")
 set(MIREFALL_GROUP ${group})
+set(MIREFALL_PROCESSORS ${processors})
 set(MIREFALL_RESULTS \"${CMAKE_BINARY_DIR}/test-results\")
 set(MIREFALL_SUITES_FILE \"${suites_file}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake\")

@@ -40,7 +40,8 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
         string(APPEND command " [==[${word}]==]")
       endforeach()
       string(APPEND content "add_test([==[${test}]==]${command})\n"
-                            "set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${MIREFALL_LABELS}]==])\n")
+                            "set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${MIREFALL_LABELS}]==]"
+                            " PROCESSORS ${MIREFALL_PROCESSORS})\n")
     endif()
     set(group "")
     set(group_environment "")
