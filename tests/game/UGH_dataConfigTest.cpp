@@ -72,7 +72,14 @@ protected:
         gamedir = folder.path.string();
         folder.Write("text/adventureid.txt", "map_\r\nmoor_\r\nfen_\r\n");
     }
-    void TearDown() override { gamedir.clear(); }
+    // The configuration is the process's: the tests of the game's rules that run after these read what they found
+    // (a hardcore game saves at every level change), so the values from before are read back in.
+    void TearDown() override
+    {
+        WriteConfig(startingConfig);
+        ReadConfig();
+        gamedir.clear();
+    }
 
     void WriteConfig(const TConfigLines& lines) const { folder.Write("gh.cfg", Joined(lines)); }
     // Reads a configuration and answers what ReadConfig raised (cNoException when nothing).
@@ -84,6 +91,7 @@ protected:
     std::string ConfigName() const { return GamePath("\\gh.cfg"); }
 
     TempFolder folder;
+    const TConfigLines startingConfig = ConfigGlobals();
     TScopedValue<std::string> savedAdventure{adventureid};
     TScopedValue<std::string> savedQuality{qualitydir};
     TScopedValue<std::string> savedLanguage{lng};
