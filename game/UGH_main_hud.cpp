@@ -162,7 +162,7 @@ bool ButtonTipShows(int32_t id)
 {
     if (id < gbuttons.Low() || id > gbuttons.High() || !gbuttons[id].visible) return false;
     // A request covers every button but its own.
-    return !rfmode || (id >= 40 && id <= 45) || id == 48 || id == 49 || (id >= 55 && id <= 58);
+    return !rfmode || IsRequestFormButton(id);
 }
 
 void TForm1::ProcessBasicHUD()

@@ -197,6 +197,11 @@ void TForm1::RequestFormChoice(int32_t k)
     RunScriptFile("\\scripts\\" + choicescript + ".txt");
 }
 
+bool IsRequestFormButton(int32_t id)
+{
+    return (id >= 40 && id <= 45) || id == 48 || id == 49 || (id >= 55 && id <= 58);
+}
+
 bool TForm1::RequestFormButton(int32_t id)
 {
     static constexpr std::array<int32_t, 4> cPageSteps{1, -1, 10, -10}; // buttons 55..58
