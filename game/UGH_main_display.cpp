@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 bool monsterplayed = false;
 
@@ -327,10 +328,19 @@ void TForm1::ShowCharacterScreen()
         SetHUDMaterial(mondescbg, csbackground->Material()->LibMaterialName());
         PlaceHUD(mondescbg, scrw - right / 2, scrh - 5 - mondescbg->Height() / 2);
         PlaceHUD(char_desc, mondescbg->Position()->X(), TopEdge(mondescbg) + 10);
-        // Wrapped to stay inside its panel.
-        TGLCustomBitmapFont* font = char_desc->BitmapFont();
-        SetHUDText(char_desc, WrapToWidth(MonsterDescription(shownenemy), static_cast<int32_t>(mondescbg->Width()) - 20,
-                                          [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; }));
+        // Wrapped to stay inside its panel, measuring every word: again only when the text or the panel changes.
+        static std::string described, wrapped;
+        static int32_t wrappedWidth = -1;
+        std::string description = MonsterDescription(shownenemy);
+        const int32_t width = static_cast<int32_t>(mondescbg->Width()) - 20;
+        if (description != described || width != wrappedWidth) {
+            TGLCustomBitmapFont* font = char_desc->BitmapFont();
+            wrapped = WrapToWidth(description, width,
+                                  [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; });
+            described = std::move(description);
+            wrappedWidth = width;
+        }
+        SetHUDText(char_desc, wrapped);
     }
 
     PlaceHUD(char_effects, left + 30, row(15));
