@@ -301,6 +301,8 @@ extern int32_t specialcd;
 int32_t getbutundercursor(int32_t x, int32_t y);
 // Whether game button id shows its tooltip: it is visible and, while a request is on screen, one of the request's.
 bool ButtonTipShows(int32_t id);
+// Whether (x, y) is a cell of the map in use; everything outside is impassable and no event reaches it.
+bool InMap(int32_t x, int32_t y);
 // Whether game button id is one of the request form's own: its choices, OK, the second button, the journal's paging.
 bool IsRequestFormButton(int32_t id);
 

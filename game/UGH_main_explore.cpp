@@ -39,12 +39,6 @@ enum : int32_t {
 // Multievents running inside one another.
 int32_t eventdepth = 0;
 
-// The cells of the map in use; everything outside is impassable and no event reaches it.
-bool InMap(int32_t x, int32_t y)
-{
-    return x >= 0 && x <= mapmaxx && y >= 0 && y <= mapmaxy;
-}
-
 // Whether the edges of the cell let a step (kx, ky) leave it.
 bool EdgeOpen(const lcell& cell, int32_t kx, int32_t ky)
 {
@@ -101,6 +95,11 @@ int32_t& BaseAttribute(character& who, int32_t b)
 }
 
 } // namespace
+
+bool InMap(int32_t x, int32_t y)
+{
+    return x >= 0 && x <= mapmaxx && y >= 0 && y <= mapmaxy;
+}
 
 // ---- Moving and turning ----
 

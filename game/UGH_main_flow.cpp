@@ -105,7 +105,7 @@ void TForm1::ChangeLevel(int32_t way, const std::string& param)
     BuildLevel();
     GoToStart();
     // The cell he arrives on is seen: the minimap shows it and its neighbours before his first step.
-    if (playerx >= 0 && playerx <= 100 && playery >= 0 && playery <= 100) explored[playerx][playery] = true;
+    if (InMap(playerx, playery)) explored[playerx][playery] = true;
     CheckAvisars(playerx, playery);
     FullMBW(viewdist);
     if (hardcore) SaveGame();
