@@ -40,6 +40,7 @@ class TBitmap;
 class TGLFreeForm;
 class TGLSprite;
 class TGLSkyBox;
+class TGLMaterial;
 class TGLFireFXManager;
 class TForm1;
 
@@ -115,7 +116,8 @@ bool placewallsprite(int32_t x, int32_t y, int32_t dw, int32_t dh, int32_t slot)
 
 // ---- Globals of the level construction (UGH_main_level.cpp) ----
 // The level's scene objects, made from levelgrid, freesprites, freemeshes and wanderers and freed again by the
-// level construction (children of shadowz; the fire spheres of dcgameb); block visibility shows and hides them.
+// level construction (children of shadowz, those that let nothing through under its dcsolid; the fire spheres of
+// dcgameb); block visibility shows and hides them.
 // nullptr where nothing is built.
 extern TBoundedTable<TBoundedArray<TGLFreeForm*, 0, 100>, 0, 100> cellwalls, celldoors, cellfloors; // [x][y]
 extern TBoundedTable<TBoundedArray<TGLPlane*, 0, 100>, 0, 100> cellchests, cellceils, cellsprites;  // [x][y]
@@ -216,6 +218,10 @@ bool ReadWallSetInfo(const std::string& fileName, envr& set);
 bool TextureExists(const std::string& fn);
 // Whether the picture base (below "\textures\", without extension) exists as ".tga" or ".dds".
 bool TextureOrDDSExists(const std::string& base);
+// Whether an object drawn with the material lets nothing of what lies behind it through: a library material
+// without shader or second texture, drawn opaque or blended by an alpha that is 1 everywhere (its colour's and every
+// pixel's of its picture). Such objects cover each other the same in any order.
+bool PaintsOpaque(TGLMaterial& material);
 // The catalogue's status line: "Loading: " and the stage text strarr[stageText], both localised.
 std::string CatalogueStatus(int32_t stageText);
 // The first id from first on for which exists does not hold, at most limit: the ids below it follow one another.
@@ -1110,6 +1116,7 @@ public:
 
     // ---- Scene objects used by the steps built so far ----
     TGLDummyCube* dcgame = nullptr;
+    TGLDummyCube* dcsolid = nullptr;
     TGLDummyCube* dcgameb = nullptr;
     TGLDummyCube* dcuibg = nullptr;
     TGLDummyCube* dcuimiddle = nullptr;

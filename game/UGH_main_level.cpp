@@ -70,6 +70,18 @@ private:
 
 // The meshes of the build that runs; outside a build each mesh is read for its object.
 TLevelMeshes* buildMeshes = nullptr;
+// Whether each library material of the build that runs lets nothing through (its picture is read once for that);
+// outside a build each object's material is looked at.
+std::map<const TGLLibMaterial*, bool>* buildOpacity = nullptr;
+
+bool LetsNothingThrough(TGLMaterial& material)
+{
+    const TGLLibMaterial* lib = material.GetLibMaterial();
+    if (!buildOpacity || !lib) return PaintsOpaque(material);
+    auto found = buildOpacity->find(lib);
+    if (found == buildOpacity->end()) found = buildOpacity->emplace(lib, PaintsOpaque(material)).first;
+    return found->second;
+}
 
 std::string MeshPath(const std::string& file)
 {
@@ -193,11 +205,26 @@ void TForm1::ForgetLevelObjects()
 void TForm1::AssignTextureOnTheRun(const std::string&, bool) {}
 
 // The object takes the library material name.
-static void SetMaterial(TForm1& form, TGLCustomSceneObject* object, const std::string& name)
+static void UseMaterial(TForm1& form, TGLCustomSceneObject* object, const std::string& name)
 {
     form.AssignTextureOnTheRun(name, false);
     object->Material()->SetMaterialLibrary(form.matlib);
     object->Material()->SetLibMaterialName(name);
+}
+
+// The level's object takes the library material name, and its place among the level's objects by it: under dcsolid
+// when it lets nothing through, else among shadowz's own (blended) children.
+static void SetMaterial(TForm1& form, TGLCustomSceneObject* object, const std::string& name)
+{
+    UseMaterial(form, object, name);
+    if (!LetsNothingThrough(*object->Material())) {
+        object->MoveTo(form.shadowz);
+        return;
+    }
+    // Of two such surfaces at one depth the nearer object keeps the pixel, as it did when each was drawn over the
+    // farther ones: drawn nearest first, a later one must lie strictly in front to replace it.
+    object->Material()->GetLibMaterial()->Material()->DepthProperties()->SetDepthCompareFunction(cfLess);
+    object->MoveTo(form.dcsolid);
 }
 
 // A material named by the level's data is loaded first.
@@ -240,10 +267,16 @@ void TForm1::BuildLevel()
         // The data folder does not change while the level is built: its folders are listed once.
         const TDataFolderPass pass;
         TLevelMeshes meshes;
-        TBuild() { buildMeshes = &meshes; }
+        std::map<const TGLLibMaterial*, bool> opacity;
+        TBuild()
+        {
+            buildMeshes = &meshes;
+            buildOpacity = &opacity;
+        }
         ~TBuild()
         {
             buildMeshes = nullptr;
+            buildOpacity = nullptr;
             levelbusy = false;
         }
     } build;
@@ -460,7 +493,7 @@ void TForm1::ModFreeMesh(int32_t i, bool c)
         auto* sphere = TGLBaseSceneObject::CreateAsChild<TGLSphere>(dcgameb);
         sphere->SetRadius(0.1f);
         sphere->SetSlices(5);
-        SetMaterial(*this, sphere, "transp");
+        UseMaterial(*this, sphere, "transp");
         sphere->Effects()->Clear();
         Place(sphere, atX + entry.fdx, atY + entry.fdy, atZ + entry.fdz);
         sphere->SetVisible(entry.enabled);

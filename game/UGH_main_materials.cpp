@@ -129,6 +129,25 @@ bool TextureOrDDSExists(const std::string& base)
     return TextureExists(base + ".tga") || TextureExists(base + ".dds");
 }
 
+bool PaintsOpaque(TGLMaterial& material)
+{
+    const TGLLibMaterial* lib = material.GetLibMaterial();
+    if (!lib || lib->Shader() || !lib->Texture2Name().empty()) return false;
+    TGLMaterial& own = *lib->Material();
+    if (own.BlendingMode() == bmOpaque) return true;
+    if (own.BlendingMode() != bmTransparency || own.FrontProperties()->Diffuse()->Alpha() != 1) return false;
+    TGLTexture& texture = *own.Texture();
+    if (texture.Disabled() || texture.ImageAlpha() == tiaOpaque) return true;
+    if (texture.ImageAlpha() != tiaDefault) return false;
+    TGLTextureImage* image = texture.Image();
+    const TGLImage* pixels = image ? image->GetBitmap32() : nullptr;
+    const TGLPixel32* data = pixels && !pixels->IsEmpty() ? pixels->Data() : nullptr;
+    const bool opaque = data && std::all_of(data, data + static_cast<size_t>(pixels->Width()) * pixels->Height(),
+                                            [](const TGLPixel32& p) { return p.a == 255; });
+    if (pixels) image->ReleaseBitmap32();
+    return opaque;
+}
+
 std::string CatalogueStatus(int32_t stageText)
 {
     return strarr[149] + ": " + strarr[stageText];

@@ -75,6 +75,11 @@ void DrawInChildOrder(TForm1&, TComponent* cube)
     static_cast<TGLDummyCube*>(cube)->SetObjectsSorting(osNone);
 }
 
+void DrawNearestFirst(TForm1&, TComponent* cube)
+{
+    static_cast<TGLDummyCube*>(cube)->SetObjectsSorting(osRenderNearestFirst);
+}
+
 void SetUpFrameClock(TForm1& form, TComponent*)
 {
     form.GLCadencer1->SetScene(form.VAVodad1);
@@ -224,6 +229,10 @@ const TSceneRow cSceneTable[] = {
     {"shadowz", "", Make<TGLShadowVolume, &TForm1::shadowz>, {.Setup = SetUpShadows}},
     {"playerlight", "shadowz", Make<TGLLightSource, &TForm1::playerlight>},
     {"dcgame", "shadowz", Make<TGLDummyCube, &TForm1::dcgame>},
+    // The level's objects that let nothing through, drawn nearest first: each covers what stands behind it before
+    // that is drawn, and the renderer skips the covered pixels. The others, blended, follow among shadowz's own
+    // children, farthest first.
+    {"dcsolid", "shadowz", Make<TGLDummyCube, &TForm1::dcsolid>, {.Setup = DrawNearestFirst}},
     {"dcgameb", "", Make<TGLDummyCube, &TForm1::dcgameb>},
     {"playercone", "", Make<TGLCone, &TForm1::playercone>},
     // They carry the music's and the sound effects' emitters; nothing of them is drawn.

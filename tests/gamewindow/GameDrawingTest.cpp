@@ -1,13 +1,15 @@
 // The game's frames ask less of the renderer than the engine's plain way of drawing the same objects, and show the
 // same picture: the level's meshes and planes replayed from display lists made once give the frame, pixel for pixel,
-// that drawing them directly in every frame gives; and while an opaque darkening (a request form's, the battle's)
-// covers the view, the frame without the level and layers behind it is the frame with them. The tests follow one another on the
-// same game.
+// that drawing them directly in every frame gives; the level's opaque objects drawn nearest first, before the blended
+// ones, give the frame that drawing every object farthest first gave; and while an opaque darkening (a request
+// form's, the battle's) covers the view, the frame without the level and layers behind it is the frame with them.
+// The tests follow one another on the same game.
 #include "GLHUDObjects.h"
 #include "GLObjects.h"
 #include "GLShadowVolume.h"
 #include "GLVectorFileObjects.h"
-#include "GameWindow.h"
+#include "GLMaterial.h"
+#include "GamePlay.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
 #include "VirtualKeys.h"
@@ -21,9 +23,7 @@
 
 namespace {
 
-constexpr double cFrame = 0.5;
-
-class GameDrawing : public GameWindow {
+class GameDrawing : public GamePlay {
 protected:
     using TObjects = std::vector<TGLBaseSceneObject*>;
     // What a request form's darkening covers: the level and the interface layers drawn before the form's.
@@ -31,6 +31,71 @@ protected:
     {
         TForm1& game = Game();
         return {game.shadowz, game.dcgameb, game.dcuibg, game.dcuimiddle, game.dcuifront};
+    }
+    // The level's objects: those that let nothing through, then the others.
+    static TObjects LevelObjects()
+    {
+        TObjects objects;
+        for (TGLBaseSceneObject* group : TObjects{Game().dcsolid, Game().shadowz})
+            for (int32_t i = 0; i < group->Count(); ++i)
+                if (group->Children(i) != Game().dcsolid) objects.push_back(group->Children(i));
+        return objects;
+    }
+    static void CompareDepthBy(TGLBaseSceneObject* object, TComparisonFunction function)
+    {
+        static_cast<TGLCustomSceneObject*>(object)->Material()->GetLibMaterial()->Material()->DepthProperties()
+            ->SetDepthCompareFunction(function);
+    }
+    // The view with the level's opaque objects drawn farthest first, each surface over those at its depth drawn
+    // before it, as every object of the level was drawn before they had a group of their own.
+    static std::unique_ptr<TBitmap> OpaqueFarthestFirst()
+    {
+        TGLBaseSceneObject* solid = Game().dcsolid;
+        const auto compareBy = [solid](TComparisonFunction function) {
+            for (int32_t i = 0; i < solid->Count(); ++i) CompareDepthBy(solid->Children(i), function);
+        };
+        compareBy(cfLEqual);
+        solid->SetObjectsSorting(osRenderFarthestFirst);
+        std::unique_ptr<TBitmap> frame = Snapshot();
+        solid->SetObjectsSorting(osRenderNearestFirst);
+        compareBy(cfLess);
+        return frame;
+    }
+    // The view with every object of the level among shadowz's children, as before the opaque ones had a group of
+    // their own: all blended by their materials, so all drawn farthest first.
+    static std::unique_ptr<TBitmap> InTheOldOrder()
+    {
+        TGLBaseSceneObject* solid = Game().dcsolid;
+        TObjects moved;
+        while (solid->Count() > 0) {
+            moved.push_back(solid->Children(0));
+            CompareDepthBy(moved.back(), cfLEqual);
+            moved.back()->MoveTo(Game().shadowz);
+        }
+        std::unique_ptr<TBitmap> frame = Snapshot();
+        for (TGLBaseSceneObject* object : moved) {
+            CompareDepthBy(object, cfLess);
+            object->MoveTo(solid);
+        }
+        return frame;
+    }
+    // Free sprites from slot cFirstSprite on, the player standing in the first room looking east; the slots of
+    // those left out are emptied.
+    static constexpr int32_t cFirstSprite = 150;
+    static void ShowFreeSprites(const std::vector<freesprite>& sprites)
+    {
+        for (int32_t k = 0; k < 2; ++k) {
+            freesprites[cFirstSprite + k] = k < static_cast<int32_t>(sprites.size()) ? sprites[k] : freesprite{};
+            Game().ModFreeSprite(cFirstSprite + k);
+        }
+        SetDown(1, 1, 0);
+        StepFrames(1, cFrame);
+    }
+    static int32_t VisibleChildren(const TGLBaseSceneObject* parent)
+    {
+        int32_t count = 0;
+        for (int32_t i = 0; i < parent->Count(); ++i) count += parent->Children(i)->Visible();
+        return count;
     }
     // The objects are left out of the frame, and drawing them changes no pixel.
     static void ExpectLeftOutUnseen(const TObjects& objects, const std::string& picture)
@@ -78,9 +143,7 @@ TEST_F(GameDrawing, TheLevelFromDisplayListsShowsTheSamePixelsAsDrawnDirectly)
     // Meshes made from one file play one shared list.
     int32_t meshes = 0, planes = 0;
     std::set<const TGLSharedList*> lists;
-    TGLBaseSceneObject* level = Game().shadowz;
-    for (int32_t i = 0; i < level->Count(); ++i) {
-        TGLBaseSceneObject* object = level->Children(i);
+    for (TGLBaseSceneObject* object : LevelObjects()) {
         if (auto* mesh = dynamic_cast<TGLFreeForm*>(object)) {
             EXPECT_FALSE(mesh->UseMeshMaterials());
             EXPECT_NE(mesh->SharedList(), nullptr);
@@ -102,6 +165,75 @@ TEST_F(GameDrawing, TheLevelFromDisplayListsShowsTheSamePixelsAsDrawnDirectly)
     ASSERT_EQ(listed->Height(), direct->Height());
     EXPECT_EQ(PixelsThatDiffer(*listed, *direct), 0);
     SavePicture(*listed, "drawing-level-from-lists.png");
+}
+
+TEST_F(GameDrawing, TheLevelsOpaqueObjectsNearestFirstShowThePixelsOfThemFarthestFirst)
+{
+    ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
+    // Where the player stands (x, y, facing): the first room with the silver door and the chests, the plain door
+    // to the south rooms, the halls with the dais, the columns and the barrels, the courtyard's grass and brazier.
+    struct TView {
+        int32_t X, Y, Side;
+        const char* Name;
+    };
+    for (const TView& view : {TView{1, 1, 0, "first-room"}, TView{2, 6, 1, "door"}, TView{12, 6, 1, "halls"},
+                              TView{12, 9, 2, "courtyard"}}) {
+        SCOPED_TRACE(view.Name);
+        SetDown(view.X, view.Y, view.Side);
+        StepFrames(1, cFrame);
+        EXPECT_GT(VisibleChildren(Game().dcsolid), 20);
+        EXPECT_GT(VisibleChildren(Game().shadowz), 3) << "blended objects in view";
+        const std::unique_ptr<TBitmap> frame = Snapshot();
+        EXPECT_EQ(PixelsThatDiffer(*frame, *OpaqueFarthestFirst()), 0);
+        SavePicture(*frame, std::string("drawing-nearest-first-") + view.Name + ".png");
+    }
+}
+
+TEST_F(GameDrawing, OfTwoOpaqueSurfacesAtOneDepthTheNearerObjectKeepsThePixelAsFarthestFirst)
+{
+    ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
+    // Two free sprites in one plane across the first room, turned to the player: a wall picture and, overlapping
+    // it, a smaller floor picture whose centre lies farther from him.
+    ShowFreeSprites({{.enabled = true, .x = 45, .y = 20, .z = 10, .name = "etex_0_0", .w = 16, .h = 16},
+                     {.enabled = true, .x = 45, .y = 26, .z = 13, .name = "etex_0_1", .w = 10, .h = 10}});
+    TGLPlane* const sprites[] = {fspriteobjs[cFirstSprite], fspriteobjs[cFirstSprite + 1]};
+    for (const TGLPlane* sprite : sprites) {
+        EXPECT_EQ(sprite->Parent(), static_cast<TGLBaseSceneObject*>(Game().dcsolid));
+        EXPECT_TRUE(sprite->Visible());
+    }
+
+    const std::unique_ptr<TBitmap> frame = Snapshot();
+    EXPECT_EQ(PixelsThatDiffer(*frame, *OpaqueFarthestFirst()), 0);
+    SavePicture(*frame, "drawing-nearest-first-coplanar.png");
+    // The two meet at one depth: with a later surface allowed to replace an equal one, the farther would win there.
+    for (TGLPlane* sprite : sprites) CompareDepthBy(sprite, cfLEqual);
+    EXPECT_GT(PixelsThatDiffer(*frame, *Snapshot()), 0);
+    for (TGLPlane* sprite : sprites) CompareDepthBy(sprite, cfLess);
+    ShowFreeSprites({});
+}
+
+TEST_F(GameDrawing, ABlendedSpriteInFrontOfAnOpaqueSurfaceWhoseCentreIsNearerBlendsOverIt)
+{
+    ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
+    // Grass across the first room, off to the side, and a wide wall picture a little behind it whose centre lies
+    // straight ahead of the player, nearer to him than the grass's.
+    ShowFreeSprites({{.enabled = true, .x = 42, .y = 20, .z = 10, .name = "etex_0_0", .w = 40, .h = 20},
+                     {.enabled = true, .x = 40, .y = 32, .z = 8, .name = "spr_grass", .w = 10, .h = 10}});
+    TGLPlane* const grass = fspriteobjs[cFirstSprite + 1];
+    ASSERT_EQ(grass->Parent(), static_cast<TGLBaseSceneObject*>(Game().shadowz));
+    const std::unique_ptr<TBitmap> frame = Snapshot();
+    SavePicture(*frame, "drawing-blended-after-opaque.png");
+
+    // Sorted among the opaque objects by its centre, the grass came first: its nearly clear pixels kept the wall
+    // behind them from being drawn, and showed the dark beyond it instead.
+    const std::unique_ptr<TBitmap> interleaved = InTheOldOrder();
+    EXPECT_GT(PixelsThatDiffer(*frame, *interleaved), 0);
+    SavePicture(*interleaved, "drawing-blended-among-opaque.png");
+    // Drawn after the whole level, it shows the wall through it.
+    grass->MoveTo(Game().dcgameb);
+    EXPECT_EQ(PixelsThatDiffer(*frame, *Snapshot()), 0);
+    grass->MoveTo(Game().shadowz);
+    ShowFreeSprites({});
 }
 
 TEST_F(GameDrawing, UnderTheBattlesDarkeningTheLevelIsLeftOut)
