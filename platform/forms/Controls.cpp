@@ -388,12 +388,17 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
 void TWinControl::ApplyBounds()
 {
     if (!FWidget) return;
-    if (FParent)
+    if (FParent) {
         FWidget->setGeometry(FLeft, FTop + FParent->ClientTop(), FWidth, FHeight);
-    else if (FWidget->minimumSize() == FWidget->maximumSize())
+        return;
+    }
+    // Left and Top follow the window wherever it goes (moveEvent), so a window the form never placed stays
+    // where the window manager put it, and one it places goes there.
+    if (FWidget->pos() != QPoint(FLeft, FTop)) FWidget->move(FLeft, FTop);
+    if (FWidget->minimumSize() == FWidget->maximumSize())
         FWidget->setFixedSize(FWidth, FHeight + ClientTop()); // a dialog keeps the size it is given
     else
-        FWidget->resize(FWidth, FHeight + ClientTop()); // where a top-level window goes is the form's and the window manager's
+        FWidget->resize(FWidth, FHeight + ClientTop());
 }
 
 void TWinControl::ApplyClientTop()

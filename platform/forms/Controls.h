@@ -68,7 +68,8 @@ public:
     void SetTop(int32_t Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
     void SetWidth(int32_t Value) { SetBounds(FLeft, FTop, Value, FHeight); }
     void SetHeight(int32_t Value) { SetBounds(FLeft, FTop, FWidth, Value); }
-    // Negative sizes become 0.
+    // Negative sizes become 0. A form's Left and Top are its window's place on the screen (where its frame
+    // starts): they follow the window when it moves, and setting them moves it.
     virtual void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
     // The area inside the control; the same as the size (a form's frame belongs to the window manager, its menu
     // bar lies above the client area).

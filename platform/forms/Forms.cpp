@@ -242,8 +242,8 @@ void TForm::SetVisible(bool Value)
     }
     if (!FShownOnce && FPosition == poScreenCenter)
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            widget->move(area.center() - QPoint(Width() / 2, Height() / 2));
+            const QPoint at = screen->availableGeometry().center() - QPoint(Width() / 2, Height() / 2);
+            SetBounds(at.x(), at.y(), Width(), Height());
         }
     FShownOnce = true;
     TWinControl::SetVisible(true);

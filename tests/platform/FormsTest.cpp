@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWindow>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,6 +147,54 @@ TEST(Forms, ClientAreaResizeAndCaption)
     ASSERT_FALSE(sizes.empty());
     EXPECT_EQ(sizes.back(), std::make_pair(300, 150));
     EXPECT_EQ(WidgetOf(form.Handle())->size(), QSize(300, 150));
+}
+
+// A form's Left and Top are where its window's frame starts, its ClientOrigin lies inside the frame. The window
+// goes where the bounds say, shown or not; a centred one stays where it was centred when it is resized, and one
+// moved from outside reports where it went.
+TEST(Forms, LeftAndTopPlaceTheWindowOnTheScreen)
+{
+    using TPlace = std::pair<int32_t, int32_t>;
+    // The client area's place less the frame's: the frame's size on that side.
+    const auto inside = [](TForm& form) {
+        const QWidget* widget = WidgetOf(form.Handle());
+        const QPoint frame = widget->geometry().topLeft() - widget->frameGeometry().topLeft();
+        return TPlace(form.ClientOrigin().X - frame.x(), form.ClientOrigin().Y - frame.y());
+    };
+    const auto corner = [](const TForm& form) { return TPlace(form.Left(), form.Top()); };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+
+    TForm centred(nullptr);
+    centred.SetClientWidth(200);
+    centred.SetClientHeight(100);
+    centred.SetPosition(poScreenCenter);
+    centred.Show();
+    Application->ProcessMessages();
+    const TPlace middle(screen.center().x() - 100, screen.center().y() - 50);
+    EXPECT_EQ(inside(centred), middle);
+    EXPECT_EQ(corner(centred), middle);
+    centred.SetClientWidth(240);
+    Application->ProcessMessages();
+    EXPECT_EQ(inside(centred), middle) << "a resize keeps the place";
+
+    TForm placed(nullptr);
+    placed.SetBounds(30, 40, 200, 100);
+    placed.Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(inside(placed), TPlace(30, 40));
+    const std::pair<TPlace, std::function<void()>> moves[] = {
+        {{0, 0}, [&] { placed.SetBounds(0, 0, screen.width(), screen.height()); }},
+        {{70, 0}, [&] { placed.SetLeft(70); }},
+        {{70, 90}, [&] { placed.SetTop(90); }},
+        {{15, 25}, [&] { WidgetOf(placed.Handle())->move(15, 25); }},
+    };
+    for (const auto& [at, move] : moves) {
+        move();
+        Application->ProcessMessages();
+        EXPECT_EQ(inside(placed), at);
+        EXPECT_EQ(corner(placed), at);
+    }
+    EXPECT_EQ(placed.Width(), screen.width());
 }
 
 // The form's picture holds what its controls show, at the client size; without a window it is empty.
