@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -530,6 +531,8 @@ public:
     void Timer2Timer(TObject* Sender);
     void FormResize(TObject* Sender);
     void InitFullscreen();
+    // The window's bounds from before full screen, while full screen lasts.
+    std::optional<TRect> windowedbounds;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void ExitGame();

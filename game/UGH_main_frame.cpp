@@ -26,6 +26,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -398,7 +399,12 @@ void TForm1::FormResize(TObject*)
 
 void TForm1::InitFullscreen()
 {
+    // Out of any maximised state first, so that the bounds kept and set are the window's own.
+    SetWindowState(wsNormal);
     if (fullscreen) {
+        // The windowed bounds are kept on the way in (not again while full screen lasts) and come back on the way
+        // out.
+        if (!windowedbounds) windowedbounds = TRect{Left(), Top(), Left() + Width(), Top() + Height()};
         SetFormStyle(fsStayOnTop);
         SetBorderStyle(bsNone);
         TDevMode screen;
@@ -408,8 +414,9 @@ void TForm1::InitFullscreen()
     } else {
         SetFormStyle(fsNormal);
         SetBorderStyle(bsSizeable);
+        if (const std::optional<TRect> bounds = std::exchange(windowedbounds, std::nullopt))
+            SetBounds(bounds->Left, bounds->Top, bounds->Width(), bounds->Height());
     }
-    SetWindowState(wsNormal);
     SetWindowState(wsMaximized);
     VAVodadViewer1->Invalidate();
 }

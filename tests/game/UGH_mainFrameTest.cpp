@@ -333,18 +333,25 @@ TEST_F(FrameWindow, ResizingKeepsTheMinimumAndPutsThePlayedCardsAtTheirRestingPo
     EXPECT_FLOAT_EQ(form->PixelateShader->PixelHeight(), 1024 / 600.0f);
 }
 
+// Full screen applied again (the settings' OK) keeps the bounds from before it, and leaving it gives them back.
 TEST_F(FrameWindow, FullScreenIsABorderlessStayOnTopWindowAndEitherWayItIsMaximised)
 {
+    form->SetBounds(40, 30, 1100, 700);
     fullscreen = true;
-    form->InitFullscreen();
-    EXPECT_EQ(form->BorderStyle(), bsNone);
-    EXPECT_EQ(form->FormStyle(), fsStayOnTop);
-    EXPECT_EQ(form->WindowState(), wsMaximized);
+    for (int applied = 0; applied < 2; ++applied) {
+        form->InitFullscreen();
+        EXPECT_EQ(form->BorderStyle(), bsNone);
+        EXPECT_EQ(form->FormStyle(), fsStayOnTop);
+        EXPECT_EQ(form->WindowState(), wsMaximized);
+        form->SetBounds(0, 0, 1280, 1024); // as on a screen of that size
+    }
     fullscreen = false;
     form->InitFullscreen();
     EXPECT_EQ(form->BorderStyle(), bsSizeable);
     EXPECT_EQ(form->FormStyle(), fsNormal);
     EXPECT_EQ(form->WindowState(), wsMaximized);
+    EXPECT_EQ(std::vector<int32_t>({form->Left(), form->Top(), form->Width(), form->Height()}),
+              std::vector<int32_t>({40, 30, 1100, 700}));
 }
 
 TEST_F(FrameWindow, ExitingSilencesTheGameInMemoryAndEndsTheApplicationOnce)
