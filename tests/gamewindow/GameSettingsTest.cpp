@@ -1,6 +1,7 @@
 // The settings window in the running game: the main menu's settings button opens it while the frames go on, the
 // second adventure and a shorter view distance chosen there are written by OK, and a new game starts in that
-// adventure. The game works on a copy of the demo adventure's configuration, so the program's own stays as it is.
+// adventure; full screen chosen there covers the screen and gives the window back when it is chosen off. The game
+// works on a copy of the demo adventure's configuration, so the program's own stays as it is.
 #include "GLWin32Viewer.h"
 #include "GameWindow.h"
 #include "UGHSettings.h"
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,6 +25,28 @@ constexpr double cFrame = 0.5;
 // The game starts a new adventure: the suite runs alone.
 class GameSettings : public GameWindowEnding {
 protected:
+    // The game reads and writes a copy of the adventure's files (the programs beside them left out), its folders
+    // linked (only read here).
+    void SetUp() override
+    {
+        programFolder = gamedir;
+        GameWindowEnding::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        namespace fs = std::filesystem;
+        for (const fs::directory_entry& entry : fs::directory_iterator(programFolder)) {
+            if (entry.is_directory())
+                fs::create_directory_symlink(entry.path(), copy.path / entry.path().filename());
+            else if ((fs::status(entry).permissions() & fs::perms::owner_exec) == fs::perms::none)
+                fs::copy(entry.path(), copy.path / entry.path().filename());
+        }
+        gamedir = copy.path.string();
+    }
+    void TearDown() override
+    {
+        gamedir = programFolder;
+        GameWindowEnding::TearDown();
+    }
+
     static void Click(int32_t id) { ClickGameButton(id, cFrame); }
     // Answers every request on screen with Enter.
     static void AnswerAll()
@@ -31,26 +56,46 @@ protected:
             StepFrames(1, cFrame);
         }
     }
+    // A new game from the main menu, its requests answered.
+    static void StartNewGame()
+    {
+        Click(20);
+        ASSERT_TRUE(rfmode);
+        AnswerAll();
+        Click(0);
+        AnswerAll();
+        ASSERT_TRUE(ingame);
+    }
+
+    TempFolder copy;
+    std::string programFolder;
 };
+
+// A suite of its own, as each suite that ends the game runs alone.
+class GameFullScreen : public GameSettings {};
+
+// How many pixels of the frame's bottom rows, where the HUD ends, the screen does not show at the view's place.
+int32_t BottomRowsNotOnScreen(const TBitmap& frame, const TBitmap& screen, int32_t left, int32_t top)
+{
+    constexpr int32_t cRows = 24;
+    int32_t missing = 0;
+    for (int32_t y = frame.Height() - cRows; y < frame.Height(); ++y) {
+        const uint8_t* p = frame.ScanLine(y);
+        for (int32_t x = 0; x < frame.Width(); ++x, p += frame.BytesPerPixel()) {
+            const int32_t sx = left + x, sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= screen.Width() || sy >= screen.Height()) {
+                ++missing;
+                continue;
+            }
+            const uint8_t* q = screen.ScanLine(sy) + 3 * sx;
+            missing += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+        }
+    }
+    return missing;
+}
 
 TEST_F(GameSettings, TheSecondAdventureChosenInTheWindowIsWhereANewGameStarts)
 {
-    TempFolder copy;
-    const std::string programFolder = gamedir;
-    namespace fs = std::filesystem;
-    // The adventure's files, without the programs beside them, and its folders by links (only read here).
-    for (const fs::directory_entry& entry : fs::directory_iterator(programFolder)) {
-        if (entry.is_directory())
-            fs::create_directory_symlink(entry.path(), copy.path / entry.path().filename());
-        else if ((fs::status(entry).permissions() & fs::perms::owner_exec) == fs::perms::none)
-            fs::copy(entry.path(), copy.path / entry.path().filename());
-    }
-    gamedir = copy.path.string();
-    struct TBack {
-        const std::string& folder;
-        ~TBack() { gamedir = folder; }
-    } back{programFolder};
-
     StepFrames(1, cFrame);
     ASSERT_TRUE(mmmode);
     ASSERT_NE(Form5, nullptr);
@@ -82,15 +127,58 @@ TEST_F(GameSettings, TheSecondAdventureChosenInTheWindowIsWhereANewGameStarts)
     EXPECT_EQ(adventureid, "cave_");
     EXPECT_EQ(viewdist, 10);
 
-    Click(20);
-    ASSERT_TRUE(rfmode);
-    AnswerAll();
-    Click(0);
-    AnswerAll();
-    EXPECT_TRUE(ingame);
+    StartNewGame();
     EXPECT_EQ(mapid, "cave_startmap");
     StepFrames(1, cFrame);
     SavePicture(*Snapshot(), "settings-cave.png");
+}
+
+// Full screen chosen in the settings during a game puts the view at the screen's origin at the screen's size, so
+// the HUD's bottom edge is the screen's; chosen off, the window comes back where it was, at its size, with its
+// border.
+TEST_F(GameFullScreen, TheWholeViewIsOnTheScreenAndTheWindowComesBack)
+{
+    StepFrames(1, cFrame);
+    StartNewGame();
+    // Through the main menu's settings button and OK, then back to the game.
+    const auto chooseFullScreen = [](bool on, const std::string& picture) {
+        PressKey(VK_ESCAPE);
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(mmmode);
+        Click(32);
+        ASSERT_TRUE(Form5->Visible());
+        Form5->CheckBox10->SetChecked(on);
+        Form5->Button2->Click();
+        ASSERT_FALSE(Form5->Visible());
+        EXPECT_EQ(fullscreen, on);
+        Click(52);
+        ASSERT_TRUE(ingame);
+        const std::unique_ptr<TBitmap> frame = Snapshot(), screen = Screen();
+        SavePicture(*screen, picture);
+        const TPoint origin = Game().ClientOrigin();
+        EXPECT_EQ(frame->Width(), Game().ClientWidth());
+        EXPECT_EQ(frame->Height(), Game().ClientHeight());
+        EXPECT_EQ(scrh, Game().ClientHeight()) << "the HUD is laid out to the view's bottom";
+        EXPECT_EQ(BottomRowsNotOnScreen(*frame, *screen, origin.X, origin.Y), 0);
+    };
+    const TPoint windowed = Game().ClientOrigin();
+    const std::vector<int32_t> bounds{Game().Left(), Game().Top(), Game().Width(), Game().Height()};
+    const std::unique_ptr<TBitmap> screen = Screen();
+    ASSERT_GT(screen->Width(), Game().Width());
+    ASSERT_NE(windowed.Y, 0) << "a window away from the screen's origin";
+
+    chooseFullScreen(true, "settings-full-screen.png");
+    EXPECT_EQ(Game().BorderStyle(), bsNone);
+    EXPECT_EQ(Game().ClientOrigin().X, 0);
+    EXPECT_EQ(Game().ClientOrigin().Y, 0);
+    EXPECT_EQ(Game().ClientWidth(), screen->Width());
+    EXPECT_EQ(Game().ClientHeight(), screen->Height());
+
+    chooseFullScreen(false, "settings-windowed-again.png");
+    EXPECT_EQ(Game().BorderStyle(), bsSizeable);
+    EXPECT_EQ(std::vector<int32_t>({Game().Left(), Game().Top(), Game().Width(), Game().Height()}), bounds);
+    EXPECT_EQ(Game().ClientOrigin().X, windowed.X);
+    EXPECT_EQ(Game().ClientOrigin().Y, windowed.Y);
 }
 
 } // namespace

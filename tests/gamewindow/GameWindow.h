@@ -57,6 +57,8 @@ protected:
     static TBitmap& FirstFrame();
     // The view now.
     static std::unique_ptr<TBitmap> Snapshot();
+    // The whole screen as the X server shows it (the view where its window is); empty without an X server.
+    static std::unique_ptr<TBitmap> Screen();
 
     static TScriptedMessageBoxes& MessageBoxes();
     // What the game and the engine logged since this test began, and during the start-up (a line each).
