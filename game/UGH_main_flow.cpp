@@ -104,8 +104,6 @@ void TForm1::ChangeLevel(int32_t way, const std::string& param)
     levelsteps = 0;
     BuildLevel();
     GoToStart();
-    // The cell he arrives on is seen: the minimap shows it and its neighbours before his first step.
-    if (InMap(playerx, playery)) explored[playerx][playery] = true;
     CheckAvisars(playerx, playery);
     FullMBW(viewdist);
     if (hardcore) SaveGame();

@@ -156,6 +156,9 @@ void TForm1::CheckAvisars(int32_t x, int32_t y)
 {
     curarea1 = levelgrid[x][y].visarea;
     curarea2 = levelgrid[x][y].visarea2;
+    // The cell the player is put on is seen: after a new game, a level change or a teleport the minimap shows it
+    // before his first step.
+    if (InMap(x, y)) explored[x][y] = true;
 }
 
 void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full)

@@ -140,6 +140,36 @@ TEST_F(GameInterface, MHidesTheMinimap)
     EXPECT_TRUE(minimapon);
 }
 
+// Where the player is put without a step (a new game, a teleport) the minimap's marker stands on a seen cell:
+// the frame shows white inside the marker's cell, beside the marker.
+TEST_F(GameInterface, TheMinimapsMarkerStandsOnASeenCellAfterANewGameAndATeleport)
+{
+    ASSERT_TRUE(ingame && !mmmode && !rfmode && minimapon) << "runs on the start map, before the first step";
+    const auto expectSeen = [](const std::string& picture) {
+        StepFrames(1, cFrame);
+        EXPECT_TRUE(explored[playerx][playery]) << picture;
+        const TGLHUDSprite& map = *Game().minimap;
+        // The map's picture is 20 pixels a cell, north up, centred in a square stretched over the sprite.
+        const int32_t width = (mapmaxx + 1) * 20, height = (mapmaxy + 1) * 20, side = std::max(width, height);
+        const double scale = map.Width() / side;
+        const double px = (side - width) / 2 + playerx * 20 + 4, py = (side - height) / 2 + (mapmaxy - playery) * 20 + 4;
+        const int32_t x = static_cast<int32_t>(map.Position()->X() - map.Width() / 2 + px * scale);
+        const int32_t y = static_cast<int32_t>(map.Position()->Y() - map.Height() / 2 + py * scale);
+        const std::unique_ptr<TBitmap> frame = Snapshot();
+        const uint8_t* p = frame->ScanLine(y) + x * frame->BytesPerPixel();
+        EXPECT_GT(std::min({p[0], p[1], p[2]}), 200) << picture << " at " << x << ", " << y;
+        Picture(picture);
+    };
+    expectSeen("5-minimap-new-game");
+    const int32_t x = playerx, y = playery;
+    // The cellar's teleport leads into the courtyard, seven cells east and eight south.
+    Game().ActivateTrap(8, 7, 9, 1);
+    ASSERT_EQ(playerx, 7);
+    expectSeen("5-minimap-teleported");
+    Game().ActivateTrap(8, x, y, 1);
+    StepFrames(3, cFrame);
+}
+
 TEST_F(GameInterface, AnIconShowsItsTooltipUnderThePointer)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
