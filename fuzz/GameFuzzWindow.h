@@ -26,31 +26,28 @@ inline TForm1& FuzzWindow()
     return *form;
 }
 
+// The fuzz level's id.
+inline constexpr char cFuzzLevelId[] = "fz";
+
+// The player on the fuzz level's middle cell (5, 5), the level ready.
+inline void StandOnFuzzLevel()
+{
+    playerx = playery = 5;
+    levelbusy = false;
+}
+
 // Fresh game tables over the fuzz folder with the texts "s<n>", and the level "fz" of 10 x 10 cells, open inside
 // its border, the player on (5, 5).
-//
-// With keepLevel, for inputs that change the level's tables only by clearing or replacing the level (which counts
-// levelserial up), the level the last call opened is kept while the serial stands and only the other tables are
-// made fresh: remaking the whole grid twice would cost more than most inputs' own work.
-inline void OpenFuzzLevel(TForm1& form, bool keepLevel = false)
+inline void OpenFuzzLevel(TForm1& form)
 {
-    static int32_t opened = levelserial - 1;
-    const bool keep = keepLevel && levelserial == opened;
-    if (keep)
-        ResetGameTablesButLevel();
-    else
-        ResetGameTables();
+    ResetGameTables();
     gamedir = FuzzFolder().string();
     lng = "en";
     for (int32_t i = 0; i <= 420; ++i) strarr[i] = "s" + std::to_string(i);
-    if (!keep) {
-        mapmaxx = mapmaxy = 9;
-        form.ClearLevel();
-        mapid = "fz"; // the clearing empties it
-        for (int32_t x = 1; x < 9; ++x)
-            for (int32_t y = 1; y < 9; ++y) levelgrid[x][y].passable = true;
-        opened = levelserial;
-    }
-    playerx = playery = 5;
-    levelbusy = false;
+    mapmaxx = mapmaxy = 9;
+    form.ClearLevel();
+    mapid = cFuzzLevelId; // the clearing empties it
+    for (int32_t x = 1; x < 9; ++x)
+        for (int32_t y = 1; y < 9; ++y) levelgrid[x][y].passable = true;
+    StandOnFuzzLevel();
 }

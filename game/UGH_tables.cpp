@@ -95,7 +95,23 @@ character FreeBattleSlot()
     return slot;
 }
 
-void ResetGameTablesButLevel()
+void ResetScriptTables()
+{
+    strvars.Clear();
+    intvars.Clear();
+    scripttexts.Clear();
+    scriptwords.Clear();
+    scriptcmds.Clear();
+    argtexts.Clear();
+    argvars.Clear();
+    evalints.Clear();
+    evaltexts.Clear();
+    ifflags.Clear();
+    gslist.clear();
+    cparray.clear();
+}
+
+void ResetPlayTables()
 {
     explored.Clear();
     defrndons.Clear();
@@ -113,24 +129,10 @@ void ResetGameTablesButLevel()
     dmgpops.Clear();
     gbuttons.Clear();
     ttareas.Clear();
-    rfqueue.Clear();
     soundlist.Clear();
     musiclist.Clear();
-    strarr.Clear();
-    strvars.Clear();
-    intvars.Clear();
-    scripttexts.Clear();
-    scriptwords.Clear();
-    scriptcmds.Clear();
-    argtexts.Clear();
-    argvars.Clear();
-    evalints.Clear();
-    evaltexts.Clear();
-    ifflags.Clear();
     bodypartcounts.Clear();
 
-    gslist.clear();
-    cparray.clear();
     spritelist.clear();
     texlist.clear();
     jseq.clear();
@@ -149,6 +151,14 @@ void ResetGameTablesButLevel()
     mmmode = invmode = itemlistmode = btlmode = showenemy = chargen = rfmode = ingame = false;
     levelbusy = true;
     levelsaving = camsnap = editview = exiting = false;
+}
+
+void ResetGameTablesButLevel()
+{
+    ResetPlayTables();
+    rfqueue.Clear();
+    strarr.Clear();
+    ResetScriptTables();
 }
 
 void ResetGameTables()

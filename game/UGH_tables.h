@@ -570,5 +570,11 @@ void ResetGameTables();
 // The same for everything but what a map sets (the level's grid, lists and header values): for a caller that keeps
 // the level it stands on, which costs a pass over the whole grid to make again.
 void ResetGameTablesButLevel();
+// ResetGameTablesButLevel in parts. The script interpreter's tables (its variables, the parsed script with its
+// arguments and evaluations, the global scripts and the contexts' read positions):
+void ResetScriptTables();
+// and the rest but the texts and the request queue. With the script tables these are the largest, tens of thousands
+// of entries: a caller that runs no script and keeps its texts makes only the request slots it used anew.
+void ResetPlayTables();
 // A battle slot holding no fighter.
 character FreeBattleSlot();
