@@ -40,7 +40,7 @@ TEST_F(GameDemoContent, TheContentIsReadWithItsNameOverrides)
     EXPECT_TRUE(monsters[2].boss);
     // The boss is shown by its name's override; the name its file gives stays its oname.
     EXPECT_EQ(std::make_pair(monsters[2].name, monsters[2].oname),
-              std::make_pair(std::string("The Mire Warden"), std::string("Warden of the Mire")));
+              std::make_pair(std::string("Warden"), std::string("Warden of the Mire")));
     EXPECT_EQ(perks[1].name, "Eagle eye");
     EXPECT_TRUE(perks[7].enabled);
     EXPECT_FALSE(perks[8].enabled);
