@@ -1,7 +1,8 @@
 // The engine's bare frame of a game view: a plain scene holding copies of what the game's scene shows, lit by the
 // same lights and seen by a camera in the same place, rendered alone (no game logic). The level's visible meshes,
-// planes and sprites are copied one level deep, as the game builds them; with the HUD, every HUD layer (the root's
-// dummy cubes from the battle screen's on) is copied whole, in drawing order, with what it holds.
+// planes and sprites are copied as the game builds them, those that let nothing through in a group of their own
+// drawn nearest first; with the HUD, every HUD layer (the root's dummy cubes from the battle screen's on) is copied
+// whole, in drawing order, with what it holds.
 #pragma once
 
 #include "UGH_main.h"
@@ -27,6 +28,10 @@ struct TPlainScene {
         for (TGLLightSource* light : form.scenelights) CopyInPlace(light, root);
         CopyInPlace(form.playerlight, root);
         if (form.GLSkyBox1->Visible()) CopyInPlace(form.GLSkyBox1, root);
+        // The level's objects that let nothing through, nearest first, before the blended ones, as the game has them.
+        auto* solid = TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(root);
+        solid->SetObjectsSorting(osRenderNearestFirst);
+        CopyVisibleChildren(form.dcsolid, solid);
         CopyVisibleChildren(form.shadowz, root);
         if (withHUD) CopyHUD(form, root);
     }
@@ -45,7 +50,7 @@ struct TPlainScene {
     {
         Copy(source, parent)->SetMatrix(source->AbsoluteMatrix());
     }
-    // The level's meshes, planes and sprites that show, one level deep as the game builds them.
+    // The meshes, planes and sprites among parent's children that show, placed as they are in the world.
     void CopyVisibleChildren(TGLBaseSceneObject* parent, TGLBaseSceneObject* root)
     {
         for (int32_t i = 0; i < parent->Count(); ++i) {

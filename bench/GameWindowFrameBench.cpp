@@ -1,0 +1,102 @@
+// The game's frames as the program shows them, on its own window: the game started on the demo adventure in the
+// program folder as the program starts it, a new game begun on the start map, each frame a tick of the frame clock
+// and the paint of the game's view (rendered and put on the X server), the game's timers running between frames as
+// the message loop runs them. Exploring the cellar where the new game begins, and in a battle there, at the
+// farthest view distance the configuration allows: left to itself, the game would move the distance by the frame
+// rate it measures once a second, and the frames timed would show different views.
+//
+// The view draws on a native window, so this needs an X server: run under xvfb-run. `taskset -c 0,1` in front
+// gives the frame rate of a machine with two cores.
+#include "Dialogs.h"
+#include "Forms.h"
+#include "GLCadencer.h"
+#include "GLWin32Viewer.h"
+#include "RandomGenerator.h"
+#include "UGH_data.h"
+#include "UGH_main.h"
+#include "UGH_program.h"
+#include "VAVodadInit.h"
+#include "Windows.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// One frame as the program's message loop runs it: the clock's tick, then the paint and timers it let through.
+void Frame()
+{
+    Form1->GLCadencer1->Progress();
+    Application->ProcessMessages();
+}
+
+// Frames until the request forms are answered (with their first button), or until the battle has dealt the hand.
+bool Settle(bool battle)
+{
+    for (int32_t frame = 0; frame < 600; ++frame) {
+        if (rfmode) Form1->ClickGButton(48);
+        Frame();
+        const bool quiet = !rfmode && !rfqueue[1].active;
+        if (quiet && (!battle || (btlmode && btlturn == 0 && turnstarted[0] && !playercardflying && !enemycardflying)))
+            return true;
+    }
+    return false;
+}
+
+void RunWindowFrames(benchmark::State& state, bool battle)
+{
+    if (!GetX11Display()) {
+        state.SkipWithError("needs an X server: the game's view draws on a native window (run under xvfb-run)");
+        return;
+    }
+    InitVAVodadWindows();
+    // A start-up that fails says so on stderr instead of waiting on a box nobody answers.
+    SetMessageBoxHook(nullptr);
+    TGameWindows windows = StartGame();
+    if (!windows.Started) {
+        FreeGameWindows(windows);
+        state.SkipWithError("the game did not start on the program folder's data");
+        return;
+    }
+    // Ticked by hand, as fast as the frames go: ticking on its own, the clock would keep the message queue full.
+    Form1->GLCadencer1->SetMode(cmManual);
+    SetRandSeed(2022);
+    mmmode = false;
+    ingame = true;
+    Form1->StartNewGame();
+    bool ready = Settle(false);
+    if (ready && battle) {
+        Form1->AddToBL(0);
+        ready = Settle(true);
+    }
+    if (!ready) {
+        FreeGameWindows(windows);
+        state.SkipWithError(battle ? "no battle opened on the start map" : "the new game did not settle");
+        return;
+    }
+    const bool adjusting = desiredfpson;
+    desiredfpson = false;
+    viewdist = maxvd;
+    Form1->FullMBW(viewdist);
+    // The renderer compiles a shader for each new combination of state in a view's first frames.
+    for (int32_t k = 0; k < 60; ++k) Frame();
+    for (auto _ : state) Frame();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["viewdist"] = viewdist;
+    desiredfpson = adjusting;
+    btlmode = false;
+    FreeGameWindows(windows);
+}
+
+void BM_GameWindowDungeonFrame(benchmark::State& state)
+{
+    RunWindowFrames(state, false);
+}
+BENCHMARK(BM_GameWindowDungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_GameWindowBattleFrame(benchmark::State& state)
+{
+    RunWindowFrames(state, true);
+}
+BENCHMARK(BM_GameWindowBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+} // namespace
