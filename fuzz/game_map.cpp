@@ -5,12 +5,18 @@
 // reads back and writes again byte for byte. The game is never left busy.
 #include "UGH_data.h"
 
+#include "SysUtils.h"
+
 #include "GameFuzzFiles.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 namespace {
+
+// The files the target writes in the levels folder: a map id naming one of them has no folder there.
+const char* const cOwnFiles[] = {"in.map", "out.map", "again.map"};
 
 const char* const cSideFiles[] = {"mapname_en.txt", "skybox.txt",   "lightdata.txt", "monsterlist.txt",
                                   "1_1_w.txt",      "1_1_f.txt",    "1_1_c.txt",     "1_1_fo.txt",
@@ -25,7 +31,8 @@ std::string SideFolder(std::string_view map)
     int32_t version = 0;
     const std::string id = buffer.ReadTextLine(TryStrToInt(buffer.Line(0), version) && version != 0 ? 1 : 0);
     if (id.empty() || id.find_first_of("/\\") != std::string::npos || id == "." || id == ".." ||
-        id.find('\0') != std::string::npos || id.size() > 200)
+        id.find('\0') != std::string::npos || id.size() > 200 ||
+        std::any_of(std::begin(cOwnFiles), std::end(cOwnFiles), [&id](const char* own) { return SameText(id, own); }))
         return "";
     return id;
 }
