@@ -20,7 +20,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace {
+
+// User and system time of the whole process so far, in seconds.
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // One frame as the program's message loop runs it: the clock's tick, then the paint and timers it let through.
 void Frame()
@@ -79,7 +90,9 @@ void RunWindowFrames(benchmark::State& state, bool battle)
     Form1->FullMBW(viewdist);
     // The renderer compiles a shader for each new combination of state in a view's first frames.
     for (int32_t k = 0; k < 60; ++k) Frame();
+    const double cpuBefore = ProcessorSeconds();
     for (auto _ : state) Frame();
+    state.counters["cpu_ms"] = (ProcessorSeconds() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["viewdist"] = viewdist;
     desiredfpson = adjusting;

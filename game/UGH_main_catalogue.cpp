@@ -169,6 +169,9 @@ void TForm1::preparehudpictures()
     FastAddMaterial("trbg.tga", "trbg", qualitydir, 1.0, 0, true, matlib);
     ShowMaterial(trbg, matlib, "trbg");
     ShowMaterial(reqform_dark, matlib, "trbg");
+    // Over the whole view: a picture that lets nothing through gives, blended, the pixels it replaces, and costs
+    // the renderer less drawn without blending.
+    if (PaintsOpaque(*trbg->Material())) trbg->Material()->GetLibMaterial()->Material()->SetBlendingMode(bmOpaque);
 
     for (const char* name : {"sframe_1", "sframe_2", "sframe_3", "iico_misc", "iico_bow", "iico_sword",
                              "iico_shield", "iico_wand", "iico_helm"})

@@ -221,9 +221,12 @@ static void SetMaterial(TForm1& form, TGLCustomSceneObject* object, const std::s
         object->MoveTo(form.shadowz);
         return;
     }
+    TGLMaterial& own = *object->Material()->GetLibMaterial()->Material();
     // Of two such surfaces at one depth the nearer object keeps the pixel, as it did when each was drawn over the
     // farther ones: drawn nearest first, a later one must lie strictly in front to replace it.
-    object->Material()->GetLibMaterial()->Material()->DepthProperties()->SetDepthCompareFunction(cfLess);
+    own.DepthProperties()->SetDepthCompareFunction(cfLess);
+    // Blending a picture that lets nothing through gives the pixels it replaces; the renderer is spared the work.
+    own.SetBlendingMode(bmOpaque);
     object->MoveTo(form.dcsolid);
 }
 

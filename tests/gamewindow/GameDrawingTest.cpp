@@ -41,24 +41,28 @@ protected:
                 if (group->Children(i) != Game().dcsolid) objects.push_back(group->Children(i));
         return objects;
     }
-    static void CompareDepthBy(TGLBaseSceneObject* object, TComparisonFunction function)
+    // The object's library material as the level's opaque objects had it before they had a group of their own
+    // (blended, a surface replacing those at its depth), or as they have it now.
+    static void MaterialAsBefore(TGLBaseSceneObject* object, bool before)
     {
-        static_cast<TGLCustomSceneObject*>(object)->Material()->GetLibMaterial()->Material()->DepthProperties()
-            ->SetDepthCompareFunction(function);
+        TGLMaterial& material =
+            *static_cast<TGLCustomSceneObject*>(object)->Material()->GetLibMaterial()->Material();
+        material.SetBlendingMode(before ? bmTransparency : bmOpaque);
+        material.DepthProperties()->SetDepthCompareFunction(before ? cfLEqual : cfLess);
     }
-    // The view with the level's opaque objects drawn farthest first, each surface over those at its depth drawn
-    // before it, as every object of the level was drawn before they had a group of their own.
+    // The view with the level's opaque objects drawn farthest first and blended, each surface over those at its
+    // depth drawn before it, as every object of the level was drawn before they had a group of their own.
     static std::unique_ptr<TBitmap> OpaqueFarthestFirst()
     {
         TGLBaseSceneObject* solid = Game().dcsolid;
-        const auto compareBy = [solid](TComparisonFunction function) {
-            for (int32_t i = 0; i < solid->Count(); ++i) CompareDepthBy(solid->Children(i), function);
+        const auto asBefore = [solid](bool before) {
+            for (int32_t i = 0; i < solid->Count(); ++i) MaterialAsBefore(solid->Children(i), before);
         };
-        compareBy(cfLEqual);
+        asBefore(true);
         solid->SetObjectsSorting(osRenderFarthestFirst);
         std::unique_ptr<TBitmap> frame = Snapshot();
         solid->SetObjectsSorting(osRenderNearestFirst);
-        compareBy(cfLess);
+        asBefore(false);
         return frame;
     }
     // The view with every object of the level among shadowz's children, as before the opaque ones had a group of
@@ -69,12 +73,12 @@ protected:
         TObjects moved;
         while (solid->Count() > 0) {
             moved.push_back(solid->Children(0));
-            CompareDepthBy(moved.back(), cfLEqual);
+            MaterialAsBefore(moved.back(), true);
             moved.back()->MoveTo(Game().shadowz);
         }
         std::unique_ptr<TBitmap> frame = Snapshot();
         for (TGLBaseSceneObject* object : moved) {
-            CompareDepthBy(object, cfLess);
+            MaterialAsBefore(object, false);
             object->MoveTo(solid);
         }
         return frame;
@@ -206,9 +210,10 @@ TEST_F(GameDrawing, OfTwoOpaqueSurfacesAtOneDepthTheNearerObjectKeepsThePixelAsF
     EXPECT_EQ(PixelsThatDiffer(*frame, *OpaqueFarthestFirst()), 0);
     SavePicture(*frame, "drawing-nearest-first-coplanar.png");
     // The two meet at one depth: with a later surface allowed to replace an equal one, the farther would win there.
-    for (TGLPlane* sprite : sprites) CompareDepthBy(sprite, cfLEqual);
+    for (TGLPlane* sprite : sprites)
+        sprite->Material()->GetLibMaterial()->Material()->DepthProperties()->SetDepthCompareFunction(cfLEqual);
     EXPECT_GT(PixelsThatDiffer(*frame, *Snapshot()), 0);
-    for (TGLPlane* sprite : sprites) CompareDepthBy(sprite, cfLess);
+    for (TGLPlane* sprite : sprites) MaterialAsBefore(sprite, false);
     ShowFreeSprites({});
 }
 
@@ -251,6 +256,14 @@ TEST_F(GameDrawing, UnderTheBattlesDarkeningTheLevelIsLeftOut)
     ASSERT_TRUE(Game().trbg->Visible());
     ExpectLeftOutUnseen({Game().shadowz, Game().dcgameb}, "battle-covered");
     EXPECT_TRUE(Game().dcuibg->Visible());
+
+    // The darkening's picture lets nothing through: drawn without blending, it shows the pixels blending gave.
+    TGLMaterial& darkening = *Game().trbg->Material()->GetLibMaterial()->Material();
+    ASSERT_EQ(darkening.BlendingMode(), bmOpaque);
+    const std::unique_ptr<TBitmap> opaque = Snapshot();
+    darkening.SetBlendingMode(bmTransparency);
+    EXPECT_EQ(PixelsThatDiffer(*opaque, *Snapshot()), 0);
+    darkening.SetBlendingMode(bmOpaque);
 }
 
 } // namespace
