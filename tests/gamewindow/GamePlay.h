@@ -3,6 +3,7 @@
 // where the last frame laid them out, and battles fought by clicks until they end.
 #pragma once
 
+#include "GLHUDObjects.h"
 #include "GameWindow.h"
 #include "UGH_data.h"
 #include "VirtualKeys.h"
@@ -42,8 +43,12 @@ protected:
                 PressKey(VK_RETURN);
             } else if (PlayersMove()) {
                 if (moves == 0 && !picture.empty()) {
-                    // The player's turn waits for him: half a second lets the enemy's picture grow to its size.
-                    StepFrames(30, cFrame);
+                    // The player's turn waits for him: frames until the enemy's picture has grown to its size.
+                    float width = 0;
+                    do {
+                        width = Game().monster_img->Width();
+                        StepFrames(1, cFrame);
+                    } while (Game().monster_img->Width() != width);
                     SavePicture(*Snapshot(), picture);
                 }
                 Click(button(moves++));
