@@ -175,12 +175,12 @@ TEST_F(GameDrawing, TheLevelsOpaqueObjectsNearestFirstShowThePixelsOfThemFarthes
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
     // Where the player stands (x, y, facing): the first room with the silver door and the chests, the plain door
-    // to the south rooms, the halls with the dais, the columns and the barrels, the courtyard's grass and brazier.
+    // to the south rooms, the east hall with its barrels, the courtyard's grass and brazier.
     struct TView {
         int32_t X, Y, Side;
         const char* Name;
     };
-    for (const TView& view : {TView{1, 1, 0, "first-room"}, TView{2, 6, 1, "door"}, TView{12, 6, 1, "halls"},
+    for (const TView& view : {TView{1, 1, 0, "first-room"}, TView{2, 6, 1, "door"}, TView{10, 7, 0, "hall"},
                               TView{12, 9, 2, "courtyard"}}) {
         SCOPED_TRACE(view.Name);
         SetDown(view.X, view.Y, view.Side);
