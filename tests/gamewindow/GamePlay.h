@@ -54,7 +54,8 @@ protected:
                 Click(button(moves++));
             }
             if (btlmode) worth = Game().ebw();
-            StepFrames(1, cFrame);
+            // The enemies' turns play out tick by tick; the view is drawn when the player acts.
+            TickFrame(cFrame);
         }
         EXPECT_FALSE(btlmode) << "the battle did not end";
         return worth;

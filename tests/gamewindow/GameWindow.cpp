@@ -137,6 +137,8 @@ void GameWindow::StepFrames(int count, double dt)
     }
 }
 
+void GameWindow::TickFrame(double dt) { Tick(*Form1->GLCadencer1, dt); }
+
 int64_t GameWindow::PaintedFrames() { return vSession->Painted; }
 
 TBitmap& GameWindow::FirstFrame() { return *vSession->FirstFrame; }

@@ -51,6 +51,9 @@ protected:
     // Ticks the frame clock count times, dt seconds of game time each, and lets every tick's repaint happen
     // (a tick invalidates the view; the message loop then paints it).
     static void StepFrames(int count, double dt = 1.0 / 60);
+    // One tick of dt seconds whose repaint waits: the repaints of ticks in a row merge into the one that the next
+    // handled message lets happen (a key, a click, StepFrames). For frames no test looks at.
+    static void TickFrame(double dt);
     // Frames the game's view has painted since the start.
     static int64_t PaintedFrames();
     // The view as it was after the first frame.
