@@ -38,34 +38,36 @@ protected:
     {
         if (!rfmode && Game().reqform_dark->Visible()) StepFrames(1, cFrame);
     }
+    // The frame kept in the artefacts under the name.
+    static void Keep(TBitmap& frame, const std::string& name) { SavePicture(frame, "playthrough-" + name + ".png"); }
     // The view as the player sees it, kept in the artefacts.
     static void Picture(const std::string& name)
     {
         Settle();
-        SavePicture(*Snapshot(), "playthrough-" + name + ".png");
+        Keep(*Snapshot(), name);
     }
-    // The mean of the brightest channel over the view below the top bar: a level lit around the player stands well
+    // The mean of the brightest channel over the frame below the top bar: a level lit around the player stands well
     // above a black one, even where it looks down a long dark passage.
-    static double Brightness()
+    static double Brightness(TBitmap& frame)
     {
-        const std::unique_ptr<TBitmap> frame = Snapshot();
         int64_t sum = 0, count = 0;
-        for (int32_t y = 100; y < frame->Height(); y += 2)
-            for (int32_t x = 0; x < frame->Width(); x += 2) {
-                const uint8_t* p = frame->ScanLine(y) + x * frame->BytesPerPixel();
+        for (int32_t y = 100; y < frame.Height(); y += 2)
+            for (int32_t x = 0; x < frame.Width(); x += 2) {
+                const uint8_t* p = frame.ScanLine(y) + x * frame.BytesPerPixel();
                 sum += std::max({p[0], p[1], p[2]});
                 ++count;
             }
         return static_cast<double>(sum) / static_cast<double>(count);
     }
-    // The level as the player arrives, the last request answered: lit well enough to see by, kept as the picture
-    // named.
+    // The level as the player arrives, the last request answered: lit well enough to see by, the frame kept as the
+    // picture named.
     static void ExpectLit(const std::string& picture)
     {
         Settle();
         ASSERT_FALSE(Game().reqform_dark->Visible());
-        EXPECT_GT(Brightness(), 20) << mapname << " is lit";
-        Picture(picture);
+        const std::unique_ptr<TBitmap> frame = Snapshot();
+        EXPECT_GT(Brightness(*frame), 20) << mapname << " is lit";
+        Keep(*frame, picture);
     }
     // The request on screen as the player sees it, over its darkening (which follows the form a frame later): its
     // title without the line end a title read from a text file keeps, or "" when none shows.
@@ -240,7 +242,7 @@ TEST_F(GamePlaythrough, TheLecternNamesItsCardTheTeleportSaysWhereItTakesAndTheF
     Picture("11-first-battle-won");
 }
 
-TEST_F(GamePlaythrough, TheCryptsLooseStoneOrbAndALevelGainedBringAPerkAndAHatIsWorn)
+TEST_F(GamePlaythrough, TheCryptsLooseStoneOpensAndItsOrbAndALevelGainedBringPoints)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4404);
@@ -265,7 +267,13 @@ TEST_F(GamePlaythrough, TheCryptsLooseStoneOrbAndALevelGainedBringAPerkAndAHatIs
     AnswerRequests();
     EXPECT_EQ(player.lvl, 2);
     ASSERT_GT(player.bonuspoints, 0);
+}
 
+TEST_F(GamePlaythrough, TheLevelsPointsBuyStrengthAndAPerkAndAHatIsWorn)
+{
+    ASSERT_EQ(mapid, "map_0") << "runs in the crypt";
+    ASSERT_EQ(perkpoints, 1) << "the orb's perk point";
+    ASSERT_GT(player.bonuspoints, 0) << "the level's attribute points";
     PressKey(VK_TAB);
     StepFrames(1, cFrame);
     ASSERT_TRUE(invmode);
@@ -395,7 +403,7 @@ TEST_F(GamePlaythrough, TheWardensGuardOfThreeFalls)
     WinTheBattle();
 }
 
-TEST_F(GamePlaythrough, TheWardenFallsAndHisStairLeadsToTheSunkenHall)
+TEST_F(GamePlaythrough, TheWardenSpeaksFromTheWaterAndFalls)
 {
     ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
     SetRandSeed(4408);
@@ -412,7 +420,11 @@ TEST_F(GamePlaythrough, TheWardenFallsAndHisStairLeadsToTheSunkenHall)
     BattlePicture("27-warden-battle");
     WinTheBattle();
     ExpectLit("28-warden-fallen");
+}
 
+TEST_F(GamePlaythrough, TheGrottosStairLeadsToTheSunkenHall)
+{
+    ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
     TakeTheExit("29-grotto-exit");
     EXPECT_EQ(mapid, "map_3");
     EXPECT_EQ(mapname, "The Sunken Hall");
