@@ -94,8 +94,14 @@ void LoadContent(TForm1& form, const std::vector<std::string_view>& parts)
 
 // Puts back what an input changed. The text and script tables stay as the window's start made them: the fuzz
 // folder holds no script for a card, a request or a wanderer to run.
-void ForgetInput()
+void ForgetInput(TForm1& form)
 {
+    // The played cards back at their resting points, where the program's start puts them by sizing the window: a
+    // card left on its way, or a first battle's card starting from the view's corner, would fly for frames that
+    // another input's battle does not wait.
+    form.FormResize(&form);
+    lastplayercard = lastmonstercard = -1;
+    shownenemy = addedmonster = 0;
     ResetPlayTables();
     ResetBattleState();
     // The requests fill the queue from slot 1 without a gap (a new one takes the first free slot, an answered one
@@ -144,7 +150,7 @@ TForm1& Window()
         window.prepareuiobjects();
         OpenFuzzLevel(window);
         mapmonsters[0] = true;
-        ForgetInput();
+        ForgetInput(window);
         return window;
     }();
     return form;
@@ -221,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(std::all_of(btlslots.begin(), btlslots.end(), [](const character& c) { return c.name == "nil"; }));
     }
     NoteOutcome(frame);
-    ForgetInput();
+    ForgetInput(form);
     return 0;
 }
 
