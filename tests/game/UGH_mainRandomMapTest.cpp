@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -73,94 +74,105 @@ protected:
     }
 };
 
+// A level, the sides its generated levels may have and whether the deep room kinds (6 to 8) come up there.
+struct TShapeCase {
+    int32_t level, lowSide, highSide;
+    bool deepKinds;
+};
+
+void PrintTo(const TShapeCase& t, std::ostream* out) { *out << "level " << t.level; }
+
+class RandomLevelShape : public RandomLevel, public ::testing::WithParamInterface<TShapeCase> {};
+
 } // namespace
 
-// Over many seeds: the size by level, the kinds by level, the ring of rooms, a start and exit in open rooms that
-// reach each other, doors only in narrow passages, and decorations hung 11 units out from a wall face.
-TEST_F(RandomLevel, GeneratedLevelsHoldTheirShapeOverManySeeds)
+// Over many seeds of a level: the size by level, the kinds by level, the ring of rooms, a start and exit in open
+// rooms that reach each other, doors only in narrow passages, and decorations hung 11 units out from a wall face.
+TEST_P(RandomLevelShape, HoldsOverManySeeds)
 {
-    struct TCase {
-        int32_t level, lowSide, highSide;
-        bool deepKinds;
-    };
-    const TCase cases[] = {{1, 15, 15, false}, {4, 15, 16, false}, {12, 16, 20, true}, {450, 99, 99, true}};
-    for (const TCase& t : cases) {
-        bool deepSeen = false;
-        for (uint32_t seed = 1; seed <= 50; ++seed) {
-            SCOPED_TRACE("level " + std::to_string(t.level) + ", seed " + std::to_string(seed));
-            Generate(t.level, seed);
-            ASSERT_GE(mapmaxx, t.lowSide);
-            ASSERT_LE(mapmaxx, t.highSide);
-            ASSERT_GE(mapmaxy, t.lowSide);
-            ASSERT_LE(mapmaxy, t.highSide);
-            EXPECT_EQ(envindex, 1);
-            EXPECT_TRUE(mapid.empty());
+    const TShapeCase& t = GetParam();
+    bool deepSeen = false;
+    for (uint32_t seed = 1; seed <= 50; ++seed) {
+        SCOPED_TRACE("level " + std::to_string(t.level) + ", seed " + std::to_string(seed));
+        Generate(t.level, seed);
+        ASSERT_GE(mapmaxx, t.lowSide);
+        ASSERT_LE(mapmaxx, t.highSide);
+        ASSERT_GE(mapmaxy, t.lowSide);
+        ASSERT_LE(mapmaxy, t.highSide);
+        EXPECT_EQ(envindex, 1);
+        EXPECT_TRUE(mapid.empty());
 
-            ASSERT_GE(roomcount, 3);
-            ASSERT_LE(roomcount, cMaxRooms);
-            int32_t m = -1;
-            for (int32_t n = 1; n <= roomcount; ++n) {
-                const roomrec& r = rooms[n];
-                deepSeen = deepSeen || (r.kind >= 6 && r.kind <= 8);
-                if (!t.deepKinds) EXPECT_FALSE(r.kind >= 6 && r.kind <= 8) << "room " << n;
-                EXPECT_GE(r.kind, 0);
-                EXPECT_LE(r.kind, 13);
-                if (r.kind <= 1) {
-                    // Start and exit lead to the same room M + 1, M in 2 .. K - 1.
-                    if (m < 0) m = r.link;
-                    EXPECT_EQ(r.link, m);
-                    EXPECT_GE(m, 2);
-                    EXPECT_LE(m, roomcount - 1);
-                } else {
-                    EXPECT_EQ(r.link, n == roomcount ? 0 : n) << "room " << n;
-                }
-                EXPECT_GE(r.w, r.shape == 1 ? 5 : 3);
-                EXPECT_GE(r.h, r.shape == 1 ? 5 : 3);
+        ASSERT_GE(roomcount, 3);
+        ASSERT_LE(roomcount, cMaxRooms);
+        int32_t m = -1;
+        for (int32_t n = 1; n <= roomcount; ++n) {
+            const roomrec& r = rooms[n];
+            deepSeen = deepSeen || (r.kind >= 6 && r.kind <= 8);
+            if (!t.deepKinds) EXPECT_FALSE(r.kind >= 6 && r.kind <= 8) << "room " << n;
+            EXPECT_GE(r.kind, 0);
+            EXPECT_LE(r.kind, 13);
+            if (r.kind <= 1) {
+                // Start and exit lead to the same room M + 1, M in 2 .. K - 1.
+                if (m < 0) m = r.link;
+                EXPECT_EQ(r.link, m);
+                EXPECT_GE(m, 2);
+                EXPECT_LE(m, roomcount - 1);
+            } else {
+                EXPECT_EQ(r.link, n == roomcount ? 0 : n) << "room " << n;
             }
-
-            for (const auto [x, y, sprite] : {std::tuple{startx, starty, 8}, {exitx, exity, 9}}) {
-                ASSERT_GE(x, 1);
-                ASSERT_GE(y, 1);
-                ASSERT_LT(x, mapmaxx);
-                ASSERT_LT(y, mapmaxy);
-                EXPECT_TRUE(levelgrid[x][y].passable);
-                EXPECT_EQ(levelgrid[x][y].spritename, rndons[sprite]);
-            }
-            EXPECT_TRUE(Reaches(startx, starty, exitx, exity));
-
-            for (int32_t y = 0; y <= mapmaxy; ++y) EXPECT_TRUE(levelgrid[mapmaxx][y].wall);
-            for (int32_t x = 0; x <= mapmaxx; ++x) {
-                EXPECT_TRUE(levelgrid[x][mapmaxy].wall);
-                for (int32_t y = 0; y <= mapmaxy; ++y) {
-                    const lcell& c = levelgrid[x][y];
-                    EXPECT_EQ(c.floor, !c.wall);
-                    if (!c.door) continue;
-                    EXPECT_FALSE(c.passable);
-                    const bool alongX = levelgrid[x][y - 1].wall && levelgrid[x][y + 1].wall;
-                    EXPECT_EQ(c.doorface, alongX ? 90 : 0);
-                }
-            }
-
-            int32_t hung = 0;
-            for (const freesprite& s : freesprites) {
-                if (!s.enabled) continue;
-                ++hung;
-                EXPECT_TRUE(s.fixed);
-                EXPECT_EQ(s.z, 10);
-                const int32_t i = static_cast<int32_t>(s.dirx), j = static_cast<int32_t>(s.diry);
-                ASSERT_EQ(std::abs(i) + std::abs(j), 1);
-                const int32_t x = (s.x - 11 * i) / 20, y = (s.y - 11 * j) / 20;
-                ASSERT_EQ(s.x, 20 * x + 11 * i);
-                ASSERT_EQ(s.y, 20 * y + 11 * j);
-                EXPECT_TRUE(levelgrid[x][y].wall);
-                EXPECT_FALSE(levelgrid[x + i][y + j].wall || levelgrid[x + i][y + j].door);
-                EXPECT_TRUE(s.name == "spr_torch" ? s.w == 8 && s.h == 12 : s.name == "spr_banner" && s.w == 6);
-            }
-            EXPECT_GT(hung, 0);
+            EXPECT_GE(r.w, r.shape == 1 ? 5 : 3);
+            EXPECT_GE(r.h, r.shape == 1 ? 5 : 3);
         }
-        EXPECT_EQ(deepSeen, t.deepKinds) << "level " << t.level;
+
+        for (const auto [x, y, sprite] : {std::tuple{startx, starty, 8}, {exitx, exity, 9}}) {
+            ASSERT_GE(x, 1);
+            ASSERT_GE(y, 1);
+            ASSERT_LT(x, mapmaxx);
+            ASSERT_LT(y, mapmaxy);
+            EXPECT_TRUE(levelgrid[x][y].passable);
+            EXPECT_EQ(levelgrid[x][y].spritename, rndons[sprite]);
+        }
+        EXPECT_TRUE(Reaches(startx, starty, exitx, exity));
+
+        for (int32_t y = 0; y <= mapmaxy; ++y) EXPECT_TRUE(levelgrid[mapmaxx][y].wall);
+        for (int32_t x = 0; x <= mapmaxx; ++x) {
+            EXPECT_TRUE(levelgrid[x][mapmaxy].wall);
+            for (int32_t y = 0; y <= mapmaxy; ++y) {
+                const lcell& c = levelgrid[x][y];
+                EXPECT_EQ(c.floor, !c.wall);
+                if (!c.door) continue;
+                EXPECT_FALSE(c.passable);
+                const bool alongX = levelgrid[x][y - 1].wall && levelgrid[x][y + 1].wall;
+                EXPECT_EQ(c.doorface, alongX ? 90 : 0);
+            }
+        }
+
+        int32_t hung = 0;
+        for (const freesprite& s : freesprites) {
+            if (!s.enabled) continue;
+            ++hung;
+            EXPECT_TRUE(s.fixed);
+            EXPECT_EQ(s.z, 10);
+            const int32_t i = static_cast<int32_t>(s.dirx), j = static_cast<int32_t>(s.diry);
+            ASSERT_EQ(std::abs(i) + std::abs(j), 1);
+            const int32_t x = (s.x - 11 * i) / 20, y = (s.y - 11 * j) / 20;
+            ASSERT_EQ(s.x, 20 * x + 11 * i);
+            ASSERT_EQ(s.y, 20 * y + 11 * j);
+            EXPECT_TRUE(levelgrid[x][y].wall);
+            EXPECT_FALSE(levelgrid[x + i][y + j].wall || levelgrid[x + i][y + j].door);
+            EXPECT_TRUE(s.name == "spr_torch" ? s.w == 8 && s.h == 12 : s.name == "spr_banner" && s.w == 6);
+        }
+        EXPECT_GT(hung, 0);
     }
+    EXPECT_EQ(deepSeen, t.deepKinds) << "level " << t.level;
 }
+
+INSTANTIATE_TEST_SUITE_P(GeneratedLevels, RandomLevelShape,
+                         ::testing::Values(TShapeCase{1, 15, 15, false}, TShapeCase{4, 15, 16, false},
+                                           TShapeCase{12, 16, 20, true}, TShapeCase{450, 99, 99, true}),
+                         [](const ::testing::TestParamInfo<TShapeCase>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
 
 // The player light of generated levels comes from their file, else the default; with no wall set enabled the
 // generator takes set 0 instead of drawing for ever; with no decoration listed it hangs none.
