@@ -155,7 +155,7 @@ protected:
     }
 };
 
-TEST_F(GamePlaythrough, TheMenusNewGameOpensOnTheCellarsStandingStone)
+TEST_F(GamePlaythrough, TheMenusNewGameNamesTheCharacter)
 {
     SetRandSeed(4401);
     StepFrames(1, cFrame);
@@ -169,6 +169,11 @@ TEST_F(GamePlaythrough, TheMenusNewGameOpensOnTheCellarsStandingStone)
     Picture("02-name");
     Answer();
     Picture("03-character");
+}
+
+TEST_F(GamePlaythrough, TheCharacterScreensOKOpensOnTheCellarsStandingStone)
+{
+    ASSERT_TRUE(chargen) << "runs on the new character's screen";
     Click(0);
     EXPECT_EQ(mapid, "startmap");
     EXPECT_EQ(Shown(), "The Standing Stone");
@@ -205,7 +210,7 @@ TEST_F(GamePlaythrough, TheCellarsSilverKeyOpensTheDoorToAChestOfCards)
     EXPECT_EQ(Shown(), "");
 }
 
-TEST_F(GamePlaythrough, TheLecternNamesItsCardTheTeleportSaysWhereItTakesAndTheFirstRatFalls)
+TEST_F(GamePlaythrough, TheLecternNamesItsCardAndTheTeleportSaysWhereItTakes)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4403);
@@ -226,8 +231,11 @@ TEST_F(GamePlaythrough, TheLecternNamesItsCardTheTeleportSaysWhereItTakesAndTheF
     EXPECT_EQ(Shown(), "The Teleport");
     AnswerRequests();
     Picture("09-teleported-to-the-courtyard");
+}
 
-    // The rat two steps south of the start.
+TEST_F(GamePlaythrough, TheRatTwoStepsSouthOfTheStartFalls)
+{
+    ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetDown(1, 1, 3);
     PressKey(VK_UP);
     StepFrames(1, cFrame);
@@ -363,7 +371,7 @@ TEST_F(GamePlaythrough, TheGameSavedBeforeTheCryptGuardIsLoadedAfterLosingToHim)
     Picture("19-loaded");
 }
 
-TEST_F(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevelAndOnToTheGreenGrotto)
+TEST_F(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevel)
 {
     ASSERT_EQ(mapid, "map_0") << "runs in the crypt";
     SetRandSeed(4406);
@@ -374,6 +382,11 @@ TEST_F(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevelAndOnToTheGreenG
     ExpectLit("21-generated-level");
     EXPECT_EQ(Game().mcam->Position()->X(), 20.0f * playerx) << "the camera stands on the start";
     EXPECT_EQ(Game().mcam->Position()->Y(), 20.0f * playery);
+}
+
+TEST_F(GamePlaythrough, TheGeneratedLevelsExitLeadsOnToTheGreenGrottosChest)
+{
+    ASSERT_EQ(levelno, 1) << "runs on the generated level";
     TakeTheExit("22-generated-exit");
     ASSERT_EQ(mapid, "map_2");
     EXPECT_EQ(mapname, "The Green Grotto");
@@ -386,7 +399,7 @@ TEST_F(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevelAndOnToTheGreenG
     TakeACard(0, 42, "24-grotto-chest");
 }
 
-TEST_F(GamePlaythrough, TheWardensGuardOfThreeFalls)
+TEST_F(GamePlaythrough, TheWardensGuardOfThreeStandsBeforeHim)
 {
     ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
     SetRandSeed(4407);
@@ -400,6 +413,11 @@ TEST_F(GamePlaythrough, TheWardensGuardOfThreeFalls)
     for (int32_t s = 0; s <= 10; ++s) enemies += btlslots[s].name != "nil";
     EXPECT_EQ(enemies, 3) << "the troll with the dead and a wisp";
     BattlePicture("25-wardens-guard");
+}
+
+TEST_F(GamePlaythrough, TheWardensGuardOfThreeFalls)
+{
+    ASSERT_TRUE(btlmode) << "runs in the battle with the warden's guard";
     WinTheBattle();
 }
 
