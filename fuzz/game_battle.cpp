@@ -18,6 +18,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <tuple>
 
 // The battle's texts load Qt's font list, and fontconfig leaves a few bytes of its parsed configuration
 // unreachable then: the leak checker is told so here, whatever environment the replay runs in.
@@ -112,31 +113,11 @@ void ForgetInput(TForm1& form)
     mapid = cFuzzLevelId;
 }
 
-// The tables ForgetInput does not make anew.
-struct TKeptTables {
-    TLevelData level;
-    decltype(rfqueue) requests;
-    decltype(strarr) texts;
-    decltype(strvars) textvars;
-    decltype(intvars) numbervars;
-    decltype(scripttexts) script;
-    decltype(scriptwords) words;
-    decltype(scriptcmds) commands;
-    decltype(argtexts) argumenttexts;
-    decltype(argvars) argumentvalues;
-    decltype(evalints) evaluatednumbers;
-    decltype(evaltexts) evaluatedtexts;
-    decltype(ifflags) conditions;
-    decltype(gslist) globalscripts;
-    decltype(cparray) readpositions;
-
-    bool operator==(const TKeptTables&) const = default;
-};
-
-TKeptTables KeptTables()
+// The tables ForgetInput does not make anew, but the level's.
+auto KeptTables()
 {
-    return {CurrentLevelData(), rfqueue,  strarr,   strvars,  intvars,   scripttexts, scriptwords, scriptcmds,
-            argtexts,           argvars,  evalints, evaltexts, ifflags, gslist,      cparray};
+    return std::tie(rfqueue, strarr, strvars, intvars, scripttexts, scriptwords, scriptcmds, argtexts, argvars, evalints,
+                    evaltexts, ifflags, gslist, cparray);
 }
 
 // The window with its interface objects over the fuzz level, where monster 0 is met, made once. Every input leaves
@@ -156,10 +137,20 @@ TForm1& Window()
     return form;
 }
 
-// The kept tables as the window's start left them, taken before the first input.
-const TKeptTables& MadeTables()
+template <typename... Tables> std::tuple<Tables...> Copied(const std::tuple<Tables&...>& tables)
 {
-    static const TKeptTables made = (Window(), KeptTables());
+    return tables;
+}
+
+// The kept tables and the level as the window's start left them, taken before the first input.
+struct TMadeTables {
+    decltype(Copied(KeptTables())) tables;
+    TLevelData level;
+};
+
+const TMadeTables& MadeTables()
+{
+    static const TMadeTables made = (Window(), TMadeTables{Copied(KeptTables()), CurrentLevelData()});
     return made;
 }
 
@@ -235,6 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // start made them.
 extern "C" uint64_t MirefallFuzzOutcome()
 {
-    Check(KeptTables() == MadeTables());
+    const TMadeTables& made = MadeTables();
+    Check(KeptTables() == made.tables);
+    WithCurrentLevel([&made](TLevelData& level) { Check(level == made.level); });
     return vOutcome;
 }
