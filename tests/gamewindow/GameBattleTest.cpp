@@ -19,6 +19,14 @@
 
 namespace {
 
+// A wanderer met and what the player had before the battle.
+struct TMeeting {
+    int32_t met = -1;
+    wanderer foe;
+    int32_t xp = 0;
+    TBoundedTable<loot, 0, 1000> items;
+};
+
 class GameBattle : public GamePlay {
 protected:
     static void Picture(const std::string& name) { SavePicture(*Snapshot(), "battle-" + name + ".png"); }
@@ -67,6 +75,9 @@ protected:
         SetDown(wanderers[i].x, wanderers[i].y, lookside);
         StepFrames(1, cFrame);
     }
+    // The wanderer a new game met, for the test that fights it.
+    static inline TMeeting meeting;
+
     // The cell of a battle event whose monster is a boss, -1 none.
     static bool FindBossEvent(int32_t& x, int32_t& y)
     {
@@ -81,15 +92,14 @@ protected:
     }
 };
 
-TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
+TEST_F(GameBattle, ANewGameMeetsTheFirstLevelsWanderer)
 {
     NewGame(2025);
     ASSERT_EQ(mapid, "startmap");
     const int32_t met = FindWanderer(false);
     ASSERT_GE(met, 0) << "the first level has a wanderer";
-    const wanderer foe = wanderers[met];
-    const int32_t xp = player.xp;
-    TBoundedTable<loot, 0, 1000> before = items;
+    meeting = {met, wanderers[met], player.xp, items};
+    const wanderer& foe = meeting.foe;
 
     MeetWanderer(met);
     EXPECT_FALSE(wanderers[met].enabled);
@@ -98,6 +108,13 @@ TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
     EXPECT_EQ(btlslots[0].enem_id, foe.mtype);
     EXPECT_EQ(shownenemy, foe.mtype);
     EXPECT_EQ(wantedtrack, "battle");
+}
+
+TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
+{
+    ASSERT_TRUE(btlmode && meeting.met >= 0) << "fights the battle the meeting began";
+    const int32_t met = meeting.met;
+    const wanderer& foe = meeting.foe;
     // Each hand card in turn; a fallen target gives way to the next enemy.
     const int32_t worth =
         FightWith([](int moves) { return opponent.hp <= 0 ? 60 : 10 + moves % 6; }, "battle-1-fight.png");
@@ -108,14 +125,14 @@ TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
     EXPECT_EQ(btlphase, 0);
     EXPECT_EQ(battlelist[0], -2);
     EXPECT_GT(worth, 0);
-    EXPECT_EQ(player.xp, xp + worth);
+    EXPECT_EQ(player.xp, meeting.xp + worth);
     // The battle's numbers are gone with it, from the frame that shows its closing message.
     StepFrames(1, cFrame);
     for (const TGLHUDText* number : Game().dmgtexts) EXPECT_FALSE(number && number->Visible()) << "a battle's number";
     // The seed's loot: at most the wanderer's own (none at a chance of 0).
     const character& kind = monsters[foe.mtype];
     for (int32_t id = items.Low(); id <= items.High(); ++id)
-        if (items[id].count != before[id].count)
+        if (items[id].count != meeting.items[id].count)
             EXPECT_TRUE(kind.lootchance > 0 && (kind.loot == id || kind.loot == -1)) << "item " << id;
     AnswerRequests();
     EXPECT_FALSE(wanderers[met].enabled);
