@@ -122,14 +122,21 @@ int32_t EffectIconSize(int32_t n, int32_t height)
 
 void TForm1::ShowChEffects()
 {
+    // Icons past the last effect in play were hidden by an earlier frame: each frame goes only as far as the
+    // effects it shows or the icons the frame before showed.
+    static int32_t shownto[2] = {100, 100};
     for (int32_t side = 0; side <= 1; ++side) {
         const auto& list = effectlists[side];
         const int32_t n = static_cast<int32_t>(
             std::count_if(list.begin(), list.end(), [](const effectentry& entry) { return entry.rounds >= 1; }));
+        int32_t last = 100;
+        while (last >= 1 && list[last].rounds < 1) --last;
+        const int32_t end = std::max(last, shownto[side]);
+        shownto[side] = last;
         const int32_t size = EffectIconSize(n, scrh);
         const float iconX = side == 0 ? static_cast<float>(scrw - 16) : 16.0f;
         const float counterX = side == 0 ? static_cast<float>(scrw - 87) : 53.0f;
-        for (int32_t p = 1; p <= 100; ++p) {
+        for (int32_t p = 1; p <= end; ++p) {
             TGLHUDSprite* const icon = effecticons[side][p];
             TGLHUDText* const counter = effecttexts[side][p];
             if (!icon || !counter) continue;
@@ -282,10 +289,17 @@ void TForm1::HideBattleLog()
     if (showbtllog && Form9) Form9->Hide();
 }
 
+namespace {
+// How many entries of btlmsgs btlmsgtext holds wrapped: the log only grows within a turn, so a frame wraps only
+// what was added since the last one.
+size_t wrappedbtlmsgs = 0;
+} // namespace
+
 void clearbtlmsgs()
 {
     btlmsgs.clear();
     btlmsgtext.clear();
+    wrappedbtlmsgs = 0;
 }
 
 void addbtlmsg(const std::string& t)
@@ -317,7 +331,11 @@ std::string WrapBattleMessage(const std::string& t)
 
 void TForm1::ProcessBmsg()
 {
-    btlmsgtext.clear();
+    if (!shortbtllog || wrappedbtlmsgs > btlmsgs.size()) {
+        btlmsgtext.clear();
+        wrappedbtlmsgs = 0;
+    }
     if (!shortbtllog) return;
-    for (const std::string& entry : btlmsgs) btlmsgtext += WrapBattleMessage(entry) + "\r\n";
+    for (; wrappedbtlmsgs < btlmsgs.size(); ++wrappedbtlmsgs)
+        btlmsgtext.append(WrapBattleMessage(btlmsgs[wrappedbtlmsgs])).append("\r\n");
 }

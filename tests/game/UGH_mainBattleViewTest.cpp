@@ -151,9 +151,16 @@ TEST_F(BattleView, ShortLogIsFilledOnlyWhenConfigured)
     shortbtllog = true;
     form->ProcessBmsg();
     EXPECT_EQ(btlmsgtext, "* one\r\n* two\r\n");
+    // A message added later joins the text; a cleared log starts it again, however many entries follow.
+    addbtlmsg("three");
+    form->ProcessBmsg();
+    EXPECT_EQ(btlmsgtext, "* one\r\n* two\r\n* three\r\n");
     clearbtlmsgs();
     EXPECT_TRUE(btlmsgs.empty());
     EXPECT_EQ(btlmsgtext, "");
+    for (const char* entry : {"four", "five", "six"}) addbtlmsg(entry);
+    form->ProcessBmsg();
+    EXPECT_EQ(btlmsgtext, "* four\r\n* five\r\n* six\r\n");
     shortbtllog = kept;
 }
 
