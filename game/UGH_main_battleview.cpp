@@ -127,10 +127,12 @@ void TForm1::ShowChEffects()
     static int32_t shownto[2] = {100, 100};
     for (int32_t side = 0; side <= 1; ++side) {
         const auto& list = effectlists[side];
-        const int32_t n = static_cast<int32_t>(
-            std::count_if(list.begin(), list.end(), [](const effectentry& entry) { return entry.rounds >= 1; }));
-        int32_t last = 100;
-        while (last >= 1 && list[last].rounds < 1) --last;
+        int32_t n = 0, last = 0; // the effects in play and the position of the last of them
+        for (int32_t p = 1; p <= 100; ++p) {
+            if (list[p].rounds < 1) continue;
+            ++n;
+            last = p;
+        }
         const int32_t end = std::max(last, shownto[side]);
         shownto[side] = last;
         const int32_t size = EffectIconSize(n, scrh);

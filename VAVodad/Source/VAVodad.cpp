@@ -1501,11 +1501,15 @@ uint32_t TGLBaseSceneObject::GetHandle(TGLRenderContextInfo& rci)
     return name;
 }
 
+TGLListHandle* TGLBaseSceneObject::ListHandleInUse() const
+{
+    return FSharedList ? &FSharedList->Handle() : FListHandle;
+}
+
 TGLListHandle& TGLBaseSceneObject::ListHandle()
 {
-    if (FSharedList) return FSharedList->Handle();
-    if (!FListHandle) FListHandle = new TGLListHandle();
-    return *FListHandle;
+    if (!FSharedList && !FListHandle) FListHandle = new TGLListHandle();
+    return *ListHandleInUse();
 }
 
 void TGLBaseSceneObject::SetSharedList(std::shared_ptr<TGLSharedList> list)
@@ -1517,16 +1521,13 @@ void TGLBaseSceneObject::SetSharedList(std::shared_ptr<TGLSharedList> list)
 
 bool TGLBaseSceneObject::ListHandleAllocated() const
 {
-    const TGLListHandle* handle = FSharedList ? &FSharedList->Handle() : FListHandle;
+    const TGLListHandle* handle = ListHandleInUse();
     return handle && handle->Handle() != 0 && !FChanges.Contains(ocStructure);
 }
 
 void TGLBaseSceneObject::DestroyHandle()
 {
-    if (FSharedList)
-        FSharedList->Handle().DestroyHandle();
-    else if (FListHandle)
-        FListHandle->DestroyHandle();
+    if (TGLListHandle* handle = ListHandleInUse()) handle->DestroyHandle();
 }
 
 void TGLBaseSceneObject::DestroyHandles()

@@ -400,6 +400,8 @@ private:
     void PackChildren() const;
     // The shared list when the object has one, else its own (made on first use).
     TGLListHandle& ListHandle();
+    // The same without making one: nullptr when the object has neither yet.
+    TGLListHandle* ListHandleInUse() const;
     // Takes the child's entry out of the list, leaving a hole where that is cheaper than closing the gap.
     void ReleaseChildEntry(TGLBaseSceneObject* aChild);
     // Absolute = local x parent's, except below no parent or the scene's root object.
