@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libegl-mesa0 libgl-dev libgl1 libopengl-dev libgl1-mesa-dri libglu1-mesa-dev
-  libx11-dev libxrandr-dev qt6-base-dev
+  libx11-dev libx11-xcb-dev libxcb-shm0-dev libxrandr-dev qt6-base-dev
   libopenal-dev libopenal1 libmpg123-dev libmp3lame-dev
   libpng-dev libjpeg-dev zlib1g-dev libxlsxwriter-dev libminizip-dev
   fonts-dejavu-core fonts-urw-base35 fonts-liberation2

@@ -1,5 +1,6 @@
 #include "PlatformGL.h"
 
+#include "ShmPresent.h"
 #include "SysUtils.h"
 
 #include <EGL/egl.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <unordered_set>
 #include <vector>
@@ -311,6 +313,8 @@ struct TPglContextRec {
 
 struct TPglSurfaceRec {
     EGLSurface Surface;
+    // Double-buffered window surfaces show their frames through shared memory where the server allows it.
+    std::unique_ptr<TShmPresenter> Presenter;
 };
 
 // EGL's bound API is per thread; every context here is an OpenGL one.
@@ -402,7 +406,7 @@ TPglSurface PglCreatePbuffer(TPglConfig AConfig, int32_t AWidth, int32_t AHeight
         FailWithEglError();
         return nullptr;
     }
-    return new TPglSurfaceRec{surface};
+    return new TPglSurfaceRec{surface, nullptr};
 }
 
 TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow, bool ADoubleBuffered)
@@ -428,7 +432,8 @@ TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow,
     eglGetConfigAttrib(TheDisplay(), config, EGL_SURFACE_TYPE, &surfaceType);
     if (ADoubleBuffered && (surfaceType & EGL_SWAP_BEHAVIOR_PRESERVED_BIT))
         eglSurfaceAttrib(TheDisplay(), surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-    return new TPglSurfaceRec{surface};
+    return new TPglSurfaceRec{surface,
+                              ADoubleBuffered ? std::make_unique<TShmPresenter>(vNativeDisplay, AWindow) : nullptr};
 }
 
 // EGL cannot be asked for a surface's swap interval: what was set is kept here, per surface.
@@ -438,6 +443,7 @@ static std::map<EGLSurface, int32_t> vSwapIntervals;
 bool PglDestroySurface(TPglSurface ASurface)
 {
     if (!ASurface) return Fail(EGL_BAD_SURFACE);
+    ASurface->Presenter.reset();
     const bool done = eglDestroySurface(TheDisplay(), ASurface->Surface);
     if (!done) FailWithEglError();
     {
@@ -467,6 +473,13 @@ bool PglReleaseCurrent()
 bool PglSwapBuffers(TPglSurface ASurface)
 {
     if (!ASurface) return Fail(EGL_BAD_SURFACE);
+    // The presenter reads the back buffer of the context drawing to the surface on this thread.
+    EGLint width = 0, height = 0;
+    if (ASurface->Presenter && eglGetCurrentSurface(EGL_DRAW) == ASurface->Surface &&
+        eglQuerySurface(TheDisplay(), ASurface->Surface, EGL_WIDTH, &width) &&
+        eglQuerySurface(TheDisplay(), ASurface->Surface, EGL_HEIGHT, &height) &&
+        ASurface->Presenter->Present(width, height))
+        return true;
     return eglSwapBuffers(TheDisplay(), ASurface->Surface) || FailWithEglError();
 }
 

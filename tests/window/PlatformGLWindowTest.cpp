@@ -87,6 +87,81 @@ TEST_F(PlatformGLWindow, ClearSwapAndReadBackOnAWindowSurface)
     XDestroyWindow(XDisplay(), window);
 }
 
+// What the window shows of a swapped frame: every pixel, top row first, whatever the context's reading state, and
+// the whole window again after it was resized.
+TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
+{
+    const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 16);
+    XResizeWindow(XDisplay(), window, 64, 32);
+    XSync(XDisplay(), False);
+    TPglSurface surface = PglCreateWindowSurface(Config, window, true);
+    ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
+    ASSERT_TRUE(PglMakeCurrent(surface, Context));
+    TGLExtensionsAndEntryPoints gl;
+    gl.Initialize(false);
+    // A frame of two halves, blue below and red above, swapped and checked all over.
+    const auto swapHalves = [&](int AWidth, int AHeight, uint32_t ABelow, uint32_t AAbove) {
+        gl.Viewport(0, 0, AWidth, AHeight);
+        gl.Disable(GL_SCISSOR_TEST);
+        gl.ClearColor((ABelow >> 16 & 255) / 255.0f, (ABelow >> 8 & 255) / 255.0f, (ABelow & 255) / 255.0f, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(0, AHeight / 2, AWidth, AHeight - AHeight / 2);
+        gl.ClearColor((AAbove >> 16 & 255) / 255.0f, (AAbove >> 8 & 255) / 255.0f, (AAbove & 255) / 255.0f, 1);
+        gl.Clear(GL_COLOR_BUFFER_BIT);
+        gl.Disable(GL_SCISSOR_TEST);
+        return PglSwapBuffers(surface);
+    };
+    const auto wrongPixels = [&](int AWidth, int AHeight, uint32_t ABelow, uint32_t AAbove) {
+        XImage* image = XGetImage(XDisplay(), window, 0, 0, AWidth, AHeight, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int wrong = 0;
+        for (int y = 0; y < AHeight; ++y)
+            for (int x = 0; x < AWidth; ++x)
+                wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != (y < AHeight / 2 ? AAbove : ABelow);
+        XDestroyImage(image);
+        return wrong;
+    };
+
+    // Reading state a program may leave set: packing, a colour scale, a pack buffer.
+    GLuint packBuffer = 0;
+    gl.GenBuffers(1, &packBuffer);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    gl.BufferData(GL_PIXEL_PACK_BUFFER, 64, nullptr, GL_STREAM_READ);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 7);
+    gl.PixelTransferf(GL_RED_SCALE, 0.5f);
+    ASSERT_TRUE(swapHalves(64, 32, 0x0000FF, 0xFF0000));
+    EXPECT_EQ(wrongPixels(64, 32, 0x0000FF, 0xFF0000), 0);
+    GLint alignment = 0, rowLength = 0, bound = 0;
+    GLfloat redScale = 0;
+    gl.GetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    gl.GetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+    gl.GetFloatv(GL_RED_SCALE, &redScale);
+    EXPECT_EQ(std::vector<GLint>({alignment, rowLength, bound}), std::vector<GLint>({1, 7, GLint(packBuffer)}));
+    EXPECT_EQ(redScale, 0.5f);
+    gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl.DeleteBuffers(1, &packBuffer);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
+    gl.PixelTransferf(GL_RED_SCALE, 1);
+
+    // Larger and smaller: the frame after the one drawn at the old size fills the window.
+    for (const auto& [width, height] : {std::pair(96, 48), std::pair(40, 20)}) {
+        XResizeWindow(XDisplay(), window, width, height);
+        XSync(XDisplay(), False);
+        ASSERT_TRUE(swapHalves(width, height, 0x00FF00, 0xFFFF00));
+        ASSERT_TRUE(swapHalves(width, height, 0x00FF00, 0xFFFF00));
+        EXPECT_EQ(wrongPixels(width, height, 0x00FF00, 0xFFFF00), 0) << width << " x " << height;
+    }
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl.Close();
+    PglReleaseCurrent();
+    EXPECT_TRUE(PglDestroySurface(surface));
+    XDestroyWindow(XDisplay(), window);
+}
+
 TEST_F(PlatformGLWindow, SurfacesInsideADestroyedWindowGoFirst)
 {
     const Window form = CreateWindow(DefaultRootWindow(XDisplay()), 64);

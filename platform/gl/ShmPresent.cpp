@@ -1,0 +1,262 @@
+#include "ShmPresent.h"
+
+#include <EGL/egl.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+
+// The GL calls the read-back needs, from whichever context is current (they are the same functions for all).
+struct TReadBackGL {
+    void (*GetIntegerv)(GLenum, GLint*) = nullptr;
+    const GLubyte* (*GetString)(GLenum) = nullptr;
+    void (*PushAttrib)(GLbitfield) = nullptr;
+    void (*PopAttrib)() = nullptr;
+    void (*PushClientAttrib)(GLbitfield) = nullptr;
+    void (*PopClientAttrib)() = nullptr;
+    void (*PixelStorei)(GLenum, GLint) = nullptr;
+    void (*PixelTransferf)(GLenum, GLfloat) = nullptr;
+    void (*ReadBuffer)(GLenum) = nullptr;
+    void (*ReadPixels)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*) = nullptr;
+    void (*BindBuffer)(GLenum, GLuint) = nullptr;
+    void (*BindFramebuffer)(GLenum, GLuint) = nullptr;
+    bool Complete = false;
+
+    TReadBackGL()
+    {
+        Complete = Load(GetIntegerv, "glGetIntegerv") & Load(GetString, "glGetString") &
+                   Load(PushAttrib, "glPushAttrib") & Load(PopAttrib, "glPopAttrib") &
+                   Load(PushClientAttrib, "glPushClientAttrib") & Load(PopClientAttrib, "glPopClientAttrib") &
+                   Load(PixelStorei, "glPixelStorei") & Load(PixelTransferf, "glPixelTransferf") &
+                   Load(ReadBuffer, "glReadBuffer") & Load(ReadPixels, "glReadPixels") &
+                   Load(BindBuffer, "glBindBuffer") & Load(BindFramebuffer, "glBindFramebuffer");
+    }
+
+    template <typename TFunction> static bool Load(TFunction& AFunction, const char* AName)
+    {
+        AFunction = reinterpret_cast<TFunction>(eglGetProcAddress(AName));
+        return AFunction != nullptr;
+    }
+};
+
+const TReadBackGL& ReadBackGL()
+{
+    static const TReadBackGL vGL;
+    return vGL;
+}
+
+// Pixel packing as the read needs it: tight rows, top row first, nothing skipped or swapped.
+constexpr struct {
+    GLenum Name;
+    GLint Value;
+} cPackState[] = {{GL_PACK_SWAP_BYTES, 0}, {GL_PACK_LSB_FIRST, 0},  {GL_PACK_ROW_LENGTH, 0},
+                  {GL_PACK_SKIP_ROWS, 0},  {GL_PACK_SKIP_PIXELS, 0}, {GL_PACK_ALIGNMENT, 4},
+                  {GL_PACK_INVERT_MESA, 1}};
+
+// Pixel transfer that leaves colours as they are.
+constexpr struct {
+    GLenum Name;
+    GLfloat Value;
+} cTransferState[] = {{GL_MAP_COLOR, 0},     {GL_RED_SCALE, 1},   {GL_GREEN_SCALE, 1}, {GL_BLUE_SCALE, 1},
+                      {GL_ALPHA_SCALE, 1},   {GL_RED_BIAS, 0},    {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},
+                      {GL_ALPHA_BIAS, 0}};
+
+bool HasExtension(const char* AList, const char* AName)
+{
+    const size_t length = std::strlen(AName);
+    for (const char* p = AList; p && (p = std::strstr(p, AName)); p += length)
+        if ((p == AList || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
+    return false;
+}
+
+enum TReadBack { rbRead, rbOtherSize, rbUnable };
+
+// Reads the current context's back buffer into APixels as 32-bit 0xAARRGGBB words, top row first, when the
+// buffer is AWidth x AHeight. The context's state is as it was afterwards.
+TReadBack ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
+{
+    const TReadBackGL& gl = ReadBackGL();
+    if (!gl.Complete) return rbUnable;
+    GLint profile = 0;
+    gl.GetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    if ((profile & GL_CONTEXT_CORE_PROFILE_BIT) ||
+        !HasExtension(reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert"))
+        return rbUnable;
+    GLint packBuffer = 0, readFramebuffer = 0;
+    gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+    gl.PushAttrib(GL_PIXEL_MODE_BIT); // the read buffer and pixel transfer
+    gl.PushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    if (packBuffer) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (readFramebuffer) gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    for (const auto& state : cPackState) gl.PixelStorei(state.Name, state.Value);
+    for (const auto& state : cTransferState) gl.PixelTransferf(state.Name, state.Value);
+    gl.ReadBuffer(GL_BACK);
+    // The buffer's size is the surface's only from the first frame after the driver's own swap. Reads outside
+    // the buffer leave the memory alone, and a colour read is never negative: the corner pixel must be
+    // written, the pixels just right of and above the frame must not.
+    float probes[3] = {-1, -1, -1};
+    gl.ReadPixels(AWidth - 1, AHeight - 1, 1, 1, GL_RED, GL_FLOAT, &probes[0]);
+    gl.ReadPixels(AWidth, 0, 1, 1, GL_RED, GL_FLOAT, &probes[1]);
+    gl.ReadPixels(0, AHeight, 1, 1, GL_RED, GL_FLOAT, &probes[2]);
+    const bool sized = probes[0] >= 0 && probes[1] < 0 && probes[2] < 0;
+    if (sized) gl.ReadPixels(0, 0, AWidth, AHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, APixels);
+    gl.PopClientAttrib();
+    gl.PopAttrib();
+    if (packBuffer) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
+    if (readFramebuffer) gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
+    return sized ? rbRead : rbOtherSize;
+}
+
+// Whether the window's pixels are 32-bit words 0x00RRGGBB in this machine's byte order, as the read gives.
+bool WindowTakesReadPixels(xcb_connection_t* AConnection, xcb_window_t AWindow)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(AConnection, xcb_get_geometry(AConnection, AWindow), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(AConnection, xcb_get_window_attributes(AConnection, AWindow), nullptr);
+    bool fits = false;
+    if (geometry && attributes && geometry->depth == 24) {
+        const xcb_setup_t* setup = xcb_get_setup(AConnection);
+        const uint8_t hostOrder =
+            std::endian::native == std::endian::little ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+        bool wordPixels = false;
+        for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem; xcb_format_next(&format))
+            if (format.data->depth == 24) wordPixels = format.data->bits_per_pixel == 32;
+        bool rgbVisual = false;
+        for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen))
+            for (auto depth = xcb_screen_allowed_depths_iterator(screen.data); depth.rem; xcb_depth_next(&depth))
+                for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem; xcb_visualtype_next(&visual))
+                    if (visual.data->visual_id == attributes->visual)
+                        rgbVisual = visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                                    visual.data->red_mask == 0xFF0000 && visual.data->green_mask == 0xFF00 &&
+                                    visual.data->blue_mask == 0xFF;
+        fits = setup->image_byte_order == hostOrder && wordPixels && rgbVisual;
+    }
+    std::free(geometry);
+    std::free(attributes);
+    return fits;
+}
+
+} // namespace
+
+struct TShmPresenter::TState {
+    xcb_connection_t* Connection = nullptr;
+    xcb_window_t Window = 0;
+    // Whether frames go through shared memory: not yet known, yes, or no (the caller swaps through EGL).
+    enum { Untried, Shared, Refused } Way = Untried;
+    xcb_gcontext_t GC = 0;
+    // The shared segment, attached on both sides, and its size in bytes.
+    xcb_shm_seg_t Segment = 0;
+    void* Pixels = nullptr;
+    size_t Capacity = 0;
+    // The last put, not yet known to be done.
+    bool PutPending = false;
+    xcb_void_cookie_t Put{};
+
+    // Waits for the last put; false when the server refused it.
+    bool WaitForPut()
+    {
+        if (!PutPending) return true;
+        PutPending = false;
+        xcb_generic_error_t* error = xcb_request_check(Connection, Put);
+        std::free(error);
+        return error == nullptr;
+    }
+
+    void FreeSegment()
+    {
+        if (!Pixels) return;
+        xcb_shm_detach(Connection, Segment);
+        shmdt(Pixels);
+        Pixels = nullptr;
+        Capacity = 0;
+    }
+
+    // A segment of at least ASize bytes, attached on both sides; false when the server cannot attach it.
+    bool EnsureSegment(size_t ASize)
+    {
+        if (ASize <= Capacity) return true;
+        FreeSegment();
+        const int id = shmget(IPC_PRIVATE, ASize, IPC_CREAT | 0600);
+        if (id < 0) return false;
+        void* pixels = shmat(id, nullptr, 0);
+        if (pixels == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        const xcb_shm_seg_t segment = xcb_generate_id(Connection);
+        xcb_generic_error_t* error =
+            xcb_request_check(Connection, xcb_shm_attach_checked(Connection, segment, id, /*read_only=*/1));
+        // Marked for removal now, the segment goes once both sides have detached, even after a crash.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            shmdt(pixels);
+            return false;
+        }
+        Segment = segment;
+        Pixels = pixels;
+        Capacity = ASize;
+        return true;
+    }
+
+    bool Open()
+    {
+        xcb_shm_query_version_reply_t* version =
+            xcb_shm_query_version_reply(Connection, xcb_shm_query_version(Connection), nullptr);
+        const bool shm = version != nullptr;
+        std::free(version);
+        if (!shm || !WindowTakesReadPixels(Connection, Window)) return false;
+        GC = xcb_generate_id(Connection);
+        const uint32_t noExposures = 0;
+        xcb_create_gc(Connection, GC, Window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        return true;
+    }
+};
+
+TShmPresenter::TShmPresenter(void* ANativeDisplay, unsigned long AWindow) : F(std::make_unique<TState>())
+{
+    F->Connection = XGetXCBConnection(static_cast<Display*>(ANativeDisplay));
+    F->Window = static_cast<xcb_window_t>(AWindow);
+}
+
+TShmPresenter::~TShmPresenter()
+{
+    F->WaitForPut();
+    F->FreeSegment();
+    if (F->GC) xcb_free_gc(F->Connection, F->GC);
+    xcb_flush(F->Connection);
+}
+
+bool TShmPresenter::Present(int32_t AWidth, int32_t AHeight)
+{
+    if (F->Way == TState::Untried) F->Way = F->Open() ? TState::Shared : TState::Refused;
+    if (F->Way == TState::Refused) return false;
+    if (AWidth <= 0 || AHeight <= 0 || AWidth > 0xFFFF || AHeight > 0xFFFF) return false;
+    // The server may still be reading the last frame from the segment.
+    if (!F->WaitForPut() || !F->EnsureSegment(size_t(AWidth) * size_t(AHeight) * 4)) {
+        F->Way = TState::Refused;
+        return false;
+    }
+    switch (ReadBackBuffer(AWidth, AHeight, F->Pixels)) {
+    case rbRead: break;
+    case rbOtherSize: return false;
+    case rbUnable: F->Way = TState::Refused; return false;
+    }
+    F->Put = xcb_shm_put_image_checked(F->Connection, F->Window, F->GC, uint16_t(AWidth), uint16_t(AHeight), 0, 0,
+                                       uint16_t(AWidth), uint16_t(AHeight), 0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                       /*send_event=*/0, F->Segment, 0);
+    F->PutPending = true;
+    xcb_flush(F->Connection);
+    return true;
+}

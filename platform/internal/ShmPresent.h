@@ -1,0 +1,33 @@
+// Showing a window surface's back buffer through X shared memory.
+//
+// Mesa's software EGL sends every swapped frame to the X server inside the protocol stream: a 1024 x 768 frame
+// is 3 MB copied through the socket and parsed by the server, which costs more than drawing a simple frame.
+// This presenter reads the back buffer of the current context into a shared-memory image and has the server
+// copy it from there. The back buffer is left as it was, so the swap preserves it.
+//
+// Whenever the way is not open (no shared memory on the server, a visual other than 24-bit true colour, a
+// core-profile context, a driver that cannot read rows top first, a failed put), Present answers false and
+// the caller swaps through EGL; after such a failure it keeps answering false. It also answers false, once, for
+// a frame drawn in a buffer whose size is not the window's: the window was resized since the driver last
+// swapped, and the driver learns the new size only from its own swap.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class TShmPresenter {
+public:
+    // ANativeDisplay is the Xlib display the window lives on.
+    TShmPresenter(void* ANativeDisplay, unsigned long AWindow);
+    ~TShmPresenter();
+    TShmPresenter(const TShmPresenter&) = delete;
+    TShmPresenter& operator=(const TShmPresenter&) = delete;
+
+    // Copies the current context's back buffer, which must be AWidth x AHeight (the window's size), to the
+    // window. Returns before the server has finished; the next call or the destructor waits for it.
+    bool Present(int32_t AWidth, int32_t AHeight);
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
