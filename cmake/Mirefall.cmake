@@ -111,6 +111,8 @@ set(MIREFALL_SUITES_FILE \"${suites_file}\")
 include(\"${CMAKE_SOURCE_DIR}/cmake/TestSuites.cmake\")
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  # For tests that run the program another way.
+  set_property(TARGET ${name} PROPERTY MIREFALL_ENVIRONMENT "${environment}")
 endfunction()
 
 # mirefall_fuzz(NAME DEPS lib...)

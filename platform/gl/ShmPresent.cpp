@@ -212,11 +212,9 @@ struct TShmPresenter::TState {
 
     bool Open()
     {
-        xcb_shm_query_version_reply_t* version =
-            xcb_shm_query_version_reply(Connection, xcb_shm_query_version(Connection), nullptr);
-        const bool shm = version != nullptr;
-        std::free(version);
-        if (!shm || !WindowTakesReadPixels(Connection, Window)) return false;
+        // A request of an extension the server lacks breaks the connection: ask whether it has it first.
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(Connection, &xcb_shm_id);
+        if (!extension || !extension->present || !WindowTakesReadPixels(Connection, Window)) return false;
         GC = xcb_generate_id(Connection);
         const uint32_t noExposures = 0;
         xcb_create_gc(Connection, GC, Window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
