@@ -51,11 +51,20 @@ struct TPresentWindow {
         if (XWindow) XDestroyWindow(XDisplay, XWindow);
         XSync(XDisplay, False);
     }
-    // A frame of its own colour each time, so no frame repeats the last.
-    void DrawFrame(int64_t AFrame)
+    // The timed frames, each cleared to a colour of its own (no frame repeats the last) and shown by ASwap; a
+    // skip when the surface could not be made current (AReady false).
+    template <typename TSwap> void RunFrames(benchmark::State& state, bool AReady, TSwap ASwap)
     {
-        ClearColor((AFrame & 1) ? 0.2f : 0.6f, 0.3f, 0.4f, 1);
-        Clear(GL_COLOR_BUFFER_BIT);
+        if (!AReady) {
+            state.SkipWithError("no window surface");
+            return;
+        }
+        int64_t frame = 0;
+        for (auto _ : state) {
+            ClearColor((frame++ & 1) ? 0.2f : 0.6f, 0.3f, 0.4f, 1);
+            Clear(GL_COLOR_BUFFER_BIT);
+            benchmark::DoNotOptimize(ASwap());
+        }
     }
 };
 
@@ -64,18 +73,9 @@ void BM_WindowPresent(benchmark::State& state)
     TPresentWindow window;
     if (!window.Open(state)) return;
     TPglSurface surface = PglCreateWindowSurface(window.Config, window.XWindow, true);
-    if (!surface || !PglMakeCurrent(surface, window.Context)) {
-        state.SkipWithError("no window surface");
-        window.Close();
-        return;
-    }
-    int64_t frame = 0;
-    for (auto _ : state) {
-        window.DrawFrame(frame++);
-        benchmark::DoNotOptimize(PglSwapBuffers(surface));
-    }
+    window.RunFrames(state, surface && PglMakeCurrent(surface, window.Context), [&] { return PglSwapBuffers(surface); });
     PglReleaseCurrent();
-    PglDestroySurface(surface);
+    if (surface) PglDestroySurface(surface);
     window.Close();
 }
 BENCHMARK(BM_WindowPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
@@ -97,18 +97,10 @@ void BM_PlainEglWindowPresent(benchmark::State& state)
     Window nativeWindow = window.XWindow;
     const EGLSurface surface =
         found == 1 ? eglCreatePlatformWindowSurface(display, config, &nativeWindow, nullptr) : EGL_NO_SURFACE;
-    if (surface == EGL_NO_SURFACE || !eglMakeCurrent(display, surface, surface, context)) {
-        state.SkipWithError("no EGL window surface");
-        window.Close();
-        return;
-    }
-    int64_t frame = 0;
-    for (auto _ : state) {
-        window.DrawFrame(frame++);
-        benchmark::DoNotOptimize(eglSwapBuffers(display, surface));
-    }
+    window.RunFrames(state, surface != EGL_NO_SURFACE && eglMakeCurrent(display, surface, surface, context),
+                     [&] { return eglSwapBuffers(display, surface); });
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroySurface(display, surface);
+    if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
     window.Close();
 }
 BENCHMARK(BM_PlainEglWindowPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
