@@ -314,3 +314,24 @@ TEST(GLFileDDS, EmptyImagesSaveAndLoad)
         EXPECT_EQ(again.InternalFormat(), tfRGBA8);
     }
 }
+
+// DDS files as other programs write them: uncompressed 24- and 32-bit colour, DXT1 and DXT5 blocks. The
+// engine's image and the DDS picture both give the file's pixels; block colours widen their 5- and 6-bit
+// fields without repeating bits, so full red reads 248.
+TEST(GLFileDDS, ThirdPartyFiles)
+{
+    using enum TFixturePattern;
+    static const TFixturePicture cFiles[] = {
+        {"dds/rgb24.dds", Palette},
+        {"dds/rgba32.dds", PaletteAlpha},
+        {"dds/dxt1.dds", Checker, 0, 7},
+        {"dds/dxt5.dds", CheckerAlpha, 0, 7},
+    };
+    for (const TFixturePicture& picture : cFiles) {
+        SCOPED_TRACE(picture.File);
+        ExpectFixtureImage<TGLDDSImage>(picture);
+        ExpectFixturePictureFile(picture);
+    }
+    // A grey file whose header announces 24-bit pixels of luminance, as one writer makes it, is refused.
+    EXPECT_NE(LoadError<TGLDDSImage>(FixtureBytes("dds/grey8.dds")), cNoException);
+}

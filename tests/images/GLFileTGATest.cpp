@@ -170,3 +170,28 @@ TEST(GLFileTGA, EveryTruncationRaises)
             EXPECT_NE(LoadError<TGLTGAImage>(TBytes(file.begin(), file.begin() + length)), cNoException) << length;
     }
 }
+
+// TGA files as other programs write them: both origins, raw and run-length encoded, an ID field, 8-bit grey,
+// 16-bit colour with its alpha bit, runs longer than one packet. The engine's image and the TGA picture
+// both give the file's pixels.
+TEST(GLFileTGA, ThirdPartyFiles)
+{
+    using enum TFixturePattern;
+    static const TFixturePicture cFiles[] = {
+        {"tga/rgb24_raw_bottom.tga", Palette},       {"tga/rgb24_raw_top.tga", Palette},
+        {"tga/rgb24_rle_bottom.tga", Palette},       {"tga/rgb24_rle_top.tga", Palette},
+        {"tga/rgba32_raw_bottom.tga", PaletteAlpha}, {"tga/rgba32_raw_top.tga", PaletteAlpha},
+        {"tga/rgba32_rle_bottom.tga", PaletteAlpha}, {"tga/rgba32_rle_top.tga", PaletteAlpha},
+        {"tga/rgb24_id.tga", Palette},               {"tga/grey8_raw.tga", Grey},
+        {"tga/grey8_rle.tga", Grey},                 {"tga/rgb16_raw_bottom.tga", Palette1555},
+        {"tga/rgb16_rle_top.tga", Palette1555},      {"tga/rgb24_rle_longruns.tga", Palette, 3},
+    };
+    for (const TFixturePicture& picture : cFiles) {
+        SCOPED_TRACE(picture.File);
+        ExpectFixtureImage<TGLTGAImage>(picture);
+        ExpectFixturePictureFile(picture);
+    }
+    // Colour-mapped pictures and grey with alpha are refused by name.
+    EXPECT_EQ(LoadError<TGLTGAImage>(FixtureBytes("tga/palette8.tga")), "ColorMapped TGA unsupported");
+    EXPECT_EQ(LoadError<TGLTGAImage>(FixtureBytes("tga/greyalpha16.tga")), "Unsupported TGA ImageType 3");
+}

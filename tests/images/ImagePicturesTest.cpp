@@ -309,3 +309,49 @@ TEST(ImagePictures, JPEGFilesRead)
     EXPECT_EQ(grey.Width(), 8);
     EXPECT_THROW(LoadFromBytes(grey, TBytes(file.begin(), file.begin() + 40)), EJPEG);
 }
+
+// PNG files of every colour type and bit depth, with and without a transparency chunk, interlaced and not,
+// written by other programs: the engine's image and the picture both give the file's pixels.
+TEST(ImagePictures, ThirdPartyPNGFiles)
+{
+    using enum TFixturePattern;
+    static const TFixturePicture cFiles[] = {
+        {"png/palette1.png", Palette, 2},        {"png/palette1_trns.png", PaletteAlpha, 2},
+        {"png/palette2.png", Palette, 4},        {"png/palette2_trns.png", PaletteAlpha, 4},
+        {"png/palette4.png", Palette, 16},       {"png/palette4_trns.png", PaletteAlpha, 16},
+        {"png/palette8.png", Palette},           {"png/palette8_trns.png", PaletteAlpha},
+        {"png/grey1.png", Grey, 2},              {"png/grey2.png", Grey, 4},
+        {"png/grey4.png", Grey, 16},             {"png/grey8.png", Grey},
+        {"png/grey8_trns.png", GreyKeyed},       {"png/grey16.png", Grey},
+        {"png/greyalpha8.png", GreyAlpha},       {"png/greyalpha16.png", GreyAlpha},
+        {"png/rgb8.png", Palette},               {"png/rgb8_trns.png", ColourKeyed},
+        {"png/rgba8.png", PaletteAlpha},         {"png/rgb16.png", Palette},
+        {"png/rgba16.png", PaletteAlpha},        {"png/adam7_rgba8.png", PaletteAlpha},
+        {"png/adam7_grey2.png", Grey, 4},        {"png/adam7_palette4_trns.png", PaletteAlpha, 16},
+        {"png/rgba8_1x1.png", PaletteAlpha},     {"png/rgba8_3x5.png", PaletteAlpha},
+        {"png/rgba8_1000x1.png", PaletteAlpha},
+    };
+    for (const TFixturePicture& picture : cFiles) {
+        SCOPED_TRACE(picture.File);
+        ExpectFixtureImage<TGLPNGImage>(picture);
+        ExpectFixturePictureFile(picture);
+    }
+}
+
+// JPEG files of the usual kinds: the decoders may differ by a few steps, chroma subsampling by a few more.
+TEST(ImagePictures, ThirdPartyJPEGFiles)
+{
+    using enum TFixturePattern;
+    static const TFixturePicture cFiles[] = {
+        {"jpeg/baseline420.jpg", Gradient, 0, 16}, {"jpeg/baseline422.jpg", Gradient, 0, 16},
+        {"jpeg/baseline444.jpg", Gradient, 0, 16}, {"jpeg/progressive.jpg", Gradient, 0, 16},
+        {"jpeg/odd_3x5.jpg", Gradient, 0, 16},     {"jpeg/odd_17x9.jpg", Gradient, 0, 16},
+        {"jpeg/wide_1000x1.jpg", Gradient, 0, 16}, {"jpeg/grey.jpg", GreyGradient, 0, 16},
+        {"jpeg/cmyk.jpg", Gradient, 0, 16},
+    };
+    for (const TFixturePicture& picture : cFiles) {
+        SCOPED_TRACE(picture.File);
+        ExpectFixtureImage<TGLJPEGImage>(picture);
+        ExpectFixturePictureFile(picture);
+    }
+}

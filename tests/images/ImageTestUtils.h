@@ -2,7 +2,9 @@
 // whose shape a test sets.
 #pragma once
 
+#include "FixturePictures.h"
 #include "GLGraphics.h"
+#include "Graphics.h"
 #include "Raises.h"
 #include "Streams.h"
 
@@ -76,4 +78,30 @@ template <class TImage> std::string LoadError(const TBytes& bytes)
 {
     TImage image;
     return MessageOf<EInvalidRasterFile>([&] { LoadFromBytes(image, bytes); });
+}
+
+// Loads a fixture file into a TImage and compares the image, narrowed to RGBA8, with the file's pattern.
+template <class TImage> void ExpectFixtureImage(const TFixturePicture& picture)
+{
+    TImage file;
+    LoadFromBytes(file, FixtureBytes(picture.File));
+    TGLImage image;
+    image.Assign(&file);
+    image.Narrow();
+    const int w = image.Width(), h = image.Height();
+    ASSERT_EQ(image.ColorFormat(), static_cast<GLenum>(GL_RGBA)) << picture.File << " did not narrow";
+    ExpectFixturePicture(picture, w, h, [&](int x, int y) {
+        const uint8_t* p = image.DataBytes() + (static_cast<size_t>(h - 1 - y) * w + x) * 4; // bottom row first
+        return TFixtureRGBA{p[0], p[1], p[2], p[3]};
+    });
+}
+
+// A fixture file read by the platform's picture layer, as the game's textures are, into a bitmap.
+inline void ExpectFixturePictureFile(const TFixturePicture& picture)
+{
+    TPicture file;
+    file.LoadFromFile(FixturePath(picture.File));
+    TBitmap bitmap;
+    bitmap.Assign(file.Graphic());
+    ExpectFixtureBitmap(picture, bitmap);
 }
