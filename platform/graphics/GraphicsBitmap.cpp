@@ -325,6 +325,16 @@ void TBitmap::LoadFromStream(TStream& Stream)
             std::memcpy(dst + 3 * x, &h.palette[4 * index], 3);
         }
     }
+    // Plain 32-bit pixels have no alpha of their own: most writers leave the fourth byte 0, which is no
+    // picture's intent. Only a file that sets some of them carries alpha there.
+    if (h.bitCount == 32 && !bitFields) {
+        bool anyAlpha = false;
+        for (int32_t y = 0; y < h.height && !anyAlpha; ++y)
+            for (int32_t x = 0; x < h.width && !anyAlpha; ++x) anyAlpha = result.ScanLine(y)[4 * x + 3] != 0;
+        if (!anyAlpha)
+            for (int32_t y = 0; y < h.height; ++y)
+                for (int32_t x = 0; x < h.width; ++x) result.ScanLine(y)[4 * x + 3] = 255;
+    }
     TakePixels(result);
 }
 

@@ -1,5 +1,6 @@
 // BMP reading of every bit depth and compression from bytes built here, writing and reading back, and
 // damaged files.
+#include "FixturePictures.h"
 #include "Graphics.h"
 #include "Streams.h"
 
@@ -300,4 +301,25 @@ TEST(BitmapFile, CutRunLengthFilesRaise)
     TBitmap bitmap;
     Load(bitmap, MakeBmp(RleLayout(2, 2, 8, std::string("\x02\x01" "\x00\x00" "\x02\x03" "\x00\x00", 8))));
     EXPECT_EQ(Rgb(bitmap, 1, 0), Palette16[3]);
+}
+
+// Bitmap files as other programs write them: 1-, 4- and 8-bit palettes, run-length encoded 4- and 8-bit
+// pictures, 16-bit 5-6-5 bit fields, 24 and 32 bits, bottom-up and top-down.
+TEST(BitmapFile, ThirdPartyFiles)
+{
+    using enum TFixturePattern;
+    static const TFixturePicture cFiles[] = {
+        {"bmp/mono1.bmp", Grey, 2},       {"bmp/grey8.bmp", Grey},
+        {"bmp/palette4.bmp", Palette, 16}, {"bmp/palette4_topdown.bmp", Palette, 16},
+        {"bmp/palette8.bmp", Palette},    {"bmp/rle4.bmp", Palette, 16},
+        {"bmp/rle8.bmp", Palette},        {"bmp/rgb565.bmp", Palette, 256, 7},
+        {"bmp/rgb24.bmp", Palette},       {"bmp/rgb24_topdown.bmp", Palette},
+        {"bmp/rgba32.bmp", PaletteAlpha}, {"bmp/xrgb32.bmp", Palette},
+    };
+    for (const TFixturePicture& picture : cFiles) {
+        SCOPED_TRACE(picture.File);
+        TBitmap bitmap;
+        bitmap.LoadFromFile(FixturePath(picture.File));
+        ExpectFixtureBitmap(picture, bitmap);
+    }
 }
