@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "GLFileMP3.h"
 #include "GLFileWAV.h"
 #include "Raises.h"
@@ -242,6 +243,46 @@ TEST(GLFileWAV, MicrosoftAdpcmFollowsItsPredictorAndDelta)
     fmt = Concat({LE16(2), LE16(1), LE32(8000), LE32(4000), LE16(47), LE16(4)});
     const auto loud = LoadWav(Riff(Chunk("fmt ", fmt) + Chunk("data", wild + Bytes(3, 0))));
     EXPECT_EQ(loud->LengthInSamples(), 82);
+}
+
+// WAV files as other programs write them: 8 to 32 bits, mono and stereo, odd rates, the extensible format, and
+// chunks before, between and after the others (odd-sized ones with their pad byte). Their sample bytes count
+// 7k + 3 from the first, so the samples found are the file's. Float samples are refused by name, whichever
+// format tag announces them.
+TEST(GLFileWAV, ThirdPartyFiles)
+{
+    struct File {
+        const char* name;
+        int32_t rate, channels, bits, length;
+    } const files[] = {
+        {"pcm8_mono_11025.wav", 11025, 1, 8, 21},
+        {"pcm16_stereo_22050.wav", 22050, 2, 16, 40},
+        {"pcm16_mono_48000.wav", 48000, 1, 16, 18},
+        {"pcm24_mono_44100.wav", 44100, 1, 24, 21},
+        {"pcm32_stereo_48000.wav", 48000, 2, 32, 40},
+        {"extensible16_stereo_44100.wav", 44100, 2, 16, 40},
+        {"extensible24in32_mono_48000.wav", 48000, 1, 32, 24},
+        {"list_fact_before_data.wav", 22050, 1, 16, 22},
+        {"junk_before_fmt.wav", 44100, 2, 16, 16},
+        {"odd_chunk_before_data.wav", 8000, 1, 8, 9},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const auto file = LoadWav(FixtureBytes(std::string("wav/") + f.name));
+        EXPECT_EQ(file->Sampling().Frequency(), f.rate);
+        EXPECT_EQ(file->Sampling().NbChannels(), f.channels);
+        EXPECT_EQ(file->Sampling().BitsPerSample(), f.bits);
+        ASSERT_EQ(file->LengthInBytes(), f.length);
+        for (int32_t k = 0; k < f.length; ++k)
+            ASSERT_EQ(file->PCMData()[k], uint8_t(7 * k + 3)) << "sample byte " << k;
+    }
+    for (const char* name : {"float32_mono.wav", "extensible_float32_mono.wav"}) {
+        SCOPED_TRACE(name);
+        TGLWAVFile file(nullptr);
+        TMemoryStream stream = StreamOf(FixtureBytes(std::string("wav/") + name));
+        EXPECT_EQ(MessageOf([&] { file.LoadFromStream(stream); }),
+                  "stream: the WAV file's samples are neither PCM nor 4-bit ADPCM");
+    }
 }
 
 TEST(GLFileWAV, TheImageIsSavedAndCopiedUnchanged)

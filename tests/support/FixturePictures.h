@@ -3,14 +3,14 @@
 // second decoder: a table row names the file, its pattern and how far a lossy format may stray.
 #pragma once
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,17 +42,6 @@ struct TFixturePicture {
 inline std::ostream& operator<<(std::ostream& out, const TFixturePicture& picture)
 {
     return out << picture.File;
-}
-
-inline std::string FixturePath(const std::string& relative)
-{
-    return std::string(MIREFALL_FIXTURES) + "/" + relative;
-}
-
-inline std::vector<uint8_t> FixtureBytes(const std::string& relative)
-{
-    std::ifstream in(FixturePath(relative), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline int FixtureIndex(int x, int y, int n)

@@ -219,6 +219,7 @@ void TGLWAVFile::LoadFromStream(TStream& stream)
     if (imageSize > 12) stream.ReadBuffer(image.get() + 12, imageSize - 12);
 
     TWaveFormatEx format;
+    uint16_t sampleFormat = 0;
     bool haveFormat = false;
     std::vector<int16_t> coefs;
     int64_t factFrames = -1;
@@ -239,6 +240,9 @@ void TGLWAVFile::LoadFromStream(TStream& stream)
             const int64_t body = std::min(size, imageSize - pos);
             format = ReadWaveFormat(chunk + 8, body);
             haveFormat = body >= 16;
+            // The extensible format names its samples' true format in the first word of its sub-format.
+            sampleFormat = format.wFormatTag == WAVE_FORMAT_EXTENSIBLE && body >= 26 ? ReadU16(chunk + 8 + 24)
+                                                                                    : format.wFormatTag;
             if (format.wFormatTag == WAVE_FORMAT_ADPCM) coefs = MsCoefsOf(chunk + 8, body);
         }
         // The sample count of a compressed file, read once.
@@ -256,7 +260,7 @@ void TGLWAVFile::LoadFromStream(TStream& stream)
     const bool adpcm = format.wFormatTag == WAVE_FORMAT_ADPCM || format.wFormatTag == WAVE_FORMAT_IMA_ADPCM;
     if (adpcm)
         decoded = DecodeAdpcm(format, coefs, image.get() + dataOffset, samplesSize, factFrames, refuse);
-    else if (format.wFormatTag != WAVE_FORMAT_PCM && format.wFormatTag != WAVE_FORMAT_EXTENSIBLE)
+    else if (sampleFormat != WAVE_FORMAT_PCM && sampleFormat != WAVE_FORMAT_EXTENSIBLE)
         refuse("the WAV file's samples are neither PCM nor 4-bit ADPCM");
 
     FWaveFormat = format;
