@@ -367,4 +367,47 @@ TEST(GLFileMP3, BytesWithoutAFrameAreRefused)
     EXPECT_LT(file.LengthInSamples(), 22050);
 }
 
+// An ID3v2 tag of one private frame of size zeros, as an embedded picture makes a large one.
+Bytes Id3v2Tag(uint32_t size)
+{
+    const uint32_t body = 10 + size;
+    const Bytes frameSize = {uint8_t(size >> 24), uint8_t(size >> 16), uint8_t(size >> 8), uint8_t(size)};
+    return ToBytes("ID3") +
+           Bytes{3, 0, 0, uint8_t(body >> 21 & 127), uint8_t(body >> 14 & 127), uint8_t(body >> 7 & 127),
+                 uint8_t(body & 127)} +
+           ToBytes("PRIV") + frameSize + Bytes{0, 0} + Bytes(size, 0);
+}
+
+// MP3 files as encoders and taggers write them: MPEG-1, MPEG-2 and MPEG-2.5 layer III, mono and stereo,
+// constant and variable bit rate, with and without an encoder's tag frame, ID3 tags before and after the
+// frames, and a tag larger than the decoder's first piece. Each holds 0.1 s of a 440 Hz tone.
+TEST(GLFileMP3, ThirdPartyFiles)
+{
+    struct File {
+        const char* name;
+        int32_t rate, channels;
+        uint32_t tagBefore; // bytes of an ID3v2 tag put in front
+    } const files[] = {
+        {"mpeg1_stereo_44100_cbr.mp3", 44100, 2, 0}, {"mpeg2_mono_22050_cbr.mp3", 22050, 1, 0},
+        {"mpeg25_mono_8000.mp3", 8000, 1, 0},        {"mpeg1_mono_48000_vbr.mp3", 48000, 1, 0},
+        {"id3v2_id3v1.mp3", 22050, 1, 0},            {"mpeg2_mono_22050_cbr.mp3", 22050, 1, 70000},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(std::string(f.name) + " after a tag of " + std::to_string(f.tagBefore));
+        const Bytes bytes = (f.tagBefore ? Id3v2Tag(f.tagBefore) : Bytes()) + FixtureBytes(std::string("mp3/") + f.name);
+        TGLMP3File file(nullptr);
+        TMemoryStream stream = StreamOf(bytes);
+        file.LoadFromStream(stream);
+        EXPECT_EQ(file.Sampling().Frequency(), f.rate);
+        EXPECT_EQ(file.Sampling().NbChannels(), f.channels);
+        const int32_t frames = file.LengthInBytes() / (2 * f.channels);
+        EXPECT_NEAR(frames, f.rate / 10, 1152 * 2) << "decoded frames";
+        // The tone is there: its loudest sample is near the 12000 it was encoded with.
+        const auto* samples = reinterpret_cast<const int16_t*>(file.PCMData());
+        int peak = 0;
+        for (int32_t i = 0; i < frames * f.channels; ++i) peak = std::max(peak, std::abs(int(samples[i])));
+        EXPECT_NEAR(peak, 12000, 2500);
+    }
+}
+
 } // namespace
