@@ -285,12 +285,14 @@ void TBitmap::LoadFromStream(TStream& Stream)
     Stream.SetPosition(pixelOffset);
     Stream.ReadBuffer(data.data(), needed);
 
+    const bool bitFields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
+    // 16-bit pixels keep their alpha when a mask gives them one.
+    const bool alpha16 = h.bitCount == 16 && bitFields && h.masks[3] != 0;
     TBitmap result;
-    result.Reallocate(h.width, h.height, h.bitCount == 32 ? pf32bit : pf24bit);
+    result.Reallocate(h.width, h.height, h.bitCount == 32 || alpha16 ? pf32bit : pf24bit);
     std::vector<uint8_t> indices;
     if (rle) indices = DecodeRle(data, h.width, h.height, h.compression == BI_RLE4);
 
-    const bool bitFields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
     const uint32_t defaultMasks[2][4] = {{0x7C00, 0x3E0, 0x1F, 0}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}};
     const uint32_t* masks = bitFields ? h.masks : defaultMasks[h.bitCount == 32];
     const TBitField red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
@@ -307,8 +309,9 @@ void TBitmap::LoadFromStream(TStream& Stream)
             case 8: index = rle ? rleRow[x] : src[x]; break;
             case 16: {
                 const uint32_t pixel = Get16(src + 2 * x);
-                dst[3 * x] = blue.Get(pixel, 0), dst[3 * x + 1] = green.Get(pixel, 0);
-                dst[3 * x + 2] = red.Get(pixel, 0);
+                uint8_t* out = dst + (alpha16 ? 4 : 3) * x;
+                out[0] = blue.Get(pixel, 0), out[1] = green.Get(pixel, 0), out[2] = red.Get(pixel, 0);
+                if (alpha16) out[3] = alpha.Get(pixel, 255);
                 continue;
             }
             case 24: std::memcpy(dst + 3 * x, src + 3 * x, 3); continue;

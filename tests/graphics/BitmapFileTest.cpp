@@ -304,7 +304,8 @@ TEST(BitmapFile, CutRunLengthFilesRaise)
 }
 
 // Bitmap files as other programs write them: 1-, 4- and 8-bit palettes, run-length encoded 4- and 8-bit
-// pictures, 16-bit 5-6-5 bit fields, 24 and 32 bits, bottom-up and top-down.
+// pictures, 16-bit 5-6-5 bit fields, 24 and 32 bits, bottom-up and top-down, and the larger headers with an alpha
+// mask.
 TEST(BitmapFile, ThirdPartyFiles)
 {
     using enum TFixturePattern;
@@ -315,6 +316,7 @@ TEST(BitmapFile, ThirdPartyFiles)
         {"bmp/rle8.bmp", Palette},        {"bmp/rgb565.bmp", Palette, 256, 7},
         {"bmp/rgb24.bmp", Palette},       {"bmp/rgb24_topdown.bmp", Palette},
         {"bmp/rgba32.bmp", PaletteAlpha}, {"bmp/xrgb32.bmp", Palette},
+        {"bmp/v5_argb32_bitfields_topdown.bmp", PaletteAlpha}, {"bmp/v5_argb1555_bitfields.bmp", Palette1555},
     };
     for (const TFixturePicture& picture : cFiles) {
         SCOPED_TRACE(picture.File);
