@@ -250,8 +250,9 @@ void TGLBaseImage::UnMipmap()
 
 void TGLBaseImage::Narrow()
 {
+    // Plain RGBA8 stays as it is, unless its internal format says the fourth byte is padding.
     if (fColorFormat == GL_RGBA && Depth() == 0 && fDataType == GL_UNSIGNED_BYTE && fLevelCount == 1 &&
-        !fTextureArray && !fCubeMap)
+        !fTextureArray && !fCubeMap && !HasNoAlphaChannel(fInternalFormat))
         return;
     UnMipmap();
     const TGLInternalFormat oldFormat = fInternalFormat;

@@ -94,10 +94,10 @@ TEST(GLFileDDS, PixelFormatsFromFourCCAndMasks)
          GL_COMPRESSED_RG_RGTC2, 16},
         {fourCC(113), GL_RGBA, tfRGBA_FLOAT16, GL_HALF_FLOAT, 8},
         {fourCC(116), GL_RGBA, tfRGBA_FLOAT32, GL_FLOAT, 16},
-        {fourCC(22), GL_BGRA, tfRGB8, GL_UNSIGNED_INT_8_8_8_8, 4},
+        {fourCC(22), GL_BGRA, tfRGB8, GL_UNSIGNED_BYTE, 4},
         {cBGRA, GL_BGRA, tfRGBA8, GL_UNSIGNED_BYTE, 4},
         {{.width = 4, .height = 4, .pfFlags = 0x40, .bits = 32, .r = 0xFF0000, .g = 0xFF00, .b = 0xFF}, GL_BGRA,
-         tfRGB8, GL_UNSIGNED_INT_8_8_8_8, 4},
+         tfRGB8, GL_UNSIGNED_BYTE, 4},
         {{.width = 4, .height = 4, .pfFlags = 0x40, .bits = 16, .r = 0xF800, .g = 0x7E0, .b = 0x1F}, GL_RGB, tfRGB5,
          GL_UNSIGNED_SHORT_5_6_5, 2},
         {cL8, GL_LUMINANCE, tfLUMINANCE8, GL_UNSIGNED_BYTE, 1},
@@ -281,10 +281,22 @@ TEST(GLFileDDS, DetailLevelDropsTheLargestLevels)
     EXPECT_EQ(image.GetLevelAddress(1)[0], 21);
 }
 
-// Formats DDS has no header for: the save raises before it writes anything.
+// Formats DDS has no header for: the save raises before it writes anything. The 10-bit ones that a Direct3D
+// format number announced are written with their masks and read back alike.
 TEST(GLFileDDS, UnwritableFormatsAreRefused)
 {
-    for (const uint32_t fourCC : {MakeFourCC('A', 'T', 'I', '1'), 31u, 35u}) {
+    for (const uint32_t fourCC : {31u, 35u}) {
+        SCOPED_TRACE(fourCC);
+        TGLDDSImage image, again;
+        LoadFromBytes(image, MakeDds({.width = 4, .height = 4, .fourCC = fourCC}, TBytes(64, 7)));
+        TMemoryStream stream;
+        image.SaveToStream(stream);
+        LoadFromBytes(again, BytesOf(stream));
+        EXPECT_EQ(again.ColorFormat(), image.ColorFormat());
+        EXPECT_EQ(again.DataType(), image.DataType());
+        EXPECT_EQ(LevelBytes(again), LevelBytes(image));
+    }
+    for (const uint32_t fourCC : {MakeFourCC('A', 'T', 'I', '1')}) {
         SCOPED_TRACE(fourCC);
         TGLDDSImage image;
         LoadFromBytes(image, MakeDds({.width = 4, .height = 4, .fourCC = fourCC}, TBytes(64, 0)));
@@ -326,6 +338,15 @@ TEST(GLFileDDS, ThirdPartyFiles)
         {"dds/rgba32.dds", PaletteAlpha},
         {"dds/dxt1.dds", Checker, 0, 7},
         {"dds/dxt5.dds", CheckerAlpha, 0, 7},
+        {"dds/xrgb32.dds", Palette},
+        {"dds/xbgr32.dds", Palette},
+        {"dds/rgb565.dds", Palette, 256, 7},
+        {"dds/argb1555.dds", Palette1555},
+        {"dds/d3dfmt22_x8r8g8b8.dds", Palette},
+        {"dds/d3dfmt21_a8r8g8b8.dds", PaletteAlpha},
+        {"dds/d3dfmt31_a2b10g10r10.dds", Palette},
+        {"dds/d3dfmt35_a2r10g10b10.dds", Palette},
+        {"dds/a2b10g10r10_masks.dds", Palette},
     };
     for (const TFixturePicture& picture : cFiles) {
         SCOPED_TRACE(picture.File);

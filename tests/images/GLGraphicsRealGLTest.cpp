@@ -201,3 +201,34 @@ TEST_F(GLGraphicsRealGL, WithoutNonPowerOfTwoSupportARescaledCopyIsUploadedWithI
         EXPECT_NEAR(p[2], 90, 1) << level;
     }
 }
+
+// DDS files other programs wrote, uploaded as they load and read back as RGBA bytes: the texture shows the
+// file's pixels, as the engine's own conversions do (block colours widen their fields without repeating bits).
+TEST_F(GLGraphicsRealGL, ThirdPartyDDSFilesUploadTheirPixels)
+{
+    using enum TFixturePattern;
+    static const TFixturePicture cFiles[] = {
+        {"dds/rgb24.dds", Palette},          {"dds/rgba32.dds", PaletteAlpha},
+        {"dds/xrgb32.dds", Palette},         {"dds/xbgr32.dds", Palette},
+        {"dds/rgb565.dds", Palette, 256, 7}, {"dds/argb1555.dds", Palette1555},
+        {"dds/d3dfmt22_x8r8g8b8.dds", Palette}, {"dds/d3dfmt21_a8r8g8b8.dds", PaletteAlpha},
+        {"dds/d3dfmt31_a2b10g10r10.dds", Palette}, {"dds/d3dfmt35_a2r10g10b10.dds", Palette},
+        {"dds/a2b10g10r10_masks.dds", Palette},
+        {"dds/dxt1.dds", Checker, 0, 7},     {"dds/dxt5.dds", CheckerAlpha, 0, 7},
+    };
+    for (const TFixturePicture& picture : cFiles) {
+        SCOPED_TRACE(picture.File);
+        TGLDDSImage file;
+        LoadFromBytes(file, FixtureBytes(picture.File));
+        TTexture handle = NewTexture(Context, ttTexture2D);
+        int32_t w = 0, h = 0, d = 0;
+        file.RegisterAsOpenGLTexture(handle.get(), false, InternalFormatToGLEnum(file.InternalFormat()), w, h, d);
+        ASSERT_EQ(GetCurrentGL()->GetError(), GLenum(GL_NO_ERROR));
+        TGLImage readBack;
+        readBack.AssignFromTexture2D(handle.get());
+        ExpectFixturePicture(picture, w, h, [&](int x, int y) {
+            const uint8_t* p = readBack.DataBytes() + (static_cast<size_t>(h - 1 - y) * w + x) * 4;
+            return TFixtureRGBA{p[0], p[1], p[2], p[3]};
+        });
+    }
+}

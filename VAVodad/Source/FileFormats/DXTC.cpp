@@ -19,7 +19,10 @@ struct TFourCCFormat {
     int32_t ElementSize;
 };
 
-// The FourCC codes read: four characters, or a Direct3D format number.
+// The FourCC codes read: four characters, or a Direct3D format number. The formats without alpha and the
+// 10-bit ones name the GL layout that reads the file's little-endian words as they are: 8-bit channels as
+// bytes, the 10-bit channel in the low bits first (the packed 8_8_8_8 and 10_10_10_2 types take the first
+// channel from the high bits and would turn the colours around).
 const TFourCCFormat cFourCCFormats[] = {
     {MakeFourCC('D', 'X', 'T', '1'), GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, tfCOMPRESSED_RGBA_S3TC_DXT1,
      GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 8},
@@ -35,14 +38,14 @@ const TFourCCFormat cFourCCFormats[] = {
     {MakeFourCC('A', 'T', 'I', '2'), GL_COMPRESSED_RG_RGTC2, tfCOMPRESSED_RG_RGTC2, GL_COMPRESSED_RG_RGTC2, 16},
     {20, GL_BGR, tfRGB8, GL_UNSIGNED_BYTE, 3},
     {21, GL_BGRA, tfRGBA8, GL_UNSIGNED_BYTE, 4},
-    {22, GL_BGRA, tfRGB8, GL_UNSIGNED_INT_8_8_8_8, 4},
+    {22, GL_BGRA, tfRGB8, GL_UNSIGNED_BYTE, 4},
     {23, GL_RGB, tfRGB5, GL_UNSIGNED_SHORT_5_6_5, 2},
     {28, GL_ALPHA, tfALPHA8, GL_UNSIGNED_BYTE, 1},
-    {31, GL_RGBA, tfRGB10_A2, GL_UNSIGNED_INT_10_10_10_2, 4},
+    {31, GL_RGBA, tfRGB10_A2, GL_UNSIGNED_INT_2_10_10_10_REV, 4},
     {32, GL_RGBA, tfRGBA8, GL_UNSIGNED_BYTE, 4},
-    {33, GL_RGBA, tfRGB8, GL_UNSIGNED_INT_8_8_8_8, 4},
+    {33, GL_RGBA, tfRGB8, GL_UNSIGNED_BYTE, 4},
     {34, GL_RG, tfRG16, GL_UNSIGNED_SHORT, 4},
-    {35, GL_BGRA, tfRGB10_A2, GL_UNSIGNED_INT_10_10_10_2, 4},
+    {35, GL_BGRA, tfRGB10_A2, GL_UNSIGNED_INT_2_10_10_10_REV, 4},
     {36, GL_RGBA, tfR16G16B16A16, GL_UNSIGNED_SHORT, 8},
     {50, GL_LUMINANCE, tfLUMINANCE8, GL_UNSIGNED_BYTE, 1},
     {51, GL_LUMINANCE_ALPHA, tfLUMINANCE8_ALPHA8, GL_UNSIGNED_BYTE, 2},
@@ -76,10 +79,10 @@ const TMaskFormat cMaskFormats[] = {
     {24, 0x40, 0xFF0000, 0xFF00, 0xFF, 0, GL_BGR, tfRGB8, GL_UNSIGNED_BYTE},
     {32, 0x41, 0xFF, 0xFF00, 0xFF0000, 0xFF000000, GL_RGBA, tfRGBA8, GL_UNSIGNED_BYTE},
     {32, 0x41, 0xFF0000, 0xFF00, 0xFF, 0xFF000000, GL_BGRA, tfRGBA8, GL_UNSIGNED_BYTE},
-    {32, 0x41, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000, GL_RGBA, tfRGB10_A2, GL_UNSIGNED_INT_2_10_10_10_REV},
-    {32, 0x41, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000, GL_BGRA, tfRGB10_A2, GL_UNSIGNED_INT_2_10_10_10_REV},
-    {32, 0x40, 0xFF0000, 0xFF00, 0xFF, 0, GL_BGRA, tfRGB8, GL_UNSIGNED_INT_8_8_8_8},
-    {32, 0x40, 0xFF, 0xFF00, 0xFF0000, 0, GL_RGBA, tfRGB8, GL_UNSIGNED_INT_8_8_8_8},
+    {32, 0x41, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000, GL_BGRA, tfRGB10_A2, GL_UNSIGNED_INT_2_10_10_10_REV},
+    {32, 0x41, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000, GL_RGBA, tfRGB10_A2, GL_UNSIGNED_INT_2_10_10_10_REV},
+    {32, 0x40, 0xFF0000, 0xFF00, 0xFF, 0, GL_BGRA, tfRGB8, GL_UNSIGNED_BYTE},
+    {32, 0x40, 0xFF, 0xFF00, 0xFF0000, 0, GL_RGBA, tfRGB8, GL_UNSIGNED_BYTE},
     {32, 0x40, 0xFFFF, 0xFFFF0000, 0, 0, GL_RG, tfRG16, GL_UNSIGNED_SHORT},
 };
 
