@@ -202,9 +202,11 @@ TEST_F(GLGraphicsRealGL, WithoutNonPowerOfTwoSupportARescaledCopyIsUploadedWithI
     }
 }
 
-// DDS files other programs wrote, uploaded as they load and read back as RGBA bytes: the texture shows the
-// file's pixels, as the engine's own conversions do (block colours widen their fields without repeating bits).
-TEST_F(GLGraphicsRealGL, ThirdPartyDDSFilesUploadTheirPixels)
+// Image files other programs wrote, loaded by the reader their extension names, uploaded as they load and read
+// back as RGBA bytes: the texture shows the file's pixels, as the engine's own conversions do (block colours
+// widen their fields without repeating bits, JPEG decoders differ by a few steps). Grey files are left to the
+// image tests: reading a luminance texture back as RGBA gives the grey in red alone.
+TEST_F(GLGraphicsRealGL, ThirdPartyFilesUploadTheirPixels)
 {
     using enum TFixturePattern;
     static const TFixturePicture cFiles[] = {
@@ -215,14 +217,18 @@ TEST_F(GLGraphicsRealGL, ThirdPartyDDSFilesUploadTheirPixels)
         {"dds/d3dfmt31_a2b10g10r10.dds", Palette}, {"dds/d3dfmt35_a2r10g10b10.dds", Palette},
         {"dds/a2b10g10r10_masks.dds", Palette},
         {"dds/dxt1.dds", Checker, 0, 7},     {"dds/dxt5.dds", CheckerAlpha, 0, 7},
+        {"png/palette4_trns.png", PaletteAlpha, 16}, {"png/rgba16.png", PaletteAlpha},
+        {"png/rgb16.png", Palette},          {"tga/rgb24_rle_top.tga", Palette},
+        {"tga/rgba32_raw_bottom.tga", PaletteAlpha}, {"tga/rgb16_raw_bottom.tga", Palette1555},
+        {"jpeg/odd_17x9.jpg", Gradient, 0, 16},
     };
     for (const TFixturePicture& picture : cFiles) {
         SCOPED_TRACE(picture.File);
-        TGLDDSImage file;
-        LoadFromBytes(file, FixtureBytes(picture.File));
+        const std::unique_ptr<TGLBaseImage> file(GetRasterFileFormats().FindFromFileName(picture.File).Create());
+        LoadFromBytes(*file, FixtureBytes(picture.File));
         TTexture handle = NewTexture(Context, ttTexture2D);
         int32_t w = 0, h = 0, d = 0;
-        file.RegisterAsOpenGLTexture(handle.get(), false, InternalFormatToGLEnum(file.InternalFormat()), w, h, d);
+        file->RegisterAsOpenGLTexture(handle.get(), false, InternalFormatToGLEnum(file->InternalFormat()), w, h, d);
         ASSERT_EQ(GetCurrentGL()->GetError(), GLenum(GL_NO_ERROR));
         TGLImage readBack;
         readBack.AssignFromTexture2D(handle.get());
