@@ -43,7 +43,8 @@ void TForm1::ResetStats()
     player.spellen.Fill(true);
     for (loot& item : items) item.count = 0;
     player.perks.Fill(false);
-    keys1 = keys2 = levelsteps = 0;
+    // Steps walked in the last game do not raise the new one's odds of a random encounter.
+    keys1 = keys2 = levelsteps = encsteps = 0;
     battlelist.Fill(-2);
     btlslots.Fill(FreeBattleSlot());
     intvars.Fill(0);

@@ -359,6 +359,7 @@ TEST_F(Requests, ANewGameResetsThePlayerAndAsksForTheName)
     player.perks[2] = true;
     items[7].count = 2;
     keys1 = 3;
+    encsteps = 80; // the last game's steps since its last random encounter
     battlelist[0] = 5;
     btlslots[1].name = "rat";
     intvars[9] = 1;
@@ -383,6 +384,7 @@ TEST_F(Requests, ANewGameResetsThePlayerAndAsksForTheName)
     EXPECT_FALSE(player.perks[2]);
     EXPECT_EQ(items[7].count, 0);
     EXPECT_EQ(keys1, 0);
+    EXPECT_EQ(encsteps, 0);
     EXPECT_EQ(battlelist[0], -2);
     EXPECT_EQ(btlslots[1].name, "nil");
     EXPECT_EQ(intvars[9], 0);
