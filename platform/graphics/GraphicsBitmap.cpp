@@ -332,11 +332,14 @@ void TBitmap::LoadFromStream(TStream& Stream)
     // picture's intent. Only a file that sets some of them carries alpha there.
     if (h.bitCount == 32 && !bitFields) {
         bool anyAlpha = false;
-        for (int32_t y = 0; y < h.height && !anyAlpha; ++y)
-            for (int32_t x = 0; x < h.width && !anyAlpha; ++x) anyAlpha = result.ScanLine(y)[4 * x + 3] != 0;
-        if (!anyAlpha)
-            for (int32_t y = 0; y < h.height; ++y)
-                for (int32_t x = 0; x < h.width; ++x) result.ScanLine(y)[4 * x + 3] = 255;
+        for (int32_t y = 0; y < h.height && !anyAlpha; ++y) {
+            const uint8_t* row = result.ScanLine(y);
+            for (int32_t x = 0; x < h.width && !anyAlpha; ++x) anyAlpha = row[4 * x + 3] != 0;
+        }
+        for (int32_t y = 0; y < h.height && !anyAlpha; ++y) {
+            uint8_t* row = result.ScanLine(y);
+            for (int32_t x = 0; x < h.width; ++x) row[4 * x + 3] = 255;
+        }
     }
     TakePixels(result);
 }
