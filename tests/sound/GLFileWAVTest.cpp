@@ -394,7 +394,8 @@ TEST(GLFileMP3, ThirdPartyFiles)
     };
     for (const File& f : files) {
         SCOPED_TRACE(std::string(f.name) + " after a tag of " + std::to_string(f.tagBefore));
-        const Bytes bytes = (f.tagBefore ? Id3v2Tag(f.tagBefore) : Bytes()) + FixtureBytes(std::string("mp3/") + f.name);
+        const Bytes tag = f.tagBefore ? Id3v2Tag(f.tagBefore) : Bytes();
+        const Bytes bytes = tag + FixtureBytes(std::string("mp3/") + f.name);
         TGLMP3File file(nullptr);
         TMemoryStream stream = StreamOf(bytes);
         file.LoadFromStream(stream);

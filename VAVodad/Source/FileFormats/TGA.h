@@ -15,8 +15,9 @@ constexpr uint8_t cTGATrueColor = 2;
 constexpr uint8_t cTGAGrey = 3;
 constexpr uint8_t cTGATrueColorRLE = 10;
 constexpr uint8_t cTGAGreyRLE = 11;
-// Descriptor bit: rows are stored top row first.
+// Descriptor bits: rows are stored top row first; pixels are stored right to left.
 constexpr uint8_t cTGATopOrigin = 0x20;
+constexpr uint8_t cTGARightOrigin = 0x10;
 
 struct TTGAHeader {
     uint8_t IDLength = 0;
@@ -44,8 +45,9 @@ bool TGATypeSupported(const TTGAHeader& header);
 // beyond the limit, or fewer bytes left than the pixels need; an empty text when nothing is wrong.
 std::string TGADataProblem(TStream& stream, const TTGAHeader& header);
 // Skips the ID field and reads the width x height pixels, uncompressed or run-length encoded, into pixels,
-// bottom row first whatever the file's origin. 16-bit pixels without alpha bits come out opaque. Answers an
-// empty text, or why the data cannot be read (TGADataProblem, or run-length data that ends early).
+// bottom row first and left to right whatever the file's origin. 16-bit pixels without alpha bits, and 32-bit
+// ones without alpha bits whose fourth bytes are all 0, come out opaque. Answers an empty text, or why the
+// data cannot be read (TGADataProblem, or run-length data that ends early).
 std::string ReadTGAPixels(TStream& stream, const TTGAHeader& header, uint8_t* pixels, size_t size);
 
 class ETGAException : public EInvalidGraphic {
