@@ -172,9 +172,8 @@ TEST(GLFileTGA, EveryTruncationRaises)
 }
 
 // TGA files as other programs write them: every origin, raw and run-length encoded, an ID field, 8-bit grey,
-// 16-bit colour with its alpha bit, 32 bits with no alpha bits and the fourth bytes 0, runs longer than one
-// packet. The engine's image and the TGA picture
-// both give the file's pixels.
+// 16-bit colour with its alpha bit, runs longer than one packet. The engine's image and the TGA picture both
+// give the file's pixels.
 TEST(GLFileTGA, ThirdPartyFiles)
 {
     using enum TFixturePattern;
@@ -186,7 +185,7 @@ TEST(GLFileTGA, ThirdPartyFiles)
         {"tga/rgb24_id.tga", Palette},               {"tga/grey8_raw.tga", Grey},
         {"tga/grey8_rle.tga", Grey},                 {"tga/rgb16_raw_bottom.tga", Palette1555},
         {"tga/rgb16_rle_top.tga", Palette1555},      {"tga/rgb24_rle_longruns.tga", Palette, 3},
-        {"tga/rgba32_raw_right.tga", PaletteAlpha},  {"tga/xrgb32_raw_top.tga", Palette},
+        {"tga/rgba32_raw_right.tga", PaletteAlpha},
     };
     for (const TFixturePicture& picture : cFiles) {
         SCOPED_TRACE(picture.File);

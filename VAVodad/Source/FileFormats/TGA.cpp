@@ -162,16 +162,11 @@ std::string ReadTGAPixels(TStream& stream, const TTGAHeader& header, uint8_t* pi
             for (size_t x = 0; x < header.Width / 2u; ++x)
                 std::swap_ranges(pixels + r * rowBytes + x * pixelBytes, pixels + r * rowBytes + (x + 1) * pixelBytes,
                                  pixels + r * rowBytes + (header.Width - 1 - x) * pixelBytes);
-    // Pixels whose file declares no alpha bits: the 16-bit top bit means nothing, so they are opaque; a 32-bit
-    // fourth byte that is 0 throughout is padding (writers that keep alpha there but leave the count 0 exist).
-    const bool noAlphaBits = (header.ImageDescriptor & 0x0F) == 0;
-    if (header.PixelDepth == 16 && noAlphaBits)
+    // 16-bit pixels whose file declares no alpha bits: the top bit means nothing, so they are opaque. A 32-bit
+    // fourth byte is alpha whatever the count says: writers (ours among them) leave the count 0, and a layer that
+    // is transparent throughout must stay so.
+    if (header.PixelDepth == 16 && (header.ImageDescriptor & 0x0F) == 0)
         for (size_t i = 1; i < count * 2; i += 2) pixels[i] |= 0x80;
-    if (header.PixelDepth == 32 && noAlphaBits) {
-        bool anyAlpha = false;
-        for (size_t i = 3; i < count * 4 && !anyAlpha; i += 4) anyAlpha = pixels[i] != 0;
-        for (size_t i = 3; i < count * 4 && !anyAlpha; i += 4) pixels[i] = 255;
-    }
     return std::string();
 }
 

@@ -45,9 +45,9 @@ bool TGATypeSupported(const TTGAHeader& header);
 // beyond the limit, or fewer bytes left than the pixels need; an empty text when nothing is wrong.
 std::string TGADataProblem(TStream& stream, const TTGAHeader& header);
 // Skips the ID field and reads the width x height pixels, uncompressed or run-length encoded, into pixels,
-// bottom row first and left to right whatever the file's origin. 16-bit pixels without alpha bits, and 32-bit
-// ones without alpha bits whose fourth bytes are all 0, come out opaque. Answers an empty text, or why the
-// data cannot be read (TGADataProblem, or run-length data that ends early).
+// bottom row first and left to right whatever the file's origin. 16-bit pixels without alpha bits come out
+// opaque. Answers an empty text, or why the data cannot be read (TGADataProblem, or run-length data that ends
+// early).
 std::string ReadTGAPixels(TStream& stream, const TTGAHeader& header, uint8_t* pixels, size_t size);
 
 class ETGAException : public EInvalidGraphic {
