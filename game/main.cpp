@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 int main(int argc, char** argv)
 {
@@ -15,6 +16,11 @@ int main(int argc, char** argv)
         std::fputs("Mirefall needs a display: DISPLAY is not set.\n", stderr);
         return 1;
     }
+    // The software renderer allocates and frees buffers of megabytes in every frame. Kept in the heap once freed,
+    // they are not handed back to the system only to be faulted in again by the next frame, which took more than
+    // half the main menu's frame rate.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     TApplication application;
     application.Initialize(&argc, argv);
     InitVAVodadWindows();
