@@ -1,5 +1,6 @@
 #include "PlatformGL.h"
 
+#include "ExtensionNames.h"
 #include "ShmPresent.h"
 #include "SysUtils.h"
 
@@ -505,12 +506,6 @@ int32_t PglGetSwapInterval()
     return found == vSwapIntervals.end() ? 1 : found->second;
 }
 
-static bool HasToken(const char* AList, const std::string& AName)
-{
-    const std::string list = std::string(" ") + (AList ? AList : "") + " ";
-    return list.find(" " + AName + " ") != std::string::npos;
-}
-
 // Configs chosen by attributes and swap intervals always; p-buffers and multisampling when some config has
 // them; contexts made with attributes (a version and a profile) from EGL 1.5 or its extension on.
 std::string PglCurrentWindowSystemExtensions()
@@ -536,7 +531,7 @@ std::string PglCurrentWindowSystemExtensions()
     const char* version = eglQueryString(display, EGL_VERSION);
     const bool version15 = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
                            (major > 1 || (major == 1 && minor >= 5));
-    if (version15 || HasToken(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_create_context"))
+    if (version15 || HasExtensionName(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_create_context"))
         list += "WGL_ARB_create_context WGL_ARB_create_context_profile ";
     return list;
 }

@@ -1,5 +1,7 @@
 #include "ShmPresent.h"
 
+#include "ExtensionNames.h"
+
 #include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -9,7 +11,6 @@
 
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -70,14 +71,6 @@ constexpr struct {
                       {GL_ALPHA_SCALE, 1},   {GL_RED_BIAS, 0},    {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},
                       {GL_ALPHA_BIAS, 0}};
 
-bool HasExtension(const char* AList, const char* AName)
-{
-    const size_t length = std::strlen(AName);
-    for (const char* p = AList; p && (p = std::strstr(p, AName)); p += length)
-        if ((p == AList || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
-    return false;
-}
-
 enum TReadBack { rbRead, rbOtherSize, rbUnable };
 
 // Reads the current context's back buffer into APixels as 32-bit 0xAARRGGBB words, top row first, when the
@@ -89,7 +82,7 @@ TReadBack ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
     GLint profile = 0;
     gl.GetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     if ((profile & GL_CONTEXT_CORE_PROFILE_BIT) ||
-        !HasExtension(reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert"))
+        !HasExtensionName(reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert"))
         return rbUnable;
     GLint packBuffer = 0, readFramebuffer = 0;
     gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
