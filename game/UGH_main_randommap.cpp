@@ -322,9 +322,14 @@ void TForm1::RandomMap()
         digpath(from.cx, from.cy, to.cx, to.cy);
     }
 
-    // 11. The rooms' centres.
+    // 11. The rooms' centres. Rooms pushed against the map's edge can share a centre: one on the start's or the
+    // exit's cell leaves it to them, else the player would start on an altar or a chest in place of the mark.
+    const auto startOrExit = [](const roomrec& room) {
+        return room.kind > 1 && ((room.cx == startx && room.cy == starty) || (room.cx == exitx && room.cy == exity));
+    };
     for (int32_t n = 1; n <= k; ++n) {
         const roomrec& room = rooms[n];
+        if (startOrExit(room)) continue;
         lcell& c = levelgrid[room.cx][room.cy];
         const TRoomContent& content = cRoomContents[room.kind];
         int32_t sprite = content.sprite;

@@ -211,6 +211,20 @@ TEST_F(RandomLevel, LightAndWallSetFallBackToDefaults)
 
 // The camera jumps to a generated level's start, as to a read map's, rather than gliding there from where it stood
 // on the level before.
+// Rooms pushed against the map's edge can share a centre. One on the start's cell (seed 104 of level 12 gives an
+// altar room there) leaves the cell to the start: the player starts on the mark, not inside an altar.
+TEST_F(RandomLevel, ARoomOnTheStartsCellLeavesItToTheStart)
+{
+    Generate(12, 104);
+    int32_t sharing = 0;
+    for (int32_t n = 1; n <= roomcount; ++n)
+        sharing += rooms[n].kind > 1 && rooms[n].cx == startx && rooms[n].cy == starty;
+    ASSERT_GT(sharing, 0) << "the seed no longer puts a room on the start's cell";
+    EXPECT_TRUE(levelgrid[startx][starty].passable);
+    EXPECT_EQ(levelgrid[startx][starty].spritename, rndons[8]);
+    EXPECT_FALSE(levelgrid[startx][starty].trap || levelgrid[startx][starty].chest);
+}
+
 TEST_F(RandomLevel, TheCameraJumpsToTheGeneratedLevel)
 {
     camsnap = false;
