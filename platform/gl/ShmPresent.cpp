@@ -71,19 +71,24 @@ constexpr struct {
                       {GL_ALPHA_SCALE, 1},   {GL_RED_BIAS, 0},    {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},
                       {GL_ALPHA_BIAS, 0}};
 
-enum TReadBack { rbRead, rbOtherSize, rbUnable };
-
-// Reads the current context's back buffer into APixels as 32-bit 0xAARRGGBB words, top row first, when the
-// buffer is AWidth x AHeight. The context's state is as it was afterwards.
-TReadBack ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
+// Whether the current context can read its back buffer as the presenter needs: a compatibility context (for
+// the attribute stacks that keep its reading state) of a driver that reads rows top first.
+bool ContextCanReadBack()
 {
     const TReadBackGL& gl = ReadBackGL();
-    if (!gl.Complete) return rbUnable;
+    if (!gl.Complete) return false;
     GLint profile = 0;
     gl.GetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    if ((profile & GL_CONTEXT_CORE_PROFILE_BIT) ||
-        !HasExtensionName(reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert"))
-        return rbUnable;
+    return !(profile & GL_CONTEXT_CORE_PROFILE_BIT) &&
+           HasExtensionName(reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert");
+}
+
+// Reads the current context's back buffer into APixels as 32-bit 0xAARRGGBB words, top row first, when the
+// buffer is AWidth x AHeight; false, reading nothing, when it has another size. The context's state is as it
+// was afterwards.
+bool ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
+{
+    const TReadBackGL& gl = ReadBackGL();
     GLint packBuffer = 0, readFramebuffer = 0;
     gl.GetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
     gl.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
@@ -107,7 +112,7 @@ TReadBack ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
     gl.PopAttrib();
     if (packBuffer) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
     if (readFramebuffer) gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
-    return sized ? rbRead : rbOtherSize;
+    return sized;
 }
 
 // Whether the window's pixels are 32-bit words 0x00RRGGBB in this machine's byte order, as the read gives.
@@ -203,8 +208,10 @@ struct TShmPresenter::TState {
         return true;
     }
 
+    // Whether this way is open, judged once, on the first frame: the context drawing it and the window.
     bool Open()
     {
+        if (!ContextCanReadBack()) return false;
         // A request of an extension the server lacks breaks the connection: ask whether it has it first.
         const xcb_query_extension_reply_t* extension = xcb_get_extension_data(Connection, &xcb_shm_id);
         if (!extension || !extension->present || !WindowTakesReadPixels(Connection, Window)) return false;
@@ -239,11 +246,7 @@ bool TShmPresenter::Present(int32_t AWidth, int32_t AHeight)
         F->Way = TState::Refused;
         return false;
     }
-    switch (ReadBackBuffer(AWidth, AHeight, F->Pixels)) {
-    case rbRead: break;
-    case rbOtherSize: return false;
-    case rbUnable: F->Way = TState::Refused; return false;
-    }
+    if (!ReadBackBuffer(AWidth, AHeight, F->Pixels)) return false;
     F->Put = xcb_shm_put_image_checked(F->Connection, F->Window, F->GC, uint16_t(AWidth), uint16_t(AHeight), 0, 0,
                                        uint16_t(AWidth), uint16_t(AHeight), 0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP,
                                        /*send_event=*/0, F->Segment, 0);
