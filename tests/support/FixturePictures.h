@@ -1,6 +1,8 @@
 // The pictures of the image files under tests/fixtures/<format>/, which other programs wrote (their README
 // says which and how). Every file shows one of a few patterns, so that a test knows each pixel without a
-// second decoder: a table row names the file, its pattern and how far a lossy format may stray.
+// second decoder: a table row names the file, its pattern and how far a lossy format may stray. Each folder's
+// sizes.txt gives every picture's width and height as read from its header by another program, so that a
+// decoder that loses rows or columns cannot pass on a smaller picture.
 #pragma once
 
 #include "Fixtures.h"
@@ -10,7 +12,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,11 +105,42 @@ inline TFixtureRGBA FixturePixel(const TFixturePicture& picture, int x, int y, i
     return c;
 }
 
-// Compares a decoded w x h picture (pixel(x, y), y = 0 at the top) with the file's pattern. Palette1555 keeps
-// 5 bits of each colour channel.
+struct TFixtureSize {
+    int Width = 0, Height = 0;
+};
+
+// The size that the sizes.txt beside a picture gives it (lines "name width height", "#" starts a comment);
+// 0 x 0 when the table does not list it.
+inline TFixtureSize FixtureSize(const std::string& relative)
+{
+    const size_t slash = relative.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : relative.substr(0, slash + 1);
+    const std::string name = relative.substr(folder.size());
+    std::ifstream table(FixturePath(folder + "sizes.txt"));
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string listed;
+        TFixtureSize size;
+        if (fields >> listed >> size.Width >> size.Height && listed == name) return size;
+    }
+    return {};
+}
+
+// Compares a decoded w x h picture (pixel(x, y), y = 0 at the top) with the file's size and pattern. Palette1555
+// keeps 5 bits of each colour channel.
 inline void ExpectFixturePicture(const TFixturePicture& picture, int w, int h,
                                  const std::function<TFixtureRGBA(int, int)>& pixel)
 {
+    const TFixtureSize size = FixtureSize(picture.File);
+    if (size.Width <= 0 || size.Height <= 0) {
+        ADD_FAILURE() << picture.File << " has no size in its folder's sizes.txt";
+        return;
+    }
+    if (w != size.Width || h != size.Height) {
+        ADD_FAILURE() << picture.File << " decoded to " << w << " x " << h << ", the file holds " << size.Width
+                      << " x " << size.Height;
+        return;
+    }
     const int tolerance = picture.Pattern == TFixturePattern::Palette1555 ? 7 : picture.Tolerance;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
