@@ -285,6 +285,36 @@ TEST(GLFileWAV, ThirdPartyFiles)
     }
 }
 
+// ADPCM files that another program wrote, IMA and Microsoft, mono and stereo, each of three blocks whose last
+// is cut by the "fact" count: the samples are the ones that program decodes from them (the .sox.raw beside each,
+// 16-bit little-endian), so a step or adaptation table, a nibble order or a channel interleave of our own cannot
+// agree with itself unseen.
+TEST(GLFileWAV, ThirdPartyAdpcmFiles)
+{
+    struct File {
+        const char* name;
+        int32_t rate, channels, frames;
+    } const files[] = {
+        {"ima_adpcm_mono_8000", 8000, 1, 1200},
+        {"ima_adpcm_stereo_11025", 11025, 2, 1103},
+        {"ms_adpcm_mono_8000", 8000, 1, 1200},
+        {"ms_adpcm_stereo_11025", 11025, 2, 1103},
+    };
+    for (const File& f : files) {
+        SCOPED_TRACE(f.name);
+        const auto file = LoadWav(FixtureBytes(std::string("wav/") + f.name + ".wav"));
+        EXPECT_EQ(file->Sampling().Frequency(), f.rate);
+        EXPECT_EQ(file->Sampling().NbChannels(), f.channels);
+        EXPECT_EQ(file->Sampling().BitsPerSample(), 16);
+        ASSERT_EQ(file->LengthInSamples(), f.frames);
+        const Bytes known = FixtureBytes(std::string("wav/") + f.name + ".sox.raw");
+        ASSERT_EQ(known.size(), size_t(f.frames * f.channels * 2));
+        const auto* pcm = reinterpret_cast<const int16_t*>(file->PCMData());
+        for (size_t k = 0; k < known.size() / 2; ++k)
+            ASSERT_EQ(pcm[k], int16_t(known[2 * k] | known[2 * k + 1] << 8)) << "sample " << k;
+    }
+}
+
 TEST(GLFileWAV, TheImageIsSavedAndCopiedUnchanged)
 {
     const Bytes bytes = Riff(cMono8 + Chunk("LIST", ToBytes("INFO")) + Chunk("data", cPcm));

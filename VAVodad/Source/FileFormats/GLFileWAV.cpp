@@ -118,7 +118,9 @@ void DecodeMsBlock(const uint8_t* block, int32_t channels, int32_t frames, const
         const int32_t c = i % channels;
         const int32_t nibble = n % 2 ? data[n / 2] & 0x0F : data[n / 2] >> 4;
         const int32_t signedNibble = nibble >= 8 ? nibble - 16 : nibble;
-        const int64_t predicted = (s1[c] * coef1[c] + s2[c] * coef2[c]) / 256 + signedNibble * delta[c];
+        // The prediction is rounded down (a shift), as encoders predict: rounding toward zero drifts from the
+        // samples they meant by tens of steps within a block.
+        const int64_t predicted = ((s1[c] * coef1[c] + s2[c] * coef2[c]) >> 8) + signedNibble * delta[c];
         s2[c] = s1[c];
         s1[c] = std::clamp<int64_t>(predicted, -32768, 32767);
         delta[c] = std::clamp<int64_t>(cAdapt[nibble] * delta[c] / 256, 16, int64_t{1} << 32);
