@@ -416,11 +416,12 @@ TEST(GLFileMP3, ThirdPartyFiles)
     struct File {
         const char* name;
         int32_t rate, channels;
+        bool tagged;        // the encoder's tag frame gives its delay and padding
         uint32_t tagBefore; // bytes of an ID3v2 tag put in front
     } const files[] = {
-        {"mpeg1_stereo_44100_cbr.mp3", 44100, 2, 0}, {"mpeg2_mono_22050_cbr.mp3", 22050, 1, 0},
-        {"mpeg25_mono_8000.mp3", 8000, 1, 0},        {"mpeg1_mono_48000_vbr.mp3", 48000, 1, 0},
-        {"id3v2_id3v1.mp3", 22050, 1, 0},            {"mpeg2_mono_22050_cbr.mp3", 22050, 1, 70000},
+        {"mpeg1_stereo_44100_cbr.mp3", 44100, 2, true, 0}, {"mpeg2_mono_22050_cbr.mp3", 22050, 1, false, 0},
+        {"mpeg25_mono_8000.mp3", 8000, 1, false, 0},       {"mpeg1_mono_48000_vbr.mp3", 48000, 1, true, 0},
+        {"id3v2_id3v1.mp3", 22050, 1, false, 0},           {"mpeg2_mono_22050_cbr.mp3", 22050, 1, false, 70000},
     };
     for (const File& f : files) {
         SCOPED_TRACE(std::string(f.name) + " after a tag of " + std::to_string(f.tagBefore));
@@ -431,8 +432,18 @@ TEST(GLFileMP3, ThirdPartyFiles)
         file.LoadFromStream(stream);
         EXPECT_EQ(file.Sampling().Frequency(), f.rate);
         EXPECT_EQ(file.Sampling().NbChannels(), f.channels);
+        // Where the encoder's tag frame gives them, the decoder drops the encoder's delay and padding: the tone
+        // alone is left. Otherwise it gives whole MPEG frames: the encoder's delay of 576 samples and the
+        // decoder's of 529 before the tone, and less than a frame of padding after it.
         const int32_t frames = file.LengthInBytes() / (2 * f.channels);
-        EXPECT_NEAR(frames, f.rate / 10, 1152 * 2) << "decoded frames";
+        const int32_t tone = f.rate / 10, perFrame = f.rate >= 32000 ? 1152 : 576, delays = 576 + 529;
+        if (f.tagged) {
+            EXPECT_EQ(frames, tone) << "decoded frames";
+        } else {
+            EXPECT_EQ(frames % perFrame, 0) << "decoded frames";
+            EXPECT_GE(frames, tone + delays) << "decoded frames";
+            EXPECT_LT(frames, tone + delays + perFrame) << "decoded frames";
+        }
         // The tone is there: its loudest sample is near the 12000 it was encoded with.
         const auto* samples = reinterpret_cast<const int16_t*>(file.PCMData());
         int peak = 0;
