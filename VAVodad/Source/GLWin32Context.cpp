@@ -526,13 +526,9 @@ void TGLWin32Context::DowngradeSoftwareAcceleration()
 {
     if (FAcceleration != chaHardware) return;
     const GLubyte* name = FGL->GetString(GL_RENDERER);
-    const std::string_view renderer = name ? reinterpret_cast<const char*>(name) : "";
-    for (const char* software : {"llvmpipe", "softpipe", "swrast"})
-        if (renderer.find(software) != std::string_view::npos) {
-            FAcceleration = chaSoftware;
-            GlobalLogSession()->LogWarning("Unable to create rendering context with hardware acceleration - down to software");
-            return;
-        }
+    if (!PglIsSoftwareRenderer(name ? reinterpret_cast<const char*>(name) : "")) return;
+    FAcceleration = chaSoftware;
+    GlobalLogSession()->LogWarning("Unable to create rendering context with hardware acceleration - down to software");
 }
 
 // Making a context leaves it current on the calling thread, and a failed attempt leaves nothing current; a

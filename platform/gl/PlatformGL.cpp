@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -312,10 +313,27 @@ struct TPglContextRec {
     int64_t Group; // contexts made sharing with another join its group
 };
 
+namespace {
+
+// The user's switch, MIREFALL_PRESENT: the path chosen by the renderer and the interval, or one forced.
+enum class TPresentSwitch { Auto, Driver, SharedMemory };
+
+} // namespace
+
 struct TPglSurfaceRec {
     EGLSurface Surface;
-    // Double-buffered window surfaces show their frames through shared memory where the server allows it.
+    EGLConfig Config;
+    // Double-buffered window surfaces may show their frames through shared memory (TPglPresentPath).
     std::unique_ptr<TShmPresenter> Presenter;
+    TPresentSwitch Switch = TPresentSwitch::Auto;
+    // The renderer name a test feeds in place of the driver's; whether the renderer draws in software, known from
+    // the first swap (a context of the display must be current to name it).
+    std::optional<std::string> TestRenderer;
+    std::optional<bool> Software;
+    // The interval last asked for (EGL starts at 1), and the one the driver keeps: within the config's bounds.
+    int32_t Interval = 1;
+    int32_t DriverInterval = 1;
+    TPglPresentPath Path = TPglPresentPath::DriverSwap;
 };
 
 // EGL's bound API is per thread; every context here is an OpenGL one.
@@ -394,6 +412,123 @@ bool PglShareLists(TPglContext A, TPglContext B)
     return A && B && A->Group == B->Group;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// The renderer and the way frames are shown
+
+bool PglIsSoftwareRenderer(std::string_view ARenderer)
+{
+    for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+        if (ARenderer.find(software) != std::string_view::npos) return true;
+    return false;
+}
+
+// GL_RENDERER of the context current on this thread, or of one made for the question.
+static std::string ReadRendererName()
+{
+    using TGetString = const unsigned char* (*)(unsigned);
+    const auto getString = reinterpret_cast<TGetString>(eglGetProcAddress("glGetString"));
+    constexpr unsigned cRenderer = 0x1F01; // GL_RENDERER
+    const auto read = [&] {
+        const unsigned char* name = getString ? getString(cRenderer) : nullptr;
+        return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+    };
+    BindOpenGLApi();
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) return read();
+    const EGLDisplay display = TheDisplay();
+    if (display == EGL_NO_DISPLAY) return std::string();
+    const EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) return std::string();
+    std::string name;
+    if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        name = read();
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    eglDestroyContext(display, context);
+    return name;
+}
+
+std::string PglRendererName()
+{
+    static std::mutex vLock;
+    static std::string vName; // all contexts of the one display have the same driver
+    std::lock_guard<std::mutex> lock(vLock);
+    if (vName.empty()) vName = ReadRendererName();
+    return vName;
+}
+
+static std::mutex vTestInputsLock;
+static std::optional<std::string> vTestRenderer, vTestSwitch;
+
+void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch)
+{
+    std::lock_guard<std::mutex> lock(vTestInputsLock);
+    vTestRenderer = ARenderer ? std::optional<std::string>(ARenderer) : std::nullopt;
+    vTestSwitch = ASwitch ? std::optional<std::string>(ASwitch) : std::nullopt;
+}
+
+static TPresentSwitch ReadPresentSwitch(const std::optional<std::string>& ATestSwitch)
+{
+    const char* environment = std::getenv("MIREFALL_PRESENT");
+    const std::string value = ATestSwitch ? *ATestSwitch : environment ? environment : "";
+    if (value == "driver") return TPresentSwitch::Driver;
+    if (value == "shm") return TPresentSwitch::SharedMemory;
+    if (!value.empty()) {
+        static std::once_flag vWarned;
+        std::call_once(vWarned, [&] {
+            std::fprintf(stderr, "MIREFALL_PRESENT=%s is neither \"driver\" nor \"shm\": the renderer chooses\n",
+                         value.c_str());
+        });
+    }
+    return TPresentSwitch::Auto;
+}
+
+// Whether the surface's frames are to go through shared memory (the presenter may still refuse).
+static bool WantsSharedMemory(TPglSurfaceRec& ASurface)
+{
+    if (!ASurface.Presenter || ASurface.Switch == TPresentSwitch::Driver) return false;
+    if (ASurface.Switch == TPresentSwitch::SharedMemory) return true;
+    if (ASurface.Interval != 0) return false;
+    if (!ASurface.Software)
+        ASurface.Software = PglIsSoftwareRenderer(ASurface.TestRenderer ? *ASurface.TestRenderer : PglRendererName());
+    return *ASurface.Software;
+}
+
+TPglPresentPath PglPresentPathOf(TPglSurface ASurface)
+{
+    return ASurface ? ASurface->Path : TPglPresentPath::DriverSwap;
+}
+
+// The process's surfaces by their EGL handle, for the calls that act on the current one.
+static std::mutex vSurfacesLock;
+static std::map<EGLSurface, TPglSurfaceRec*> vSurfaces;
+
+static TPglSurface Register(TPglSurface ASurface)
+{
+    std::lock_guard<std::mutex> lock(vSurfacesLock);
+    vSurfaces[ASurface->Surface] = ASurface;
+    return ASurface;
+}
+
+static TPglSurface CurrentSurface()
+{
+    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    std::lock_guard<std::mutex> lock(vSurfacesLock);
+    const auto found = vSurfaces.find(surface);
+    return found == vSurfaces.end() ? nullptr : found->second;
+}
+
+// The interval the driver keeps when AInterval is asked for: within the config's bounds.
+static int32_t DriverInterval(EGLConfig AConfig, int32_t AInterval)
+{
+    EGLint least = 0, most = 1;
+    eglGetConfigAttrib(TheDisplay(), AConfig, EGL_MIN_SWAP_INTERVAL, &least);
+    eglGetConfigAttrib(TheDisplay(), AConfig, EGL_MAX_SWAP_INTERVAL, &most);
+    return std::clamp<int32_t>(AInterval, least, std::max(least, most));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Surfaces
+
 TPglSurface PglCreatePbuffer(TPglConfig AConfig, int32_t AWidth, int32_t AHeight)
 {
     const EGLConfig config = AConfig != 0 ? NativeConfig(AConfig) : nullptr;
@@ -407,7 +542,7 @@ TPglSurface PglCreatePbuffer(TPglConfig AConfig, int32_t AWidth, int32_t AHeight
         FailWithEglError();
         return nullptr;
     }
-    return new TPglSurfaceRec{surface, nullptr};
+    return Register(new TPglSurfaceRec{.Surface = surface, .Config = config});
 }
 
 TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow, bool ADoubleBuffered)
@@ -433,13 +568,16 @@ TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow,
     eglGetConfigAttrib(TheDisplay(), config, EGL_SURFACE_TYPE, &surfaceType);
     if (ADoubleBuffered && (surfaceType & EGL_SWAP_BEHAVIOR_PRESERVED_BIT))
         eglSurfaceAttrib(TheDisplay(), surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-    return new TPglSurfaceRec{surface,
-                              ADoubleBuffered ? std::make_unique<TShmPresenter>(vNativeDisplay, AWindow) : nullptr};
+    auto* record = new TPglSurfaceRec{.Surface = surface, .Config = config};
+    if (ADoubleBuffered) record->Presenter = std::make_unique<TShmPresenter>(vNativeDisplay, AWindow);
+    {
+        std::lock_guard<std::mutex> lock(vTestInputsLock);
+        record->TestRenderer = vTestRenderer;
+        record->Switch = ReadPresentSwitch(vTestSwitch);
+    }
+    record->DriverInterval = DriverInterval(config, record->Interval);
+    return Register(record);
 }
-
-// EGL cannot be asked for a surface's swap interval: what was set is kept here, per surface.
-static std::mutex vSwapIntervalLock;
-static std::map<EGLSurface, int32_t> vSwapIntervals;
 
 bool PglDestroySurface(TPglSurface ASurface)
 {
@@ -448,8 +586,8 @@ bool PglDestroySurface(TPglSurface ASurface)
     const bool done = eglDestroySurface(TheDisplay(), ASurface->Surface);
     if (!done) FailWithEglError();
     {
-        std::lock_guard<std::mutex> lock(vSwapIntervalLock);
-        vSwapIntervals.erase(ASurface->Surface);
+        std::lock_guard<std::mutex> lock(vSurfacesLock);
+        vSurfaces.erase(ASurface->Surface);
     }
     delete ASurface;
     return done;
@@ -475,13 +613,15 @@ bool PglSwapBuffers(TPglSurface ASurface)
 {
     if (!ASurface) return Fail(EGL_BAD_SURFACE);
     // The presenter reads the back buffer of the context drawing to the surface on this thread.
-    EGLint width = 0, height = 0;
-    if (ASurface->Presenter && eglGetCurrentSurface(EGL_DRAW) == ASurface->Surface &&
-        eglQuerySurface(TheDisplay(), ASurface->Surface, EGL_WIDTH, &width) &&
-        eglQuerySurface(TheDisplay(), ASurface->Surface, EGL_HEIGHT, &height) &&
-        ASurface->Presenter->Present(width, height))
+    const bool shared = eglGetCurrentSurface(EGL_DRAW) == ASurface->Surface && WantsSharedMemory(*ASurface);
+    if (shared && ASurface->Presenter->Present()) {
+        ASurface->Path = TPglPresentPath::SharedMemory;
         return true;
-    return eglSwapBuffers(TheDisplay(), ASurface->Surface) || FailWithEglError();
+    }
+    ASurface->Path = TPglPresentPath::DriverSwap;
+    if (!eglSwapBuffers(TheDisplay(), ASurface->Surface)) return FailWithEglError();
+    if (ASurface->Presenter) ASurface->Presenter->DriverSwapped(shared);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -490,20 +630,20 @@ bool PglSwapBuffers(TPglSurface ASurface)
 bool PglSwapInterval(int32_t AInterval)
 {
     const EGLDisplay display = eglGetCurrentDisplay();
-    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return Fail(EGL_BAD_SURFACE);
+    const TPglSurface surface = CurrentSurface();
+    if (display == EGL_NO_DISPLAY || !surface) return Fail(EGL_BAD_SURFACE);
     if (!eglSwapInterval(display, AInterval)) return FailWithEglError();
-    std::lock_guard<std::mutex> lock(vSwapIntervalLock);
-    vSwapIntervals[surface] = AInterval;
+    surface->Interval = AInterval;
+    surface->DriverInterval = DriverInterval(surface->Config, AInterval);
     return true;
 }
 
 int32_t PglGetSwapInterval()
 {
-    const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
-    std::lock_guard<std::mutex> lock(vSwapIntervalLock);
-    const auto found = vSwapIntervals.find(surface);
-    return found == vSwapIntervals.end() ? 1 : found->second;
+    const TPglSurface surface = CurrentSurface();
+    if (!surface) return 1;
+    // Frames put through shared memory are shown at once, whatever the driver was asked.
+    return WantsSharedMemory(*surface) && surface->Presenter->MayPresent() ? 0 : surface->DriverInterval;
 }
 
 // Configs chosen by attributes and swap intervals always; p-buffers and multisampling when some config has

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Pixel-format attributes and values.
@@ -111,9 +112,9 @@ bool PglShareLists(TPglContext A, TPglContext B);
 
 TPglSurface PglCreatePbuffer(TPglConfig AConfig, int32_t AWidth, int32_t AHeight);
 // A surface on a native window of the X11 display; double-buffered surfaces keep their back buffer across
-// swaps where the config allows it, and always where the swap shows the frame through X shared memory (a
-// 24-bit window on a server that offers it, with a compatibility context). Single buffering is only asked for: Mesa's X11 surfaces draw to a back
-// buffer whatever is asked. Null on failure, and always on the surfaceless display.
+// swaps where the config allows it, and always where the swap shows the frame through X shared memory (see
+// TPglPresentPath). Single buffering is only asked for: Mesa's X11 surfaces draw to a back buffer whatever is
+// asked. Null on failure, and always on the surfaceless display.
 TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow, bool ADoubleBuffered);
 bool PglDestroySurface(TPglSurface ASurface);
 
@@ -123,10 +124,32 @@ bool PglMakeCurrent(TPglSurface ASurface, TPglContext AContext);
 bool PglReleaseCurrent();
 bool PglSwapBuffers(TPglSurface ASurface);
 
-// For the context current on the calling thread (possibly made by someone else on the process's display):
-// the swap interval of its draw surface (EGL starts at 1 and cannot be asked, so the layer remembers what was
-// set), and the window-system extensions the display offers, by their WGL names, blank-separated. False, 1 and
-// an empty list when nothing is current.
+// How a double-buffered window surface shows its frames. The driver's own swap (page flips on a graphics card,
+// its swap interval) is the rule. Where the frame is drawn in software, a swap through the socket copies the whole
+// frame into the protocol stream, so there, with no swap interval asked for (VSync off) and a server with shared
+// memory, the frame is read back into a shared image and the server copies it from there; such a frame is shown
+// at once, never synchronised. The environment variable MIREFALL_PRESENT forces a path for a driver that
+// misbehaves: "driver" always swaps through the driver, "shm" uses shared memory whatever the renderer and the
+// interval (still only where the server and the context allow it). The first frame of a surface, and the first
+// after each resize, always goes through the driver: only its swap tells the driver the window's new size.
+enum class TPglPresentPath { DriverSwap, SharedMemory };
+// The path the surface's last swap took; the driver's swap before the first.
+TPglPresentPath PglPresentPathOf(TPglSurface ASurface);
+
+// Whether a renderer name (OpenGL's GL_RENDERER) is one of the software rasterisers: llvmpipe, softpipe, swrast.
+bool PglIsSoftwareRenderer(std::string_view ARenderer);
+// The renderer of the process's display, read once from a context on it (the current one, or a context made for
+// the question); empty when no context can be made.
+std::string PglRendererName();
+// A test seam: the renderer name and the value of MIREFALL_PRESENT that surfaces made from now on see, in place of
+// the driver's and the environment's; null gives back the real one.
+void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch);
+
+// For the context current on the calling thread (possibly made by someone else on the process's display), on a
+// surface made here: the swap interval of its draw surface, and the window-system extensions the display offers,
+// by their WGL names, blank-separated. The interval read is the one the surface's frames really keep: 0 while they
+// go through shared memory, else the interval last set (EGL starts at 1) within the bounds of the surface's config.
+// False, 1 and an empty list when nothing is current.
 bool PglSwapInterval(int32_t AInterval);
 int32_t PglGetSwapInterval();
 std::string PglCurrentWindowSystemExtensions();

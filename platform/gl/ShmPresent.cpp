@@ -83,10 +83,9 @@ bool ContextCanReadBack()
            HasExtensionName(reinterpret_cast<const char*>(gl.GetString(GL_EXTENSIONS)), "GL_MESA_pack_invert");
 }
 
-// Reads the current context's back buffer into APixels as 32-bit 0xAARRGGBB words, top row first, when the
-// buffer is AWidth x AHeight; false, reading nothing, when it has another size. The context's state is as it
-// was afterwards.
-bool ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
+// Reads the current context's back buffer, AWidth x AHeight, into APixels as 32-bit 0xAARRGGBB words, top row
+// first. The context's state is as it was afterwards.
+void ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
 {
     const TReadBackGL& gl = ReadBackGL();
     GLint packBuffer = 0, readFramebuffer = 0;
@@ -99,20 +98,23 @@ bool ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
     for (const auto& state : cPackState) gl.PixelStorei(state.Name, state.Value);
     for (const auto& state : cTransferState) gl.PixelTransferf(state.Name, state.Value);
     gl.ReadBuffer(GL_BACK);
-    // The buffer's size is the surface's only from the first frame after the driver's own swap. Reads outside
-    // the buffer leave the memory alone, and a colour read is never negative: the corner pixel must be
-    // written, the pixels just right of and above the frame must not.
-    float probes[3] = {-1, -1, -1};
-    gl.ReadPixels(AWidth - 1, AHeight - 1, 1, 1, GL_RED, GL_FLOAT, &probes[0]);
-    gl.ReadPixels(AWidth, 0, 1, 1, GL_RED, GL_FLOAT, &probes[1]);
-    gl.ReadPixels(0, AHeight, 1, 1, GL_RED, GL_FLOAT, &probes[2]);
-    const bool sized = probes[0] >= 0 && probes[1] < 0 && probes[2] < 0;
-    if (sized) gl.ReadPixels(0, 0, AWidth, AHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, APixels);
+    gl.ReadPixels(0, 0, AWidth, AHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, APixels);
     gl.PopClientAttrib();
     gl.PopAttrib();
     if (packBuffer) gl.BindBuffer(GL_PIXEL_PACK_BUFFER, packBuffer);
     if (readFramebuffer) gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
-    return sized;
+}
+
+// The window's size, one round trip; false when the server does not answer.
+bool WindowSize(xcb_connection_t* AConnection, xcb_window_t AWindow, int32_t& AWidth, int32_t& AHeight)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(AConnection, xcb_get_geometry(AConnection, AWindow), nullptr);
+    if (!geometry) return false;
+    AWidth = geometry->width;
+    AHeight = geometry->height;
+    std::free(geometry);
+    return true;
 }
 
 // Whether the window's pixels are 32-bit words 0x00RRGGBB in this machine's byte order, as the read gives.
@@ -157,6 +159,9 @@ struct TShmPresenter::TState {
     xcb_shm_seg_t Segment = 0;
     void* Pixels = nullptr;
     size_t Capacity = 0;
+    // The window's size when the driver last swapped, which its back buffer took for the next frame; 0 x 0 when
+    // not known (the driver swapped without it being noted).
+    int32_t DriverWidth = 0, DriverHeight = 0;
     // The last put, not yet known to be done.
     bool PutPending = false;
     xcb_void_cookie_t Put{};
@@ -236,21 +241,41 @@ TShmPresenter::~TShmPresenter()
     xcb_flush(F->Connection);
 }
 
-bool TShmPresenter::Present(int32_t AWidth, int32_t AHeight)
+bool TShmPresenter::Present()
 {
     if (F->Way == TState::Untried) F->Way = F->Open() ? TState::Shared : TState::Refused;
-    if (F->Way == TState::Refused) return false;
-    if (AWidth <= 0 || AHeight <= 0 || AWidth > 0xFFFF || AHeight > 0xFFFF) return false;
+    if (F->Way == TState::Refused || F->DriverWidth <= 0) return false;
+    // A window resized since the driver's swap: the back buffer has the old size until the driver swaps again.
+    int32_t width = 0, height = 0;
+    if (!WindowSize(F->Connection, F->Window, width, height) || width != F->DriverWidth ||
+        height != F->DriverHeight) {
+        F->DriverWidth = F->DriverHeight = 0;
+        return false;
+    }
     // The server may still be reading the last frame from the segment.
-    if (!F->WaitForPut() || !F->EnsureSegment(size_t(AWidth) * size_t(AHeight) * 4)) {
+    if (!F->WaitForPut() || !F->EnsureSegment(size_t(width) * size_t(height) * 4)) {
         F->Way = TState::Refused;
         return false;
     }
-    if (!ReadBackBuffer(AWidth, AHeight, F->Pixels)) return false;
-    F->Put = xcb_shm_put_image_checked(F->Connection, F->Window, F->GC, uint16_t(AWidth), uint16_t(AHeight), 0, 0,
-                                       uint16_t(AWidth), uint16_t(AHeight), 0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP,
+    ReadBackBuffer(width, height, F->Pixels);
+    F->Put = xcb_shm_put_image_checked(F->Connection, F->Window, F->GC, uint16_t(width), uint16_t(height), 0, 0,
+                                       uint16_t(width), uint16_t(height), 0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP,
                                        /*send_event=*/0, F->Segment, 0);
     F->PutPending = true;
     xcb_flush(F->Connection);
     return true;
+}
+
+void TShmPresenter::DriverSwapped(bool ANoteSize)
+{
+    int32_t width = 0, height = 0;
+    if (!ANoteSize || F->Way == TState::Refused || !WindowSize(F->Connection, F->Window, width, height))
+        width = height = 0;
+    F->DriverWidth = width;
+    F->DriverHeight = height;
+}
+
+bool TShmPresenter::MayPresent() const
+{
+    return F->Way != TState::Refused;
 }

@@ -7,9 +7,9 @@
 //
 // Whenever the way is not open (no shared memory on the server, a visual other than 24-bit true colour, a
 // core-profile context, a driver that cannot read rows top first, a failed put), Present answers false and
-// the caller swaps through EGL; after such a failure it keeps answering false. It also answers false, once, for
-// a frame drawn in a buffer whose size is not the window's: the window was resized since the driver last
-// swapped, and the driver learns the new size only from its own swap.
+// the caller swaps through the driver; after such a failure it keeps answering false. The back buffer's size is
+// never probed: the driver sizes it from the window at its own swap, so Present also answers false until a
+// driver's swap has been noted (DriverSwapped) and whenever the window's size has changed since.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +23,14 @@ public:
     TShmPresenter(const TShmPresenter&) = delete;
     TShmPresenter& operator=(const TShmPresenter&) = delete;
 
-    // Copies the current context's back buffer, which must be AWidth x AHeight (the window's size), to the
-    // window. Returns before the server has finished; the next call or the destructor waits for it.
-    bool Present(int32_t AWidth, int32_t AHeight);
+    // Copies the current context's back buffer to the window. Returns before the server has finished; the next
+    // call or the destructor waits for it.
+    bool Present();
+    // Called after each swap through the driver. With ANoteSize the window's size is noted (a round trip): the
+    // driver's next frame has it, so later frames of that size may come here. Without, it is forgotten.
+    void DriverSwapped(bool ANoteSize);
+    // False once the way is known to be closed.
+    bool MayPresent() const;
 
 private:
     struct TState;

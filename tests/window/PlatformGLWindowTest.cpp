@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
+
+#include <EGL/egl.h>
 
 // After the test framework: Xlib's macros (None, Bool, Status) clash with names in other headers.
 #include <X11/Xlib.h>
@@ -37,9 +40,10 @@ protected:
         PglDestroyContext(Context);
     }
 
-    Window CreateWindow(Window AParent, int ASize)
+    Window CreateWindow(Window AParent, int AWidth, int AHeight = 0)
     {
-        const Window window = XCreateSimpleWindow(XDisplay(), AParent, 0, 0, ASize, ASize, 0, 0, 0);
+        const Window window =
+            XCreateSimpleWindow(XDisplay(), AParent, 0, 0, AWidth, AHeight > 0 ? AHeight : AWidth, 0, 0, 0);
         XMapWindow(XDisplay(), window);
         XSync(XDisplay(), False);
         return window;
@@ -50,9 +54,59 @@ protected:
         return XGetWindowAttributes(XDisplay(), AWindow, &attributes) != 0;
     }
 
+    bool ServerHasSharedMemory()
+    {
+        int opcode = 0, event = 0, error = 0;
+        return XQueryExtension(XDisplay(), "MIT-SHM", &opcode, &event, &error);
+    }
+
+    // A frame of two halves, ABelow below and AAbove above, drawn on the current context and swapped.
+    static bool SwapHalves(TGLExtensionsAndEntryPoints& gl, TPglSurface ASurface, int AWidth, int AHeight,
+                           uint32_t ABelow, uint32_t AAbove)
+    {
+        const auto clear = [&](uint32_t AColour) {
+            gl.ClearColor((AColour >> 16 & 255) / 255.0f, (AColour >> 8 & 255) / 255.0f, (AColour & 255) / 255.0f, 1);
+            gl.Clear(GL_COLOR_BUFFER_BIT);
+        };
+        gl.Viewport(0, 0, AWidth, AHeight);
+        gl.Disable(GL_SCISSOR_TEST);
+        clear(ABelow);
+        gl.Enable(GL_SCISSOR_TEST);
+        gl.Scissor(0, AHeight / 2, AWidth, AHeight - AHeight / 2);
+        clear(AAbove);
+        gl.Disable(GL_SCISSOR_TEST);
+        return PglSwapBuffers(ASurface);
+    }
+    // The pixels of the window, read from the X server, that differ from such a frame; -1 when it cannot be read.
+    int WrongPixels(Window AWindow, int AWidth, int AHeight, uint32_t ABelow, uint32_t AAbove)
+    {
+        XImage* image = XGetImage(XDisplay(), AWindow, 0, 0, AWidth, AHeight, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int wrong = 0;
+        for (int y = 0; y < AHeight; ++y)
+            for (int x = 0; x < AWidth; ++x)
+                wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != (y < AHeight / 2 ? AAbove : ABelow);
+        XDestroyImage(image);
+        return wrong;
+    }
+
     TPglConfig Config = 0;
     TPglContext Context = nullptr;
 };
+
+// The swap interval a surface of the current context's config can keep when AInterval is asked for, from EGL.
+int32_t IntervalTheConfigKeeps(int32_t AInterval)
+{
+    const EGLDisplay display = eglGetCurrentDisplay();
+    EGLint id = 0, found = 0, least = 0, most = 0;
+    eglQuerySurface(display, eglGetCurrentSurface(EGL_DRAW), EGL_CONFIG_ID, &id);
+    const EGLint byId[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLConfig config = nullptr;
+    eglChooseConfig(display, byId, &config, 1, &found);
+    eglGetConfigAttrib(display, config, EGL_MIN_SWAP_INTERVAL, &least);
+    eglGetConfigAttrib(display, config, EGL_MAX_SWAP_INTERVAL, &most);
+    return std::clamp<int32_t>(AInterval, least, most);
+}
 
 } // namespace
 
@@ -99,28 +153,16 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
     ASSERT_TRUE(PglMakeCurrent(surface, Context));
     TGLExtensionsAndEntryPoints gl;
     gl.Initialize(false);
-    // A frame of two halves, blue below and red above, swapped and checked all over.
+    const bool shared = ServerHasSharedMemory();
+    ASSERT_TRUE(PglSwapInterval(0)); // where the frames go through shared memory, the software renderer's way
     const auto swapHalves = [&](int AWidth, int AHeight, uint32_t ABelow, uint32_t AAbove) {
-        gl.Viewport(0, 0, AWidth, AHeight);
-        gl.Disable(GL_SCISSOR_TEST);
-        gl.ClearColor((ABelow >> 16 & 255) / 255.0f, (ABelow >> 8 & 255) / 255.0f, (ABelow & 255) / 255.0f, 1);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.Enable(GL_SCISSOR_TEST);
-        gl.Scissor(0, AHeight / 2, AWidth, AHeight - AHeight / 2);
-        gl.ClearColor((AAbove >> 16 & 255) / 255.0f, (AAbove >> 8 & 255) / 255.0f, (AAbove & 255) / 255.0f, 1);
-        gl.Clear(GL_COLOR_BUFFER_BIT);
-        gl.Disable(GL_SCISSOR_TEST);
-        return PglSwapBuffers(surface);
+        return SwapHalves(gl, surface, AWidth, AHeight, ABelow, AAbove);
     };
     const auto wrongPixels = [&](int AWidth, int AHeight, uint32_t ABelow, uint32_t AAbove) {
-        XImage* image = XGetImage(XDisplay(), window, 0, 0, AWidth, AHeight, AllPlanes, ZPixmap);
-        if (!image) return -1;
-        int wrong = 0;
-        for (int y = 0; y < AHeight; ++y)
-            for (int x = 0; x < AWidth; ++x)
-                wrong += (XGetPixel(image, x, y) & 0xFFFFFF) != (y < AHeight / 2 ? AAbove : ABelow);
-        XDestroyImage(image);
-        return wrong;
+        return WrongPixels(window, AWidth, AHeight, ABelow, AAbove);
+    };
+    const auto path = [](bool AShared) {
+        return AShared ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap;
     };
 
     // Reading state a program may leave set: packing, a colour scale, a pack buffer.
@@ -132,6 +174,8 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 7);
     gl.PixelTransferf(GL_RED_SCALE, 0.5f);
     ASSERT_TRUE(swapHalves(64, 32, 0x0000FF, 0xFF0000));
+    ASSERT_TRUE(swapHalves(64, 32, 0x0000FF, 0xFF0000));
+    EXPECT_EQ(PglPresentPathOf(surface), path(shared));
     EXPECT_EQ(wrongPixels(64, 32, 0x0000FF, 0xFF0000), 0);
     GLint alignment = 0, rowLength = 0, bound = 0;
     GLfloat redScale = 0;
@@ -147,19 +191,74 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
     gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
     gl.PixelTransferf(GL_RED_SCALE, 1);
 
-    // Larger and smaller: the frame after the one drawn at the old size fills the window.
+    // Larger and smaller: the frame after the resize goes through the driver, which learns the new size from its
+    // swap; from the next one on, frames take the shared memory again, each filling the window.
     for (const auto& [width, height] : {std::pair(96, 48), std::pair(40, 20)}) {
         XResizeWindow(XDisplay(), window, width, height);
         XSync(XDisplay(), False);
         ASSERT_TRUE(swapHalves(width, height, 0x00FF00, 0xFFFF00));
-        ASSERT_TRUE(swapHalves(width, height, 0x00FF00, 0xFFFF00));
-        EXPECT_EQ(wrongPixels(width, height, 0x00FF00, 0xFFFF00), 0) << width << " x " << height;
+        EXPECT_EQ(PglPresentPathOf(surface), TPglPresentPath::DriverSwap) << width << " x " << height;
+        for (const uint32_t above : {0xFFFF00u, 0xFF00FFu}) {
+            ASSERT_TRUE(swapHalves(width, height, 0x00FF00, above));
+            EXPECT_EQ(PglPresentPathOf(surface), path(shared)) << width << " x " << height;
+            EXPECT_EQ(wrongPixels(width, height, 0x00FF00, above), 0) << width << " x " << height;
+        }
     }
     EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     gl.Close();
     PglReleaseCurrent();
     EXPECT_TRUE(PglDestroySurface(surface));
     XDestroyWindow(XDisplay(), window);
+}
+
+// The way a frame takes to the window: shared memory only for a frame drawn in software with no swap interval
+// asked for, on a server that has it; the driver's swap otherwise, or as the user's switch says. Either way the
+// window shows the frame, and the swap interval read is the one the frames keep.
+TEST_F(PlatformGLWindow, AFrameGoesThroughSharedMemoryOnlyFromTheSoftwareRendererWithoutVSync)
+{
+    ASSERT_TRUE(PglIsSoftwareRenderer(PglRendererName())) << PglRendererName();
+    const bool server = ServerHasSharedMemory();
+    const char* const card = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
+    struct Case {
+        const char* Name;
+        const char* Renderer; // null: the driver's own (llvmpipe here)
+        const char* Switch;   // MIREFALL_PRESENT; null: not set
+        int32_t Interval;
+        bool Shared;
+    };
+    const Case cases[] = {
+        {"software renderer, VSync off", nullptr, nullptr, 0, true},
+        {"software renderer, VSync on", nullptr, nullptr, 1, false},
+        {"graphics card, VSync off", card, nullptr, 0, false},
+        {"graphics card, VSync on", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr, 1, false},
+        {"the switch forces the driver", nullptr, "driver", 0, false},
+        {"the switch forces shared memory", card, "shm", 1, true},
+        {"a switch of no known value leaves the choice", nullptr, "fast", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PglSetPresentTestInputs(c.Renderer, c.Switch);
+        const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 48, 32);
+        TPglSurface surface = PglCreateWindowSurface(Config, window, true);
+        ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
+        ASSERT_TRUE(PglMakeCurrent(surface, Context));
+        TGLExtensionsAndEntryPoints gl;
+        gl.Initialize(false);
+        ASSERT_TRUE(PglSwapInterval(c.Interval));
+        // The first frame always goes through the driver; the next ones take the chosen way.
+        ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x0000FF, 0xFF0000));
+        EXPECT_EQ(PglPresentPathOf(surface), TPglPresentPath::DriverSwap);
+        ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x00FFFF, 0xFFFFFF));
+        const bool shared = c.Shared && server;
+        EXPECT_EQ(PglPresentPathOf(surface), shared ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap);
+        EXPECT_EQ(WrongPixels(window, 48, 32, 0x00FFFF, 0xFFFFFF), 0);
+        EXPECT_EQ(PglGetSwapInterval(), shared ? 0 : IntervalTheConfigKeeps(c.Interval));
+        gl.Close();
+        PglReleaseCurrent();
+        EXPECT_TRUE(PglDestroySurface(surface));
+        XDestroyWindow(XDisplay(), window);
+    }
+    PglSetPresentTestInputs(nullptr, nullptr);
 }
 
 TEST_F(PlatformGLWindow, SurfacesInsideADestroyedWindowGoFirst)
