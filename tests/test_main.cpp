@@ -17,6 +17,12 @@
 #define MIREFALL_GRAPHICS 1
 #endif
 
+// Programs that link the sound output keep the audio libraries quiet from the start, as the program does.
+#if __has_include("AudioLibraries.h")
+#include "AudioLibraries.h"
+#define MIREFALL_AUDIO 1
+#endif
+
 #if __has_include("Graphics.h")
 // fontconfig leaves a few bytes of its parsed configuration unreachable when Qt loads the font list; the
 // leak checker is told so here, where it holds whatever environment the test runs in.
@@ -31,6 +37,9 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests starts nothing.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+#ifdef MIREFALL_AUDIO
+    QuietAudioLibrariesAtStart();
+#endif
 #ifdef MIREFALL_FORMS
     // The forms' application comes first: the graphics layer then finds it instead of making its own.
     TApplication application;

@@ -1,9 +1,21 @@
-// The audio libraries under the sound output report their own troubles on the terminal (every backend the
-// OpenAL library tries on a machine without a sound card prints several lines). The program says once, in its
-// own log, that sound is off; this keeps the libraries quiet.
+// The audio libraries under the sound output report their own troubles on the terminal: every backend the OpenAL
+// library tries on a machine without a sound card prints several lines. The program says once, in its own log,
+// that sound is off; these keep the libraries quiet until a device is open, and from then on bring the ALSA
+// library's errors (a device lost, a buffer run dry) to the program's log in its own words.
 #pragma once
 
-// Before the OpenAL library is loaded: its log level goes to "nothing" unless ALSOFT_LOGLEVEL is set already
-// (a developer looking for a sound problem sets it), and the ALSA library's error printer, when that library
-// is installed, is replaced by one that drops the messages. Any number of calls; only the first acts.
+// At the program's start, before any other thread runs (changing the environment is safe only then): the OpenAL
+// library's log level goes to "nothing" unless ALSOFT_LOGLEVEL is set already (a developer looking for a sound
+// problem sets it), then QuietAudioLibraries.
+void QuietAudioLibrariesAtStart();
+
+// Before the OpenAL library is loaded: the ALSA library's error printer, when that library is installed, is
+// replaced by the program's own, which drops the messages while no device is open. Any number of calls from any
+// thread; only the first acts.
 void QuietAudioLibraries();
+
+// A sound device was opened (AReport given) or closed (null). While one is open, each ALSA error reaches AReport
+// as one line: the function that failed, its message and the system's error text; AReport may be called from the
+// library's own threads.
+using TAudioErrorReport = void (*)(const char* AMessage);
+void ReportAudioDeviceErrors(TAudioErrorReport AReport);

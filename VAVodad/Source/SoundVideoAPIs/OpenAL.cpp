@@ -2,6 +2,7 @@
 
 #include "AudioLibraries.h"
 #include "SysUtils.h"
+#include "ZODLog.h"
 
 #include <dlfcn.h>
 
@@ -121,6 +122,9 @@ bool OpenALInitDevice()
         al.alcCloseDevice(device);
         return false;
     }
+    // From now on the audio libraries' errors are about this device, which the player may need to fix.
+    ReportAudioDeviceErrors(
+        [](const char* message) { GlobalLogSession()->LogError(std::string("Sound device error: ") + message); });
     return true;
 }
 
@@ -135,6 +139,7 @@ void OpenALCloseDevice()
     if (al.alcMakeContextCurrent) al.alcMakeContextCurrent(nullptr);
     if (al.alcDestroyContext) al.alcDestroyContext(context);
     if (device && al.alcCloseDevice) al.alcCloseDevice(device);
+    ReportAudioDeviceErrors(nullptr);
 }
 
 std::string OpenALErrorText(ALenum code)
