@@ -75,8 +75,18 @@ protected:
         SetDown(wanderers[i].x, wanderers[i].y, lookside);
         StepFrames(1, cFrame);
     }
-    // The wanderer a new game met, for the test that fights it.
-    static inline TMeeting meeting;
+    // A new game's meeting with the first level's weakest wanderer, and what the player had before it; met is -1
+    // when the level has none.
+    static TMeeting MeetTheFirstLevelsWanderer()
+    {
+        NewGame(2025);
+        TMeeting meeting;
+        meeting.met = FindWanderer(false);
+        if (meeting.met < 0) return meeting;
+        meeting = {meeting.met, wanderers[meeting.met], player.xp, items};
+        MeetWanderer(meeting.met);
+        return meeting;
+    }
 
     // The cell of a battle event whose monster is a boss, -1 none.
     static bool FindBossEvent(int32_t& x, int32_t& y)
@@ -94,14 +104,11 @@ protected:
 
 TEST_F(GameBattle, ANewGameMeetsTheFirstLevelsWanderer)
 {
-    NewGame(2025);
+    const TMeeting meeting = MeetTheFirstLevelsWanderer();
     ASSERT_EQ(mapid, "startmap");
-    const int32_t met = FindWanderer(false);
+    const int32_t met = meeting.met;
     ASSERT_GE(met, 0) << "the first level has a wanderer";
-    meeting = {met, wanderers[met], player.xp, items};
     const wanderer& foe = meeting.foe;
-
-    MeetWanderer(met);
     EXPECT_FALSE(wanderers[met].enabled);
     StepFrames(1, cFrame);
     ASSERT_TRUE(btlmode);
@@ -112,8 +119,11 @@ TEST_F(GameBattle, ANewGameMeetsTheFirstLevelsWanderer)
 
 TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
 {
-    ASSERT_TRUE(btlmode && meeting.met >= 0) << "fights the battle the meeting began";
+    const TMeeting meeting = MeetTheFirstLevelsWanderer();
     const int32_t met = meeting.met;
+    ASSERT_GE(met, 0) << "the first level has a wanderer";
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(btlmode) << "the meeting began a battle";
     const wanderer& foe = meeting.foe;
     // Each hand card in turn; a fallen target gives way to the next enemy.
     const int32_t worth =
@@ -145,10 +155,7 @@ TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
 // beside them. A rat struck past its last hit point shows none left, not a debt.
 TEST_F(GameBattle, ThePlayedCardsRestAboveTheHandAndAFallenEnemyHasNoHitPointsLeft)
 {
-    NewGame(2025);
-    const int32_t met = FindWanderer(false);
-    ASSERT_GE(met, 0);
-    MeetWanderer(met);
+    ASSERT_GE(MeetTheFirstLevelsWanderer().met, 0);
     for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
         if (rfmode) PressKey(VK_RETURN);
         StepFrames(1, cFrame);
