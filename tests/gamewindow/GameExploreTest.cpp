@@ -131,17 +131,19 @@ TEST_F(GameExplore, TheChestBehindTheDoorOpens)
     ASSERT_EQ(Where(), std::make_tuple(3, 1, 0)) << "runs after the door opened";
     PressKey(VK_SPACE);
     EXPECT_TRUE(levelgrid[4][1].passable);
-    // What it held is told: the silver door's chest offers a choice of cards, under a title of its own.
+    // What it held is told: the silver door's chest offers a choice of cards under the header of the adventure's
+    // text 28 (read from its file with a line end, which does not show).
     StepFrames(1, cFrame);
     Picture("5-chest-opened");
-    std::vector<std::string> titles;
+    ASSERT_TRUE(rfmode) << "the chest's find is told";
+    std::string title = rftitle;
+    while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
+    EXPECT_EQ(title, "The Silver Chest");
+    EXPECT_EQ(rfcase, 25) << "a choice";
     for (int n = 0; n < 3 && rfmode; ++n) {
-        titles.push_back(rftitle);
         Answer();
         StepFrames(1, cFrame);
     }
-    ASSERT_FALSE(titles.empty()) << "the chest's find is told";
-    EXPECT_NE(titles.front(), "");
     Walk(VK_UP);
     EXPECT_EQ(Where(), std::make_tuple(4, 1, 0));
 }
