@@ -3,8 +3,12 @@
 # another, named "<label>.<suite>" for a group of one and "<label>.<first suite>..<last suite>" otherwise. A suite
 # with variables of its own runs alone. Each group writes its tests' times as JSON to the results folder.
 
-# A program not built yet (a build of some targets only) has no tests to offer.
+# A program that is not there (not built, or its build failed) is one test that fails, named after the program:
+# a run that selects its label must not pass without its tests.
 if(NOT EXISTS "${MIREFALL_PROGRAM}")
+  get_filename_component(program_name "${MIREFALL_PROGRAM}" NAME)
+  add_test("${MIREFALL_LABEL}.${program_name}" "${MIREFALL_PROGRAM}")
+  set_tests_properties("${MIREFALL_LABEL}.${program_name}" PROPERTIES LABELS "${MIREFALL_LABELS}")
   return()
 endif()
 if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "${MIREFALL_SUITES_FILE}"
@@ -76,6 +80,9 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
     endif()
   endforeach()
   add_group()
+  if(content STREQUAL "")
+    message(FATAL_ERROR "${MIREFALL_PROGRAM} lists no tests:\n${listing}")
+  endif()
   file(WRITE "${MIREFALL_SUITES_FILE}" "${content}")
 endif()
 include("${MIREFALL_SUITES_FILE}")
