@@ -30,8 +30,10 @@ namespace {
 // Starts the game on the program folder's data and runs its first frame; true when that frame was drawn.
 bool StartToFirstFrame()
 {
-    // The program's windowed start-up (once): the viewer's X connection reaches the GL layer.
+    // The program's windowed start-up (once): the viewer's X connection reaches the GL layer. Then the engine, as
+    // the program starts it: a benchmark before may have stopped its context module.
     InitVAVodadWindows();
+    InitVAVodad();
     // A start-up that fails says so on stderr instead of waiting on a box nobody answers.
     SetMessageBoxHook(nullptr);
     TGameWindows windows = StartGame();

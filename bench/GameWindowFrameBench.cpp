@@ -59,7 +59,9 @@ void RunWindowFrames(benchmark::State& state, bool battle)
         state.SkipWithError("needs an X server: the game's view draws on a native window (run under xvfb-run)");
         return;
     }
+    // As the program starts: a benchmark before may have stopped the engine's context module.
     InitVAVodadWindows();
+    InitVAVodad();
     // A start-up that fails says so on stderr instead of waiting on a box nobody answers.
     SetMessageBoxHook(nullptr);
     TGameWindows windows = StartGame();

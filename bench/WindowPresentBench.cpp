@@ -9,7 +9,10 @@
 
 #include <EGL/egl.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <X11/Xlib.h>
+
+#include <vector>
 
 namespace {
 
@@ -24,7 +27,7 @@ struct TPresentWindow {
     void (*ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
     void (*Clear)(GLbitfield) = nullptr;
 
-    bool Open(benchmark::State& state)
+    bool Open(benchmark::State& state, int32_t AColourBits = 24)
     {
         XDisplay = static_cast<Display*>(GetX11Display());
         if (!XDisplay) {
@@ -32,7 +35,8 @@ struct TPresentWindow {
             return false;
         }
         PglSetNativeDisplay(XDisplay);
-        const int32_t request[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24, 0};
+        const int32_t request[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1,
+                                   WGL_COLOR_BITS_ARB, AColourBits, 0};
         if (PglChooseConfigs(request, &Config, 1) != 1 || !(Context = PglCreateContext(Config, nullptr, nullptr))) {
             state.SkipWithError("no window config");
             return false;
@@ -68,12 +72,15 @@ struct TPresentWindow {
     }
 };
 
+// The software renderer's way with VSync off: the counter "shared_memory" says whether the frames took it.
 void BM_WindowPresent(benchmark::State& state)
 {
     TPresentWindow window;
     if (!window.Open(state)) return;
     TPglSurface surface = PglCreateWindowSurface(window.Config, window.XWindow, true);
-    window.RunFrames(state, surface && PglMakeCurrent(surface, window.Context), [&] { return PglSwapBuffers(surface); });
+    const bool ready = surface && PglMakeCurrent(surface, window.Context) && PglSwapInterval(0);
+    window.RunFrames(state, ready, [&] { return PglSwapBuffers(surface); });
+    state.counters["shared_memory"] = PglPresentPathOf(surface) == TPglPresentPath::SharedMemory;
     PglReleaseCurrent();
     if (surface) PglDestroySurface(surface);
     window.Close();
@@ -105,5 +112,60 @@ void BM_PlainEglWindowPresent(benchmark::State& state)
 }
 BENCHMARK(BM_PlainEglWindowPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK_BASELINE(BM_WindowPresent, BM_PlainEglWindowPresent);
+
+// Reading the back buffer of a 1024 x 768 window as the shared-memory way does, in the formats and types that
+// give the window's 0xXXRRGGBB words, with rows top first (GL_PACK_INVERT_MESA) or bottom first, from the configs
+// of 24 colour bits (no alpha) and of 32. Only the read is timed; the frame is drawn and finished before it.
+struct TReadFormat {
+    const char* Name;
+    GLenum Format, Type;
+    bool Invert;
+};
+constexpr TReadFormat cReadFormats[] = {
+    {"BGRA 8_8_8_8_REV top first", GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, true},
+    {"BGRA UNSIGNED_BYTE top first", GL_BGRA, GL_UNSIGNED_BYTE, true},
+    {"BGRA 8_8_8_8_REV bottom first", GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, false},
+    {"BGRA UNSIGNED_BYTE bottom first", GL_BGRA, GL_UNSIGNED_BYTE, false},
+};
+
+void BM_BackBufferRead(benchmark::State& state)
+{
+    const TReadFormat& format = cReadFormats[state.range(0)];
+    TPresentWindow window;
+    if (!window.Open(state, static_cast<int32_t>(state.range(1)))) return;
+    TPglSurface surface = PglCreateWindowSurface(window.Config, window.XWindow, true);
+    const auto pixelStore = reinterpret_cast<void (*)(GLenum, GLint)>(eglGetProcAddress("glPixelStorei"));
+    const auto readPixels = reinterpret_cast<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>(
+        eglGetProcAddress("glReadPixels"));
+    const auto finish = reinterpret_cast<void (*)()>(eglGetProcAddress("glFinish"));
+    // One swap through the driver gives the back buffer the window's size.
+    if (!surface || !PglMakeCurrent(surface, window.Context) || !PglSwapBuffers(surface)) {
+        state.SkipWithError("no window surface");
+    } else {
+        std::vector<uint32_t> pixels(size_t(cWidth) * cHeight);
+        pixelStore(GL_PACK_INVERT_MESA, format.Invert ? 1 : 0);
+        int64_t frame = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            window.ClearColor((frame++ & 1) ? 0.2f : 0.6f, 0.3f, 0.4f, 1);
+            window.Clear(GL_COLOR_BUFFER_BIT);
+            finish();
+            state.ResumeTiming();
+            readPixels(0, 0, cWidth, cHeight, format.Format, format.Type, pixels.data());
+            benchmark::DoNotOptimize(pixels.data());
+        }
+        pixelStore(GL_PACK_INVERT_MESA, 0);
+        state.SetLabel(format.Name);
+    }
+    PglReleaseCurrent();
+    if (surface) PglDestroySurface(surface);
+    window.Close();
+}
+BENCHMARK(BM_BackBufferRead)
+    ->ArgsProduct({{0, 1, 2, 3}, {24, 32}})
+    ->ArgNames({"format", "colour_bits"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
 
 } // namespace

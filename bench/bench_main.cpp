@@ -1,7 +1,10 @@
 // Runs every benchmark, then prints each paired benchmark's time as a ratio of its baseline's.
+#include "AudioLibraries.h"
 #include "BenchBaseline.h"
 #include "Forms.h"
+#include "PlatformGL.h"
 #include "VAVodadInit.h"
+#include "Windows.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,10 +66,14 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    // Started as the program starts: the application (headless where there is no display), then the engine.
+    // Started as the program starts: the application (headless where there is no display), then the engine. Under
+    // a display the OpenGL layer takes the application's X connection before anything opens it, so the off-screen
+    // benchmarks and those on windows share one display.
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QuietAudioLibrariesAtStart();
     TApplication application;
     application.Initialize(&argc, argv);
+    if (void* display = GetX11Display()) PglSetNativeDisplay(display);
     InitVAVodad();
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
