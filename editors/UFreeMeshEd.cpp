@@ -487,7 +487,7 @@ void TForm16::Timer1Timer(TObject* /*Sender*/)
 {
     const TGLCoordinates* direction = preview->Direction();
     const TGLCoordinates* up = preview->Up();
-    Label1->SetCaption("dir x=" + FloatToStr(direction->X()) + "; y=" + FloatToStr(direction->Y()) +
-                       "; z=" + FloatToStr(direction->Z()) + "; up x=" + FloatToStr(up->X()) +
-                       "; y=" + FloatToStr(up->Y()) + "; z=" + FloatToStr(up->Z()));
+    Label1->SetCaption("dir x=" + SingleToStr(direction->X()) + "; y=" + SingleToStr(direction->Y()) +
+                       "; z=" + SingleToStr(direction->Z()) + "; up x=" + SingleToStr(up->X()) +
+                       "; y=" + SingleToStr(up->Y()) + "; z=" + SingleToStr(up->Z()));
 }

@@ -170,7 +170,6 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
 
     GroupBox10 = MakeGroup(this, 524, 256, 417, 180, "texlist");
     Memo2 = MakeControl<TMemo>(this, GroupBox10, 8, 20, 401, 152);
-    Memo2->Lines()->Add("Memo2");
     Button14 = MakeButton(this, this, 524, 444, 100, "showtexlist");
 
     GroupBox11 = MakeGroup(this, 266, 352, 250, 64, "levelup");
@@ -236,10 +235,10 @@ void TForm14::Timer1Timer(TObject*)
     const TGLLightSource* light = Form1 ? Form1->playerlight : nullptr;
     if (!light) return;
     const TGLCoordinates& at = *light->Position();
-    Label13->SetCaption("x=" + FloatToStr(at.X()) + "; y=" + FloatToStr(at.Y()) + "; z=" + FloatToStr(at.Z()) +
-                        "\r\nca=" + FloatToStr(light->ConstAttenuation()) +
-                        "\r\nla=" + FloatToStr(light->LinearAttenuation()) +
-                        "\r\nqa=" + FloatToStr(light->QuadraticAttenuation()));
+    Label13->SetCaption("x=" + SingleToStr(at.X()) + "; y=" + SingleToStr(at.Y()) + "; z=" + SingleToStr(at.Z()) +
+                        "\r\nca=" + SingleToStr(light->ConstAttenuation()) +
+                        "\r\nla=" + SingleToStr(light->LinearAttenuation()) +
+                        "\r\nqa=" + SingleToStr(light->QuadraticAttenuation()));
 }
 
 // ---- Game state and level-up ----

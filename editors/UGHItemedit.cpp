@@ -7,6 +7,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 loot temploot;
 TForm7* Form7 = nullptr;
@@ -34,28 +35,33 @@ TButton* MakeButton(TForm7* form, TWinControl* parent, const char* caption, int3
     return button;
 }
 
-// The bonuses and the requirements, each a column of boxes 40 pixels apart.
-using TItemField = std::pair<const char*, int32_t loot::*>;
-const std::array<TItemField, 9> cBonuses{{{"Strength", &loot::lb_str},
-                                          {"Intelligence", &loot::lb_int},
-                                          {"Speed", &loot::lb_spd},
-                                          {"Endurance", &loot::lb_end},
-                                          {"Sword", &loot::lb_sw},
-                                          {"Magic", &loot::lb_mg},
-                                          {"Bow", &loot::lb_bw},
-                                          {"Armor", &loot::lb_ar},
-                                          {"Card", &loot::lb_crd}}};
-const std::array<TItemField, 11> cRequirements{{{"s", &loot::rq_str},
-                                                {"i", &loot::rq_int},
-                                                {"s", &loot::rq_spd},
-                                                {"e", &loot::rq_end},
-                                                {"s", &loot::rq_sw},
-                                                {"m", &loot::rq_mg},
-                                                {"b", &loot::rq_bw},
-                                                {"a", &loot::rq_ar},
-                                                {"has item", &loot::rq_item},
-                                                {"has perk", &loot::rq_perk},
-                                                {"has race", &loot::rq_spec}}};
+// The bonuses and the requirements, each a column of boxes 40 pixels apart, with their captions and the names a
+// refusal gives them (the requirements' one-letter captions repeat).
+struct TItemField {
+    const char* Caption;
+    int32_t loot::*Field;
+    const char* Name;
+};
+const std::array<TItemField, 9> cBonuses{{{"Strength", &loot::lb_str, "Strength"},
+                                          {"Intelligence", &loot::lb_int, "Intelligence"},
+                                          {"Speed", &loot::lb_spd, "Speed"},
+                                          {"Endurance", &loot::lb_end, "Endurance"},
+                                          {"Sword", &loot::lb_sw, "Sword"},
+                                          {"Magic", &loot::lb_mg, "Magic"},
+                                          {"Bow", &loot::lb_bw, "Bow"},
+                                          {"Armor", &loot::lb_ar, "Armor"},
+                                          {"Card", &loot::lb_crd, "Card"}}};
+const std::array<TItemField, 11> cRequirements{{{"s", &loot::rq_str, "requirement s (strength)"},
+                                                {"i", &loot::rq_int, "requirement i (intelligence)"},
+                                                {"s", &loot::rq_spd, "requirement s (speed)"},
+                                                {"e", &loot::rq_end, "requirement e (endurance)"},
+                                                {"s", &loot::rq_sw, "requirement s (sword)"},
+                                                {"m", &loot::rq_mg, "requirement m (magic)"},
+                                                {"b", &loot::rq_bw, "requirement b (bow)"},
+                                                {"a", &loot::rq_ar, "requirement a (armor)"},
+                                                {"has item", &loot::rq_item, "has item"},
+                                                {"has perk", &loot::rq_perk, "has perk"},
+                                                {"has race", &loot::rq_spec, "has race"}}};
 
 const char* const cLootList = "\\items\\lootlist.txt";
 
@@ -74,7 +80,7 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     LabeledEdit4 = MakeLabeled(this, this, "Id", 176, 64, 70);
     LabeledEdit4->SetText("0");
     LabeledEdit2 = MakeLabeled(this, this, "Locale", 256, 64, 70);
-    LabeledEdit2->SetText("ru");
+    LabeledEdit2->SetText(lng);
     LabeledEdit3 = MakeLabeled(this, this, "Override Name", 176, 104, 150);
     Label1 = MakeLabel(this, this, "Type", 176, 128, 150);
     ComboBox1 = MakeControl<TComboBox>(this, this, 176, 144, 150, 23);
@@ -89,7 +95,7 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
                                              &LabeledEdit8,  &LabeledEdit9,  &LabeledEdit10,
                                              &LabeledEdit11, &LabeledEdit12, &LabeledEdit13};
     for (std::size_t i = 0; i < bonusBoxes.size(); ++i)
-        *bonusBoxes[i] = MakeLabeled(this, this, cBonuses[i].first, 340, 24 + 40 * static_cast<int32_t>(i), 80);
+        *bonusBoxes[i] = MakeLabeled(this, this, cBonuses[i].Caption, 340, 24 + 40 * static_cast<int32_t>(i), 80);
     Label2 = MakeLabel(this, this, "Armor", 430, 8, 60);
     Edit1 = MakeControl<TEdit>(this, this, 430, 24, 60, 23);
     Label3 = MakeLabel(this, this, "Hat", 430, 48, 60);
@@ -108,10 +114,10 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
                                                     &LabeledEdit18, &LabeledEdit19, &LabeledEdit20, &LabeledEdit21,
                                                     &LabeledEdit22, &LabeledEdit23, &LabeledEdit24};
     for (std::size_t i = 0; i < 8; ++i)
-        *requirementBoxes[i] = MakeLabeled(this, GroupBox2, cRequirements[i].first, 8 + 42 * static_cast<int32_t>(i % 4),
+        *requirementBoxes[i] = MakeLabeled(this, GroupBox2, cRequirements[i].Caption, 8 + 42 * static_cast<int32_t>(i % 4),
                                            36 + 44 * static_cast<int32_t>(i / 4), 36);
     for (std::size_t i = 8; i < requirementBoxes.size(); ++i)
-        *requirementBoxes[i] = MakeLabeled(this, GroupBox2, cRequirements[i].first, 8,
+        *requirementBoxes[i] = MakeLabeled(this, GroupBox2, cRequirements[i].Caption, 8,
                                            124 + 40 * static_cast<int32_t>(i - 8), 160);
 
     GroupBox3 = MakeControl<TGroupBox>(this, this, 430, 380, 322, 172);
@@ -125,23 +131,24 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     GroupBox4->SetCaption("Description");
     ComboBox2 = MakeControl<TComboBox>(this, GroupBox4, 8, 20, 60, 23);
     ComboBox2->Items()->SetText("en\nru");
-    ComboBox2->SetItemIndex(0);
+    ComboBox2->SetText(lng);
     Button7 = MakeButton(this, GroupBox4, "load", 74, 19, 50);
     Button6 = MakeButton(this, GroupBox4, "save", 130, 19, 50);
     Label5 = MakeLabel(this, GroupBox4, "0/20", 188, 23, 50);
     Memo2 = MakeControl<TMemo>(this, GroupBox4, 8, 50, 230, 114);
 
     // The timer's order: name, id, the bonuses, l_armor, itmtype, crf1, crf2, l_hat, nohair, the requirements.
-    FBindings.Text(LabeledEdit1, &loot::name).Number(LabeledEdit4, &loot::id);
-    for (std::size_t i = 0; i < bonusBoxes.size(); ++i) FBindings.Number(*bonusBoxes[i], cBonuses[i].second);
-    FBindings.Number(Edit1, &loot::l_armor)
+    FBindings.Text(LabeledEdit1, &loot::name).Number(LabeledEdit4, &loot::id, "Id", TBoxRange{0, 1000});
+    for (std::size_t i = 0; i < bonusBoxes.size(); ++i)
+        FBindings.Number(*bonusBoxes[i], cBonuses[i].Field, cBonuses[i].Name);
+    FBindings.Number(Edit1, &loot::l_armor, "Armor picture")
         .Index(ComboBox1, &loot::itmtype)
-        .Number(Edit2, &loot::crf1)
-        .Number(Edit3, &loot::crf2)
-        .Number(Edit4, &loot::l_hat)
+        .Number(Edit2, &loot::crf1, "crafting, first")
+        .Number(Edit3, &loot::crf2, "crafting, second")
+        .Number(Edit4, &loot::l_hat, "Hat picture")
         .Check(CheckBox1, &loot::nohair);
     for (std::size_t i = 0; i < requirementBoxes.size(); ++i)
-        FBindings.Number(*requirementBoxes[i], cRequirements[i].second);
+        FBindings.Number(*requirementBoxes[i], cRequirements[i].Field, cRequirements[i].Name);
 
 
     ListBox1->OnClick = [this](TObject* Sender) { ListBox1Click(Sender); };
@@ -206,9 +213,11 @@ void TForm7::Button1Click(TObject*)
         const std::string fileName = GamePath("\\items\\" + IntToStr(id) + ".lot");
         loot fresh = LoadLoot(fileName);
         // The item is the file's: an id line that says otherwise would send the save to another item's file.
+        std::optional<std::string> corrected;
         if (fresh.id != id) {
-            GlobalLogSession()->LogWarning(Format("%s: its id line says %d: the item is edited as %d",
-                                                  {fileName, int64_t(fresh.id), int64_t(id)}));
+            corrected = Format("%s: its id line says %d: the item is edited as %d",
+                               {fileName, int64_t(fresh.id), int64_t(id)});
+            GlobalLogSession()->LogWarning(*corrected);
             fresh.id = id;
         }
         // A box left from the item before would be saved as this item's override.
@@ -216,6 +225,7 @@ void TForm7::Button1Click(TObject*)
         temploot = std::move(fresh);
         LabeledEdit3->SetText(name.value_or(""));
         FBindings.Show(temploot);
+        if (corrected) EditorNote(*corrected, mtWarning);
     });
 }
 
@@ -224,9 +234,20 @@ void TForm7::Button2Click(TObject*)
     EditorCommand([this] {
         const int32_t id = ItemId();
         const std::optional<std::string> locale = OverrideLocale();
-        SaveLoot(temploot, GamePath("\\items\\" + IntToStr(id) + ".lot"));
+        FBindings.Take(temploot);
+        std::vector<std::string> saved{"\\items\\" + IntToStr(id) + ".lot"};
+        SaveLoot(temploot, GamePath(saved[0]));
         // An empty override would blank the item's name in that language.
-        if (locale && !LabeledEdit3->Text().empty()) SaveDataLine(LabeledEdit3->Text(), OverrideFile(*locale, id));
+        if (locale && !LabeledEdit3->Text().empty()) {
+            saved.push_back(OverrideFile(*locale, id));
+            SaveDataLine(LabeledEdit3->Text(), saved[1]);
+        }
+        // The game's table and the list show the item as the game reads it; the player keeps what he owns.
+        const int32_t owned = items[id].count;
+        items[id] = LoadLoot(GamePath(saved[0]));
+        items[id].count = owned;
+        if (id < ListBox1->Items()->Count()) ListBox1->Items()->Put(id, NumberedLine(id, items[id].name));
+        ConfirmSaved(saved);
     });
 }
 
@@ -242,12 +263,19 @@ void TForm7::Button4Click(TObject*)
 
 void TForm7::Button5Click(TObject*)
 {
-    EditorCommand([this] { SaveDataLines(*Memo1->Lines(), cLootList); });
+    EditorCommand([this] {
+        SaveDataLines(*Memo1->Lines(), cLootList);
+        ConfirmSaved({cLootList});
+    });
 }
 
 void TForm7::Button6Click(TObject*)
 {
-    EditorCommand([this] { SaveDataLines(*Memo2->Lines(), DescriptionFile()); });
+    EditorCommand([this] {
+        const std::string file = DescriptionFile();
+        SaveDataLines(*Memo2->Lines(), file);
+        ConfirmSaved({file});
+    });
 }
 
 void TForm7::Button7Click(TObject*)

@@ -1,6 +1,6 @@
 // The item editor: one item file "\items\<id>.lot" at a time in the working record temploot, with its localised
 // name override and description, the loot list, and a test command that gives the item to the player. Saving
-// writes the files only: the game's items table keeps its records.
+// writes the files, and the game's items table takes the item from them.
 #pragma once
 
 #include "ExtCtrls.h"
@@ -24,27 +24,30 @@ public:
     // A line chosen: its item's id into the record and the "Id" box, then Load.
     void ListBox1Click(TObject* Sender);
     // Load: item "Id" read into temploot (unchanged when the read fails), its override name (empty without an
-    // override file), then every control from the record.
+    // override file), then every control from the record. A file whose id line names another item is edited as
+    // item "Id", which a warning tells.
     void Button1Click(TObject* Sender);
-    // Save: temploot to item "Id"'s file, then the override name (when both it and "Locale" are given).
+    // Save: every box into temploot, or none when one is refused (named, nothing written); temploot to item "Id"'s
+    // file, then the override name (when both it and "Locale" are given). The game's items table and the list then
+    // show the item as the game reads it (the count the player owns kept); a message names the files.
     void Button2Click(TObject* Sender);
     // Give Player: the player owns one more of item "Id".
     void Button3Click(TObject* Sender);
-    // The loot list "\items\lootlist.txt": load and save Memo1.
+    // The loot list "\items\lootlist.txt": load and save Memo1 (the save named in a message).
     void Button4Click(TObject* Sender);
     void Button5Click(TObject* Sender);
-    // The description "\text\<locale>\desc\item_<Id>.txt": save and load Memo2.
+    // The description "\text\<locale>\desc\item_<Id>.txt": save (named in a message) and load Memo2.
     void Button6Click(TObject* Sender);
     void Button7Click(TObject* Sender);
     // The description gauge: the longest line's length, then "/20". Runs on each change of Memo2 (typed or loaded).
     void Memo2Change(TObject* Sender);
-    // The controls into temploot in the order of the bindings; the first box that holds no number is marked and
-    // ends the copy. Runs every 100 ms while the window is shown.
+    // The controls into temploot in the order of the bindings; the first box that holds no number in its range is
+    // marked and ends the copy. Runs every 100 ms while the window is shown.
     void Timer1Timer(TObject* Sender);
 
     TListBox* ListBox1 = nullptr;
     TLabeledEdit* LabeledEdit1 = nullptr; // "Name"
-    TLabeledEdit* LabeledEdit2 = nullptr; // "Locale" of the override name
+    TLabeledEdit* LabeledEdit2 = nullptr; // "Locale" of the override name, at first the game's language
     TLabeledEdit* LabeledEdit3 = nullptr; // "Override Name"
     TLabeledEdit* LabeledEdit4 = nullptr; // "Id"
     // "Strength", "Intelligence", "Speed", "Endurance", "Sword", "Magic", "Bow", "Armor", "Card"

@@ -43,7 +43,7 @@ const std::array<TPerkPair, 8> cPairs{{{"str", &perk::addst, &perk::recst},
                                        {"mag", &perk::addmg, &perk::recmg},
                                        {"arm", &perk::addar, &perk::recar}}};
 
-std::string PerkFile(int32_t id) { return GamePath("\\perks\\p_" + IntToStr(id) + ".prk"); }
+std::string PerkFile(int32_t id) { return "\\perks\\p_" + IntToStr(id) + ".prk"; }
 
 } // namespace
 
@@ -64,7 +64,7 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
     Button2 = MakeButton(this, "load", 412, 22, 100);
     Button1 = MakeButton(this, "save", 412, 54, 100);
     Edit3 = MakeLabeled(this, "locale", 412, 104, 100);
-    Edit3->SetText("en");
+    Edit3->SetText(lng);
     Button5 = MakeButton(this, "add override", 412, 132, 100);
     Button3 = MakeButton(this, "SET BONUSES", 176, 100, 96);
     Button4 = MakeButton(this, "SET REQUIREMENTS", 276, 100, 128);
@@ -83,11 +83,11 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
     for (TFieldBindings<perk>* mode : {&FBonuses, &FRequirements})
         mode->Text(Edit2, &perk::name).Index(ComboBox1, &perk::addcoded);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        FBonuses.Number(*boxes[i], cPairs[i].Bonus);
-        FRequirements.Number(*boxes[i], cPairs[i].Requirement);
+        FBonuses.Number(*boxes[i], cPairs[i].Bonus, cPairs[i].Caption);
+        FRequirements.Number(*boxes[i], cPairs[i].Requirement, cPairs[i].Caption);
     }
-    FBonuses.Number(Edit14, &perk::addcard);
-    FRequirements.Number(Edit12, &perk::recperk).Number(Edit13, &perk::recrace);
+    FBonuses.Number(Edit14, &perk::addcard, "card");
+    FRequirements.Number(Edit12, &perk::recperk, "perk").Number(Edit13, &perk::recrace, "species");
 
 
     ListBox1->OnClick = [this](TObject* Sender) { ListBox1Click(Sender); };
@@ -135,18 +135,20 @@ void TForm11::Button1Click(TObject*)
 {
     EditorCommand([this] {
         const int32_t id = PerkId();
+        ModeBindings().Take(editperk);
         perk saved = editperk;
         saved.enabled = true;
         saved.id = id;
         std::swap(perks[id], saved);
         try {
-            SavePerk(id, PerkFile(id));
+            SavePerk(id, GamePath(PerkFile(id)));
         } catch (...) {
             std::swap(perks[id], saved);
             throw;
         }
         ShowPerkData();
         FillList();
+        ConfirmSaved({PerkFile(id)});
     });
 }
 
@@ -154,31 +156,33 @@ void TForm11::Button2Click(TObject*)
 {
     EditorCommand([this] {
         const int32_t id = PerkId();
-        editperk = LoadPerk(id, PerkFile(id));
+        editperk = LoadPerk(id, GamePath(PerkFile(id)));
         ShowPerkData();
     });
 }
 
-void TForm11::Button3Click(TObject*)
-{
-    perkeditmode = 1;
-    ShowMode();
-    ShowPerkData();
-}
+void TForm11::Button3Click(TObject*) { SwitchMode(1); }
 
-void TForm11::Button4Click(TObject*)
+void TForm11::Button4Click(TObject*) { SwitchMode(2); }
+
+void TForm11::SwitchMode(int32_t mode)
 {
-    perkeditmode = 2;
-    ShowMode();
-    ShowPerkData();
+    EditorCommand([this, mode] {
+        // The boxes are shared: what they hold goes into the perk before the other mode's fields replace it.
+        ModeBindings().Take(editperk);
+        perkeditmode = mode;
+        ShowMode();
+        ShowPerkData();
+    });
 }
 
 void TForm11::Button5Click(TObject*)
 {
     EditorCommand([this] {
-        const int32_t id = PerkId();
-        SaveDataLine(Edit2->Text(),
-                     "\\text\\" + BoxPlainName(*Edit3, "locale") + "\\overrides\\perks\\" + IntToStr(id) + ".txt");
+        const std::string file =
+            "\\text\\" + BoxPlainName(*Edit3, "locale") + "\\overrides\\perks\\" + IntToStr(PerkId()) + ".txt";
+        SaveDataLine(Edit2->Text(), file);
+        ConfirmSaved({file});
     });
 }
 

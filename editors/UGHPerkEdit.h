@@ -26,15 +26,18 @@ public:
     // The name, the coded effect and the mode's boxes from editperk.
     void ShowPerkData();
 
-    // save: perks[id] := editperk, enabled, then the perk's file from it; then ShowPerkData and FillList. A failed
-    // write names the file and leaves perks[id] as it was.
+    // save: the mode's boxes into editperk, or none when one is refused (named, nothing written); perks[id] :=
+    // editperk, enabled, then the perk's file from it; then ShowPerkData, FillList and a message naming the file.
+    // A failed write names the file and leaves perks[id] as it was.
     void Button1Click(TObject* Sender);
     // load: perk id read into editperk (unchanged when the read fails), then ShowPerkData.
     void Button2Click(TObject* Sender);
-    // SET BONUSES / SET REQUIREMENTS: the mode, shown at once, then ShowPerkData.
+    // SET BONUSES / SET REQUIREMENTS: the boxes into editperk as save takes them (a refused box keeps the mode),
+    // then the mode, shown at once, and ShowPerkData.
     void Button3Click(TObject* Sender);
     void Button4Click(TObject* Sender);
-    // add override: the name box as the only line of "\text\<locale>\overrides\perks\<id>.txt".
+    // add override: the name box as the only line of "\text\<locale>\overrides\perks\<id>.txt", named in a
+    // message.
     void Button5Click(TObject* Sender);
     // A line chosen: its number into the id box, then load.
     void ListBox1Click(TObject* Sender);
@@ -48,7 +51,7 @@ public:
     TLabeledEdit* Edit2 = nullptr;  // "name"
     TLabel* Label1 = nullptr;       // "hardcoded effect"
     TComboBox* ComboBox1 = nullptr; // the coded effect
-    TLabeledEdit* Edit3 = nullptr;  // the override's locale
+    TLabeledEdit* Edit3 = nullptr;  // the override's locale, at first the game's language
     // "str", "agi", "int", "en", "sw", "bw", "mag", "arm": the bonuses in mode 1, the requirements in mode 2
     TLabeledEdit *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr,
                  *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr;
@@ -65,6 +68,7 @@ private:
     // (the two modes' boxes share a place).
     void ShowMode();
     const TFieldBindings<perk>& ModeBindings() const;
+    void SwitchMode(int32_t mode);
 
     TFieldBindings<perk> FBonuses, FRequirements;
 };

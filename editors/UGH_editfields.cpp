@@ -23,18 +23,49 @@ TTimer* MakeShownTimer(TForm& form, uint32_t interval, TNotifyEvent onTimer, TNo
     return timer;
 }
 
+namespace {
+
+TModalResult ShowEditorBox(TMsgDlgType kind, const std::string& text, TMsgDlgButtons buttons = mbsOK,
+                           TModalResult answer = mrOk)
+{
+    TMessageBoxRequest request;
+    request.Kind = kind;
+    request.Caption = Application ? Application->Title() : std::string();
+    request.Text = text;
+    request.Buttons = buttons;
+    request.Default = answer;
+    return ShowMessageBox(request);
+}
+
+} // namespace
+
 void EditorCommand(const std::function<void()>& command)
 {
     try {
         command();
     } catch (const EAbort&) {
     } catch (const Exception& e) {
-        TMessageBoxRequest request;
-        request.Kind = mtError;
-        request.Caption = Application ? Application->Title() : std::string();
-        request.Text = e.Message();
-        ShowMessageBox(request);
+        ShowEditorBox(mtError, e.Message());
     }
+}
+
+void EditorNote(const std::string& text, TMsgDlgType kind) { ShowEditorBox(kind, text); }
+
+TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons, TModalResult answerWithoutUser)
+{
+    return ShowEditorBox(mtConfirmation, question, buttons, answerWithoutUser);
+}
+
+void ConfirmSaved(const std::vector<std::string>& relativePaths)
+{
+    std::string text = "Saved ";
+    for (std::size_t i = 0; i < relativePaths.size(); ++i) {
+        std::string shown = relativePaths[i];
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        if (shown.starts_with('/')) shown.erase(0, 1);
+        text += (i == 0 ? "" : i + 1 == relativePaths.size() ? " and " : ", ") + shown;
+    }
+    ShowEditorBox(mtInformation, text + ".");
 }
 
 namespace {
@@ -45,21 +76,37 @@ namespace {
     throw EEditorInput(name + ": " + accepts);
 }
 
+// What a box of the range takes: "a whole number", or "a whole number from <lo> to <hi>".
+std::string RangeAccepts(TBoxRange range)
+{
+    if (range.Lo == INT32_MIN && range.Hi == INT32_MAX) return "a whole number";
+    return "a whole number from " + IntToStr(range.Lo) + " to " + IntToStr(range.Hi);
+}
+
+// The text's whole number into value when it lies in the range.
+bool InRange(const std::string& text, TBoxRange range, int32_t& value)
+{
+    int32_t read = 0;
+    if (!TryStrToInt(text, read) || read < range.Lo || read > range.Hi) return false;
+    value = read;
+    return true;
+}
+
 } // namespace
+
+int32_t BoxNumber(TEdit& box, const std::string& name, TBoxRange range)
+{
+    int32_t value = 0;
+    if (!InRange(box.Text(), range, value)) RefuseBox(box, name, RangeAccepts(range));
+    return value;
+}
 
 int32_t BoxNumber(TEdit& box, const std::string& name, int32_t lo, int32_t hi)
 {
-    int32_t value = 0;
-    if (TryStrToInt(box.Text(), value) && value >= lo && value <= hi) return value;
-    RefuseBox(box, name, "a whole number from " + IntToStr(lo) + " to " + IntToStr(hi));
+    return BoxNumber(box, name, TBoxRange{lo, hi});
 }
 
-int32_t BoxNumber(TEdit& box, const std::string& name)
-{
-    int32_t value = 0;
-    if (!TryStrToInt(box.Text(), value)) RefuseBox(box, name, "a whole number");
-    return value;
-}
+int32_t BoxNumber(TEdit& box, const std::string& name) { return BoxNumber(box, name, TBoxRange{}); }
 
 double BoxReal(TEdit& box, const std::string& name)
 {
@@ -67,6 +114,8 @@ double BoxReal(TEdit& box, const std::string& name)
     if (!TryStrToFloat(box.Text(), value)) RefuseBox(box, name, "a number");
     return value;
 }
+
+std::string SingleToStr(float value) { return Format("%.7g", {static_cast<double>(value)}); }
 
 std::string NumberedLine(int32_t i, const std::string& name)
 {
@@ -148,14 +197,10 @@ int32_t LongestLineLength(const TStrings& lines)
     return longest;
 }
 
-bool TakeBoxNumber(TEdit& box, int32_t& value)
+bool TakeBoxNumber(TEdit& box, int32_t& value, TBoxRange range)
 {
-    int32_t read = 0;
-    if (TryStrToInt(box.Text(), read)) {
-        value = read;
-        return true;
-    }
-    if (!box.Invalid()) box.SetInvalid("a whole number");
+    if (InRange(box.Text(), range, value)) return true;
+    if (!box.Invalid()) box.SetInvalid(RangeAccepts(range));
     return false;
 }
 

@@ -3,9 +3,11 @@
 // data files, and the bindings between a working record's fields and the controls that show them.
 #pragma once
 
+#include "Dialogs.h"
 #include "StdCtrls.h"
 #include "SysUtils.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -40,15 +42,34 @@ public:
 // command raises ends it with an error message box; what it changed before stays changed.
 void EditorCommand(const std::function<void()>& command);
 
-// The box's whole number within lo..hi. Otherwise the box is marked with what it accepts and EEditorInput names it:
-// "<name>: a whole number from <lo> to <hi>".
-int32_t BoxNumber(TEdit& box, const std::string& name, int32_t lo, int32_t hi);
+// A message box of the editors, under the program's title.
+void EditorNote(const std::string& text, TMsgDlgType kind = mtInformation);
+// A question of the editors with the buttons, under the program's title: the user's answer, or answerWithoutUser
+// when there is no user to answer.
+TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons = mbsYesNo,
+                       TModalResult answerWithoutUser = mrNo);
+// Tells the user that a save wrote its files: "Saved <file>." or "Saved <file> and <file>.", each file named by
+// its path in the data folder with "/" (the data paths the editors use, "\cards\5.crd", show as "cards/5.crd").
+void ConfirmSaved(const std::vector<std::string>& relativePaths);
 
-// The box's whole number; otherwise as above with "<name>: a whole number".
+// The whole numbers a box takes.
+struct TBoxRange {
+    int32_t Lo = INT32_MIN;
+    int32_t Hi = INT32_MAX;
+};
+
+// The box's whole number within the range. Otherwise the box is marked with what it accepts and EEditorInput names
+// it: "<name>: a whole number from <lo> to <hi>", or "<name>: a whole number" for the whole range.
+int32_t BoxNumber(TEdit& box, const std::string& name, TBoxRange range);
+int32_t BoxNumber(TEdit& box, const std::string& name, int32_t lo, int32_t hi);
 int32_t BoxNumber(TEdit& box, const std::string& name);
 
 // The box's real number, "." or "," as the decimal separator; otherwise as above with "<name>: a number".
 double BoxReal(TEdit& box, const std::string& name);
+
+// A Single with the digits it holds, 7 significant ones at most: "0.3", not the "0.300000011920929" its Double
+// would print. For the watches of the engine's values.
+std::string SingleToStr(float value);
 
 // A line of a list of table entries: "<i>) <name>", or "<i>" alone for an entry without a name.
 std::string NumberedLine(int32_t i, const std::string& name);
@@ -77,17 +98,21 @@ void SaveDataLine(const std::string& text, const std::string& relativePath);
 // The length in characters of the longest line: the description gauges.
 int32_t LongestLineLength(const TStrings& lines);
 
-// The box's whole number into value; false, with the box marked and value unchanged, when it holds none.
-bool TakeBoxNumber(TEdit& box, int32_t& value);
+// The box's whole number within range into value; false, with the box marked with what it takes and value
+// unchanged, when it holds none.
+bool TakeBoxNumber(TEdit& box, int32_t& value, TBoxRange range = {});
 // Selects item value of the list, or none when there is no such item.
 void ShowItemIndex(TComboBox& box, int32_t value);
 
-// The fields of a working record R and the controls that show them, in one order: Show fills the controls; Copy
-// takes them back in that order and stops at the first control whose text is no whole number, which it marks.
+// The fields of a working record R and the controls that show them, in one order. Show fills the controls. Copy,
+// the editors' timers, takes them back in that order and stops at the first box whose text is no whole number in
+// its range, which it marks. Take, before a record is written, takes every control or none: the first box that
+// holds no number in its range is marked, and EEditorInput names it and what it takes, the record unchanged.
 template <class R> class TFieldBindings {
 public:
     TFieldBindings& Text(TEdit* box, std::string R::*field);
-    TFieldBindings& Number(TEdit* box, int32_t R::*field);
+    // name: how a refusal names the box, its caption.
+    TFieldBindings& Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range = {});
     // The item index of the list (-1 for none); a value that is no item shows as none.
     TFieldBindings& Index(TComboBox* box, int32_t R::*field);
     TFieldBindings& Check(TCheckBox* box, bool R::*field);
@@ -100,14 +125,21 @@ public:
     bool Copy(R& record) const
     {
         for (const TBinding& b : FBindings)
-            if (!b.copy(record)) return false;
+            if (!b.copy(record, false)) return false;
         return true;
+    }
+    void Take(R& record) const
+    {
+        R taken = record;
+        for (const TBinding& b : FBindings) b.copy(taken, true);
+        record = std::move(taken);
     }
 
 private:
     struct TBinding {
         std::function<void(const R&)> show;
-        std::function<bool(R&)> copy;
+        // The control into the record; false when it refuses its text. Strict, it raises EEditorInput instead.
+        std::function<bool(R&, bool strict)> copy;
     };
     std::vector<TBinding> FBindings;
 };
@@ -115,24 +147,29 @@ private:
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Text(TEdit* box, std::string R::*field)
 {
     FBindings.push_back({[box, field](const R& r) { box->SetText(r.*field); },
-                         [box, field](R& r) {
+                         [box, field](R& r, bool) {
                              r.*field = box->Text();
                              return true;
                          }});
     return *this;
 }
 
-template <class R> TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field)
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range)
 {
     FBindings.push_back({[box, field](const R& r) { box->SetText(IntToStr(r.*field)); },
-                         [box, field](R& r) { return TakeBoxNumber(*box, r.*field); }});
+                         [box, field, name = std::move(name), range](R& r, bool strict) {
+                             if (!strict) return TakeBoxNumber(*box, r.*field, range);
+                             r.*field = BoxNumber(*box, name, range);
+                             return true;
+                         }});
     return *this;
 }
 
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Index(TComboBox* box, int32_t R::*field)
 {
     FBindings.push_back({[box, field](const R& r) { ShowItemIndex(*box, r.*field); },
-                         [box, field](R& r) {
+                         [box, field](R& r, bool) {
                              r.*field = box->ItemIndex();
                              return true;
                          }});
@@ -142,7 +179,7 @@ template <class R> TFieldBindings<R>& TFieldBindings<R>::Index(TComboBox* box, i
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Check(TCheckBox* box, bool R::*field)
 {
     FBindings.push_back({[box, field](const R& r) { box->SetChecked(r.*field); },
-                         [box, field](R& r) {
+                         [box, field](R& r, bool) {
                              r.*field = box->Checked();
                              return true;
                          }});

@@ -132,21 +132,21 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
     cardtextfont = FontDialog2->Font();
 
     FBindings.Text(LabeledEdit9, &card::name)
-        .Number(LabeledEdit1, &card::mc)
-        .Number(LabeledEdit2, &card::hpc)
-        .Number(LabeledEdit3, &card::dmgph)
-        .Number(LabeledEdit4, &card::dmgperc)
-        .Number(LabeledEdit5, &card::addhp)
-        .Number(LabeledEdit6, &card::addmp)
-        .Number(LabeledEdit7, &card::addeffect)
-        .Number(LabeledEdit8, &card::efflgth)
+        .Number(LabeledEdit1, &card::mc, "mc")
+        .Number(LabeledEdit2, &card::hpc, "hpc")
+        .Number(LabeledEdit3, &card::dmgph, "dmg max")
+        .Number(LabeledEdit4, &card::dmgperc, "dmgperc")
+        .Number(LabeledEdit5, &card::addhp, "addhp")
+        .Number(LabeledEdit6, &card::addmp, "addmp")
+        .Number(LabeledEdit7, &card::addeffect, "add effect")
+        .Number(LabeledEdit8, &card::efflgth, "effect length")
         .Index(ComboBox1, &card::govskill)
-        .Number(LabeledEdit10, &card::bont)
-        .Number(LabeledEdit11, &card::bonam)
-        .Number(LabeledEdit12, &card::effstrgth)
+        .Number(LabeledEdit10, &card::bont, "bonus vs")
+        .Number(LabeledEdit11, &card::bonam, "bonus amount (%)")
+        .Number(LabeledEdit12, &card::effstrgth, "effect strgth")
         .Index(ComboBox4, &card::effdir)
-        .Number(Edit3, &card::consumes)
-        .Number(Edit4, &card::mindam)
+        .Number(Edit3, &card::consumes, "consumes")
+        .Number(Edit4, &card::mindam, "dmg min")
         .Index(ComboBox5, &card::element)
         .Text(Edit5, &card::sound)
         .Check(CheckBox3, &card::AOE);
@@ -186,22 +186,10 @@ void TForm3::FormShow(TObject*)
 {
     cardtitlefont = FontDialog1->Font();
     cardtextfont = FontDialog2->Font();
+    // In the game's language the labels are the game's own strings until "ok" reads another language's.
+    if (cardeditlng == lng) std::copy(strarr.begin(), strarr.end(), cardeditstrs.begin());
 
-    TStrings& cards = *ComboBox2->Items();
-    cards.BeginUpdate();
-    cards.Clear();
-    for (int32_t id = 0; id <= cLastCard; ++id) {
-        const std::string file = GamePath(CardFile(id));
-        if (!DataFileExists(file)) break;
-        card listed;
-        try {
-            listed = LoadCard(file, lng);
-        } catch (const Exception&) {
-            // An unreadable card keeps its place in the list, without a name.
-        }
-        cards.Add(listed.name);
-    }
-    cards.EndUpdate();
+    ShowCardList();
 
     TStrings& effects = *ComboBox3->Items();
     effects.BeginUpdate();
@@ -228,36 +216,83 @@ void TForm3::LoadCardOfBox()
                 DataFileExists(GamePath(script)) ? ReadDataLines(script, cardeditlng) : std::vector<std::string>{});
 }
 
-void TForm3::MakeCardOfBox(bool s) { MakeCard(cardwork, CardId(), s); }
+void TForm3::MakeCardOfBox(bool s) { DrawCard(CardId(), s); }
+
+void TForm3::DrawCard(int32_t id, bool s)
+{
+    // Remembered first: a card that cannot be drawn is not tried again each second.
+    FDrawn = cardwork;
+    FDrawnId = id;
+    MakeCard(cardwork, id, s);
+}
+
+void TForm3::ShowCardList()
+{
+    TStrings& cards = *ComboBox2->Items();
+    cards.BeginUpdate();
+    cards.Clear();
+    for (int32_t id = 0; id <= cLastCard; ++id) {
+        const std::string file = GamePath(CardFile(id));
+        if (!DataFileExists(file)) break;
+        card listed;
+        try {
+            listed = LoadCard(file, lng);
+        } catch (const Exception&) {
+            // An unreadable card keeps its place in the list, without a name.
+        }
+        cards.Add(listed.name);
+    }
+    cards.EndUpdate();
+}
 
 void TForm3::Button1Click(TObject*)
 {
-    EditorCommand([this] { LoadCardOfBox(); });
+    EditorCommand([this] {
+        LoadCardOfBox();
+        MakeCardOfBox(false);
+    });
 }
 
 void TForm3::Button2Click(TObject*)
 {
-    EditorCommand([this] { SaveCard(cardwork, GamePath(CardFile(CardId()))); });
+    EditorCommand([this] {
+        FBindings.Take(cardwork);
+        const int32_t id = CardId();
+        const std::string file = GamePath(CardFile(id));
+        SaveCard(cardwork, file);
+        // The game's table and the card list show the card as the game reads it.
+        cards[id] = LoadCard(file, lng);
+        ShowCardList();
+        ConfirmSaved({CardFile(id)});
+    });
 }
 
 void TForm3::Button3Click(TObject*)
 {
-    EditorCommand([this] { MakeCardOfBox(false); });
+    EditorCommand([this] {
+        FBindings.Take(cardwork);
+        MakeCardOfBox(false);
+    });
 }
 
 void TForm3::Button4Click(TObject*)
 {
-    EditorCommand([this] { MakeCardOfBox(true); });
+    EditorCommand([this] {
+        FBindings.Take(cardwork);
+        MakeCardOfBox(true);
+        std::vector<std::string> pictures;
+        for (int32_t pass : {0, 1, 2}) pictures.push_back(CardPngPath(cardeditlng, FDrawnId, pass));
+        ConfirmSaved(pictures);
+    });
 }
 
 void TForm3::Button5Click(TObject*)
 {
     EditorCommand([this] {
         const int32_t count = std::min(ComboBox2->Items()->Count(), cLastCard + 1);
-        for (int32_t id = 0; id < count; ++id) {
-            cardwork = LoadCard(GamePath(CardFile(id)), cardeditlng);
-            MakeCard(cardwork, id, true);
-        }
+        for (int32_t id = 0; id < count; ++id) MakeCard(LoadCard(GamePath(CardFile(id)), cardeditlng), id, true);
+        EditorNote("Saved the pictures of cards 0 to " + IntToStr(count - 1) + " in textures/cards/" + cardeditlng +
+                   ".");
     });
 }
 
@@ -289,15 +324,20 @@ void TForm3::Button9Click(TObject*)
 void TForm3::Button10Click(TObject*)
 {
     EditorCommand([this] {
-        const std::string language = PlainNameOf(cardeditlng, "loc");
-        SaveDataLine(LabeledEdit9->Text(),
-                     "\\text\\" + language + "\\overrides\\spells\\" + IntToStr(CardId()) + ".txt");
+        const std::string file =
+            "\\text\\" + PlainNameOf(cardeditlng, "loc") + "\\overrides\\spells\\" + IntToStr(CardId()) + ".txt";
+        SaveDataLine(LabeledEdit9->Text(), file);
+        ConfirmSaved({file});
     });
 }
 
 void TForm3::Button12Click(TObject*)
 {
-    EditorCommand([this] { SaveDataLines(*Memo1->Lines(), ScriptFile(CardId())); });
+    EditorCommand([this] {
+        const std::string file = ScriptFile(CardId());
+        SaveDataLines(*Memo1->Lines(), file);
+        ConfirmSaved({file});
+    });
 }
 
 void TForm3::CheckBox1Click(TObject*) { cardwork.accum = CheckBox1->Checked(); }
@@ -322,4 +362,13 @@ void TForm3::LabeledEdit7Change(TObject*)
     if (TryStrToInt(LabeledEdit7->Text(), type)) ComboBox3->SetText(TForm1::GetETypeName(type, strarr));
 }
 
-void TForm3::Timer1Timer(TObject*) { FBindings.Copy(cardwork); }
+void TForm3::Timer1Timer(TObject*)
+{
+    FBindings.Copy(cardwork);
+    if (FDrawnId < 0 || cardwork == FDrawn) return;
+    // A box committed: the picture shows the card anew. What cannot be drawn now waits for "Make card image".
+    try {
+        DrawCard(FDrawnId, false);
+    } catch (const std::exception&) {
+    }
+}

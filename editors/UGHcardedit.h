@@ -32,17 +32,20 @@ public:
     // raises, naming the file.
     void MakeCard(const card& crd, int32_t id, bool s);
 
-    // The fonts from the dialogs, the card list (card 0 on, to the first id without a file), the effect list
-    // (entry k names effect type k, 0 "--none--") and "loc" from cardeditlng.
+    // The fonts from the dialogs, the labels (the game's strings while cardeditlng is the game's language), the
+    // card list, the effect list (entry k names effect type k, 0 "--none--") and "loc" from cardeditlng.
     void FormShow(TObject* Sender);
-    // load: card Edit1 into cardwork and every control, its script into Memo1 (emptied without one).
+    // load: card Edit1 into cardwork and every control, its script into Memo1 (emptied without one); then the
+    // picture drawn.
     void Button1Click(TObject* Sender);
-    // save: cardwork to card Edit1's file.
+    // save: every box into cardwork, or none when one is refused (named, nothing written); cardwork to card
+    // Edit1's file, which the game's cards table and the card list then show; a message names the file.
     void Button2Click(TObject* Sender);
-    // Make card image / Save: MakeCard of cardwork and Edit1, without and with the files.
+    // Make card image / Save: every box into cardwork, or none as save; MakeCard of cardwork and Edit1, without
+    // and with the files (named in a message).
     void Button3Click(TObject* Sender);
     void Button4Click(TObject* Sender);
-    // All: every card of the card list read anew into cardwork and written; the controls stay as they were.
+    // All: every card of the card list read anew and written; cardwork and the controls stay as they were.
     void Button5Click(TObject* Sender);
     // Refr.: the window hidden and shown again.
     void Button6Click(TObject* Sender);
@@ -64,8 +67,9 @@ public:
     // The effect list and "add effect" follow each other.
     void ComboBox3Change(TObject* Sender);
     void LabeledEdit7Change(TObject* Sender);
-    // The controls into cardwork in the timer's order; the first box without a whole number is marked and ends the
-    // copy. Runs every second while the window is shown.
+    // The controls into cardwork in the timer's order; the first box without a whole number in its range is marked
+    // and ends the copy. When the card then differs from the picture's, the picture is drawn anew. Runs every
+    // second while the window is shown.
     void Timer1Timer(TObject* Sender);
 
     TComboBox* ComboBox2 = nullptr;  // the card list
@@ -105,9 +109,16 @@ private:
     // load and Make card image, raising what fails.
     void LoadCardOfBox();
     void MakeCardOfBox(bool s);
+    // MakeCard of cardwork as card id, remembered as the card the picture shows.
+    void DrawCard(int32_t id, bool s);
+    // The card list: card 0 on, to the first id without a file, each named as the game reads it.
+    void ShowCardList();
 
     TFieldBindings<card> FBindings; // the timer's order
     TFieldBindings<card> FChecks;   // the two boxes that write at once
+    // The card the picture shows and its id; -1 until a card is drawn.
+    card FDrawn;
+    int32_t FDrawnId = -1;
 };
 
 extern TForm3* Form3;

@@ -1,6 +1,8 @@
 #include "UGHcharedit.h"
 
+#include "UGHMonsterlist.h"
 #include "UGHtextedit.h"
+#include "UGH_catalogue.h"
 #include "UGH_data.h"
 #include "UGH_main.h"
 
@@ -16,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 character tempchar;
 wanderer tempwanderer;
@@ -142,7 +145,7 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     Edit12 = edit(GroupBox1, 148, 34, 64);
     label(this, "override", 166, 546);
     Edit2 = edit(this, 166, 562, 40);
-    Edit2->SetText("ru");
+    Edit2->SetText(lng);
     Edit3 = edit(this, 212, 562, 178);
 
     // The player's test commands.
@@ -188,7 +191,7 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     GroupBox3 = MakeControl<TGroupBox>(this, this, 576, 150, 346, 160);
     GroupBox3->SetCaption("description");
     ComboBox4 = choices(GroupBox3, "en\nru", 8, 20, 60);
-    ComboBox4->SetItemIndex(0);
+    ComboBox4->SetItemIndex(std::max(0, ComboBox4->Items()->IndexOf(lng)));
     Button12 = button(GroupBox3, "load", 74, 19, 50, &TForm4::Button12Click);
     Button13 = button(GroupBox3, "save", 128, 19, 50, &TForm4::Button13Click);
     Label17 = MakeControl<TLabel>(this, GroupBox3, 186, 23, 60, 17);
@@ -221,22 +224,22 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
 
     // The timer's first block in its order; the ticks and "species" follow it in Timer1Timer.
     FCharacterBoxes.Text(LabeledEdit1, &character::name);
-    for (const TAttributeBox& a : cAttributes) FCharacterBoxes.Number(this->*a.Box, a.Effective);
-    FCharacterBoxes.Number(LabeledEdit10, &character::lvl)
+    for (const TAttributeBox& a : cAttributes) FCharacterBoxes.Number(this->*a.Box, a.Effective, a.Caption);
+    FCharacterBoxes.Number(LabeledEdit10, &character::lvl, "level")
         .Check(CheckBox1, &character::boss)
         .Index(ComboBox1, &character::sex)
         .Index(ComboBox5, &character::element)
-        .Number(Edit4, &character::loot)
-        .Number(Edit5, &character::lootchance)
-        .Number(Edit6, &character::jrn)
-        .Number(Edit10, &character::w_wd)
-        .Number(Edit11, &character::w_ht)
-        .Number(Edit12, &character::w_zs);
+        .Number(Edit4, &character::loot, "loot")
+        .Number(Edit5, &character::lootchance, "chance")
+        .Number(Edit6, &character::jrn, "journal")
+        .Number(Edit10, &character::w_wd, "wanderer w")
+        .Number(Edit11, &character::w_ht, "wanderer h")
+        .Number(Edit12, &character::w_zs, "wanderer z shift");
     FWandererBoxes.Check(CheckBox2, &wanderer::enabled)
-        .Number(Edit8, &wanderer::x)
-        .Number(Edit9, &wanderer::y)
+        .Number(Edit8, &wanderer::x, "position x")
+        .Number(Edit9, &wanderer::y, "position y")
         .Index(ComboBox3, &wanderer::behav)
-        .Number(Edit7, &wanderer::mtype)
+        .Number(Edit7, &wanderer::mtype, "monster")
         .Text(Edit13, &wanderer::script);
 
     Timer1 = new TTimer(this);
@@ -328,14 +331,35 @@ void TForm4::Button1Click(TObject*)
     });
 }
 
+void TForm4::TakeCharacterBoxes()
+{
+    character taken = tempchar;
+    FCharacterBoxes.Take(taken);
+    CopyTicks(*CheckListBox1, taken.spellbook);
+    CopyTicks(*CheckListBox2, taken.perks);
+    taken.spec = BoxNumber(*LabeledEdit11, "species", TBoxRange{});
+    tempchar = std::move(taken);
+}
+
 void TForm4::Button2Click(TObject*)
 {
     EditorCommand([this] {
         const int32_t id = MonsterId();
         const std::string locale = Edit2->Text().empty() ? std::string() : BoxPlainName(*Edit2, "override locale");
-        SaveChar(tempchar, MonsterFile(id));
+        TakeCharacterBoxes();
+        std::vector<std::string> saved{"\\monsters\\" + IntToStr(id) + ".mon"};
+        SaveChar(tempchar, GamePath(saved[0]));
         // An empty override would blank the monster's name in that language.
-        if (!locale.empty() && !Edit3->Text().empty()) SaveDataLine(Edit3->Text(), OverrideFile(locale, id));
+        if (!locale.empty() && !Edit3->Text().empty()) {
+            saved.push_back(OverrideFile(locale, id));
+            SaveDataLine(Edit3->Text(), saved[1]);
+        }
+        // The game's table, this list and the monster-list editor's show the monster as the game reads it.
+        monsters[id] = CatalogueMonster(id);
+        if (id - monsters.Low() < ListBox1->Items()->Count())
+            ListBox1->Items()->Put(id - monsters.Low(), NumberedLine(id, monsters[id].name));
+        if (Form13 && Form13->CheckListBox1->Items()->Count() > 0) Form13->FillList();
+        ConfirmSaved(saved);
     });
 }
 
@@ -356,8 +380,11 @@ void TForm4::Button4Click(TObject*)
 
 void TForm4::Button5Click(TObject*)
 {
-    player = tempchar;
-    for (const TAttributeBox& a : cAttributes) player.*a.Base = tempchar.*a.Effective;
+    EditorCommand([this] {
+        TakeCharacterBoxes();
+        player = tempchar;
+        for (const TAttributeBox& a : cAttributes) player.*a.Base = tempchar.*a.Effective;
+    });
 }
 
 void TForm4::Button6Click(TObject*) { perkpoints += 1; }
@@ -381,7 +408,11 @@ void TForm4::Button8Click(TObject*)
 
 void TForm4::Button9Click(TObject*)
 {
-    EditorCommand([this] { wanderers[WandererSlot()] = tempwanderer; });
+    EditorCommand([this] {
+        const int32_t slot = WandererSlot();
+        FWandererBoxes.Take(tempwanderer);
+        wanderers[slot] = tempwanderer;
+    });
 }
 
 void TForm4::Button10Click(TObject*)
@@ -399,7 +430,11 @@ void TForm4::Button12Click(TObject*)
 
 void TForm4::Button13Click(TObject*)
 {
-    EditorCommand([this] { SaveDataLines(*Memo2->Lines(), DescriptionFile()); });
+    EditorCommand([this] {
+        const std::string file = DescriptionFile();
+        SaveDataLines(*Memo2->Lines(), file);
+        ConfirmSaved({file});
+    });
 }
 
 void TForm4::Button14Click(TObject*)

@@ -1,7 +1,7 @@
 // The character editor "Character Editor": one monster type "\monsters\<id>.mon" (or the running game's player)
 // at a time in the working record tempchar, with its localised name override and description; the level's
 // wanderer slots one at a time in tempwanderer; and test commands for the running game (a fight with the monster,
-// a perk point, a level-up). Saving writes the files only: the game's monsters table keeps its records.
+// a perk point, a level-up). Saving writes the files, and the game's monsters table takes the monster from them.
 #pragma once
 
 #include "ExtCtrls.h"
@@ -40,26 +40,30 @@ public:
     // load: monster "id" read into tempchar (unchanged when the read fails), shown, and its picture "mon_<id>" on
     // the preview.
     void Button1Click(TObject* Sender);
-    // save: tempchar to monster "id"'s file, then the override name (when both it and its locale are given).
+    // save: every box and tick into tempchar, or none when a box is refused (named, nothing written); tempchar to
+    // monster "id"'s file, then the override name (when both it and its locale are given). The game's monsters
+    // table, the monster list and the monster-list editor then show the monster as the game reads it; a message
+    // names the files.
     void Button2Click(TObject* Sender);
     // fight: monster "id" queued for the running game's next battle.
     void Button3Click(TObject* Sender);
     // read player: tempchar := player with the attribute and skill fields holding the player's base values.
     void Button4Click(TObject* Sender);
-    // apply to player: player := tempchar with the base values taken from the attribute and skill fields.
+    // apply to player: every box into tempchar as save does, then player := tempchar with the base values taken
+    // from the attribute and skill fields.
     void Button5Click(TObject* Sender);
     // add perk pnt: one more perk point.
     void Button6Click(TObject* Sender);
     // "...": a journal of "-1" or "0" becomes the first free journal number; then the text editor opens that
     // journal page.
     void Button7Click(TObject* Sender);
-    // The wanderer slot: load (also on every choice of a slot, silently), save, "acc" (position := the map
-    // editor's cursor cell), ">>>" (monster := "id").
+    // The wanderer slot: load (also on every choice of a slot, silently), save (every wanderer box or none),
+    // "acc" (position := the map editor's cursor cell), ">>>" (monster := "id").
     void Button8Click(TObject* Sender);
     void Button9Click(TObject* Sender);
     void Button10Click(TObject* Sender);
     void Button11Click(TObject* Sender);
-    // The description "\text\<locale>\desc\monster_<id>.txt": load and save Memo2.
+    // The description "\text\<locale>\desc\monster_<id>.txt": load and save Memo2 (the save named in a message).
     void Button12Click(TObject* Sender);
     void Button13Click(TObject* Sender);
     // "^": the player gets one point more than the experience still missing for the next level.
@@ -85,7 +89,7 @@ public:
     TCheckListBox* CheckListBox2 = nullptr; // perks 0..100
     TEdit *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr; // "loot", "chance", "journal"
     TEdit *Edit10 = nullptr, *Edit11 = nullptr, *Edit12 = nullptr; // wanderer attributes "w", "h", "z shift"
-    TEdit *Edit2 = nullptr, *Edit3 = nullptr; // override locale and name
+    TEdit *Edit2 = nullptr, *Edit3 = nullptr; // override locale (at first the game's language) and name
     // The wanderer group: slot, "monster", "behaviour", "position" x and y, "enabled", "script name".
     TComboBox* ComboBox2 = nullptr;
     TEdit* Edit7 = nullptr;
@@ -114,6 +118,8 @@ private:
     int32_t MonsterId();
     int32_t WandererSlot() const;
     std::string DescriptionFile();
+    // The character's boxes, ticks and "species" into tempchar, all or none: a refused box raises EEditorInput.
+    void TakeCharacterBoxes();
 
     TFieldBindings<character> FCharacterBoxes;
     TFieldBindings<wanderer> FWandererBoxes;

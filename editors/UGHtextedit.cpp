@@ -6,6 +6,8 @@
 
 #include "SysUtils.h"
 
+#include <algorithm>
+#include <climits>
 
 TForm8* Form8 = nullptr;
 
@@ -29,7 +31,7 @@ TForm8::TForm8(TComponent* AOwner) : TForm(AOwner)
     Label2 = MakeControl<TLabel>(this, this, 86, 8, 60, 17);
     Label2->SetCaption("locale");
     Edit2 = MakeControl<TEdit>(this, this, 86, 24, 70, 23);
-    Edit2->SetText("en");
+    Edit2->SetText(lng);
     CheckBox1 = MakeControl<TCheckBox>(this, this, 8, 56, 150, 19);
     CheckBox1->SetCaption("Plain text");
     CheckBox2 = MakeControl<TCheckBox>(this, this, 8, 78, 150, 19);
@@ -64,7 +66,9 @@ TForm8::TForm8(TComponent* AOwner) : TForm(AOwner)
 
 std::vector<TForm8::TTextFile> TForm8::TextFiles()
 {
-    const std::string id = BoxPlainName(*Edit1, "id");
+    // Messages and journal pages are numbered; scripts and plain texts have names.
+    const bool numbered = !CheckBox1->Checked() || CheckBox3->Checked();
+    const std::string id = numbered ? IntToStr(BoxNumber(*Edit1, "id", 0, INT32_MAX)) : BoxPlainName(*Edit1, "id");
     const std::string texts = "\\text\\" + BoxPlainName(*Edit2, "locale") + "\\";
     const std::string language = Edit2->Text();
     if (!CheckBox1->Checked())
@@ -94,10 +98,25 @@ void TForm8::OpenJournal(const std::string& id)
     Button2Click(this);
 }
 
+std::string& TForm8::SavedText(const TMemo& memo) { return &memo == Memo1 ? FSavedHeader : FSavedText; }
+
+bool TForm8::MayReplace(const std::vector<TMemo*>& memos)
+{
+    const bool unsaved =
+        std::any_of(memos.begin(), memos.end(), [this](const TMemo* memo) { return memo->Text() != SavedText(*memo); });
+    return !unsaved || EditorAsk("The text has changes that are not saved. Replace it?") == mrYes;
+}
+
 void TForm8::Button1Click(TObject*)
 {
     EditorCommand([this] {
-        for (const TTextFile& file : TextFiles()) SaveDataLines(*file.Memo->Lines(), file.Path);
+        std::vector<std::string> saved;
+        for (const TTextFile& file : TextFiles()) {
+            SaveDataLines(*file.Memo->Lines(), file.Path);
+            SavedText(*file.Memo) = file.Memo->Text();
+            saved.push_back(file.Path);
+        }
+        ConfirmSaved(saved);
     });
 }
 
@@ -106,16 +125,27 @@ void TForm8::Button2Click(TObject*)
     EditorCommand([this] {
         const std::vector<TTextFile> files = TextFiles();
         std::vector<std::vector<std::string>> texts;
-        for (const TTextFile& file : files) texts.push_back(ReadDataLines(file.Path, file.Language));
-        for (std::size_t i = 0; i < files.size(); ++i) AssignLines(*files[i].Memo->Lines(), texts[i]);
+        std::vector<TMemo*> memos;
+        for (const TTextFile& file : files) {
+            texts.push_back(ReadDataLines(file.Path, file.Language));
+            memos.push_back(file.Memo);
+        }
+        if (!MayReplace(memos)) return;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            AssignLines(*files[i].Memo->Lines(), texts[i]);
+            SavedText(*files[i].Memo) = files[i].Memo->Text();
+        }
     });
 }
 
 void TForm8::Button3Click(TObject*)
 {
+    if (!MayReplace({Memo2})) return;
     std::string text;
     for (int32_t i = 0; i <= 10000; ++i) text += IntToStr(i) + ") " + strarr[i] + "\r\n";
     Memo2->Lines()->SetText(text);
+    // A listing, not a text of the user's.
+    SavedText(*Memo2) = Memo2->Text();
 }
 
 void TForm8::Button4Click(TObject*)

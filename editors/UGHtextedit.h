@@ -23,8 +23,9 @@ public:
     };
     // The files by the ticks: without "Plain text" the header then the text of message <id>; with it the script,
     // then the journal page (both when both are ticked: a load leaves the journal in the memo, a save writes the
-    // memo into both), or else the plain text <id>. Raises EEditorInput when the id or the language box holds
-    // no plain name.
+    // memo into both), or else the plain text <id>. Messages and journal pages are numbered, scripts and plain
+    // texts named: raises EEditorInput when the id is no whole number from 0 for a numbered file, or no plain name,
+    // or when the language box holds no plain name.
     std::vector<TTextFile> TextFiles();
 
     // The smallest n >= 0 with no journal page "\text\<language>\journal\jrn_<n>.txt".
@@ -33,11 +34,13 @@ public:
     // shown, then "load".
     void OpenJournal(const std::string& id);
 
-    // save: every file of TextFiles from its memo, in order.
+    // save: every file of TextFiles from its memo, in order; then a message names them.
     void Button1Click(TObject* Sender);
-    // load: every file read first; the memos change only when all are read.
+    // load: every file read first; the memos change only when all are read and, when a memo they replace holds
+    // changes not saved, the user agrees.
     void Button2Click(TObject* Sender);
-    // show strarr: Memo2 gets "<i>) <string>" for every entry of the string table.
+    // show strarr: Memo2 gets "<i>) <string>" for every entry of the string table, once the user agrees to lose
+    // its changes not saved.
     void Button3Click(TObject* Sender);
     // freejrn: the id box := getfreejrn.
     void Button4Click(TObject* Sender);
@@ -56,6 +59,14 @@ public:
     TCheckBox* CheckBox3 = nullptr; // "Journal"
     TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr;
     TTimer* Timer1 = nullptr;
+
+private:
+    // The memo's text as last loaded into it or saved from it: what differs from it is not saved.
+    std::string& SavedText(const TMemo& memo);
+    // True when none of the memos holds changes not saved, or the user agrees to replace them.
+    bool MayReplace(const std::vector<TMemo*>& memos);
+
+    std::string FSavedHeader, FSavedText;
 };
 
 extern TForm8* Form8;

@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetGameTablesButLevel();
     gamedir = folder.string();
     lng = "en";
-    int messages = 0;
-    SetMessageBoxHook([&messages](const TMessageBoxRequest& request) {
-        ++messages;
+    // A save confirms itself and an item edited under another id warns: only errors count.
+    int errors = 0;
+    SetMessageBoxHook([&errors](const TMessageBoxRequest& request) {
+        if (request.Kind == mtError) ++errors;
         return request.Default;
     });
 
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         characterEditor->Button2->Click();
     });
 
-    Check(messages == 0);
+    Check(errors == 0);
     SetMessageBoxHook(nullptr);
     return 0;
 }

@@ -2,6 +2,7 @@
 // perk icons, monsters and perks, effects, sky boxes and items, with the content files read beside them; and the
 // HUD objects the game makes at run time.
 #include "UGH_main.h"
+#include "UGH_catalogue.h"
 
 #include "GLBitmapFont.h"
 #include "GLHUDObjects.h"
@@ -253,6 +254,16 @@ void TForm1::preparebodyparts()
                         1.0, 0, false, matlib);
 }
 
+character CatalogueMonster(int32_t id)
+{
+    const std::string n = IntToStr(id);
+    character monster = LoadChar(GamePath("\\monsters\\" + n + ".mon"));
+    monster.enem_id = id;
+    if (auto name = OverrideName(GamePath("\\text\\" + lng + "\\overrides\\monsters\\" + n + ".txt")))
+        monster.name = *name;
+    return monster;
+}
+
 void TForm1::preparecontent()
 {
     // Cards: the rendered pictures of the language, the illustration and the card file.
@@ -287,12 +298,7 @@ void TForm1::preparecontent()
         const std::string picture = qualitydir + "\\monsters\\" + n + ".tga";
         FastAddMaterial(picture, "mon_" + n, qualitydir, 1.0, 0, false, matlib);
         FastAddMaterial(picture, "mon_" + n + "_d", qualitydir, 0.0, 0, false, matlib);
-        ReadContent("monster " + n, [&] {
-            character monster = LoadChar(GamePath("\\monsters\\" + n + ".mon"));
-            monster.enem_id = id;
-            if (auto name = OverrideName(GamePath(overrides + "monsters\\" + n + ".txt"))) monster.name = *name;
-            monsters[id] = std::move(monster);
-        });
+        ReadContent("monster " + n, [&] { monsters[id] = CatalogueMonster(id); });
     }
     monstercount = loaded + 1;
 

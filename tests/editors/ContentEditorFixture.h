@@ -1,7 +1,7 @@
 // The content editors (items, perks, texts, monster list, variables) over a small data folder of their own: the
-// tables reset around each test, `gamedir` at an empty temporary folder the test fills, and the message boxes
-// shown kept by their text. The editor windows stay unshown: their controls keep values and run handlers
-// without widgets.
+// tables reset around each test, `gamedir` at an empty temporary folder the test fills, the message boxes shown
+// kept by their text and the questions answered as the test queues. The editor windows stay unshown: their
+// controls keep values and run handlers without widgets.
 #pragma once
 
 #include "UGH_data.h"
@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
 class ContentEditorFixture : public ::testing::Test {
 protected:
+    // The game's language is set before the windows of a derived fixture are made: they take it as their default.
+    ContentEditorFixture() { lng = "en"; }
+
     void SetUp() override
     {
         ResetGameTables();
@@ -24,7 +28,10 @@ protected:
         lng = "en";
         SetMessageBoxHook([this](const TMessageBoxRequest& request) {
             messages.push_back(request.Text);
-            return request.Default;
+            if (answers.empty()) return request.Default;
+            const TModalResult answer = answers.front();
+            answers.pop_front();
+            return answer;
         });
     }
     void TearDown() override
@@ -54,4 +61,6 @@ protected:
     TempFolder folder;
     // The message boxes shown during the test, by their text.
     std::vector<std::string> messages;
+    // The answers the next questions get, in order; a question beyond them takes its default.
+    std::deque<TModalResult> answers;
 };

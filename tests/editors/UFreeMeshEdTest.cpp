@@ -323,10 +323,11 @@ TEST_F(FreeMeshEditor, PreviewLoadsTheMeshWithTheGamesMaterialAndTurnsWithItsBar
     EXPECT_EQ(form->preview->Material()->LibMaterialName(), "tex_fs_crate");
     EXPECT_EQ(form->preview->TurnAngle(), 45);
 
-    form->preview->Direction()->SetVector(1, 0, 0);
+    // Singles print the digits they hold, not their Doubles' fifteen.
+    form->preview->Direction()->SetVector(0.6f, 0.8f, 0);
     form->preview->Up()->SetVector(0, 0, 1);
     form->Timer1Timer(form->Timer1);
-    EXPECT_EQ(form->Label1->Caption(), "dir x=1; y=0; z=0; up x=0; y=0; z=1");
+    EXPECT_EQ(form->Label1->Caption(), "dir x=0.6; y=0.8; z=0; up x=0; y=0; z=1");
 }
 
 TEST_F(FreeMeshEditor, TheMapViewMarksTheChosenSlotInMagenta)

@@ -378,13 +378,14 @@ TEST_F(DebugConsole, WatchShowsTheContextsAndThePlayerLight)
 
     cparray.assign(3, -1);
     main->playerlight = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(main->dcgame);
-    main->playerlight->Position()->SetPoint(1.5f, -2, 0.25f);
+    // Singles print the digits they hold: 0.3 as "0.3", not its Double's "0.300000011920929".
+    main->playerlight->Position()->SetPoint(20.7f, -0.3f, 1234567);
     main->playerlight->SetConstAttenuation(1);
-    main->playerlight->SetLinearAttenuation(0.5f);
-    main->playerlight->SetQuadraticAttenuation(0.125f);
+    main->playerlight->SetLinearAttenuation(0.03f);
+    main->playerlight->SetQuadraticAttenuation(0.001f);
     form->Timer1Timer(form->Timer1);
     EXPECT_EQ(form->Label12->Caption(), "cp array size {max 10000} = 3");
-    EXPECT_EQ(form->Label13->Caption(), "x=1.5; y=-2; z=0.25\r\nca=1\r\nla=0.5\r\nqa=0.125");
+    EXPECT_EQ(form->Label13->Caption(), "x=20.7; y=-0.3; z=1234567\r\nca=1\r\nla=0.03\r\nqa=0.001");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The item editor: the item list, load and save of an item file with its override name, the timer's copy that
-// stops at the first bad box, the refused ids, "Give Player", the loot list and the description gauge.
+// The item editor: the item list, load and save of an item file with its override name (a bad box stops the save),
+// the timer's copy that stops at the first bad box, the refused ids, "Give Player", the loot list and the
+// description gauge.
 #include "UGHItemedit.h"
 
 #include "UGH_data.h"
@@ -39,6 +40,7 @@ protected:
         sword.rq_spec = 2;
         std::filesystem::create_directories(folder.path / "items");
         SaveLoot(sword, GamePath("\\items\\5.lot"));
+        form->LabeledEdit2->SetText("ru"); // the override's locale
     }
     void TearDown() override
     {
@@ -60,9 +62,10 @@ TEST_F(ItemEditor, ListNamesTheNamedItems)
     EXPECT_EQ(lines.Get(6), "6");
 }
 
-TEST_F(ItemEditor, ChoosingALineLoadsTheItemAndSavingWritesOnlyTheFile)
+TEST_F(ItemEditor, ChoosingALineLoadsTheItemAndSavingWritesTheFileAndTheTable)
 {
     items[5] = sword;
+    items[5].count = 2;
     form->FormShow(form.get());
     form->ListBox1->SetItemIndex(5);
     form->ListBox1Click(form->ListBox1);
@@ -86,7 +89,7 @@ TEST_F(ItemEditor, ChoosingALineLoadsTheItemAndSavingWritesOnlyTheFile)
     form->LabeledEdit24->SetText("3"); // "has race"
     form->Timer1Timer(form.get());
     form->Button2->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved items/5.lot."});
     loot expected = sword;
     expected.name = expected.overridename = "Sharp Sword";
     expected.lb_bw = 12;
@@ -94,7 +97,50 @@ TEST_F(ItemEditor, ChoosingALineLoadsTheItemAndSavingWritesOnlyTheFile)
     expected.nohair = true;
     expected.rq_spec = 3;
     EXPECT_EQ(LoadLoot(GamePath("\\items\\5.lot")), expected);
-    EXPECT_EQ(items[5], sword);
+    // The game's table takes the item as it reads it, and the player keeps the two he owns; the list renames it.
+    expected.count = 2;
+    EXPECT_EQ(items[5], expected);
+    EXPECT_EQ(form->ListBox1->Items()->Get(5), "5) Sharp Sword");
+}
+
+// A box that holds no number stops the save: a message names the box and what it takes, the file keeps its bytes
+// and the boxes what the user typed. The requirements' one-letter captions are named by what they require.
+TEST_F(ItemEditor, ABadBoxStopsTheSaveNamingIt)
+{
+    const std::string bytes = folder.Read("items/5.lot");
+    struct Case {
+        TLabeledEdit* box;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {form->LabeledEdit5, "abc", "Strength: a whole number"},
+        {form->LabeledEdit16, "1e3", "requirement s (speed): a whole number"},
+        {form->LabeledEdit4, "5x", "Id: a whole number from 0 to 1000"},
+    };
+    for (const Case& bad : cases) {
+        form->LabeledEdit4->SetText("5");
+        form->Button1->Click();
+        messages.clear();
+        bad.box->SetText(bad.text);
+        form->LabeledEdit9->SetText("4"); // Sword
+        form->Timer1Timer(form.get());
+        form->Button2->Click();
+        EXPECT_EQ(messages, std::vector<std::string>{bad.message});
+        EXPECT_EQ(folder.Read("items/5.lot"), bytes);
+        EXPECT_EQ(bad.box->Text(), bad.text);
+        EXPECT_EQ(form->LabeledEdit9->Text(), "4");
+    }
+}
+
+// The override's and the description's locales start as the game's language.
+TEST_F(ItemEditor, TheLocalesAreTheGamesLanguage)
+{
+    lng = "de";
+    std::unique_ptr<TForm7, TFreeDeleter> other{new TForm7(nullptr)};
+    EXPECT_EQ(other->LabeledEdit2->Text(), "de");
+    EXPECT_EQ(other->ComboBox2->Text(), "de");
+    lng = "en";
 }
 
 TEST_F(ItemEditor, TheTimersCopyStopsAtTheFirstBadBox)
@@ -141,14 +187,15 @@ TEST_F(ItemEditor, TheOverrideNameFollowsTheItem)
 
     form->LabeledEdit3->SetText("Topor");
     form->Button2->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(ReadLines("text/ru/overrides/items/6.txt"), std::vector<std::string>{"Topor"});
     // Without a locale nothing but the item file is written.
     form->LabeledEdit2->SetText("");
     form->LabeledEdit3->SetText("Hache");
     form->Button2->Click();
     EXPECT_EQ(ReadLines("text/ru/overrides/items/6.txt"), std::vector<std::string>{"Topor"});
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, (std::vector<std::string>{"Saved items/6.lot.",
+                                                  "Saved items/6.lot and text/ru/overrides/items/6.txt.",
+                                                  "Saved items/6.lot."}));
 }
 
 TEST_F(ItemEditor, IdsOutsideTheTableAreRefused)
@@ -175,25 +222,31 @@ TEST_F(ItemEditor, IdsOutsideTheTableAreRefused)
     EXPECT_EQ(items[5].count, 3);
 }
 
-// An item file whose id line names another item, or no item at all, is edited and saved as the item of its file.
+// An item file whose id line names another item is edited and saved as the item of its file; a warning tells the
+// user so.
 TEST_F(ItemEditor, AnItemIsSavedToTheFileItWasLoadedFromWhateverItsIdLineSays)
 {
     loot other = sword;
     other.name = "Axe";
     SaveLoot(other, GamePath("\\items\\7.lot"));
     const std::string axe = folder.Read("items/7.lot");
-    for (const int32_t stored : {7, 5000}) {
+    for (const int32_t stored : {7, 0}) {
         SCOPED_TRACE(stored);
         loot strayed = sword;
         strayed.id = stored;
         SaveLoot(strayed, GamePath("\\items\\5.lot"));
+        messages.clear();
         form->LabeledEdit4->SetText("5");
         form->Button1->Click();
         EXPECT_EQ(form->LabeledEdit4->Text(), "5");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].ends_with("5.lot: its id line says " + std::to_string(stored) +
+                                          ": the item is edited as 5"))
+            << messages[0];
         form->LabeledEdit1->SetText("Sharp Sword");
         form->Timer1Timer(form.get());
         form->Button2->Click();
-        ASSERT_TRUE(messages.empty()) << messages[0];
+        EXPECT_EQ(messages.back(), "Saved items/5.lot.");
         const loot saved = LoadLoot(GamePath("\\items\\5.lot"));
         EXPECT_EQ(saved.id, 5);
         EXPECT_EQ(saved.name, "Sharp Sword");
@@ -203,12 +256,13 @@ TEST_F(ItemEditor, AnItemIsSavedToTheFileItWasLoadedFromWhateverItsIdLineSays)
 
 TEST_F(ItemEditor, AFailedReadOrWriteNamesTheFileAndKeepsTheRecord)
 {
-    temploot = sword;
+    form->LabeledEdit4->SetText("5");
+    form->Button1->Click();
     form->LabeledEdit4->SetText("7");
     form->Button1->Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("7.lot"), std::string::npos) << messages[0];
-    EXPECT_EQ(temploot, sword);
+    EXPECT_EQ(temploot, LoadLoot(GamePath("\\items\\5.lot")));
 
     std::filesystem::remove_all(folder.path / "items");
     form->Button2->Click();
@@ -235,7 +289,7 @@ TEST_F(ItemEditor, LootListAndDescription)
     std::filesystem::create_directories(folder.path / "text/en/desc");
     form->Button6->Click();
     EXPECT_EQ(ReadLines("text/en/desc/item_5.txt"), (std::vector<std::string>{"short", forty, "end"}));
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, (std::vector<std::string>{"Saved items/lootlist.txt.", "Saved text/en/desc/item_5.txt."}));
 }
 
 // The gauge follows every change of the description, as typing makes it, without a load.

@@ -1,5 +1,6 @@
 // The perk editor: the two modes share the eight boxes without mixing bonuses and requirements, saving updates
-// both the file and the game's table (or neither), the list, the mode display (boxes and button fonts), the override, and refused ids.
+// both the file and the game's table (or neither; a bad box stops it), the list, the mode display (boxes and button
+// fonts), the override, and refused ids.
 #include "UGHPerkEdit.h"
 
 #include "UGH_data.h"
@@ -132,7 +133,8 @@ TEST_F(PerkEditor, SaveUpdatesTheTableAndTheFile)
     form->Edit5->SetText("3");
     form->Timer1Timer(form.get());
     form->Button1->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved perks/p_6.prk."});
+    messages.clear();
     EXPECT_TRUE(perks[6].enabled);
     EXPECT_EQ(perks[6].name, "Endurance");
     EXPECT_EQ(perks[6].addagi, 3);
@@ -150,6 +152,42 @@ TEST_F(PerkEditor, SaveUpdatesTheTableAndTheFile)
     EXPECT_EQ(form->ListBox1->Items()->Get(7), "--none--");
 }
 
+// A box that holds no number stops the save and the change of mode: a message names the box, the file and the
+// game's table keep the perk, and the boxes keep what the user typed rather than jump back to the saved values.
+TEST_F(PerkEditor, ABadBoxStopsTheSaveAndKeepsTheTyping)
+{
+    Load(4);
+    const std::string bytes = folder.Read("perks/p_4.prk");
+    const perk table = perks[4];
+    form->Edit4->SetText("q"); // str
+    form->Edit7->SetText("5"); // en, a later box
+    form->Timer1Timer(form.get());
+    form->Button1->Click(); // save
+    form->Button4->Click(); // SET REQUIREMENTS
+    EXPECT_EQ(messages, std::vector<std::string>(2, "str: a whole number"));
+    EXPECT_EQ(folder.Read("perks/p_4.prk"), bytes);
+    EXPECT_EQ(perks[4], table);
+    EXPECT_EQ(perkeditmode, 1);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"q", "2", "0", "5", "0", "0", "7", "8"}));
+
+    form->Edit4->SetText("3");
+    messages.clear();
+    form->Button1->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved perks/p_4.prk."});
+    EXPECT_EQ(perks[4].addst, 3);
+    EXPECT_EQ(perks[4].addend, 5);
+    EXPECT_EQ(LoadPerk(4, GamePath("\\perks\\p_4.prk")), perks[4]);
+}
+
+// The override's locale starts as the game's language.
+TEST_F(PerkEditor, TheOverrideLocaleIsTheGamesLanguage)
+{
+    lng = "de";
+    std::unique_ptr<TForm11, TFreeDeleter> other{new TForm11(nullptr)};
+    EXPECT_EQ(other->Edit3->Text(), "de");
+    lng = "en";
+}
+
 TEST_F(PerkEditor, OverrideAndRefusedIds)
 {
     Load(4);
@@ -157,6 +195,8 @@ TEST_F(PerkEditor, OverrideAndRefusedIds)
     std::filesystem::create_directories(folder.path / "text/ru/overrides/perks");
     form->Button5->Click();
     EXPECT_EQ(ReadLines("text/ru/overrides/perks/4.txt"), std::vector<std::string>{"Toughness"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved text/ru/overrides/perks/4.txt."});
+    messages.clear();
 
     const perk loaded = editperk;
     form->Edit1->SetText("101");

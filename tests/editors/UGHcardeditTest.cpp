@@ -273,19 +273,23 @@ TEST_F(CardEditor, SaveWritesTheVariantsTwoOneZeroIntoAFolderItMakes)
     written.LoadFromFile((out / "7_0.png").string());
     EXPECT_EQ(written.Width(), 140);
 
-    // The button does the same, and the preview keeps the white variant.
+    // The button does the same, names the files, and the preview keeps the white variant.
     fs::remove_all(out);
     form->Button4Click(nullptr);
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved textures/cards/de/7_0.png, textures/cards/de/7_1.png and "
+                                                 "textures/cards/de/7_2.png."});
     for (int pass : {0, 1, 2}) EXPECT_TRUE(fs::exists(out / ("7_" + std::to_string(pass) + ".png")));
     TBitmap* preview = form->Image1->Picture()->Bitmap();
     EXPECT_EQ(CardPng(*preview), folder.Read("textures/cards/de/7_0.png"));
 }
 
-TEST_F(CardEditor, LabelsAreEmptyBeforeOkAndFromTheChosenLanguageAfter)
+TEST_F(CardEditor, LabelsAreTheGamesStringsUntilOkReadsAnotherLanguage)
 {
     WriteStrings("fr");
     EXPECT_EQ(Texts(Render(Plain())[2]).front(), ": 5");
+    strarr[50] = "Dmg";
+    form->FormShow(nullptr);
+    EXPECT_EQ(Texts(Render(Plain())[2]).front(), "Dmg: 5");
     // A language without strings changes nothing.
     form->Edit2->SetText("xx");
     form->Button9Click(nullptr);
@@ -301,6 +305,8 @@ TEST_F(CardEditor, LabelsAreEmptyBeforeOkAndFromTheChosenLanguageAfter)
     form->Button9Click(nullptr);
     EXPECT_EQ(cardeditlng, "fr");
     EXPECT_EQ(Texts(Render(Plain())[2]).front(), "Damage: 5");
+    form->FormShow(nullptr); // "Refr." keeps the language chosen
+    EXPECT_EQ(Texts(Render(Plain())[2]).front(), "Damage: 5");
 }
 
 TEST_F(CardEditor, AMissingBackgroundOrIconStopsWithAMessageNamingIt)
@@ -313,11 +319,11 @@ TEST_F(CardEditor, AMissingBackgroundOrIconStopsWithAMessageNamingIt)
         const char* file;
     };
     const Case cases[] = {
-        {[] { cardwork.govskill = 2; }, "b2_0.jpg"},
-        {[] { cardwork.addeffect = 9; }, "effect_9.dds"},
+        {[this] { form->ComboBox1->SetItemIndex(2); }, "b2_0.jpg"},
+        {[this] { form->LabeledEdit7->SetText("9"); }, "effect_9.dds"},
     };
     for (const Case& c : cases) {
-        cardwork = Plain();
+        form->Button1Click(nullptr);
         c.change();
         messages.clear();
         form->Button4Click(nullptr);
@@ -374,6 +380,7 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     c.consumes = 3;
     c.sound = "crd_fire";
     SaveCardFile(5, c);
+    WritePicture("\\textures\\cards\\b2_4.jpg", 140, 220, cBackground);
     folder.Write("cards/5_script.txt", "say hello\r\n");
     form->Edit1->SetText("5");
     form->Button1Click(nullptr);
@@ -408,7 +415,9 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     form->Button2Click(nullptr);
     form->Button12Click(nullptr);
     form->Button10Click(nullptr);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages, (std::vector<std::string>{"Saved cards/5.crd.", "Saved cards/5_script.txt.",
+                                                  "Saved text/en/overrides/spells/5.txt."}));
+    messages.clear();
     EXPECT_EQ(LoadCard(GamePath("\\cards\\5.crd"), "xx"), cardwork);
     EXPECT_EQ(ReadLines("cards/5_script.txt"), std::vector<std::string>{"say bye"});
     EXPECT_EQ(ReadLines("text/en/overrides/spells/5.txt"), std::vector<std::string>{"Blaze"});
@@ -421,6 +430,101 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     form->Button1Click(nullptr);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "card id: a whole number from 0 to 1000");
+}
+
+// The picture shows the card in the boxes: drawn when a card is loaded, and again when the timer commits a changed
+// box; a bad box leaves the picture as it is.
+TEST_F(CardEditor, ThePictureFollowsTheLoadedCardAndTheBoxesCommitted)
+{
+    Labelled();
+    SaveCardFile(5, Plain());
+    form->Edit1->SetText("5");
+    form->Button1->Click();
+    ASSERT_TRUE(messages.empty()) << messages[0];
+    TBitmap& shown = *form->Image1->Picture()->Bitmap();
+    TBitmap loaded;
+    loaded.Assign(&shown);
+    card expected = Plain();
+    expected.enabled = true;
+    const auto whiteVariant = [&](const card& crd) {
+        std::string png;
+        Render(crd, 5, false, [&](TBitmap& variant) { png = CardPng(variant); }); // the white one comes last
+        return png;
+    };
+    EXPECT_EQ(CardPng(shown), whiteVariant(expected));
+
+    form->LabeledEdit3->SetText("25"); // dmg max
+    form->Timer1Timer(nullptr);
+    expected.dmgph = 25;
+    EXPECT_EQ(CardPng(shown), whiteVariant(expected));
+    // Only the damage line changed: "Damage: 5-25" where "Damage: 5" was.
+    int32_t differ = 0, above = 0;
+    for (int32_t y = 0; y < shown.Height(); ++y)
+        for (int32_t x = 0; x < shown.Width(); ++x)
+            if (Pixel(shown, x, y) != Pixel(loaded, x, y)) (y < cCardTextTop ? above : differ) += 1;
+    EXPECT_GT(differ, 20);
+    EXPECT_EQ(above, 0);
+
+    const std::string committed = CardPng(shown);
+    form->LabeledEdit2->SetText("x"); // hpc, before dmg max in the timer's order
+    form->LabeledEdit3->SetText("40");
+    form->Timer1Timer(nullptr);
+    EXPECT_EQ(CardPng(shown), committed);
+    EXPECT_TRUE(form->LabeledEdit2->Invalid());
+}
+
+// A box that holds no number in its range stops the save: a message names the box and what it takes, the file
+// keeps its bytes, the boxes keep what the user typed. A save that goes through updates the game's table and the
+// card list.
+TEST_F(CardEditor, ABadBoxStopsTheSaveNamingItsRange)
+{
+    card c = Plain();
+    c.name = "Spark";
+    SaveCardFile(5, c);
+    cards[5] = c;
+    form->FormShow(nullptr);
+    ASSERT_EQ(form->ComboBox2->Items()->Count(), 0); // no card 0: the list is empty
+    for (int32_t id : {0, 1, 2, 3, 4}) SaveCardFile(id, Plain());
+    form->Edit1->SetText("5");
+    form->Button1->Click();
+    const std::string bytes = folder.Read("cards/5.crd");
+    struct Case {
+        TEdit* box;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {form->LabeledEdit1, "abc", "mc: a whole number"},
+        {form->LabeledEdit1, "99999999999", "mc: a whole number"},
+        {form->Edit4, "2.5", "dmg min: a whole number"},
+    };
+    for (const Case& bad : cases) {
+        messages.clear();
+        form->Button1->Click(); // the saved card again
+        bad.box->SetText(bad.text);
+        form->LabeledEdit3->SetText("25"); // dmg max, a later box
+        form->Timer1Timer(nullptr);
+        form->Button2->Click();
+        ASSERT_EQ(messages.size(), 1u) << bad.text;
+        EXPECT_EQ(messages[0], bad.message);
+        EXPECT_EQ(folder.Read("cards/5.crd"), bytes);
+        EXPECT_EQ(bad.box->Text(), bad.text);
+        EXPECT_EQ(form->LabeledEdit3->Text(), "25");
+        EXPECT_TRUE(bad.box->Invalid());
+        EXPECT_EQ(cards[5].dmgph, 5);
+    }
+
+    form->Edit4->SetText("3");
+    form->LabeledEdit9->SetText("Sparkle");
+    messages.clear();
+    form->Button2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved cards/5.crd."});
+    const card saved = LoadCard(GamePath("\\cards\\5.crd"), "en");
+    EXPECT_EQ(saved.mindam, 3);
+    EXPECT_EQ(saved.dmgph, 25);
+    EXPECT_EQ(cards[5], saved);
+    ASSERT_EQ(form->ComboBox2->Items()->Count(), 6);
+    EXPECT_EQ(form->ComboBox2->Items()->Strings(5), "Sparkle");
 }
 
 // "All" in "en" over the demo adventure draws its card pictures byte for byte.

@@ -3,6 +3,7 @@
 // the journal link to the text editor, the wanderer slots and the description gauge.
 #include "UGHcharedit.h"
 
+#include "UGHMonsterlist.h"
 #include "UGHtextedit.h"
 #include "UGH_data.h"
 #include "UGH_main.h"
@@ -48,6 +49,7 @@ protected:
         for (const char* made : {"text/ru/overrides/monsters", "text/ru/desc"})
             std::filesystem::create_directories(folder.path / made);
         Form4 = form.get();
+        form->Edit2->SetText("ru"); // the override's locale
     }
     void TearDown() override
     {
@@ -69,7 +71,7 @@ protected:
     std::unique_ptr<TForm4, TFreeDeleter> form{new TForm4(nullptr)};
 };
 
-TEST_F(CharacterEditor, LoadShowsTheMonsterAndSaveWritesOnlyItsFiles)
+TEST_F(CharacterEditor, LoadShowsTheMonsterAndSaveWritesItsFilesAndTheTable)
 {
     monsters[100] = ghoul;
     cards[2].name = "Fireball";
@@ -114,7 +116,8 @@ TEST_F(CharacterEditor, LoadShowsTheMonsterAndSaveWritesOnlyItsFiles)
     form->Edit3->SetText("Upyr");
     form->Timer1Timer(form.get());
     form->Button2->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"Saved monsters/100.mon and text/ru/overrides/monsters/100.txt."});
     character expected = ghoul;
     expected.name = expected.oname = "Old Ghoul";
     expected.armor = 30;
@@ -125,7 +128,10 @@ TEST_F(CharacterEditor, LoadShowsTheMonsterAndSaveWritesOnlyItsFiles)
     expected.perks[100] = false;
     EXPECT_EQ(LoadChar(GamePath("\\monsters\\100.mon")), expected);
     EXPECT_EQ(folder.Read("text/ru/overrides/monsters/100.txt"), "Upyr\r\n");
-    EXPECT_EQ(monsters[100], ghoul);
+    // The game's table as the game reads the files (in "en", so without the "ru" override), and the list.
+    expected.enem_id = 100;
+    EXPECT_EQ(monsters[100], expected);
+    EXPECT_EQ(form->ListBox1->Items()->Get(100), "100) Old Ghoul");
 }
 
 TEST_F(CharacterEditor, TheTimersCopyStopsAtTheFirstBadBox)
@@ -198,6 +204,74 @@ TEST_F(CharacterEditor, IdsOutsideTheMonstersAndFailedFilesAreNamed)
     EXPECT_NE(messages[0].find("99.mon"), std::string::npos) << messages[0];
 }
 
+// A box that holds no number stops the save, "apply to player" and the wanderer's save: a message names the box,
+// the file keeps its bytes, the player and the slot stay, the boxes keep what the user typed.
+TEST_F(CharacterEditor, ABadBoxStopsEveryCommandThatWritesTheRecord)
+{
+    Load("100");
+    const std::string bytes = folder.Read("monsters/100.mon");
+    const character before = player;
+    form->LabeledEdit2->SetText("x"); // strength
+    form->LabeledEdit7->SetText("5"); // bow, a later box
+    form->Timer1Timer(form.get());
+    form->Button2->Click(); // save
+    form->Button5->Click(); // apply to player
+    EXPECT_EQ(messages, std::vector<std::string>(2, "strength: a whole number"));
+    EXPECT_EQ(folder.Read("monsters/100.mon"), bytes);
+    EXPECT_EQ(player, before);
+    EXPECT_EQ(form->LabeledEdit2->Text(), "x");
+    EXPECT_EQ(form->LabeledEdit7->Text(), "5");
+    // The last of the boxes, "species", after the ticks.
+    form->LabeledEdit2->SetText("11");
+    form->LabeledEdit11->SetText("99999999999");
+    form->CheckListBox1->SetChecked(9, true);
+    messages.clear();
+    form->Button2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"species: a whole number"});
+    EXPECT_EQ(folder.Read("monsters/100.mon"), bytes);
+    EXPECT_FALSE(tempchar.spellbook[9]);
+
+    form->FormShow(form.get());
+    const wanderer slot = wanderers[6];
+    form->ComboBox2->SetItemIndex(6);
+    form->Edit8->SetText("abc");
+    form->Edit13->SetText("ambush");
+    messages.clear();
+    form->Button9->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"position x: a whole number"});
+    EXPECT_EQ(wanderers[6], slot);
+}
+
+// A save shows the monster's new name wherever the game's table is listed: the editor's own list and the
+// monster-list editor's.
+TEST_F(CharacterEditor, ASaveRenamesTheMonsterInTheLists)
+{
+    std::unique_ptr<TForm13, TFreeDeleter> list{new TForm13(nullptr)};
+    Form13 = list.get();
+    monsters[100] = ghoul;
+    mapmonsters[100] = true;
+    list->FillList();
+    form->FormShow(form.get());
+    Load("100");
+    form->LabeledEdit1->SetText("Ghoul King");
+    form->Edit3->SetText("");
+    form->Button2->Click();
+    EXPECT_EQ(form->ListBox1->Items()->Get(100), "100) Ghoul King");
+    EXPECT_EQ(list->CheckListBox1->Items()->Get(100), "100) Ghoul King");
+    EXPECT_TRUE(list->CheckListBox1->Checked(100));
+    EXPECT_EQ(monsters[100].name, "Ghoul King");
+    Form13 = nullptr;
+}
+
+// The override's locale starts as the game's language.
+TEST_F(CharacterEditor, TheOverrideLocaleIsTheGamesLanguage)
+{
+    lng = "de";
+    std::unique_ptr<TForm4, TFreeDeleter> other{new TForm4(nullptr)};
+    EXPECT_EQ(other->Edit2->Text(), "de");
+    lng = "en";
+}
+
 TEST_F(CharacterEditor, TheOverrideNameFollowsTheMonster)
 {
     folder.Write("text/ru/overrides/monsters/100.txt", "Upyr\r\n");
@@ -209,7 +283,7 @@ TEST_F(CharacterEditor, TheOverrideNameFollowsTheMonster)
     Load("99");
     EXPECT_EQ(form->Edit3->Text(), "");
     form->Button2->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved monsters/99.mon."});
     EXPECT_FALSE(std::filesystem::exists(folder.path / "text/ru/overrides/monsters/99.txt"));
 }
 
@@ -344,7 +418,7 @@ TEST_F(CharacterEditor, DescriptionAndItsGauge)
     EXPECT_EQ(form->Label17->Caption(), "45/35");
     form->ComboBox4->SetItemIndex(1);
     form->Button13->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved text/ru/desc/monster_100.txt."});
     EXPECT_EQ(folder.Read("text/ru/desc/monster_100.txt"), "short\r\n" + forty + "\r\nmore " + forty + "\r\n");
 }
 

@@ -1,5 +1,6 @@
-// The text editor: which files the ticks choose (script and journal together, the journal last), loading all or nothing,
-// saving, the first free journal number, and the journal entry point the character editor uses.
+// The text editor: which files the ticks choose (script and journal together, the journal last), the ids it
+// refuses, loading all or nothing, asking before unsaved text is replaced, saving with a confirmation, the first
+// free journal number, and the journal entry point the character editor uses.
 #include "UGHtextedit.h"
 
 #include "UGH_tables.h"
@@ -9,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,14 +77,148 @@ TEST_F(TextEditor, ScriptAndJournalTogetherLoadTheJournalLast)
     const std::vector<std::string> both{"Day one.", "Day two."};
     EXPECT_EQ(ReadLines("scripts/3.txt"), both);
     EXPECT_EQ(ReadLines("text/en/journal/jrn_3.txt"), both);
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved scripts/3.txt and text/en/journal/jrn_3.txt."});
 
     form->Edit1->SetText("4"); // no script 4
     WriteLines("text/en/journal/jrn_4.txt", {"Day four."});
     form->Button2->Click();
     EXPECT_EQ(form->Memo2->Lines()->Count(), 2);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find("4.txt"), std::string::npos) << messages[1];
+}
 
-    for (const char* page : {"text/en/journal/jrn_0.txt", "text/en/journal/jrn_1.txt", "text/en/journal/jrn_2.txt"})
-        WriteLines(page, {"A page."});
+// A message is its header and its text: a missing header stops the load before the text is read, and a save
+// writes both.
+TEST_F(TextEditor, AMessageLoadsWithItsHeaderOrNotAtAll)
+{
+    WriteLines("text/en/txt_4.txt", {"The door is locked.", "Find the key."});
+    form->Edit1->SetText("4");
+    form->Button2->Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("txt_4_h.txt"), std::string::npos) << messages[0];
+    EXPECT_EQ(form->Memo1->Text(), "");
+    EXPECT_EQ(form->Memo2->Text(), "");
+
+    WriteLines("text/en/txt_4_h.txt", {"Locked"});
+    form->Button2->Click();
+    EXPECT_EQ(form->Memo1->Text(), "Locked");
+    EXPECT_EQ(form->Memo2->Text(), "The door is locked.\r\nFind the key.");
+
+    form->Edit1->SetText("5");
+    form->Button1->Click();
+    EXPECT_EQ(folder.Read("text/en/txt_5_h.txt"), "Locked\r\n");
+    EXPECT_EQ(folder.Read("text/en/txt_5.txt"), "The door is locked.\r\nFind the key.\r\n");
+    EXPECT_EQ(messages.back(), "Saved text/en/txt_5_h.txt and text/en/txt_5.txt.");
+
+    // A header without its text changes neither memo.
+    WriteLines("text/en/txt_6_h.txt", {"Lonely"});
+    form->Edit1->SetText("6");
+    form->Button2->Click();
+    EXPECT_NE(messages.back().find("txt_6.txt"), std::string::npos) << messages.back();
+    EXPECT_EQ(form->Memo1->Text(), "Locked");
+    EXPECT_EQ(form->Memo2->Text(), "The door is locked.\r\nFind the key.");
+}
+
+// Messages and journal pages are numbered: an id that is no whole number is refused before any file is read or
+// written. Scripts and plain texts are named, but a name never leaves its folder, nor does the language.
+TEST_F(TextEditor, IdsThatAreNoNumberOrLeaveTheirFolderAreRefused)
+{
+    WriteLines("text/en/txt_1_h.txt", {"Header"});
+    WriteLines("text/en/txt_1.txt", {"Text"});
+    form->Edit1->SetText("1");
+    form->Button2->Click();
+    ASSERT_TRUE(messages.empty()) << messages[0];
+    struct Case {
+        bool plain, journal;
+        const char* id;
+    };
+    const Case cases[] = {{false, false, "abc"}, {false, false, "-1"}, {false, false, "1.5"},
+                          {true, true, "abc"},   {true, false, "../gh"}, {true, false, "a\\b"},
+                          {true, false, ".."},   {true, false, ""}};
+    for (const Case& c : cases) {
+        messages.clear();
+        Tick(c.plain, false, c.journal);
+        form->Edit1->SetText(c.id);
+        for (TButton* button : {form->Button2, form->Button1}) button->Click();
+        ASSERT_EQ(messages.size(), 2u) << c.id;
+        const char* accepts = c.plain && !c.journal ? "id: a plain name" : "id: a whole number from 0 to 2147483647";
+        EXPECT_EQ(messages[0].rfind(accepts, 0), 0u) << messages[0];
+        EXPECT_EQ(messages[1], messages[0]);
+        EXPECT_TRUE(form->Edit1->Invalid());
+        EXPECT_EQ(form->Memo1->Text(), "Header");
+        EXPECT_EQ(form->Memo2->Text(), "Text");
+    }
+    Tick(true, false, false);
+    form->Edit1->SetText("1");
+    form->Edit2->SetText("..");
+    messages.clear();
+    form->Button1->Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("locale: ", 0), 0u) << messages[0];
+    EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(folder.path),
+                            std::filesystem::recursive_directory_iterator()),
+              4); // text, text/en and the message's two files
+    // A script's name is taken.
+    std::filesystem::create_directories(folder.path / "scripts");
+    Tick(true, true, false);
+    form->Edit1->SetText("starter_deck");
+    form->Edit2->SetText("en");
+    form->Button1->Click();
+    EXPECT_EQ(ReadLines("scripts/starter_deck.txt"), std::vector<std::string>{"Text"});
+}
+
+// A load or "show strarr" over text that was changed since it was loaded or saved asks first; No keeps the text.
+TEST_F(TextEditor, ReplacingUnsavedTextAsksFirst)
+{
+    WriteLines("text/en/txt_1_h.txt", {"One"});
+    WriteLines("text/en/txt_1.txt", {"First text"});
+    WriteLines("text/en/txt_2_h.txt", {"Two"});
+    WriteLines("text/en/txt_2.txt", {"Second text"});
+    const std::string question = "The text has changes that are not saved. Replace it?";
+    form->Edit1->SetText("1");
+    form->Button2->Click();
+    form->Edit1->SetText("2");
+    form->Button2->Click(); // nothing typed: no question
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(form->Memo2->Text(), "Second text");
+
+    form->Memo1->SetText("Two, edited");
+    form->Edit1->SetText("1");
+    answers.push_back(mrNo);
+    form->Button2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{question});
+    EXPECT_EQ(form->Memo1->Text(), "Two, edited");
+    EXPECT_EQ(form->Memo2->Text(), "Second text");
+    form->Button3->Click(); // the listing replaces only the text, which holds nothing unsaved
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(form->Memo1->Text(), "Two, edited");
+    form->Memo2->SetText("typed over the listing");
+    form->Button3->Click(); // answered by the default, No
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(form->Memo2->Text(), "typed over the listing");
+
+    answers.push_back(mrYes);
+    form->Button2->Click();
+    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(form->Memo1->Text(), "One");
+    EXPECT_EQ(form->Memo2->Text(), "First text");
+
+    // Text saved is no longer unsaved.
+    form->Memo2->SetText("First text, edited");
+    form->Button1->Click();
+    form->Edit1->SetText("2");
+    form->Button2->Click();
+    EXPECT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages.back(), "Saved text/en/txt_1_h.txt and text/en/txt_1.txt.");
+    EXPECT_EQ(form->Memo2->Text(), "Second text");
+}
+
+// The first journal number without a page of the language: the first gap, not the highest number plus one.
+TEST_F(TextEditor, FreeJournalNumberIsTheFirstGap)
+{
+    for (int n = 0; n < 5; ++n) WriteLines("text/en/journal/jrn_" + std::to_string(n) + ".txt", {"page"});
+    WriteLines("text/en/journal/jrn_7.txt", {"page"});
+    WriteLines("text/ru/journal/jrn_1.txt", {"page"});
     form->Button4->Click();
     EXPECT_EQ(form->Edit1->Text(), "5");
     form->Edit2->SetText("ru");

@@ -1,6 +1,7 @@
 // The card editor beside the running game, shown from the map editor's Editors menu: card 0 chosen from its list
-// is drawn in the preview, its damage changed, saved and its pictures written where the game's start-up reads them.
-// A picture of the preview.
+// is drawn in the preview; a bad box stops its save; its damage changed is drawn, saved into the file and the
+// game's table, and its pictures written where the game's start-up reads them. Pictures of the preview and of the
+// window refusing and saving.
 #include "GameWindow.h"
 #include "Menus.h"
 #include "PngImage.h"
@@ -40,6 +41,7 @@ public:
     {
         for (std::size_t i = 0; i < Files().size(); ++i)
             std::ofstream(Files()[i], std::ios::binary | std::ios::trunc) << FBytes[i];
+        cards[0] = LoadCard(GamePath("\\cards\\0.crd"), lng);
     }
     static std::vector<fs::path> Files()
     {
@@ -58,6 +60,7 @@ TEST_F(GameCardEditor, CardZeroChangedSavedAndDrawnWhereTheStartUpReadsIt)
 {
     const TCardZeroBackup backup;
     const std::string picture = FileBytes(GamePath(CardPngPath("en", 0, 0)));
+    const std::string file = FileBytes(GamePath("\\cards\\0.crd"));
     PressKey(VK_F1 + 3); // F4
     ASSERT_TRUE(Form2->Visible());
     Form2->Cardeditor1->Click();
@@ -65,26 +68,51 @@ TEST_F(GameCardEditor, CardZeroChangedSavedAndDrawnWhereTheStartUpReadsIt)
     EXPECT_EQ(Form3->ComboBox2->Items()->Count(), cardcount);
     StepFrames(1);
 
-    // In the game's language, card 0 draws as the build drew it.
-    Form3->Edit2->SetText(lng);
-    Form3->Button9->Click();
+    // Card 0 chosen from the list draws as the build drew it, in the game's language with its labels.
     Form3->ComboBox2->SetItemIndex(0);
     Form3->ComboBox2Change(Form3->ComboBox2);
     EXPECT_EQ(Form3->Edit1->Text(), "0");
     EXPECT_EQ(Form3->LabeledEdit3->Text(), IntToStr(cards[0].dmgph));
-    EXPECT_EQ(CardPng(*Form3->Image1->Picture()->Bitmap()), picture);
+    TBitmap& shown = *Form3->Image1->Picture()->Bitmap();
+    EXPECT_EQ(CardPng(shown), picture);
+    TBitmap loaded;
+    loaded.Assign(&shown);
 
-    // Its damage raised, saved and drawn: the files the next start reads hold it.
+    // A box without a number stops the save with a message naming it; the file keeps its bytes, the boxes the
+    // typing, and the picture the card as it was (the timer's copy stops at the bad box).
     const int32_t damage = cards[0].dmgph + 5;
+    const std::string mc = Form3->LabeledEdit1->Text();
+    Form3->LabeledEdit1->SetText("abc");
     Form3->LabeledEdit3->SetText(IntToStr(damage));
     Form3->Timer1Timer(Form3->Timer1);
+    MessageBoxes().Clear();
+    Form3->Button2->Click(); // save
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Kind, mtError);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text.rfind("mc: a whole number", 0), 0u) << MessageBoxes().Shown()[0].Text;
+    EXPECT_EQ(FileBytes(GamePath("\\cards\\0.crd")), file);
+    EXPECT_EQ(Form3->LabeledEdit1->Text(), "abc");
+    EXPECT_EQ(PixelsThatDiffer(shown, loaded), 0);
+    Application->ProcessMessages();
+    SavePicture(*Form3->GetFormImage(), "editor-card-refused.png");
+
+    // Mended, the boxes are committed and drawn; saved, the file and the game's table hold the damage, and the
+    // pictures go where the next start reads them.
+    Form3->LabeledEdit1->SetText(mc);
+    Form3->Timer1Timer(Form3->Timer1);
+    EXPECT_GT(PixelsThatDiffer(shown, loaded), 20);
     Form3->Button2->Click(); // save
     Form3->Button4->Click(); // Save
+    ASSERT_EQ(MessageBoxes().Shown().size(), 3u);
+    EXPECT_EQ(MessageBoxes().Shown()[1].Text, "Saved cards/0.crd.");
     EXPECT_EQ(LoadCard(GamePath("\\cards\\0.crd"), lng).dmgph, damage);
+    EXPECT_EQ(cards[0].dmgph, damage);
     const std::string drawn = FileBytes(GamePath(CardPngPath("en", 0, 0)));
     EXPECT_NE(drawn, picture);
-    EXPECT_EQ(CardPng(*Form3->Image1->Picture()->Bitmap()), drawn);
-    SavePicture(*Form3->Image1->Picture()->Bitmap(), "card-editor-card0.png");
+    EXPECT_EQ(CardPng(shown), drawn);
+    SavePicture(shown, "card-editor-card0.png");
+    Application->ProcessMessages();
+    SavePicture(*Form3->GetFormImage(), "editor-card-saved.png");
     Form3->Hide();
     Form2->Hide();
 }

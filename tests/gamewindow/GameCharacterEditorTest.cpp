@@ -1,11 +1,13 @@
 // The character editor beside the running game, reached from the map editor's toolbar and Editors menu: a monster
-// loaded shows its picture in the preview's own viewer, and "fight" opens a battle with it at the next frame.
-// Pictures of the preview and of the battle.
+// loaded shows its picture in the preview's own viewer, a renamed monster saved shows its name in the lists, and
+// "fight" opens a battle with it at the next frame. Pictures of the preview, the renamed lists and the battle.
 #include "GLWin32Viewer.h"
 #include "GameWindow.h"
 #include "Menus.h"
 #include "RandomGenerator.h"
 #include "UGH_tables.h"
+#include "UGHMonsterlist.h"
+#include "UGH_data.h"
 #include "UGHcharedit.h"
 #include "UGHmapedit.h"
 #include "VirtualKeys.h"
@@ -14,9 +16,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 namespace {
+
+std::string FileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class GameCharacterEditor : public GameWindow {
 protected:
@@ -64,6 +76,37 @@ TEST_F(GameCharacterEditor, AMonsterLoadedShowsInThePreviewAndFightsTheNextFrame
     std::unique_ptr<TBitmap> other(viewer->CreateSnapShotBitmap());
     EXPECT_GT(PixelsThatDiffer(*preview, *other), preview->Width() * preview->Height() / 10);
     Form4->Edit1->SetText("2");
+
+    // Renamed and saved: the editor's list and the monster-list editor's show the new name, the files and the
+    // game's table hold it. In the game's language the override's name is the one shown.
+    Form4->Button1->Click(); // load
+    EXPECT_EQ(Form4->Edit2->Text(), lng);
+    const std::filesystem::path file = GamePath("\\monsters\\2.mon");
+    const std::filesystem::path override = GamePath("\\text\\" + lng + "\\overrides\\monsters\\2.txt");
+    const std::string bytes = FileBytes(file), overrideBytes = FileBytes(override);
+    const character monster = monsters[2];
+    Form2->MonsterListEditor1->Click();
+    Form13->Button1->Click(); // Read
+    const std::string renamed = monster.name + " the Elder";
+    Form4->LabeledEdit1->SetText(renamed);
+    Form4->Edit3->SetText(renamed);
+    Form4->Timer1Timer(Form4->Timer1);
+    Form4->Button2->Click(); // save
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text,
+              "Saved monsters/2.mon and text/" + lng + "/overrides/monsters/2.txt.");
+    EXPECT_EQ(Form4->ListBox1->Items()->Get(2), "2) " + renamed);
+    EXPECT_EQ(Form13->CheckListBox1->Items()->Get(2), "2) " + renamed);
+    EXPECT_EQ(monsters[2].name, renamed);
+    EXPECT_EQ(LoadChar(file.string()).name, renamed);
+    Application->ProcessMessages();
+    SavePicture(*Form4->GetFormImage(), "editor-character-renamed.png");
+    SavePicture(*Form13->GetFormImage(), "editor-monster-list-renamed.png");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    std::ofstream(override, std::ios::binary | std::ios::trunc) << overrideBytes;
+    monsters[2] = monster;
+    Form13->Hide();
+    MessageBoxes().Clear();
 
     Form4->Button3->Click(); // fight
     EXPECT_TRUE(MessageBoxes().Shown().empty());

@@ -1,12 +1,14 @@
 // The item, perk, text, monster-list and variable editors beside the running game, reached from the map editor's
-// toolbar and Editors menu: each window opens, an item given to the player shows in the item list, and a variable
-// set in the editor is the scripts' at once.
+// toolbar and Editors menu: each window opens, an item given to the player shows in the item list, a bad box stops
+// the item's save and a renamed item saved shows in the list, the text editor refuses a message id that is no
+// number, and a variable set in the editor is the scripts' at once. Pictures of the item and text windows.
 #include "GameWindow.h"
 #include "Menus.h"
 #include "RandomGenerator.h"
 #include "UGHItemedit.h"
 #include "UGHMonsterlist.h"
 #include "UGHPerkEdit.h"
+#include "UGH_data.h"
 #include "UGH_tables.h"
 #include "UGHmapedit.h"
 #include "UGHtextedit.h"
@@ -15,12 +17,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <string>
 #include <utility>
 
 namespace {
 
 class GameContentEditors : public GameWindow {};
+
+std::string FileBytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 bool ItemListHolds(int32_t id)
 {
@@ -71,6 +83,48 @@ TEST_F(GameContentEditors, EditorsOpenBesideTheGameAndChangeItAtOnce)
     Form7->Button3->Click(); // Give Player
     EXPECT_EQ(items[id].count, 1);
     EXPECT_TRUE(ItemListHolds(id));
+
+    // A bad box stops the item's save, with a message naming it and the file untouched; once mended, the item
+    // saved renamed shows its new name in the list and the game's table, and the player still owns it.
+    const std::filesystem::path file = GamePath("\\items\\" + IntToStr(id) + ".lot");
+    const std::string bytes = FileBytes(file);
+    const loot item = items[id];
+    MessageBoxes().Clear();
+    Form7->LabeledEdit5->SetText("abc"); // Strength
+    Form7->LabeledEdit9->SetText("4");   // Sword
+    Form7->Timer1Timer(Form7->Timer1);
+    Form7->Button2->Click(); // Save
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text.rfind("Strength: a whole number", 0), 0u)
+        << MessageBoxes().Shown()[0].Text;
+    EXPECT_EQ(FileBytes(file), bytes);
+    Application->ProcessMessages();
+    SavePicture(*Form7->GetFormImage(), "editor-item-refused.png");
+    Form7->LabeledEdit5->SetText(IntToStr(item.lb_str));
+    Form7->LabeledEdit1->SetText(item.name + " of Ages");
+    Form7->Button2->Click();
+    ASSERT_EQ(MessageBoxes().Shown().size(), 2u);
+    EXPECT_EQ(MessageBoxes().Shown()[1].Text, "Saved items/" + IntToStr(id) + ".lot.");
+    EXPECT_EQ(Form7->ListBox1->Items()->Get(id), IntToStr(id) + ") " + item.name + " of Ages");
+    EXPECT_EQ(items[id].name, item.name + " of Ages");
+    EXPECT_EQ(items[id].lb_sw, 4);
+    EXPECT_EQ(items[id].count, 1);
+    Application->ProcessMessages();
+    SavePicture(*Form7->GetFormImage(), "editor-item-saved.png");
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    items[id] = item;
+
+    // The text editor refuses a message id that is no number, before any file is read.
+    MessageBoxes().Clear();
+    Form8->CheckBox1->SetChecked(false);
+    Form8->Edit1->SetText("abc");
+    Form8->Button2->Click(); // load
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "id: a whole number from 0 to 2147483647");
+    EXPECT_TRUE(Form8->Edit1->Invalid());
+    Application->ProcessMessages();
+    SavePicture(*Form8->GetFormImage(), "editor-text-refused.png");
+    MessageBoxes().Clear();
 
     // The perk list holds the demo's perks; the monster list fills on Read with the level's flags.
     EXPECT_EQ(Form11->ListBox1->Items()->Count(), 101);
