@@ -16,11 +16,15 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QInputDialog>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 TApplication* Application = nullptr;
 
@@ -29,25 +33,50 @@ namespace {
 // Frees a form from the message loop (Release).
 constexpr uint32_t CM_RELEASE = 0xB021;
 
+// A dialog's title: its own, or the application's.
+QString DialogTitle(const std::string& Caption)
+{
+    return ToQString(Caption.empty() && Application ? Application->Title() : Caption);
+}
+
 TModalResult QtMessageBox(const TMessageBoxRequest& Request)
 {
     static constexpr QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                                   QMessageBox::Information, QMessageBox::Question,
                                                   QMessageBox::NoIcon};
-    QMessageBox box(Icons[Request.Kind], ToQString(Request.Caption), ToQString(Request.Text));
-    if (Request.Buttons == mbsYesNo || Request.Buttons == mbsYesCancel) {
-        // Closing the box answers the second button.
-        const bool cancel = Request.Buttons == mbsYesCancel;
-        const QMessageBox::StandardButton second = cancel ? QMessageBox::Cancel : QMessageBox::No;
-        const TModalResult secondResult = cancel ? mrCancel : mrNo;
-        box.setStandardButtons(QMessageBox::Yes | second);
-        box.setEscapeButton(second);
-        box.setDefaultButton(Request.Default == secondResult ? second : QMessageBox::Yes);
-        return box.exec() == QMessageBox::Yes ? mrYes : secondResult;
+    QMessageBox box(Icons[Request.Kind], DialogTitle(Request.Caption), ToQString(Request.Text));
+    // The buttons with their answers; closing the box answers the last.
+    std::vector<std::pair<QMessageBox::StandardButton, TModalResult>> buttons;
+    switch (Request.Buttons) {
+    case mbsYesNo: buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}}; break;
+    case mbsYesCancel: buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::Cancel, mrCancel}}; break;
+    case mbsYesNoCancel:
+        buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
+        break;
+    default: buttons = {{QMessageBox::Ok, mrOk}}; break;
     }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return mrOk;
+    QMessageBox::StandardButtons shown;
+    for (const auto& [button, answer] : buttons) shown |= button;
+    box.setStandardButtons(shown);
+    // The focused button is the caller's default, else the first.
+    box.setDefaultButton(buttons.front().first);
+    for (const auto& [button, answer] : buttons)
+        if (answer == Request.Default) box.setDefaultButton(button);
+    box.setEscapeButton(buttons.back().first);
+    const int clicked = box.exec();
+    for (const auto& [button, answer] : buttons)
+        if (clicked == button) return answer;
+    return buttons.back().second;
+}
+
+bool QtInputQuery(const TInputQueryRequest& Request, std::string& Typed)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(nullptr, DialogTitle(Request.Caption), ToQString(Request.Prompt),
+                                               QLineEdit::Normal, ToQString(Request.Value), &ok);
+    if (!ok) return false;
+    Typed = text.toStdString();
+    return true;
 }
 
 bool QtSavePictureDialog(const TSavePictureRequest& Request, std::string& ChosenName)
@@ -329,6 +358,7 @@ TApplication::~TApplication()
         SetMessageBoxHook(nullptr);
         SetSavePictureDialogHook(nullptr);
         SetFileDialogHook(nullptr);
+        SetInputQueryHook(nullptr);
         SetFontDialogHook(nullptr);
         delete QCoreApplication::instance();
     }
@@ -350,6 +380,7 @@ void TApplication::Initialize(int* ArgC, char** ArgV)
     SetMessageBoxHook(QtMessageBox);
     SetSavePictureDialogHook(QtSavePictureDialog);
     SetFileDialogHook(QtFileDialog);
+    SetInputQueryHook(QtInputQuery);
     SetFontDialogHook(QtFontDialog);
     TrackKeyState();
 }

@@ -104,7 +104,8 @@ public:
     ~TApplication() override;
 
     // Makes the Qt application (once; argv must live as long as the application), prepares the graphics
-    // layer on it and installs the real message box, save-picture dialog and file dialogs as the dialog hooks.
+    // layer on it and installs the real message box, save-picture dialog, file dialogs and text question as the
+    // dialog hooks.
     void Initialize(int* ArgC = nullptr, char** ArgV = nullptr);
 
     // Handles every pending message and event, then returns.

@@ -9,6 +9,7 @@ std::mutex gHookLock;
 TMessageBoxHook gMessageBoxHook;
 TSavePictureDialogHook gSavePictureDialogHook;
 TFileDialogHook gFileDialogHook;
+TInputQueryHook gInputQueryHook;
 TFontDialogHook gFontDialogHook;
 
 template <class H> H CurrentHook(const H& hook)
@@ -59,6 +60,12 @@ void SetFileDialogHook(TFileDialogHook hook)
     gFileDialogHook = std::move(hook);
 }
 
+void SetInputQueryHook(TInputQueryHook hook)
+{
+    std::lock_guard<std::mutex> guard(gHookLock);
+    gInputQueryHook = std::move(hook);
+}
+
 void SetFontDialogHook(TFontDialogHook hook)
 {
     std::lock_guard<std::mutex> guard(gHookLock);
@@ -91,6 +98,19 @@ bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosenName)
     }
     if (!hook(request, name) || name.empty()) return false;
     chosenName = WithDefaultExt(name, request.DefaultExt);
+    return true;
+}
+
+bool InputQuery(const TInputQueryRequest& request, std::string& value)
+{
+    const TInputQueryHook hook = CurrentHook(gInputQueryHook);
+    if (!hook) {
+        std::fprintf(stderr, "Question \"%s\" cancelled: no user interface\n", request.Prompt.c_str());
+        return false;
+    }
+    std::string typed;
+    if (!hook(request, typed)) return false;
+    value = std::move(typed);
     return true;
 }
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
-enum TMsgDlgButtons { mbsOK, mbsYesNo, mbsYesCancel };
+enum TMsgDlgButtons { mbsOK, mbsYesNo, mbsYesCancel, mbsYesNoCancel };
 enum TModalResult { mrOk, mrYes, mrNo, mrCancel };
 
 struct TMessageBoxRequest {
     TMsgDlgType Kind = mtInformation;
-    std::string Caption;
+    std::string Caption;            // empty: the application's title
     std::string Text;
     TMsgDlgButtons Buttons = mbsOK;
     // The focused button, and the answer when no user interface exists.
@@ -38,6 +38,13 @@ struct TFileDialogRequest {
     std::string Filter;
     std::string DefaultExt;
     std::string FileName;           // the initial name
+};
+
+// A line of text asked for: Prompt above a box that starts with Value.
+struct TInputQueryRequest {
+    std::string Caption;            // empty: the application's title
+    std::string Prompt;
+    std::string Value;
 };
 
 struct TDialogFilterEntry {
@@ -65,6 +72,8 @@ using TMessageBoxHook = std::function<TModalResult(const TMessageBoxRequest&)>;
 using TSavePictureDialogHook = std::function<bool(const TSavePictureRequest&, std::string& chosenName)>;
 // Answers true with the chosen name on OK, false on cancel.
 using TFileDialogHook = std::function<bool(const TFileDialogRequest&, std::string& chosenName)>;
+// Answers true with the text typed on OK, false on cancel.
+using TInputQueryHook = std::function<bool(const TInputQueryRequest&, std::string& typed)>;
 // Shows the font and answers true with the chosen one on OK, false on cancel.
 using TFontDialogHook = std::function<bool(const TDialogFont& font, TDialogFont& chosen)>;
 
@@ -72,11 +81,14 @@ using TFontDialogHook = std::function<bool(const TDialogFont& font, TDialogFont&
 void SetMessageBoxHook(TMessageBoxHook hook);
 void SetSavePictureDialogHook(TSavePictureDialogHook hook);
 void SetFileDialogHook(TFileDialogHook hook);
+void SetInputQueryHook(TInputQueryHook hook);
 void SetFontDialogHook(TFontDialogHook hook);
 
 TModalResult ShowMessageBox(const TMessageBoxRequest& request);
 bool ShowSavePictureDialog(const TSavePictureRequest& request, std::string& chosenName);
 // True with the chosen name (the default extension added) on OK; false, chosenName untouched, on cancel.
 bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosenName);
+// True with the text typed in value on OK; false, value untouched, on cancel (and without a user interface).
+bool InputQuery(const TInputQueryRequest& request, std::string& value);
 // True with the chosen font in font on OK; false, font untouched, on cancel.
 bool ShowFontDialog(TDialogFont& font);

@@ -72,10 +72,12 @@ private:
 
 } // namespace
 
-std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp()
+std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp(const std::string& FileName)
 {
     if (gFactory) return gFactory();
-    return std::make_unique<TWorkbookFileApp>();
+    if (FileName.empty()) return std::make_unique<TWorkbookFileApp>();
+    const std::filesystem::path path(FileName);
+    return std::make_unique<TWorkbookFileApp>(path.parent_path().string(), path.filename().string());
 }
 
 void SetSpreadsheetAppFactory(TSpreadsheetAppFactory Factory)
@@ -83,7 +85,8 @@ void SetSpreadsheetAppFactory(TSpreadsheetAppFactory Factory)
     gFactory = std::move(Factory);
 }
 
-TWorkbookFileApp::TWorkbookFileApp(std::string Folder) : FFolder(std::move(Folder))
+TWorkbookFileApp::TWorkbookFileApp(std::string Folder, std::string Name)
+    : FFolder(std::move(Folder)), FName(std::move(Name))
 {
     if (FFolder.empty()) {
         std::error_code error;
@@ -122,7 +125,7 @@ void TWorkbookFileApp::SetCells(int32_t Row, int32_t Col, int64_t Value)
 
 void TWorkbookFileApp::WriteWorkbook(const std::string& FileName) const
 {
-    // Written beside the reserved name and renamed over it once complete.
+    // Written beside the name and renamed over it once complete: a failed write leaves the file as it was.
     const std::string part = FileName + ".part";
     lxw_error error = LXW_NO_ERROR;
     {
@@ -135,7 +138,6 @@ void TWorkbookFileApp::WriteWorkbook(const std::string& FileName) const
     }
     if (error == LXW_NO_ERROR && std::rename(part.c_str(), FileName.c_str()) == 0) return;
     std::remove(part.c_str());
-    std::remove(FileName.c_str());
     throw Exception("Cannot write the spreadsheet " + FileName +
                     (error != LXW_NO_ERROR ? std::string(": ") + lxw_strerror(error) : std::string()));
 }
@@ -144,12 +146,21 @@ void TWorkbookFileApp::Release()
 {
     if (FReleased || !FHasWorkbook) return;
     FReleased = true;
-    // A fresh name that no other export can take.
-    std::string name = (std::filesystem::path(FFolder) / "mirefall-XXXXXX.xlsx").string();
-    const int handle = mkstemps(name.data(), 5);
-    if (handle < 0) throw Exception("Cannot create a spreadsheet file in " + FFolder);
-    close(handle);
-    WriteWorkbook(name);
+    std::string name = (std::filesystem::path(FFolder) / FName).string();
+    if (FName.empty()) {
+        // A fresh name that no other export can take.
+        name = (std::filesystem::path(FFolder) / "mirefall-XXXXXX.xlsx").string();
+        const int handle = mkstemps(name.data(), 5);
+        if (handle < 0) throw Exception("Cannot create a spreadsheet file in " + FFolder);
+        close(handle);
+    }
+    try {
+        WriteWorkbook(name);
+    } catch (...) {
+        // The reserved name goes with the failed write.
+        if (FName.empty()) std::remove(name.c_str());
+        throw;
+    }
     FFileName = name;
     if (!FVisible) return;
     const bool started = ShellOpen(name, [name](bool Opened) {

@@ -37,8 +37,9 @@ protected:
     virtual void AddWorkbook() = 0;
 };
 
-// The spreadsheet program: the factory's (tests), else a TWorkbookFileApp in the system's temporary folder.
-std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp();
+// The spreadsheet program: the factory's (tests), else a TWorkbookFileApp that writes FileName, or a fresh file
+// in the system's temporary folder when FileName is empty.
+std::unique_ptr<TSpreadsheetApp> CreateSpreadsheetApp(const std::string& FileName = {});
 // An empty factory restores the workbook file.
 using TSpreadsheetAppFactory = std::function<std::unique_ptr<TSpreadsheetApp>()>;
 void SetSpreadsheetAppFactory(TSpreadsheetAppFactory Factory);
@@ -48,8 +49,9 @@ void SetSpreadsheetAppFactory(TSpreadsheetAppFactory Factory);
 // it, a message names the file.
 class TWorkbookFileApp : public TSpreadsheetApp {
 public:
-    // The system's temporary folder when Folder is empty.
-    explicit TWorkbookFileApp(std::string Folder = {});
+    // The system's temporary folder when Folder is empty. Release writes Name there, replacing a file of that
+    // name; without Name, a fresh name that no other export takes.
+    explicit TWorkbookFileApp(std::string Folder = {}, std::string Name = {});
     ~TWorkbookFileApp() override;
 
     void SetVisible(bool Value) override { FVisible = Value; }
@@ -73,6 +75,7 @@ private:
     void WriteWorkbook(const std::string& FileName) const;
 
     std::string FFolder;
+    std::string FName;
     std::string FFileName;
     std::vector<TCell> FCells;
     bool FVisible = false;

@@ -146,6 +146,27 @@ TEST(SpreadsheetApp, ReleaseWritesTheWorkbookAndOpensIt)
     }
 }
 
+// A workbook given its name replaces an older file of that name once it is written whole; a write that fails
+// leaves the older file as it was.
+TEST(SpreadsheetApp, ANamedWorkbookReplacesItsOlderFileOnlyWhenWrittenWhole)
+{
+    TempFolder folder;
+    TOpenRecorder opener;
+    const auto exportOne = [&](const std::string& text) {
+        TWorkbookFileApp app(folder.path.string(), "cards.xlsx");
+        app.Workbooks().Add();
+        app.SetCells(1, 1, text);
+        app.Release();
+        EXPECT_EQ(app.FileName(), folder / "cards.xlsx");
+    };
+    exportOne("first");
+    exportOne("second");
+    EXPECT_EQ(ReadSheetCells(ReadZipEntries(folder / "cards.xlsx")).at("A1").Value, "second");
+    std::filesystem::create_directory(folder / "cards.xlsx.part"); // where the write goes first: it fails
+    EXPECT_THROW(exportOne("third"), Exception);
+    EXPECT_EQ(ReadSheetCells(ReadZipEntries(folder / "cards.xlsx")).at("A1").Value, "second");
+}
+
 // A workbook that cannot be written raises naming where it was to go, and is not opened.
 TEST(SpreadsheetApp, UnwritableFolderIsReported)
 {

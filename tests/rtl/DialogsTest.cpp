@@ -1,4 +1,5 @@
-// The file dialogs behind their hook: the filter's entries and the default extension of the chosen name.
+// The file dialogs behind their hook: the filter's entries and the default extension of the chosen name; the text
+// question behind its hook.
 #include "Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -51,4 +52,24 @@ TEST(Dialogs, FileDialogAddsTheDefaultExtension)
     std::string name = "unchanged";
     EXPECT_FALSE(ShowFileDialog(request, name)); // no user interface: cancelled
     EXPECT_EQ(name, "unchanged");
+}
+
+// The text typed comes back on OK; a cancel, or no user interface, leaves the value as it was.
+TEST(Dialogs, InputQueryAnswersTheTextTypedOnOk)
+{
+    TInputQueryRequest request;
+    request.Prompt = "Map id:";
+    std::string value = "unchanged";
+    EXPECT_FALSE(InputQuery(request, value)); // no user interface
+    EXPECT_EQ(value, "unchanged");
+    for (const bool ok : {false, true}) {
+        SetInputQueryHook([&](const TInputQueryRequest& asked, std::string& typed) {
+            EXPECT_EQ(asked.Prompt, "Map id:");
+            typed = "cave";
+            return ok;
+        });
+        EXPECT_EQ(InputQuery(request, value), ok);
+        EXPECT_EQ(value, ok ? "cave" : "unchanged");
+    }
+    SetInputQueryHook(nullptr);
 }
