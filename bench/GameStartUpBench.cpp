@@ -12,9 +12,9 @@
 #include "GLApplicationFileIO.h"
 #include "GLCadencer.h"
 #include "GLWin32Viewer.h"
+#include "GameWindowEngine.h"
 #include "UGH_main.h"
 #include "UGH_program.h"
-#include "VAVodadInit.h"
 #include "Windows.h"
 
 #include "BenchBaseline.h"
@@ -30,10 +30,7 @@ namespace {
 // Starts the game on the program folder's data and runs its first frame; true when that frame was drawn.
 bool StartToFirstFrame()
 {
-    // The program's windowed start-up (once): the viewer's X connection reaches the GL layer. Then the engine, as
-    // the program starts it: a benchmark before may have stopped its context module.
-    InitVAVodadWindows();
-    InitVAVodad();
+    StartGameWindowEngine();
     // A start-up that fails says so on stderr instead of waiting on a box nobody answers.
     SetMessageBoxHook(nullptr);
     TGameWindows windows = StartGame();

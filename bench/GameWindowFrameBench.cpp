@@ -11,11 +11,11 @@
 #include "Forms.h"
 #include "GLCadencer.h"
 #include "GLWin32Viewer.h"
+#include "GameWindowEngine.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
 #include "UGH_main.h"
 #include "UGH_program.h"
-#include "VAVodadInit.h"
 #include "Windows.h"
 
 #include <benchmark/benchmark.h>
@@ -59,9 +59,7 @@ void RunWindowFrames(benchmark::State& state, bool battle)
         state.SkipWithError("needs an X server: the game's view draws on a native window (run under xvfb-run)");
         return;
     }
-    // As the program starts: a benchmark before may have stopped the engine's context module.
-    InitVAVodadWindows();
-    InitVAVodad();
+    StartGameWindowEngine();
     // A start-up that fails says so on stderr instead of waiting on a box nobody answers.
     SetMessageBoxHook(nullptr);
     TGameWindows windows = StartGame();

@@ -11,11 +11,11 @@
 #include "Forms.h"
 #include "GLCadencer.h"
 #include "GLWin32Viewer.h"
+#include "GameWindowEngine.h"
 #include "RendererHeap.h"
 #include "UGH_data.h"
 #include "UGH_main.h"
 #include "UGH_program.h"
-#include "VAVodadInit.h"
 #include "Windows.h"
 
 #include <benchmark/benchmark.h>
@@ -48,9 +48,7 @@ void BM_LevelChangeResidentMemory(benchmark::State& state)
         state.SkipWithError("needs an X server: the game's view draws on a native window (run under xvfb-run)");
         return;
     }
-    // As the program starts: a benchmark before may have stopped the engine's context module.
-    InitVAVodadWindows();
-    InitVAVodad();
+    StartGameWindowEngine();
     if (state.range(0) != 0 && KeepFrameBuffersInHeap() != THeapSetting::Kept) {
         state.SkipWithError("the heap keeps frame buffers only where the software renderer draws");
         return;
