@@ -317,10 +317,9 @@ int32_t SelectedFreeMesh() { return Form16 ? Form16->ComboBox1->ItemIndex() : -1
 void TForm16::Button1Click(TObject* /*Sender*/)
 {
     EditorCommand([this] {
-        // Written box by box: a box that does not convert ends the command, the fields before it stay written
-        // and the running level keeps its copy.
+        // Every box or none: a box that does not convert ends the command with both copies as they were.
         const int32_t slot = Slot();
-        freemesh& m = mapfreemeshes[slot];
+        freemesh m = mapfreemeshes[slot];
         for (std::size_t i = 0; i < cMeshBoxes.size(); ++i) {
             m.*cMeshBoxes[i].Field = BoxNumber(*(this->*cMeshBoxes[i].Box), cMeshBoxes[i].Name);
             if (i == 2) std::tie(m.rx, m.ry, m.rz) = std::tie(m.x, m.y, m.z);
@@ -335,6 +334,7 @@ void TForm16::Button1Click(TObject* /*Sender*/)
         m.name = PlainNameOf(Edit7->Text(), "mesh");
         m.trscript = Edit26->Text();
         m.enabled = CheckBox1->Checked();
+        mapfreemeshes[slot] = m;
         freemeshes[slot] = m;
         if (Form1) Form1->ModFreeMesh(slot, true);
     });

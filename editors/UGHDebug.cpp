@@ -358,12 +358,12 @@ void TForm14::Button8Click(TObject*)
             Edit6->SetInvalid("a name without \",\"");
             throw EEditorInput("name: a name without \",\"");
         }
-        // The entry is added first: a refused number ends the command with the numbers before it in the entry, the
-        // others 0, and the list not shown again.
-        spritelistitem& item = spritelist.emplace_back(spritelistitem{Edit6->Text(), 0, 0, 0});
+        // Whole or not at all: a refused number adds nothing.
+        spritelistitem item{Edit6->Text(), 0, 0, 0};
         item.purpose = BoxNumber(*Edit7, "purpose");
         item.size = BoxNumber(*Edit8, "size");
         item.size2 = BoxNumber(*Edit9, "size2");
+        spritelist.push_back(std::move(item));
         Button6Click(nullptr);
     });
 }

@@ -180,8 +180,9 @@ void TForm17::Button1Click(TObject* /*Sender*/)
 void TForm17::Button2Click(TObject* /*Sender*/)
 {
     EditorCommand([this] {
-        // Written box by box: a box that does not convert ends the command, the fields before it stay written.
-        lightslot& l = levellights[SlotOfId()];
+        // Every box or none: a box that does not convert ends the command with the slot as it was.
+        lightslot& slot = levellights[SlotOfId()];
+        lightslot l = slot;
         for (std::size_t i = 0; i < cLightBoxes.size(); ++i) {
             const TLightBox& b = cLightBoxes[i];
             TEdit& box = *(this->*b.Box);
@@ -196,6 +197,7 @@ void TForm17::Button2Click(TObject* /*Sender*/)
             if (i == cTypeAfter && ComboBox1->ItemIndex() >= 0) l.style = ComboBox1->ItemIndex();
         }
         for (std::size_t i = 0; i < cLightChecks.size(); ++i) l.*cLightChecks[i] = (this->*cCheckBoxes[i])->Checked();
+        slot = l;
         AnalyzeLights();
     });
 }

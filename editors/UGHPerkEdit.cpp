@@ -64,7 +64,6 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
     Button2 = MakeButton(this, "load", 412, 22, 100);
     Button1 = MakeButton(this, "save", 412, 54, 100);
     Edit3 = MakeLabeled(this, "locale", 412, 104, 100);
-    Edit3->SetText(lng);
     Button5 = MakeButton(this, "add override", 412, 132, 100);
     Button3 = MakeButton(this, "SET BONUSES", 176, 100, 96);
     Button4 = MakeButton(this, "SET REQUIREMENTS", 276, 100, 128);
@@ -109,6 +108,8 @@ const TFieldBindings<perk>& TForm11::ModeBindings() const
 
 void TForm11::FormShow(TObject*)
 {
+    // The window is made before the game reads its language.
+    if (Edit3->Text().empty()) Edit3->SetText(lng);
     perkeditmode = 1;
     ShowMode();
     TStrings& effects = *ComboBox1->Items();

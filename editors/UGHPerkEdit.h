@@ -18,7 +18,7 @@ class TForm11 : public TForm {
 public:
     explicit TForm11(TComponent* AOwner);
 
-    // Mode 1 shown, the coded-effect list filled ("<i>) <name>" for 0..100) with its first item chosen, then
+    // The override's locale, when empty, the game's language; mode 1 shown, the coded-effect list filled ("<i>) <name>" for 0..100) with its first item chosen, then
     // FillList.
     void FormShow(TObject* Sender);
     // The perk list: one line per perk 0..100, its name when the perk is enabled, else "--none--".
@@ -51,7 +51,7 @@ public:
     TLabeledEdit* Edit2 = nullptr;  // "name"
     TLabel* Label1 = nullptr;       // "hardcoded effect"
     TComboBox* ComboBox1 = nullptr; // the coded effect
-    TLabeledEdit* Edit3 = nullptr;  // the override's locale, at first the game's language
+    TLabeledEdit* Edit3 = nullptr;  // the override's locale, the game's language when first shown
     // "str", "agi", "int", "en", "sw", "bw", "mag", "arm": the bonuses in mode 1, the requirements in mode 2
     TLabeledEdit *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr,
                  *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr;

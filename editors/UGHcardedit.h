@@ -55,9 +55,9 @@ public:
     // ok: cardeditstrs from the strings of language Edit2, which becomes cardeditlng; a language without strings
     // changes neither.
     void Button9Click(TObject* Sender);
-    // orr: the Name box as the card's name override in cardeditlng.
+    // orr: the Name box as the card's name override in cardeditlng, named in a message.
     void Button10Click(TObject* Sender);
-    // save script: Memo1 as the card's script.
+    // save script: Memo1 as the card's script, named in a message.
     void Button12Click(TObject* Sender);
     // The two check boxes write their field at once.
     void CheckBox1Click(TObject* Sender);

@@ -111,8 +111,8 @@ TEST_F(FreeMeshEditor, SetWritesBothCopiesResetsTexture2AndMovesTheSceneObject)
     EXPECT_FLOAT_EQ(fmeshobjs[5]->Scale()->X(), 0.5f);
 }
 
-// A refused box is named and ends "set": the fields before it stay written in the map's copy, the ones after it
-// and the running level's copy keep theirs.
+// A refused box is named and ends "set" with the map's copy and the running level's as they were, the boxes
+// before it and after it alike.
 TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
 {
     Choose(4);
@@ -121,14 +121,13 @@ TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
         TWinControl* box;
         const char* text;
         const char* message;
-        bool placed, speedWritten; // rx, ry, rz follow x, y and z once all three are written
     };
     for (const Case& c : std::vector<Case>{
-             {form->Edit2, "x", "position y: a whole number", false, false},
-             {form->Edit23, "", "minmax z2: a whole number", true, false},
-             {form->Edit24, "fast", "speed: a number", true, false},
-             {form->Edit7, "../pillar", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")", true, true},
-             {form->Edit7, "", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")", true, true},
+             {form->Edit2, "x", "position y: a whole number"},
+             {form->Edit23, "", "minmax z2: a whole number"},
+             {form->Edit24, "fast", "speed: a number"},
+             {form->Edit7, "../pillar", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
+             {form->Edit7, "", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
          }) {
         mapfreemeshes[4] = stored;
         Choose(4);
@@ -143,10 +142,7 @@ TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
         messages.clear();
         form->Button1->Click();
         EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.text;
-        EXPECT_EQ(mapfreemeshes[4].x, 999) << c.text;
-        EXPECT_EQ(mapfreemeshes[4].rx, c.placed ? 999 : stored.rx) << c.text;
-        EXPECT_EQ(mapfreemeshes[4].spd, c.speedWritten ? 2.5 : stored.spd) << c.text;
-        EXPECT_EQ(mapfreemeshes[4].trscript, stored.trscript) << c.text;
+        EXPECT_EQ(mapfreemeshes[4], stored) << c.text; // x, the first box, included
         EXPECT_EQ(freemeshes[4], working) << c.text;
     }
     mapfreemeshes[4] = stored;

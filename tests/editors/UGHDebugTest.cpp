@@ -256,8 +256,7 @@ TEST_F(DebugConsole, SpriteListEditsTheChosenEntryAndAddsOnlyWhole)
     form->Edit9->SetText("3x"); // ignored
     EXPECT_EQ(spritelist[1], (spritelistitem{"cask", 2, 30, 25}));
 
-    // "add" refuses a name that would break the list's lines; a refused number ends it after the entry is added
-    // with the numbers before it, the others 0, and the list not shown again.
+    // "add" refuses a name that would break the list's lines, and a number that is none: nothing is added.
     for (auto [box, text, message] : {std::tuple{form->Edit6, "a,b", "name: a name without \",\""},
                                       std::tuple{form->Edit6, "", "name: a name without \",\""},
                                       std::tuple{form->Edit8, "big", "size: a whole number"}}) {
@@ -271,10 +270,8 @@ TEST_F(DebugConsole, SpriteListEditsTheChosenEntryAndAddsOnlyWhole)
         form->Button8->Click();
         EXPECT_EQ(messages, std::vector<std::string>{message});
     }
-    ASSERT_EQ(spritelist.size(), 3u);
-    EXPECT_EQ(spritelist.back(), (spritelistitem{"crate", 3, 0, 0}));
+    EXPECT_EQ(spritelist.size(), 2u);
     EXPECT_EQ(Items(form->ListBox1->Items()), (std::vector<std::string>{"torch", "barrel"}));
-    spritelist.pop_back();
     form->Edit6->SetText("crate");
     form->Edit8->SetText("12");
     form->Button8->Click();

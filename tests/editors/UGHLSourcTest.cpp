@@ -134,22 +134,21 @@ TEST_F(LightEditor, ReadShowsScaledWholeNumbersAndWtiteStoresThemBack)
     EXPECT_EQ(form->ListBox1->Items()->Get(8), "8) r0 g0 b0 / x=40 y=-20 z=15 lg=3 *");
 }
 
-// A refused box is named and ends the command: the fields before it stay written, the ones after it keep their
-// values; a slot outside the table is written nowhere.
+// A refused box is named and ends the command with the slot as it was, the boxes before it and after it alike; a
+// slot outside the table is written nowhere.
 TEST_F(LightEditor, ARefusedBoxEndsWritingAndIsNamed)
 {
     struct Case {
         TEdit* box;
         const char* text;
         const char* message;
-        bool positionWritten; // x comes after the colours and before the direction
     };
     for (const Case& c : std::vector<Case>{
-             {form->Edit0, "20", "id: a whole number from 0 to 19", false},
-             {form->Edit0, "-1", "id: a whole number from 0 to 19", false},
-             {form->Edit11, "x", "lin (x10000): a whole number", false},
-             {form->Edit14, "", "position y: a whole number", true},
-             {form->Edit20, "fast", "spot exponent: a number", true},
+             {form->Edit0, "20", "id: a whole number from 0 to 19"},
+             {form->Edit0, "-1", "id: a whole number from 0 to 19"},
+             {form->Edit11, "x", "lin (x10000): a whole number"},
+             {form->Edit14, "", "position y: a whole number"},
+             {form->Edit20, "fast", "spot exponent: a number"},
          }) {
         form->Edit0->SetText("2");
         form->Button1->Click();
@@ -162,8 +161,7 @@ TEST_F(LightEditor, ARefusedBoxEndsWritingAndIsNamed)
         form->Button2->Click();
         EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.text;
         EXPECT_TRUE(c.box->Invalid()) << c.text;
-        EXPECT_EQ(levellights[2].x, c.positionWritten ? 999 : before.x) << c.text;
-        EXPECT_EQ(levellights[2].lgroup, before.lgroup) << c.text;
+        EXPECT_EQ(levellights[2], before) << c.text; // x, before the position's y, included
         c.box->SetText(old);
         levellights[2] = before;
     }

@@ -179,12 +179,17 @@ TEST_F(PerkEditor, ABadBoxStopsTheSaveAndKeepsTheTyping)
     EXPECT_EQ(LoadPerk(4, GamePath("\\perks\\p_4.prk")), perks[4]);
 }
 
-// The override's locale starts as the game's language.
+// The override's locale is the game's language, which the game reads after the window is made.
 TEST_F(PerkEditor, TheOverrideLocaleIsTheGamesLanguage)
 {
-    lng = "de";
+    lng.clear();
     std::unique_ptr<TForm11, TFreeDeleter> other{new TForm11(nullptr)};
+    lng = "de";
+    other->FormShow(other.get());
     EXPECT_EQ(other->Edit3->Text(), "de");
+    other->Edit3->SetText("ru");
+    other->FormShow(other.get());
+    EXPECT_EQ(other->Edit3->Text(), "ru");
     lng = "en";
 }
 

@@ -126,6 +126,12 @@ TEST_F(GameContentEditors, EditorsOpenBesideTheGameAndChangeItAtOnce)
     SavePicture(*Form8->GetFormImage(), "editor-text-refused.png");
     MessageBoxes().Clear();
 
+    // The locales of names and descriptions are the game's language.
+    EXPECT_EQ(Form7->LabeledEdit2->Text(), lng);
+    EXPECT_EQ(Form7->ComboBox2->Text(), lng);
+    EXPECT_EQ(Form8->Edit2->Text(), lng);
+    EXPECT_EQ(Form11->Edit3->Text(), lng);
+
     // The perk list holds the demo's perks; the monster list fills on Read with the level's flags.
     EXPECT_EQ(Form11->ListBox1->Items()->Count(), 101);
     EXPECT_EQ(Form13->CheckListBox1->Items()->Count(), 0);
