@@ -3,6 +3,7 @@
 #include "UGH_data.h"
 #include "UGH_editfields.h"
 #include "UGH_tables.h"
+#include "UGHmapedit.h"
 
 TForm13* Form13 = nullptr;
 
@@ -61,6 +62,8 @@ void TForm13::Button1Click(TObject*)
 
 void TForm13::Button2Click(TObject*)
 {
+    // The list belongs in the level's folder: a map without an id gets one first, or nothing is written.
+    if (!AskMapId("the monster list")) return;
     EditorCommand([] { SaveMonsterList(); });
 }
 

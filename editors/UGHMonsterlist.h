@@ -17,7 +17,7 @@ public:
 
     // Read: the level's list, then the lines anew.
     void Button1Click(TObject* Sender);
-    // Save: the level's list from mapmonsters.
+    // Save: the level's list from mapmonsters; a map without an id asks for one, and without one nothing is saved.
     void Button2Click(TObject* Sender);
     // sel all / clr all: every monster allowed / none, then the lines anew.
     void Button3Click(TObject* Sender);

@@ -36,14 +36,6 @@ std::unique_ptr<TBitmap> edmapbmp;
 
 TForm2* Form2 = nullptr;
 
-void EditorMessage(const std::string& text)
-{
-    TMessageBoxRequest request;
-    request.Caption = "MapEd";
-    request.Text = text;
-    ShowMessageBox(request);
-}
-
 namespace {
 
 constexpr int32_t cCellPixels = 20;
@@ -147,6 +139,8 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     SetCaption("MapEd");
     SetClientWidth(1180);
     SetClientHeight(860);
+    // The window sees the keys of its controls too: F4 closes it whatever has the focus.
+    SetKeyPreview(true);
     OnKeyUp = [this](TObject* s, uint16_t& k, TShiftState sh) { FormKeyUp(s, k, sh); };
 
     // ---- Toolbar: the tools, the file buttons, the view's check boxes; the other editors below them ----
@@ -251,13 +245,16 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     map.Put(Button20, 36, "dir");
     map.Next();
     map.Text("Map width, height", 94);
-    map.Put(Edit26, 34);
-    map.Put(Edit27, 34);
-    map.Put(ComboBox4, 68);
-    map.Next();
+    map.Put(Edit26, 28);
+    map.Put(Edit27, 28);
     map.Text("Skybox", 40);
-    map.Put(Edit25, 80);
-    map.Put(Edit49, 70);
+    map.Put(Edit25, 36);
+    map.Next();
+    // Wide enough for the environments' and maps' names to show whole.
+    map.Put(ComboBox4, 100);
+    ComboBox4->SetHint("Level env.");
+    map.Put(Edit49, 90);
+    Edit49->SetHint("Map name");
     map.Put(ComboBox10, 40);
     ComboBox10->Items()->SetText("en\nru");
     ComboBox10->SetItemIndex(0);
@@ -471,6 +468,9 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     AddItem(this, FileMenu, Exportmonsterdatabase1, "Export monster database");
     AddItem(this, FileMenu, Exportcarddatabase1, "Export card database");
     AddItem(this, FileMenu, ExportMapImage1, "Export Map Image");
+    // Closed by F4 too (FormKeyUp): a shortcut would act as the key goes down, and the game's window, which
+    // gets the focus back, would take the key's release as its own F4 and open the editor again.
+    AddItem(this, FileMenu, Close1, "Close");
     AddItem(this, root, EditMenu, "Edit");
     AddItem(this, EditMenu, Copy1, "Copy", ShortCut(VK_INSERT, TShiftState{ssCtrl}));
     AddItem(this, EditMenu, Paste1, "Paste", ShortCut(VK_INSERT, TShiftState{ssShift}));
@@ -520,6 +520,9 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     Timer1->SetOnTimer([this](TObject* s) { Timer1Timer(s); });
     WireCommands();
     WirePanels();
+    // The boxes show the level there is from the start; it counts as unchanged.
+    ShowMapProperties();
+    KeepMapAsUnchanged();
 }
 
 TForm2::~TForm2()
@@ -808,6 +811,10 @@ void TForm2::Image1MouseLeave(TObject*)
 
 void TForm2::FormKeyUp(TObject*, uint16_t& Key, TShiftState)
 {
+    if (Key == VK_F1 + 3) {
+        Close();
+        return;
+    }
     if (ActiveControl()) return;
     switch (Key) {
     case VK_LEFT: --edcurx; break;
@@ -875,7 +882,7 @@ void TForm2::SpeedButton23Click(TObject*)
     ChooseTool(5);
     EditorCommand([this] {
         edlgroup = BoxNumber(*Edit46, "cell lght group");
-        EditorMessage("lightgroup set: " + IntToStr(edlgroup));
+        EditorNote("lightgroup set: " + IntToStr(edlgroup));
     });
 }
 
@@ -885,7 +892,7 @@ void TForm2::SpeedButton24Click(TObject*)
     EditorCommand([this] {
         edvarea1 = BoxNumber(*Edit47, "cell visgroup");
         edvarea2 = BoxNumber(*Edit48, "and");
-        EditorMessage("visgroup set 1: " + IntToStr(edvarea1) + "  2: " + IntToStr(edvarea2));
+        EditorNote("visgroup set 1: " + IntToStr(edvarea1) + "  2: " + IntToStr(edvarea2));
     });
 }
 
@@ -930,6 +937,6 @@ void TForm2::PasteToArea()
     }
     // A map without an id (a random one) has no folder for the side files: the cells alone are pasted.
     if (!IsPlainName(mapid))
-        EditorMessage("Pasted without side files: the map id \"" + mapid +
+        EditorNote("Pasted without side files: the map id \"" + mapid +
                       "\" names no folder under levels. Set a map id and paste again.");
 }

@@ -3,8 +3,8 @@
 // that load, save and rework the whole map. It edits the game's tables in place: what it changes is what the next
 // build of the level shows and what the map writer saves.
 //
-// The window is made hidden at start-up and shown by F4; an unshown window is its own widget-free model (its
-// controls keep their values), which the tests drive.
+// The window is made hidden at start-up; F4 shows it and closes it again (File, Close too). An unshown window is its
+// own widget-free model (its controls keep their values), which the tests drive.
 #pragma once
 
 #include "UGH_main.h"
@@ -22,6 +22,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+
+struct TLevelData;
 
 // ---- The editor's state (one editor per process) ----
 // The cursor cell edcurx, edcury is declared with the game (UGH_main.h): the game's edit view flies over it.
@@ -45,8 +48,14 @@ inline int32_t UsedMaxY() { return std::clamp(mapmaxy, 0, 100); }
 // The colour of visibility area n in the view: six fixed colours, then greys that darken as n grows.
 TColor visareacolor(int32_t n);
 
-// An information box captioned "MapEd" (through the dialog hooks).
-void EditorMessage(const std::string& text);
+// A map id names one folder under "\levels\": letters, digits, "_", "-" and ".", but not "." or "..".
+bool IsMapId(std::string_view id);
+// What a map id may be, for the messages that refuse one.
+extern const char* const cMapIdAccepts;
+// A file that belongs to the current map needs a map id to go under. When the map has none (a generated or cleared
+// map), asks for one ("what" says what is to be saved) and makes it the map's id; false, nothing changed, when
+// none is given. A refused id is named in a message.
+bool AskMapId(const std::string& what);
 
 class TForm2 : public TForm {
 public:
@@ -100,7 +109,8 @@ public:
     // one) and leave the cell's overrides as they are.
     void showcelldata();
     // Fills the lists: environments, sprite names, meshes, grass sprites (a missing list is logged and left
-    // empty), free-sprite slots "0".."200" with "0" chosen.
+    // empty), free-sprite slots "0".."200" with "0" chosen and shown; then the panels show the map, which counts
+    // as unchanged from here.
     void FormShow(TObject* Sender);
     // Shows free sprite fs in its panel and makes it the panel's sprite; a slot outside the table does nothing.
     void displayfspritedata(int32_t fs);
@@ -125,7 +135,8 @@ public:
     void Edit49Change(TObject* Sender);
     void ComboBox10Change(TObject* Sender);
     // The player light: "d" the default boxes, "s" sets the light (attenuations in ten-thousandths, colour in
-    // 0..255) and writes the map's light file, "read" shows the light.
+    // 0..255) and writes the map's light file, all six boxes or none (a map without an id asks for one), "read"
+    // shows the light.
     void Button29Click(TObject* Sender);
     void Button30Click(TObject* Sender);
     void Button31Click(TObject* Sender);
@@ -138,7 +149,7 @@ public:
     // "j": the player onto the cursor cell, the camera jumping there; "a": the cursor door's face.
     void Button18Click(TObject* Sender);
     void SpeedButton13Click(TObject* Sender);
-    // The event script of par1: ">" adds the three event boxes to the memo, "l" loads, "s" saves.
+    // The event script of par1: ">" adds the three event boxes to the memo, "l" loads, "s" saves (naming the file).
     void Button15Click(TObject* Sender);
     void Button16Click(TObject* Sender);
     void Button17Click(TObject* Sender);
@@ -158,24 +169,41 @@ public:
     void Button14Click(TObject* Sender);
     void Button21Click(TObject* Sender);
     // The cursor cell's script (or search script): "load" ("no script for this cell" and an empty memo without
-    // one), "save".
+    // one), "save" (a map without an id asks for one; the message names the file written).
     void SpeedButton1Click(TObject* Sender);
     void SpeedButton2Click(TObject* Sender);
 
     // ==== Commands (UGHmapedit_commands.cpp, UGHmapedit_export.cpp) ====
-    // The menus' and the map-wide buttons' handlers, and the editor's part in the game's map reads and writes
-    // (the window shown again when a read changed the wall set, "save complete" while it shows).
+    // The menus' and the map-wide buttons' handlers, and the editor's part in the game's map reads (the window
+    // shown again when a read changed the wall set; the panels showing the map read).
     void WireCommands();
-    // "new": the level emptied. "save": a map file chosen, a question before replacing one, the map written
-    // with the editor's free meshes. "load": the chosen map read; then, a cancelled dialog too, the skybox box
-    // from the map's skybox file, the level built, the player on its start, the id and size boxes filled.
+    // "new": the level emptied. "save": a map file chosen (the dialogs start in the levels folder), a question
+    // before replacing one, the map written with the editor's free meshes, then "save complete"; a map saved
+    // under a new file name takes the name as its id and its side files along into that id's folder. "load": the
+    // chosen map read; then, a cancelled dialog too, the level built and the player on its start. "new", "load"
+    // and "Random" first ask whether to save the changes (SaveChangesFirst); the panels then show the map.
     // "build": the level built from the tables.
     void SpeedButton3Click(TObject* Sender);
     void SpeedButton4Click(TObject* Sender);
     void SpeedButton5Click(TObject* Sender);
     void SpeedButton6Click(TObject* Sender);
+    // The save command; true when the map was written.
+    bool SaveMapCommand();
     // The skybox box takes the first line of the running level's skybox file, when there is one.
     void ShowSkybox();
+    // The map properties show the running level: id, size, sky box, name, environment, player light, start and
+    // exit; the cell panels show the cursor cell (kept within the grid).
+    void ShowMapProperties();
+    // Whether the map differs from what it was when last loaded, saved, emptied or shown: what a map save writes
+    // of it (cells, header, free sprites, the editor's free meshes, lights, wanderers).
+    bool MapChanged() const;
+    // The map as it is now counts as unchanged.
+    void KeepMapAsUnchanged();
+    // Before the map is replaced or the editor closed: when the map has changes, asks "save changes?". Yes runs
+    // the save command, No goes on, Cancel (or a save not done) stops. True when the caller may go on.
+    bool SaveChangesFirst();
+    // File, Close: closes the window, asking first about unsaved changes.
+    void Close1Click(TObject* Sender);
     // Each behind its question (Yes, Cancel): "Auto" numbers the cells' ids from 1, x outer; "no f/c" takes
     // every floor and ceiling away; "auto floor/ceil" places them (TForm1::AutoPlaceFloorCeil).
     void Button22Click(TObject* Sender);
@@ -194,13 +222,16 @@ public:
     void AutoGetDoorAngles1Click(TObject* Sender);
     // The game's camera over the cursor cell, or back behind the player.
     void ToggleEditView1Click(TObject* Sender);
-    // Asks the desktop to open "scripting_ref.docx" of the data folder; a failure is not reported.
+    // Asks the desktop to open "scripting_ref.docx" of the data folder; a message names the file when it is
+    // missing or no program opens it.
     void Scriptingreference1Click(TObject* Sender);
-    // The last drawing of the map saved as a BMP under a chosen name.
+    // The last drawing of the map saved as a BMP under a chosen name, as the view shows it: y = 0 at the bottom,
+    // as the game's minimap shows the level.
     void ExportMapImage1Click(TObject* Sender);
-    // The monster (db 0) or card (db 1) table into a new workbook of the spreadsheet program: titles on row 1,
-    // record i on row i + 2 (every monster; only enabled cards). A call the program refuses ends the export
-    // with its error, the cells before it kept in the workbook.
+    // The monster (db 0) or card (db 1) table into a new workbook of the spreadsheet program, which the game's
+    // folder keeps as "monster_database.xlsx" or "card_database.xlsx": titles on row 1, record i on row i + 2
+    // (every monster; only enabled cards). A call the program refuses ends the export with its error, the cells
+    // before it kept in the workbook.
     void edb(int32_t db);
 
     // ==== Controls ====
@@ -303,7 +334,8 @@ public:
     // Menus.
     TMainMenu* MainMenu1 = nullptr;
     TMenuItem *FileMenu = nullptr, *New1 = nullptr, *Save1 = nullptr, *Open1 = nullptr,
-              *Exportmonsterdatabase1 = nullptr, *Exportcarddatabase1 = nullptr, *ExportMapImage1 = nullptr;
+              *Exportmonsterdatabase1 = nullptr, *Exportcarddatabase1 = nullptr, *ExportMapImage1 = nullptr,
+              *Close1 = nullptr;
     TMenuItem *EditMenu = nullptr, *Copy1 = nullptr, *Paste1 = nullptr, *BufferedCellData1 = nullptr,
               *Select1 = nullptr, *Wall1 = nullptr, *Door1 = nullptr, *Chest1 = nullptr, *Light1 = nullptr,
               *Clear1 = nullptr, *Makeselectioncastshadows1 = nullptr, *Removeshadowcasting1 = nullptr;
@@ -331,9 +363,11 @@ private:
     // The cursor cell, which the panels' boxes write; none while they are being filled from it, or outside the
     // table.
     lcell* EditedCell() const;
-    // The cursor cell's boxes, or the map name box, are being filled from what they show: their handlers write
-    // nothing back.
+    // The cursor cell's boxes, or the map's, are being filled from what they show: their handlers write nothing
+    // back.
     bool FShowingValues = false;
+    // What a map save would write of the map when it last counted as unchanged.
+    std::unique_ptr<TLevelData> FUnchangedMap;
 };
 
 extern TForm2* Form2;

@@ -3,6 +3,7 @@
 #include "UGHmapedit.h"
 
 #include "UGH_data.h"
+#include "UGH_editfields.h"
 
 #include "Dialogs.h"
 #include "FileUtils.h"
@@ -10,6 +11,8 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <variant>
 
 namespace {
@@ -27,23 +30,55 @@ template <class F> void ForEachUsedCell(F f)
 // A question with Yes and Cancel; true on Yes. Without a user the answer is Cancel.
 bool Confirmed(const std::string& question)
 {
-    TMessageBoxRequest request;
-    request.Kind = mtConfirmation;
-    request.Caption = "MapEd";
-    request.Text = question;
-    request.Buttons = mbsYesCancel;
-    request.Default = mrCancel;
-    return ShowMessageBox(request) == mrYes;
+    return EditorAsk(question, mbsYesCancel, mrCancel) == mrYes;
 }
 
-// A map file chosen in the open or save dialog; false when cancelled.
+// A map file chosen in the open or save dialog, which starts in the levels folder; false when cancelled.
 bool ChooseMapFile(TFileDialogKind kind, std::string& fileName)
 {
     TFileDialogRequest request;
     request.Kind = kind;
     request.Filter = cMapFilter;
     request.DefaultExt = "map";
+    request.FileName = GamePath("\\levels\\");
     return ShowFileDialog(request, fileName);
+}
+
+// What a map save writes of the current level: the working copy of the free meshes, what the side files keep
+// (name, sky box, player light, monster list) and the cells' working fields are left out.
+TLevelData StoredMap()
+{
+    TLevelData level = CurrentLevelData();
+    level.mapname.clear();
+    level.skyboxno = 0;
+    level.freemeshes = {};
+    level.mapmonsters = {};
+    level.playerlight = {};
+    for (auto& column : level.levelgrid)
+        for (lcell& cell : column) {
+            cell.mark = cell.door3d = false;
+            cell.r = cell.g = cell.b = 0;
+            cell.lmap.clear();
+        }
+    return level;
+}
+
+// The files of the map folder from, copied into the map folder to (made when missing) where it has none of that
+// name; false, with the reason, when one cannot be copied.
+bool CopyMapFolder(const std::string& from, const std::string& to, std::string& reason)
+{
+    namespace fs = std::filesystem;
+    const fs::path source = GamePath("\\levels\\" + from), target = GamePath("\\levels\\" + to);
+    std::error_code error;
+    if (!fs::is_directory(source, error)) return true;
+    fs::create_directories(target, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
+        if (!entry.is_regular_file(error)) continue;
+        fs::copy_file(entry.path(), target / entry.path().filename(), fs::copy_options::skip_existing, error);
+        if (error) break;
+    }
+    if (error) reason = error.message();
+    return !error;
 }
 
 // The fields of the copy buffer's dump, in its order.
@@ -76,6 +111,7 @@ std::string FieldText(const lcell& cell, const TCellField& field)
 
 void TForm2::WireCommands()
 {
+    FUnchangedMap = std::make_unique<TLevelData>();
     const auto on = [this](auto* control, void (TForm2::*handler)(TObject*)) {
         control->OnClick = [this, handler](TObject* sender) { (this->*handler)(sender); };
     };
@@ -90,6 +126,7 @@ void TForm2::WireCommands()
     Exportmonsterdatabase1->OnClick = [this](TObject*) { edb(0); };
     Exportcarddatabase1->OnClick = [this](TObject*) { edb(1); };
     on(ExportMapImage1, &TForm2::ExportMapImage1Click);
+    on(Close1, &TForm2::Close1Click);
     on(BufferedCellData1, &TForm2::BufferedCellData1Click);
     on(Makeselectioncastshadows1, &TForm2::Makeselectioncastshadows1Click);
     on(Removeshadowcasting1, &TForm2::Removeshadowcasting1Click);
@@ -102,64 +139,107 @@ void TForm2::WireCommands()
     on(Button24, &TForm2::Button24Click);
     on(Button32, &TForm2::Button32Click);
 
-    // The game reads and writes maps without knowing the editor; these tell the editor. A read that changed the
-    // wall set shows the window again, so that it fills its lists anew.
+    // The game reads maps without knowing the editor; this tells the editor, whose panels then show the map
+    // read, which counts as unchanged. A read that changed the wall set shows the window again, so that it fills
+    // its lists anew. (The game's own saves are no business of the editor's.)
     OnMapLoaded = [](bool envchanged) {
-        if (Form2 && Form2->Visible() && envchanged) {
+        if (!Form2) return;
+        if (Form2->Visible() && envchanged) {
             Form2->Hide();
             Form2->Show();
         }
+        Form2->ShowMapProperties();
+        Form2->KeepMapAsUnchanged();
     };
-    OnMapSaved = [] {
-        if (Form2 && Form2->Visible()) EditorMessage("save complete");
-    };
+    OnCloseQuery = [this](TObject*, bool& canClose) { canClose = SaveChangesFirst(); };
+}
+
+bool TForm2::MapChanged() const
+{
+    return !(StoredMap() == *FUnchangedMap);
+}
+
+void TForm2::KeepMapAsUnchanged()
+{
+    *FUnchangedMap = StoredMap();
+}
+
+bool TForm2::SaveChangesFirst()
+{
+    if (!MapChanged()) return true;
+    switch (EditorAsk("save changes?", mbsYesNoCancel, mrCancel)) {
+    case mrYes: return SaveMapCommand();
+    case mrNo: return true;
+    default: return false;
+    }
+}
+
+void TForm2::Close1Click(TObject*)
+{
+    Close();
 }
 
 void TForm2::SpeedButton3Click(TObject*)
 {
+    if (!SaveChangesFirst()) return;
     Form1->ClearLevel();
+    ShowMapProperties();
+    KeepMapAsUnchanged();
 }
 
 void TForm2::SpeedButton4Click(TObject*)
 {
+    SaveMapCommand();
+}
+
+bool TForm2::SaveMapCommand()
+{
     std::string fileName;
-    if (!ChooseMapFile(fdSave, fileName)) return;
-    if (FileExists(fileName)) {
-        TMessageBoxRequest request;
-        request.Kind = mtConfirmation;
-        request.Caption = "MapEd";
-        request.Text = "This file already exists. Overwrite?";
-        request.Buttons = mbsYesNo;
-        request.Default = mrNo;
-        if (ShowMessageBox(request) != mrYes) return;
+    if (!ChooseMapFile(fdSave, fileName)) return false;
+    if (FileExists(fileName) && EditorAsk("This file already exists. Overwrite?", mbsYesNo, mrNo) != mrYes) return false;
+    // A map saved under another name becomes the map of that name: its id, and with it the folder of its side
+    // files (scripts, light, sky box, names, monster list), which it takes along.
+    const std::string id = std::filesystem::path(fileName).stem().string();
+    const std::string previous = mapid;
+    if (id != previous) {
+        if (!IsMapId(id)) {
+            EditorNote("The map is not saved: its file name \"" + id + "\" becomes the map id, which needs " +
+                          cMapIdAccepts + ".");
+            return false;
+        }
+        std::string reason;
+        if (IsMapId(previous) && !CopyMapFolder(previous, id, reason)) {
+            EditorNote("The map is not saved: the files of levels/" + previous + " cannot be copied to levels/" +
+                          id + ": " + reason);
+            return false;
+        }
+        mapid = id;
     }
-    SaveMap(fileName, true);
+    try {
+        SaveMap(fileName, true);
+    } catch (...) {
+        mapid = previous;
+        throw;
+    }
+    ShowMapProperties();
+    KeepMapAsUnchanged();
+    EditorNote("save complete");
+    return true;
 }
 
 void TForm2::SpeedButton5Click(TObject*)
 {
+    if (!SaveChangesFirst()) return;
     std::string fileName;
     if (ChooseMapFile(fdOpen, fileName)) {
         LoadMap(fileName);
         Form1->ApplyPlayerLight();
     }
     // A cancelled dialog too: the level is built again from the tables and the player goes back to its start.
-    ShowSkybox();
     Form1->BuildLevel();
     Form1->GoToStart();
-    Edit23->SetText(mapid);
-    Edit26->SetText(IntToStr(mapmaxx));
-    Edit27->SetText(IntToStr(mapmaxy));
-}
-
-void TForm2::ShowSkybox()
-{
-    const std::string skybox = GamePath("\\levels\\" + mapid + "\\skybox.txt");
-    if (FileExists(skybox)) {
-        TLineBuffer lines;
-        lines.LoadFromFile(skybox);
-        Edit25->SetText(lines.ReadTextLine(0));
-    }
+    ShowMapProperties();
+    KeepMapAsUnchanged();
 }
 
 void TForm2::SpeedButton6Click(TObject*)
@@ -214,9 +294,12 @@ void TForm2::Removeshadowcasting1Click(TObject*)
 
 void TForm2::Random1Click(TObject*)
 {
+    if (!SaveChangesFirst()) return;
     Form1->RandomMap();
     autosetdoors();
     Form1->BuildLevel();
+    // A generated map is saved by no one yet: it still counts as changed.
+    ShowMapProperties();
 }
 
 void TForm2::AutoGetDoorAngles1Click(TObject*)
@@ -231,6 +314,15 @@ void TForm2::ToggleEditView1Click(TObject*)
 
 void TForm2::Scriptingreference1Click(TObject*)
 {
-    // Whether a program shows it is the desktop's business: a failure is not reported.
-    ShellOpen(GamePath("\\scripting_ref.docx"));
+    const std::string fileName = GamePath("\\scripting_ref.docx");
+    if (!FileExists(fileName)) {
+        EditorNote("The scripting reference " + fileName + " is missing.");
+        return;
+    }
+    // The desktop chooses the program; when none shows the document, the user learns where it lies.
+    const auto notOpened = [fileName] { EditorNote("No program opened the scripting reference " + fileName + "."); };
+    if (!ShellOpen(fileName, [notOpened](bool opened) {
+            if (!opened) notOpened();
+        }))
+        notOpened();
 }

@@ -1,6 +1,8 @@
 // What the map editor exports: the picture of the map, and the monster and card tables as a spreadsheet.
 #include "UGHmapedit.h"
 
+#include "UGH_data.h"
+
 #include "Dialogs.h"
 #include "SpreadsheetApp.h"
 
@@ -111,7 +113,9 @@ void PutTable(TSpreadsheetApp& app, std::span<const TSheetColumn<Record>> column
 
 void TForm2::edb(int32_t db)
 {
-    std::unique_ptr<TSpreadsheetApp> app = CreateSpreadsheetApp();
+    // The game's folder keeps the export under the name of what it holds, a later export of it replacing it.
+    std::unique_ptr<TSpreadsheetApp> app =
+        CreateSpreadsheetApp(GamePath(db == 0 ? "\\monster_database.xlsx" : "\\card_database.xlsx"));
     try {
         app->Workbooks().Add();
         app->SetVisible(true);
@@ -133,9 +137,11 @@ void TForm2::ExportMapImage1Click(TObject*)
     request.Kind = fdSave;
     request.Filter = "Bitmap|*.bmp";
     request.DefaultExt = "bmp";
+    request.FileName = GamePath("\\levels\\");
     std::string fileName;
     if (!ShowFileDialog(request, fileName)) return;
-    // Nothing drawn yet (the window never shown): the picture is drawn now.
-    if (!edmapbmp) RenderMap();
-    edmapbmp->SaveToFile(fileName);
+    // Nothing drawn yet (the window never shown): the picture is drawn now. It is the one the view shows: the
+    // drawing turned top to bottom, y = 0 at the bottom as on the game's minimap.
+    if (!edmapbmp || FFlipped->Width() == 0) RenderMap();
+    FFlipped->SaveToFile(fileName);
 }

@@ -7,6 +7,7 @@
 #include "UGH_editlists.h"
 #include "UGH_log.h"
 
+#include "Dialogs.h"
 #include "FileUtils.h"
 #include "SysUtils.h"
 #include "VAVodad.h"
@@ -106,18 +107,6 @@ lcell* CellOf(int32_t x, int32_t y)
 
 lcell* CursorCell() { return CellOf(edcurx, edcury); }
 
-// A map id names one folder under "\levels\": letters, digits, "_", "-" and ".", but not "." or "..".
-bool IsMapId(std::string_view id)
-{
-    if (id.empty() || id == "." || id == "..") return false;
-    for (const char c : id)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-              c == '.'))
-            return false;
-    return true;
-}
-constexpr const char* cMapIdAccepts = "a folder name of letters, digits, \"_\", \"-\" and \".\"";
-
 // A file of the current map's folder (relative to the program folder); none while the map id names no folder of
 // its own.
 std::optional<std::string> MapFile(const std::string& name)
@@ -153,6 +142,35 @@ std::string SideFileLine(int32_t x, int32_t y, const char* letter)
 }
 
 } // namespace
+
+bool IsMapId(std::string_view id)
+{
+    if (id.empty() || id == "." || id == "..") return false;
+    for (const char c : id)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+              c == '.'))
+            return false;
+    return true;
+}
+
+const char* const cMapIdAccepts = "a folder name of letters, digits, \"_\", \"-\" and \".\"";
+
+bool AskMapId(const std::string& what)
+{
+    if (IsMapId(mapid)) return true;
+    TInputQueryRequest request;
+    request.Caption = Application ? Application->Title() : std::string();
+    request.Prompt = "The map has no id to file " + what + " under. Map id:";
+    std::string id;
+    if (!InputQuery(request, id)) return false;
+    if (!IsMapId(id)) {
+        EditorNote("\"" + id + "\" is no map id: it needs " + cMapIdAccepts + ". Nothing is saved.");
+        return false;
+    }
+    mapid = id;
+    if (Form2) Form2->ShowMapProperties();
+    return true;
+}
 
 void TForm2::WirePanels()
 {
@@ -252,16 +270,17 @@ lcell* TForm2::EditedCell() const { return FShowingValues ? nullptr : CursorCell
 
 namespace {
 
-// Set while boxes are filled from what they show.
+// Set while boxes are filled from what they show (a fill may run inside another).
 class TShowingValues {
 public:
-    explicit TShowingValues(bool& flag) : FFlag(flag) { FFlag = true; }
-    ~TShowingValues() { FFlag = false; }
+    explicit TShowingValues(bool& flag) : FFlag(flag), FBefore(flag) { FFlag = true; }
+    ~TShowingValues() { FFlag = FBefore; }
     TShowingValues(const TShowingValues&) = delete;
     TShowingValues& operator=(const TShowingValues&) = delete;
 
 private:
     bool& FFlag;
+    bool FBefore;
 };
 
 } // namespace
@@ -356,7 +375,24 @@ void TForm2::FormShow(TObject*)
     for (int32_t i = freesprites.Low(); i <= freesprites.High(); ++i) ComboBox1->Items()->Add(IntToStr(i));
     ComboBox1->Items()->EndUpdate();
     ComboBox1->SetText("0");
+    displayfspritedata(0);
     Button14->SetEnabled(false);
+    ShowMapProperties();
+    KeepMapAsUnchanged();
+}
+
+void TForm2::ShowMapProperties()
+{
+    const TShowingValues showing(FShowingValues);
+    Edit23->SetText(mapid);
+    Edit26->SetText(IntToStr(mapmaxx));
+    Edit27->SetText(IntToStr(mapmaxy));
+    ShowSkybox();
+    ComboBox4->SetItemIndex(envindex < ComboBox4->Items()->Count() ? envindex : -1);
+    ComboBox10Change(ComboBox10);
+    Button31Click(Button31);
+    Button5Click(Button5);
+    showcelldata();
 }
 
 // ---- Map properties ----
@@ -366,7 +402,7 @@ void TForm2::Button28Click(TObject*)
     const std::string id = Edit23->Text();
     if (!IsMapId(id)) {
         Edit23->SetInvalid(cMapIdAccepts);
-        EditorMessage("\"Map id\" needs " + std::string(cMapIdAccepts) + "; the map id stays \"" + mapid + "\".");
+        EditorNote("\"Map id\" needs " + std::string(cMapIdAccepts) + "; the map id stays \"" + mapid + "\".");
         return;
     }
     mapid = id;
@@ -380,11 +416,11 @@ void TForm2::Button20Click(TObject*)
     if (id.empty()) return;
     if (!IsMapId(id)) {
         Edit23->SetInvalid(cMapIdAccepts);
-        EditorMessage("\"Map id\" needs " + std::string(cMapIdAccepts) + "; no folder was made.");
+        EditorNote("\"Map id\" needs " + std::string(cMapIdAccepts) + "; no folder was made.");
         return;
     }
     const std::string folder = GamePath("\\levels\\" + id);
-    if (!ForceDirectories(folder)) EditorMessage("The folder " + folder + " cannot be made.");
+    if (!ForceDirectories(folder)) EditorNote("The folder " + folder + " cannot be made.");
 }
 
 namespace {
@@ -415,14 +451,42 @@ void WriteMapLine(TEdit* box, const std::string& name)
 
 } // namespace
 
-void TForm2::Edit26Change(TObject*) { TakeHighestIndex(Edit26, mapmaxx); }
-void TForm2::Edit27Change(TObject*) { TakeHighestIndex(Edit27, mapmaxy); }
+void TForm2::Edit26Change(TObject*)
+{
+    if (!FShowingValues) TakeHighestIndex(Edit26, mapmaxx);
+}
 
-void TForm2::Edit25Change(TObject*) { WriteMapLine(Edit25, "skybox.txt"); }
+void TForm2::Edit27Change(TObject*)
+{
+    if (!FShowingValues) TakeHighestIndex(Edit27, mapmaxy);
+}
+
+void TForm2::Edit25Change(TObject*)
+{
+    if (!FShowingValues) WriteMapLine(Edit25, "skybox.txt");
+}
+
+void TForm2::ShowSkybox()
+{
+    // The box shows what the file holds: nothing without one.
+    std::string line;
+    const auto fileName = MapFile("skybox.txt");
+    try {
+        if (fileName && DataFileExists(GamePath(*fileName))) {
+            TLineBuffer lines;
+            lines.LoadFromFile(GamePath(*fileName));
+            line = lines.ReadTextLine(0);
+        }
+    } catch (const EGameDataError& e) {
+        GameLog("The map editor could not read skybox.txt: " + e.Message());
+    }
+    const TShowingValues showing(FShowingValues);
+    Edit25->SetText(line);
+}
 
 void TForm2::ComboBox4Change(TObject*)
 {
-    if (ComboBox4->ItemIndex() >= 0) envindex = ComboBox4->ItemIndex();
+    if (!FShowingValues && ComboBox4->ItemIndex() >= 0) envindex = ComboBox4->ItemIndex();
 }
 
 void TForm2::Edit49Change(TObject*)
@@ -460,10 +524,9 @@ void TForm2::Button29Click(TObject*)
 void TForm2::Button30Click(TObject*)
 {
     EditorCommand([this] {
-        // The light as the level's light file gives it, so that what applies it later keeps these values. Written
-        // box by box: a box that does not convert ends the command, the values before it stay on the light and
-        // the light file is not written.
-        playerlightvalues& l = playerlightdata;
+        // The light as the level's light file gives it, so that what applies it later keeps these values. A set
+        // is whole or not made: every box is read before the light or its file changes.
+        playerlightvalues l = playerlightdata;
         const std::tuple<TEdit*, const char*, double playerlightvalues::*, double> boxes[] = {
             {Edit35, "Atten c", &playerlightvalues::ca, cAttenuationScale},
             {Edit36, "Atten l", &playerlightvalues::la, cAttenuationScale},
@@ -471,16 +534,10 @@ void TForm2::Button30Click(TObject*)
             {Edit38, "Color R", &playerlightvalues::dr, cColourScale},
             {Edit39, "Color G", &playerlightvalues::dg, cColourScale},
             {Edit40, "Color B", &playerlightvalues::db, cColourScale}};
-        const auto apply = [] {
-            if (Form1) Form1->ApplyPlayerLight();
-        };
-        try {
-            for (const auto& [box, name, field, scale] : boxes) l.*field = BoxNumber(*box, name) / scale;
-        } catch (...) {
-            apply();
-            throw;
-        }
-        apply();
+        for (const auto& [box, name, field, scale] : boxes) l.*field = BoxNumber(*box, name) / scale;
+        if (!AskMapId("its player light")) return;
+        playerlightdata = l;
+        if (Form1) Form1->ApplyPlayerLight();
         savelight(l.ca, l.la, l.qa, l.dr, l.dg, l.db, 1);
     });
 }
@@ -573,7 +630,11 @@ void TForm2::Button16Click(TObject*)
 void TForm2::Button17Click(TObject*)
 {
     if (const lcell* cell = CursorCell())
-        EditorCommand([this, cell] { SaveDataLines(*ScrMemo->Lines(), EventScriptFile(cell->doorno)); });
+        EditorCommand([this, cell] {
+            const std::string fileName = EventScriptFile(cell->doorno);
+            SaveDataLines(*ScrMemo->Lines(), fileName);
+            ConfirmSaved({fileName});
+        });
 }
 
 // ---- Cell meshes ----
@@ -700,15 +761,16 @@ void TForm2::SpeedButton1Click(TObject*)
     if (fileName && TryLoadDataLines(*ScrMemo->Lines(), *fileName)) return;
     // An empty memo, so that "save" cannot store the message as the cell's script.
     ScrMemo->Clear();
-    EditorMessage("no script for this cell");
+    EditorNote("no script for this cell");
 }
 
 void TForm2::SpeedButton2Click(TObject*)
 {
+    if (!AskMapId("the cell's script")) return;
     const auto fileName = CellScriptFile(CheckBox11->Checked());
-    if (!fileName) {
-        EditorMessage("The map id \"" + mapid + "\" names no folder of its own: the cell script is not saved.");
-        return;
-    }
-    EditorCommand([this, &fileName] { SaveDataLines(*ScrMemo->Lines(), *fileName); });
+    if (!fileName) return;
+    EditorCommand([this, &fileName] {
+        SaveDataLines(*ScrMemo->Lines(), *fileName);
+        ConfirmSaved({*fileName});
+    });
 }

@@ -115,7 +115,14 @@ const TKeyRow cKeyUpRows[] = {
     {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }},
     {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.ClickGButton(48); }},
     {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.ActivateCell(playerx + lookdirx, playery + lookdiry); }},
-    {VK_F1 + 3, Always, [](TForm1& form, int32_t) { form.ShowMapEditor(); }},
+    // F4 opens the map editor and closes it again (the editor asks about unsaved changes as it closes).
+    {VK_F1 + 3, Always,
+     [](TForm1& form, int32_t) {
+         if (form.MapEditorForm && form.MapEditorForm->Visible())
+             form.MapEditorForm->Close();
+         else
+             form.ShowMapEditor();
+     }},
     {VK_F1 + 4, Always, [](TForm1& form, int32_t) { form.BuildLevel(); }},
     {VK_F1 + 5, Always,
      [](TForm1& form, int32_t) {

@@ -6,11 +6,14 @@
 #include "UGH_tables.h"
 
 #include "Components.h"
+#include "Dialogs.h"
 #include "ContentEditorFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,50 @@ TEST_F(MonsterList, SelectAllClearAllAndClicks)
     ASSERT_EQ(saved.size(), 101u);
     EXPECT_EQ(saved[6], "-1");
     EXPECT_EQ(saved[7], "0");
+}
+
+// A map without an id (a generated or cleared one) has no folder for its list: Save asks for an id and writes
+// nothing, in the levels folder or elsewhere, until it has one; a refused id is named. The id given becomes the
+// map's, and the list goes into its folder.
+TEST_F(MonsterList, SavingForAMapWithoutAnIdAsksForOne)
+{
+    mapid = "";
+    mapmonsters.Fill(false);
+    mapmonsters[3] = true;
+    std::vector<std::string> prompts;
+    std::optional<std::string> answer;
+    SetInputQueryHook([&](const TInputQueryRequest& request, std::string& typed) {
+        prompts.push_back(request.Prompt);
+        if (answer) typed = *answer;
+        return answer.has_value();
+    });
+    const auto written = [this] {
+        std::vector<std::string> files;
+        if (std::filesystem::exists(folder.path))
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
+                if (entry.is_regular_file()) files.push_back(entry.path().string());
+        return files;
+    };
+    form->Button2->Click();
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(written().empty());
+    EXPECT_TRUE(messages.empty());
+
+    answer = "../up";
+    form->Button2->Click();
+    EXPECT_TRUE(written().empty());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\"../up\""), std::string::npos) << messages[0];
+    EXPECT_EQ(mapid, "");
+
+    answer = "bog";
+    form->Button2->Click();
+    SetInputQueryHook(nullptr);
+    EXPECT_EQ(mapid, "bog");
+    EXPECT_EQ(written(), std::vector<std::string>{(folder.path / "levels" / "bog" / "monsterlist.txt").string()});
+    EXPECT_EQ(ReadLines("levels/bog/monsterlist.txt").at(3), "-1");
+    EXPECT_EQ(ReadLines("levels/bog/monsterlist.txt").at(4), "0");
+    EXPECT_EQ(prompts.size(), 3u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <map>
 #include <optional>
 
 namespace {
@@ -34,10 +35,28 @@ protected:
     {
         SetMessageBoxHook([this, answer](const TMessageBoxRequest& request) {
             messages.push_back(request.Text);
+            boxes.push_back(request);
             return request.Buttons == mbsOK ? mrOk : answer;
         });
     }
+    // A click of the left button on cell (x, y) of the view, painting it with the tool as the user does.
+    void ClickCell(int32_t x, int32_t y)
+    {
+        const int32_t px = 40 * (x - edscrollx) + 20, py = 40 * (mapmaxy - y - edscrolly) + 20;
+        editor->Image1MouseDown(editor->Image1, mbLeft, TShiftState{}, px, py);
+        editor->Image1MouseUp(editor->Image1, mbLeft, TShiftState{}, px, py);
+    }
+    // The user clears a wall of the border with the clear tool.
+    void ClearABorderWall()
+    {
+        ASSERT_TRUE(levelgrid[0][0].wall);
+        editor->SpeedButton22->Click();
+        ClickCell(0, 0);
+        ASSERT_FALSE(levelgrid[0][0].wall);
+        ASSERT_TRUE(levelgrid[0][0].passable);
+    }
     std::vector<TFileDialogRequest> dialogs;
+    std::vector<TMessageBoxRequest> boxes;
 };
 
 const char* const cMapFilter = "Map files (*.map)|*.map|All files (*.*)|*.*";
@@ -57,18 +76,20 @@ TEST_F(MapEditorCommands, ShortcutsRunTheFileAndMapCommands)
     for (const TFileDialogRequest& request : dialogs) {
         EXPECT_EQ(request.Filter, cMapFilter);
         EXPECT_EQ(request.DefaultExt, "map");
+        EXPECT_EQ(request.FileName, GamePath("\\levels\\")) << "the dialogs open in the levels folder";
     }
     levelgrid[3][3].wall = true;
     levelgrid[3][3].passable = false;
     ASSERT_TRUE(editor->IsShortCut('B', TShiftState{ssCtrl}));
     EXPECT_NE(cellwalls[3][3], nullptr);
+    AnswerQuestions(mrNo); // the new wall is not saved
     ASSERT_TRUE(editor->IsShortCut('N', TShiftState{ssCtrl}));
     EXPECT_FALSE(levelgrid[3][3].wall);
     EXPECT_TRUE(levelgrid[0][3].wall); // the border of a cleared level
 }
 
 // Save asks before replacing a file: No leaves it byte for byte, Yes writes the map with the editor's free
-// meshes; a new name is written without a question.
+// meshes; a new name is written without a question. "save complete" follows each save.
 TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
 {
     const std::string existing = GamePath("\\levels\\startmap.map");
@@ -89,10 +110,12 @@ TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
     EXPECT_EQ(saved.levelgrid[2][2].textid, 4321);
     EXPECT_EQ(saved.mapfreemeshes[7].name, "pillar");
 
+    EXPECT_EQ(messages.back(), "save complete");
+
     messages.clear();
     AnswerFileDialogs(GamePath("\\levels\\copy.map"));
     editor->Save1->Click();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete"});
     EXPECT_EQ(ReadMapFile(GamePath("\\levels\\copy.map")).levelgrid[2][2].textid, 4321);
 }
 
@@ -106,6 +129,7 @@ TEST_F(MapEditorCommands, LoadRebuildsAndReturnsToTheStartEvenWhenCancelled)
         levelgrid[startx][starty + 1].passable = false;
         const int32_t wallx = startx, wally = starty + 1;
         AnswerFileDialogs(chosen);
+        AnswerQuestions(mrNo); // the wall is not saved
         editor->Open1->Click();
         const std::string expectedId = chosen ? "map_0" : "startmap";
         EXPECT_EQ(mapid, expectedId);
@@ -126,6 +150,7 @@ TEST_F(MapEditorCommands, AnUnreadableMapIsRefusedAndChangesNothing)
     levelgrid[3][3].textid = 999;
     const TLevelData before = CurrentLevelData();
     AnswerFileDialogs(GamePath("\\levels\\bad.map"));
+    AnswerQuestions(mrNo); // the edit is not saved
     EXPECT_THAT(MessageOf<EGameDataError>([&] { editor->Open1->Click(); }), testing::HasSubstr("bad.map"));
     EXPECT_TRUE(CurrentLevelData() == before);
 }
@@ -255,6 +280,7 @@ TEST_F(MapEditorCommands, DoorAnglesFollowTheirPassages)
 
     const TLevelData before = CurrentLevelData();
     levelno = 2;
+    AnswerQuestions(mrNo); // the doors turned are not saved
     editor->Random1->Click();
     EXPECT_FALSE(CurrentLevelData() == before);
     for (int32_t x = 0; x <= mapmaxx; ++x)
@@ -270,7 +296,8 @@ TEST_F(MapEditorCommands, DoorAnglesFollowTheirPassages)
     EXPECT_TRUE(built);
 }
 
-// "Toggle Edit View" flips the game's edit view; Help asks the desktop to open the scripting reference.
+// "Toggle Edit View" flips the game's edit view; Help asks the desktop to open the scripting reference, and says
+// so when it does not show.
 TEST_F(MapEditorCommands, EditViewAndHelp)
 {
     editview = false;
@@ -279,34 +306,187 @@ TEST_F(MapEditorCommands, EditViewAndHelp)
     editor->ToggleEditView1->Click();
     EXPECT_FALSE(editview);
 
-    std::vector<std::string> opened;
-    SetShellOpenHook([&](const std::string& fileName, const TShellOpenDone&) {
-        opened.push_back(fileName);
-        return false;
-    });
-    editor->Scriptingreference1->Click();
-    SetShellOpenHook(nullptr);
-    EXPECT_EQ(opened, std::vector<std::string>{GamePath("\\scripting_ref.docx")});
-    EXPECT_TRUE(messages.empty()); // a failing open is not reported
+    // The desktop opens the document; when nothing opens it, or the opener cannot start, or the document is
+    // missing, a message names the file.
+    const std::string reference = GamePath("\\scripting_ref.docx");
+    struct TCase {
+        bool Starts, Opened, Present;
+        std::string Message;
+    };
+    const TCase cases[] = {{true, true, true, ""},
+                           {true, false, true, "No program opened the scripting reference " + reference + "."},
+                           {false, false, true, "No program opened the scripting reference " + reference + "."},
+                           {true, true, false, "The scripting reference " + reference + " is missing."}};
+    for (const TCase& c : cases) {
+        std::vector<std::string> opened;
+        SetShellOpenHook([&](const std::string& fileName, const TShellOpenDone& done) {
+            opened.push_back(fileName);
+            if (c.Starts) done(c.Opened);
+            return c.Starts;
+        });
+        if (!c.Present) std::filesystem::remove(reference);
+        messages.clear();
+        editor->Scriptingreference1->Click();
+        SetShellOpenHook(nullptr);
+        EXPECT_EQ(opened, c.Present ? std::vector<std::string>{reference} : std::vector<std::string>{});
+        EXPECT_EQ(messages, c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+    }
 }
 
-// "save complete" follows a save while the window shows, and only then.
-TEST_F(MapEditorCommands, SaveCompleteWhileShown)
+// "save complete" follows the editor's save, and only it: the game's own save of the map, as a saved game
+// writes it, shows nothing while the editor is open.
+TEST_F(MapEditorCommands, SaveCompleteFollowsTheEditorsSaveOnly)
 {
     AnswerFileDialogs(GamePath("\\levels\\new.map"));
     AnswerQuestions(mrYes);
     editor->Save1->Click();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete"});
+    messages.clear();
     editor->Show();
-    editor->Save1->Click();
+    SaveMap(folder / "saved.map", false);
     editor->Hide();
-    EXPECT_EQ(messages, (std::vector<std::string>{"This file already exists. Overwrite?", "save complete"}));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(folder / "saved.map"));
+}
+
+// An edited map is not replaced or left without a question: "save changes?" (Yes, No, Cancel) before a map is
+// opened, a new one made or one generated, and before the editor closes. Cancel keeps the edit and the window,
+// No goes on without saving; a map without edits is replaced without a question.
+TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
+{
+    AnswerFileDialogs(GamePath("\\levels\\startmap.map"));
+    AnswerQuestions(mrCancel);
+    editor->Open1->Click();
+    EXPECT_TRUE(boxes.empty()) << "nothing edited";
+
+    TMenuItem* TForm2::*const commands[] = {&TForm2::Open1, &TForm2::New1, &TForm2::Random1};
+    for (TMenuItem* TForm2::*command : commands) {
+        const std::string name = (editor.get()->*command)->Caption();
+        ClearABorderWall();
+        const TLevelData edited = CurrentLevelData();
+        dialogs.clear();
+        boxes.clear();
+        AnswerQuestions(mrCancel);
+        (editor.get()->*command)->Click();
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        EXPECT_EQ(boxes[0].Text, "save changes?");
+        EXPECT_EQ(boxes[0].Buttons, mbsYesNoCancel);
+        EXPECT_EQ(boxes[0].Caption, Application ? Application->Title() : std::string());
+        EXPECT_TRUE(dialogs.empty()) << name;
+        EXPECT_TRUE(CurrentLevelData() == edited) << name << ": Cancel keeps the edit";
+
+        AnswerQuestions(mrNo);
+        (editor.get()->*command)->Click();
+        EXPECT_FALSE(CurrentLevelData() == edited) << name;
+        // The start map again for the next command (a generated map counts as changed: No to its question).
+        editor->Open1->Click();
+        ASSERT_EQ(mapid, "startmap");
+        ASSERT_TRUE(levelgrid[0][0].wall) << name;
+    }
+
+    // Closing the shown editor: Cancel keeps it open with the edit; F4 asks the same; No closes it.
+    editor->Show();
+    ClearABorderWall();
+    boxes.clear();
+    AnswerQuestions(mrCancel);
+    editor->Close1->Click();
+    uint16_t f4 = VK_F1 + 3;
+    editor->FormKeyUp(editor.get(), f4, TShiftState{});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].Text, "save changes?");
+    EXPECT_TRUE(editor->Visible());
+    EXPECT_FALSE(levelgrid[0][0].wall);
+    AnswerQuestions(mrNo);
+    editor->Close1->Click();
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(editor->Close1->Caption(), "Close");
+    EXPECT_EQ(editor->Close1->Parent(), editor->FileMenu);
+}
+
+// Yes saves first: the map goes to the file chosen, then the command goes on. A save that is not done (its
+// dialog cancelled) stops the command.
+TEST_F(MapEditorCommands, YesToTheQuestionSavesTheEditFirst)
+{
+    ClearABorderWall();
+    AnswerQuestions(mrYes);
+    AnswerFileDialogs(std::nullopt);
+    editor->New1->Click();
+    EXPECT_FALSE(levelgrid[0][0].wall) << "the save was cancelled: nothing replaced";
+    EXPECT_EQ(mapid, "startmap");
+
+    AnswerFileDialogs(GamePath("\\levels\\kept.map"));
+    editor->New1->Click();
+    EXPECT_EQ(messages.back(), "save complete");
+    EXPECT_EQ(mapid, "") << "emptied after the save";
+    const TLevelData kept = ReadMapFile(GamePath("\\levels\\kept.map"));
+    EXPECT_EQ(kept.mapid, "kept");
+    EXPECT_TRUE(kept.levelgrid[0][0].passable && !kept.levelgrid[0][0].wall);
+}
+
+// Save as under a new file name: the map takes the name as its id and its side files along into that id's
+// folder, so that later saves of scripts and light change the new map's files, not the old map's. A name that is
+// no map id is refused and nothing is written.
+TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
+{
+    namespace fs = std::filesystem;
+    const auto listing = [this](const std::string& id) {
+        std::map<std::string, std::string> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder.path / "levels" / id))
+            files[entry.path().filename().string()] = folder.Read("levels/" + id + "/" + entry.path().filename().string());
+        return files;
+    };
+    const auto shipped = listing("startmap");
+    AnswerQuestions(mrYes);
+    AnswerFileDialogs(folder / "levels/h test.map");
+    editor->Save1->Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], testing::HasSubstr("\"h test\""));
+    EXPECT_FALSE(fs::exists(folder.path / "levels" / "h test.map"));
+    EXPECT_EQ(mapid, "startmap");
+
+    AnswerFileDialogs(folder / "levels/h_test.map");
+    editor->Save1->Click();
+    EXPECT_EQ(messages.back(), "save complete");
+    EXPECT_EQ(mapid, "h_test");
+    EXPECT_EQ(editor->Edit23->Text(), "h_test");
+    EXPECT_EQ(ReadMapFile(folder / "levels/h_test.map").mapid, "h_test");
+    EXPECT_EQ(listing("h_test"), shipped) << "the side files came along";
+
+    // A script and the light saved afterwards go to the new folder; the shipped level stays as it was.
+    edcurx = 2, edcury = 4;
+    editor->ScrMemo->SetText("say moved");
+    editor->SpeedButton2->Click();
+    editor->Edit38->SetText("10");
+    editor->Button30->Click();
+    EXPECT_EQ(listing("startmap"), shipped);
+    EXPECT_TRUE(fs::exists(folder.path / "levels" / "h_test" / "script_2_4.txt"));
+    EXPECT_NE(folder.Read("levels/h_test/lightdata.txt"), shipped.at("lightdata.txt"));
+}
+
+// After "Random" the map properties show the generated map (no id, its size, start and exit), not the map
+// before it.
+TEST_F(MapEditorCommands, AfterRandomThePanelsShowTheGeneratedMap)
+{
+    levelno = 2;
+    editor->Random1->Click();
+    ASSERT_EQ(mapid, "");
+    EXPECT_EQ(editor->Edit23->Text(), "");
+    EXPECT_EQ(editor->Edit26->Text(), IntToStr(mapmaxx));
+    EXPECT_EQ(editor->Edit27->Text(), IntToStr(mapmaxy));
+    const std::pair<TEdit*, int32_t> ends[] = {{editor->Edit9, startx}, {editor->Edit10, starty},
+                                               {editor->Edit11, exitx}, {editor->Edit12, exity},
+                                               {editor->Edit13, startdir}};
+    for (const auto& [box, value] : ends) EXPECT_EQ(box->Text(), IntToStr(value));
+    EXPECT_EQ(editor->Edit25->Text(), "") << "no sky box file";
+    EXPECT_EQ(editor->Edit49->Text(), "") << "the name of a map without an id is its id";
+    EXPECT_FALSE(editor->Edit26->Invalid());
 }
 
 // ---- Export ----
 
-// The picture of the map is the last drawing, saved as a BMP under the chosen name.
-TEST_F(MapEditorCommands, MapImageIsTheDrawingAsABitmap)
+// The picture of the map is the last drawing as the view shows it, saved as a BMP under the chosen name: turned
+// top to bottom, so that a wall stands where the game's minimap shows it (y = 0 at the bottom).
+TEST_F(MapEditorCommands, MapImageIsTheDrawingAsTheViewAndTheMinimapShowIt)
 {
     AnswerFileDialogs(std::nullopt);
     editor->ExportMapImage1->Click();
@@ -314,10 +494,14 @@ TEST_F(MapEditorCommands, MapImageIsTheDrawingAsABitmap)
     EXPECT_EQ(dialogs[0].Kind, fdSave);
     EXPECT_EQ(dialogs[0].Filter, "Bitmap|*.bmp");
     EXPECT_EQ(dialogs[0].DefaultExt, "bmp");
+    EXPECT_EQ(dialogs[0].FileName, GamePath("\\levels\\"));
 
     const std::string name = folder / "map.bmp";
     AnswerFileDialogs(name);
+    main->ClearLevel(); // walls round an open floor
+    playerx = playery = startx = starty = exitx = exity = 5; // their marks away from the cells looked at
     levelgrid[1][1].wall = true;
+    levelgrid[1][1].passable = false;
     editor->RenderMap();
     editor->ExportMapImage1->Click();
     TBitmap saved;
@@ -325,9 +509,29 @@ TEST_F(MapEditorCommands, MapImageIsTheDrawingAsABitmap)
     ASSERT_EQ(saved.Width(), edmapbmp->Width());
     ASSERT_EQ(saved.Height(), edmapbmp->Height());
     saved.SetPixelFormat(edmapbmp->PixelFormat());
-    for (int32_t row = 0; row < saved.Height(); ++row)
-        ASSERT_EQ(std::memcmp(saved.ScanLine(row), edmapbmp->ScanLine(row), saved.Width() * saved.BytesPerPixel()), 0)
+    const int32_t h = saved.Height();
+    for (int32_t row = 0; row < h; ++row)
+        ASSERT_EQ(std::memcmp(saved.ScanLine(row), edmapbmp->ScanLine(h - 1 - row), saved.Width() * saved.BytesPerPixel()), 0)
             << "row " << row;
+
+    // The minimap of the whole level, one cell the same 20 pixels: the wall of cell (1, 1) is black in the same
+    // square of both pictures, and the open cell above it is not.
+    for (auto& column : explored)
+        for (bool& seen : column) seen = true;
+    TBitmap minimap;
+    TForm1::DrawMinimap(minimap, false);
+    ASSERT_EQ(minimap.Height(), h);
+    minimap.SetPixelFormat(saved.PixelFormat());
+    // Walls are black in the editor and grey on the minimap.
+    const auto colour = [](TBitmap& picture, int32_t x, int32_t y) {
+        const uint8_t* p = picture.ScanLine(y) + x * picture.BytesPerPixel();
+        return static_cast<TColor>(p[2] | (p[1] << 8) | (p[0] << 16));
+    };
+    const int32_t wallRow = h - 1 - (20 * 1 + 10), openRow = h - 1 - (20 * 2 + 10);
+    EXPECT_EQ(colour(saved, 30, wallRow), clBlack);
+    EXPECT_EQ(colour(minimap, 30, wallRow), clGray);
+    EXPECT_NE(colour(saved, 30, openRow), clBlack);
+    EXPECT_EQ(colour(minimap, 30, openRow), clWhite);
 }
 
 // The monster table: the titles, then every monster slot on row id + 2, loaded or not; the sums over the
@@ -394,24 +598,26 @@ TEST_F(MapEditorCommands, CardExport)
     EXPECT_EQ(r.At(9, 11), "10");
 }
 
-// Through the real spreadsheet program: the workbook in the temporary folder holds the titles and the monsters,
-// texts as shared texts and numbers as numbers, and is handed to the desktop to open.
-TEST_F(MapEditorCommands, MonsterExportAsAWorkbook)
+// Through the real spreadsheet program: the workbook in the game's folder, named for what it holds, holds the
+// titles and the monsters, texts as shared texts and numbers as numbers, and is handed to the desktop to open.
+// When no program opens it, the message names the file.
+TEST_F(MapEditorCommands, ExportsAsWorkbooksInTheGamesFolder)
 {
-    TempFolder temporary;
-    SetSpreadsheetAppFactory([&] { return std::make_unique<TWorkbookFileApp>(temporary.path.string()); });
     std::vector<std::string> opened;
+    bool opens = true;
     SetShellOpenHook([&](const std::string& fileName, const TShellOpenDone&) {
         opened.push_back(fileName);
-        return true;
+        return opens;
     });
     monsters[0].name = "Cellar rat";
     monsters[0].lvl = 3;
     editor->Exportmonsterdatabase1->Click();
+    opens = false;
+    editor->Exportcarddatabase1->Click();
     SetShellOpenHook(nullptr);
-    SetSpreadsheetAppFactory(nullptr);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(opened[0]).parent_path(), temporary.path);
+    ASSERT_EQ(opened, (std::vector<std::string>{GamePath("\\monster_database.xlsx"), GamePath("\\card_database.xlsx")}));
+    EXPECT_EQ(messages, std::vector<std::string>{"No program opened the spreadsheet. It is saved as " +
+                                                 GamePath("\\card_database.xlsx")});
     const auto cells = ReadSheetCells(ReadZipEntries(opened[0]));
     ASSERT_TRUE(cells.contains("A1") && cells.contains("A2") && cells.contains("C2"));
     EXPECT_TRUE(cells.at("A1").IsText);
@@ -420,4 +626,10 @@ TEST_F(MapEditorCommands, MonsterExportAsAWorkbook)
     EXPECT_FALSE(cells.at("C2").IsText);
     EXPECT_EQ(cells.at("C2").Value, "3");
     EXPECT_TRUE(cells.contains("H102"));
+    EXPECT_EQ(ReadSheetCells(ReadZipEntries(opened[1])).at("A1").Value, "name");
+
+    // A later export replaces the file of that name.
+    monsters[0].name = "Bog troll";
+    editor->Exportmonsterdatabase1->Click();
+    EXPECT_EQ(ReadSheetCells(ReadZipEntries(opened[0])).at("A2").Value, "Bog troll");
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -266,8 +267,13 @@ TEST_F(MapEditorPanels, FormShowFillsTheListsAndGoesOnWithoutAGrassList)
     for (TComboBox* list : {editor->Edit8, editor->ComboBox2, editor->ComboBox5, editor->ComboBox6,
                             editor->ComboBox7}) {
         EXPECT_EQ(Lines(*list->Items()), sprites);
-        EXPECT_EQ(list->Text(), "");
     }
+    // The cell sprite list then shows the cursor cell's sprite, the free sprite's list the sprite of slot 0 (with
+    // its boxes), the override lists what the cell's files give.
+    EXPECT_EQ(editor->Edit8->Text(), Cursor().spritename);
+    EXPECT_EQ(editor->ComboBox2->Text(), freesprites[0].name);
+    EXPECT_EQ(editor->Edit16->Text(), IntToStr(freesprites[0].x));
+    for (TComboBox* list : {editor->ComboBox5, editor->ComboBox6, editor->ComboBox7}) EXPECT_EQ(list->Text(), "");
     // The OBJ meshes in name order (letter case aside), then the 3DS ones; other files are no meshes.
     const std::vector<std::string> meshes = Lines(*editor->Edit24->Items());
     ASSERT_GE(meshes.size(), 3u);
@@ -378,16 +384,83 @@ TEST_F(MapEditorPanels, TheLightsSaveThenReadRoundTripsThroughTheLightAndTheMaps
     editor->Button31->Click();
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(boxes[i]->Text(), values[i]) << i;
 
-    // One bad box: the values before it reach the light, the light file stays, and the message names the box.
+    // One bad box: the set is not made. The light and its file stay as they were, the message names the box.
     editor->Edit39->SetText("lots");
     editor->Edit35->SetText("1");
     editor->Button30->Click();
     EXPECT_EQ(FileLines("\\levels\\startmap\\lightdata.txt"), values);
-    EXPECT_NEAR(main->playerlight->ConstAttenuation(), 0.0001f, 1e-6);
+    EXPECT_NEAR(main->playerlight->ConstAttenuation(), 0.05f, 1e-6);
     EXPECT_NEAR(main->playerlight->Diffuse()->Green(), 100 / 255.0f, 1e-6);
+    EXPECT_NEAR(playerlightdata.ca, 0.05, 1e-9);
     EXPECT_TRUE(editor->Edit39->Invalid());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Color G"), std::string::npos) << messages[0];
+}
+
+// The map's boxes show the loaded map as soon as the editor is there: id, size, sky box, name, start and exit, and
+// the player light the level's light file gives (not the defaults 50/1/1, 255/127/0).
+TEST_F(MapEditorPanels, TheMapsBoxesShowTheLoadedMapFromTheStart)
+{
+    // A light of its own in the start map's file, read with the map.
+    const std::vector<std::string> light = {"300", "40", "2", "90", "180", "30"};
+    std::string text;
+    for (const std::string& line : light) text += line + "\r\n";
+    folder.Write("levels/startmap/lightdata.txt", text);
+    LoadMap(GamePath("\\levels\\startmap.map"));
+    main->ApplyPlayerLight(); // as the game does with a map it reads
+    std::unique_ptr<TForm2, TFreeDeleter> fresh(new TForm2(nullptr));
+    Form2 = fresh.get();
+    const std::pair<TEdit*, std::string> shown[] = {
+        {fresh->Edit23, "startmap"},
+        {fresh->Edit26, IntToStr(mapmaxx)},
+        {fresh->Edit27, IntToStr(mapmaxy)},
+        {fresh->Edit25, FileLines("\\levels\\startmap\\skybox.txt").at(0)},
+        {fresh->Edit49, FileLines("\\levels\\startmap\\mapname_en.txt").at(0)},
+        {fresh->Edit9, IntToStr(startx)},
+        {fresh->Edit10, IntToStr(starty)},
+        {fresh->Edit11, IntToStr(exitx)},
+        {fresh->Edit12, IntToStr(exity)},
+        {fresh->Edit13, IntToStr(startdir)},
+        {fresh->Edit35, light[0]},
+        {fresh->Edit36, light[1]},
+        {fresh->Edit37, light[2]},
+        {fresh->Edit38, light[3]},
+        {fresh->Edit39, light[4]},
+        {fresh->Edit40, light[5]},
+    };
+    for (const auto& [box, text] : shown) EXPECT_EQ(box->Text(), text);
+    EXPECT_EQ(FileLines("\\levels\\startmap\\lightdata.txt"), light) << "showing writes nothing back";
+    Form2 = editor.get();
+}
+
+// A map without an id (a generated one) asks for one before its light is saved: no answer, no change; an id given
+// becomes the map's, and the light file goes into its folder.
+TEST_F(MapEditorPanels, TheLightOfAMapWithoutAnIdAsksForOne)
+{
+    mapid = "";
+    const playerlightvalues before = playerlightdata;
+    std::vector<TInputQueryRequest> asked;
+    std::optional<std::string> answer;
+    SetInputQueryHook([&](const TInputQueryRequest& request, std::string& typed) {
+        asked.push_back(request);
+        if (answer) typed = *answer;
+        return answer.has_value();
+    });
+    editor->Edit38->SetText("12");
+    editor->Button30->Click();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].Prompt.find("Map id"), std::string::npos) << asked[0].Prompt;
+    EXPECT_TRUE(playerlightdata == before);
+    EXPECT_EQ(mapid, "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "levels" / "lightdata.txt"));
+
+    answer = "lit";
+    editor->Button30->Click();
+    SetInputQueryHook(nullptr);
+    EXPECT_EQ(mapid, "lit");
+    EXPECT_EQ(editor->Edit23->Text(), "lit");
+    EXPECT_EQ(FileLines("\\levels\\lit\\lightdata.txt").at(3), "12");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "levels" / "lightdata.txt"));
 }
 
 // "set" writes box by box: the first box that does not hold its number ends it, the values before it stay written.
@@ -470,6 +543,8 @@ TEST_F(MapEditorPanels, TheEventScriptButtonsAddLoadAndSaveTheScriptOfPar1)
     EXPECT_EQ(Lines(*editor->ScrMemo->Lines()), std::vector<std::string>({"16", "42", "3", "16", "42", "3"}));
     editor->Button17->Click();
     EXPECT_EQ(FileLines("\\scripts\\scr_42.txt"), Lines(*editor->ScrMemo->Lines()));
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved scripts/scr_42.txt."});
+    messages.clear();
 
     editor->ScrMemo->SetText("other");
     editor->Button16->Click();
@@ -596,8 +671,10 @@ TEST_F(MapEditorPanels, CellScriptsLoadAndSaveByTheCursorCell)
 
     editor->ScrMemo->SetText("say hello\r\nend");
     editor->CheckBox11->SetChecked(true);
+    messages.clear();
     editor->SpeedButton2->Click();
     EXPECT_EQ(FileLines("\\levels\\startmap\\sscript_1_1.txt"), std::vector<std::string>({"say hello", "end"}));
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/startmap/sscript_1_1.txt."});
     editor->ScrMemo->Clear();
     editor->SpeedButton1->Click();
     EXPECT_EQ(editor->ScrMemo->Text(), "say hello\r\nend");

@@ -166,6 +166,71 @@ TEST_F(GameMapEditor, WhatTheEditorSavesOverTheStartMapTheNextNewGamePlays)
     SavePicture(*Snapshot(), "mapeditor-2-new-game-door-open.png");
 }
 
+// The editor opened from a game closes as it opened: F4 again, from the game's window or its own, or File, Close.
+// An edit not saved is asked about as it closes; Cancel keeps the window and the edit. A game saved while the editor
+// is open shows the game's "Saved" form and no box of the editor's, and Enter closes that form.
+TEST_F(GameMapEditor, F4OrCloseClosesTheEditorAndAGameSaveShowsNoEditorBox)
+{
+    if (mmmode) {
+        Game().ResetStats();
+        SetRandSeed(2022);
+        NewGame();
+    }
+    ASSERT_FALSE(mmmode);
+    PressKey(VK_F1 + 3); // F4
+    ASSERT_TRUE(Form2->Visible());
+    Application->ProcessMessages();
+    SavePicture(*Form2->GetFormImage(), "mapeditor-5-opened-in-a-game.png");
+    EXPECT_EQ(Form2->Edit23->Text(), mapid) << "the map's boxes filled from the start";
+    EXPECT_EQ(Form2->Edit9->Text(), IntToStr(startx));
+
+    PressKey(VK_F1 + 7); // F8: the game saved
+    StepFrames(1, cFrame);
+    EXPECT_TRUE(MessageBoxes().Shown().empty()) << MessageBoxes().Shown().front().Text;
+    ASSERT_TRUE(rfmode);
+    EXPECT_EQ(rftitle, strarr[34]);
+    PressKey(VK_RETURN);
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(rfmode) << "Enter closes the game's form";
+
+    PressKey(VK_F1 + 3);
+    EXPECT_FALSE(Form2->Visible()) << "F4 closes the editor it opened";
+    EXPECT_TRUE(MessageBoxes().Shown().empty());
+    PressKey(VK_F1 + 3);
+    ASSERT_TRUE(Form2->Visible());
+
+    // A wall painted and not saved: F4 asks, and Cancel keeps the window and the wall.
+    int32_t x = playerx + 1, y = playery;
+    for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+        if (!levelgrid[playerx + dx][playery + dy].wall) x = playerx + dx, y = playery + dy;
+    const lcell before = levelgrid[x][y];
+    ASSERT_FALSE(before.wall);
+    Form2->SpeedButton15->Click();
+    Click(x, y);
+    ASSERT_TRUE(levelgrid[x][y].wall);
+    MessageBoxes().QueueAnswer(mrCancel);
+    PressKey(VK_F1 + 3);
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "save changes?");
+    EXPECT_EQ(MessageBoxes().Shown()[0].Buttons, mbsYesNoCancel);
+    EXPECT_TRUE(Form2->Visible());
+    EXPECT_TRUE(levelgrid[x][y].wall);
+    // F4 in the editor's own window asks the same.
+    MessageBoxes().QueueAnswer(mrCancel);
+    ASSERT_TRUE(PostMessage(Form2->Handle(), WM_KEYDOWN, VK_F1 + 3, 0));
+    ASSERT_TRUE(PostMessage(Form2->Handle(), WM_KEYUP, VK_F1 + 3, 0));
+    Application->ProcessMessages();
+    ASSERT_EQ(MessageBoxes().Shown().size(), 2u);
+    EXPECT_TRUE(Form2->Visible());
+    // File, Close: No closes without saving.
+    MessageBoxes().QueueAnswer(mrNo);
+    ASSERT_EQ(Form2->Close1->Parent(), Form2->FileMenu);
+    Form2->Close1->Click();
+    EXPECT_EQ(MessageBoxes().Shown().size(), 3u);
+    EXPECT_FALSE(Form2->Visible());
+    levelgrid[x][y] = before;
+}
+
 // The map view as it shows on screen: a click of the left button posted to the view (moving the cursor, painting
 // with the tool), the refresh tick the editor's timer runs, and the window's pixels read back.
 class GameMapView : public GameMapEditor {
