@@ -1,13 +1,17 @@
 // The game's benchmarks read and write files of a data folder made once per benchmark file and removed at exit,
-// beside plain line splits of the same files.
+// beside plain line splits and plain parses of the same files.
 #pragma once
 
 #include "UGH_data.h"
 
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A fresh data folder, filled by fill on the first call; each call site (each fill) has a folder of its own.
@@ -40,6 +44,84 @@ inline std::vector<std::string> PlainSplit(const std::string& fileName)
     }
     return lines;
 }
+
+// A plain parse of a file of one value a line, as a reader that knows each line's field parses it: the kind of
+// every line (integer, real or text) is learnt once from the file; Parse then reads the whole file in one go and
+// converts each line by its kind, integers and reals with std::from_chars, texts taken where they lie.
+class TPlainLineParse {
+public:
+    explicit TPlainLineParse(std::string fileName) : FFileName(std::move(fileName))
+    {
+        Read();
+        ForEachLine([this](std::string_view line) {
+            int32_t whole;
+            double real;
+            FKinds.push_back(Converts(line, whole) ? cInteger : Converts(line, real) ? cReal : cText);
+        });
+    }
+
+    // The sum of the integers and reals and of the texts' lengths (so that nothing is left unread).
+    double Parse()
+    {
+        Read();
+        double sum = 0;
+        size_t index = 0;
+        ForEachLine([&](std::string_view line) {
+            switch (index < FKinds.size() ? FKinds[index] : cText) {
+            case cInteger: {
+                int32_t value = 0;
+                Converts(line, value);
+                sum += value;
+                break;
+            }
+            case cReal: {
+                double value = 0;
+                Converts(line, value);
+                sum += value;
+                break;
+            }
+            case cText: sum += static_cast<double>(line.size()); break;
+            }
+            ++index;
+        });
+        return sum;
+    }
+    size_t Lines() const { return FKinds.size(); }
+
+private:
+    enum TKind : uint8_t { cInteger, cReal, cText };
+
+    template <class T> static bool Converts(std::string_view line, T& value)
+    {
+        const char* end = line.data() + line.size();
+        const auto [at, error] = std::from_chars(line.data(), end, value);
+        return error == std::errc() && at == end && !line.empty();
+    }
+    void Read()
+    {
+        std::ifstream in(FFileName, std::ios::binary | std::ios::ate);
+        FBytes.resize(static_cast<size_t>(in.tellg()));
+        in.seekg(0);
+        in.read(FBytes.data(), static_cast<std::streamsize>(FBytes.size()));
+    }
+    // Each line without its CR LF or LF.
+    template <class F> void ForEachLine(F each) const
+    {
+        const char* at = FBytes.data();
+        const char* const end = at + FBytes.size();
+        while (at < end) {
+            const char* next = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            const char* lineEnd = next ? next : end;
+            const char* valueEnd = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+            each(std::string_view(at, static_cast<size_t>(valueEnd - at)));
+            at = next ? next + 1 : end;
+        }
+    }
+
+    std::string FFileName;
+    std::string FBytes;
+    std::vector<TKind> FKinds;
+};
 
 // The level build's meshes: a box of side 20 centred at the origin (8 corners, 12 triangles) for walls and doors,
 // and a 20 x 20 square at height 0 for floors.

@@ -1,7 +1,8 @@
 // Save games: WriteSaveSet and ReadSaveSet of a game on a full 100 x 100 level (the map's 430,000 lines and the
-// player state's 14,000), beside writing the same six files' bytes plainly with std::ofstream and splitting them
-// plainly into lines with std::getline. WriteSaveSet (a fresh folder, every file flushed, the exchange with the
-// old set) is paired with the game's six writers alone, and those with the plain bytes.
+// player state's 14,000), beside writing the same six files' bytes plainly with std::ofstream and parsing the
+// same fields of them plainly (each file read whole, each line converted by its kind). WriteSaveSet (a fresh
+// folder, every file flushed, the exchange with the old set) is paired with the game's six writers alone, and
+// those with the plain bytes.
 #include "UGH_data.h"
 
 #include "BenchBaseline.h"
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,13 +102,17 @@ void BM_ReadSaveSet(benchmark::State& state)
 }
 BENCHMARK(BM_ReadSaveSet)->Unit(benchmark::kMillisecond);
 
-void BM_PlainSaveSetSplit(benchmark::State& state)
+void BM_PlainSaveSetParse(benchmark::State& state)
 {
-    Folder();
+    std::vector<TPlainLineParse> files;
+    for (const char* name : cSaveFiles) files.emplace_back(SavePath(name));
+    size_t lines = 0;
+    for (const TPlainLineParse& file : files) lines += file.Lines();
     for (auto _ : state)
-        for (const char* name : cSaveFiles) benchmark::DoNotOptimize(PlainSplit(SavePath(name)).size());
+        for (TPlainLineParse& file : files) benchmark::DoNotOptimize(file.Parse());
+    state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_PlainSaveSetSplit)->Unit(benchmark::kMillisecond);
-BENCHMARK_BASELINE(BM_ReadSaveSet, BM_PlainSaveSetSplit);
+BENCHMARK(BM_PlainSaveSetParse)->Unit(benchmark::kMillisecond);
+BENCHMARK_BASELINE(BM_ReadSaveSet, BM_PlainSaveSetParse);
 
 } // namespace
