@@ -4,8 +4,8 @@
 //   window exploring. The floating numbers are put back before every frame of both, so that none retires.
 // - The same frame rendered at 1024 x 768 on the demo adventure's start map (the game's frame and the render of
 //   its scene by a memory viewer, in real time: the software renderer rasterises on threads of its own),
-//   beside the frame of the same window exploring there, and beside the engine's bare frame of the same picture
-//   (a plain scene of copies of the visible level and HUD layers, rendered alone). Run with
+//   beside the frame of the same window exploring there, and beside the same picture drawn by hand (TPlainFrame:
+//   direct OpenGL calls drawing the same geometry, textures and texts in the same order). Run with
 //   LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
 // - ShuffleHand for a player who owns one card of 1001 (every slot draws until it meets it), beside the same
 //   number of bare generator draws from the same seed.
@@ -15,9 +15,10 @@
 #include "UGH_main.h"
 
 #include "BenchBaseline.h"
+#include "BenchBattle.h"
 #include "BenchViewer.h"
 #include "DungeonWindow.h"
-#include "PlainScene.h"
+#include "PlainFrame.h"
 
 #include "GLContext.h"
 #include "GLObjects.h"
@@ -34,9 +35,6 @@
 
 namespace {
 
-constexpr int32_t cEnemies = 11;
-constexpr int32_t cEffectTypes = 24;
-constexpr int32_t cPops = 100;
 constexpr int32_t cCards = 1001;
 constexpr int32_t cNewCardPasses = 501;
 constexpr uint32_t cSeed = 20261211;
@@ -83,41 +81,10 @@ std::unique_ptr<TForm1, TFreeDeleter> ExploringWindow()
     return form;
 }
 
-// Every timed effect of the first 24 types on chr, for a column of 24 icons.
-void AllEffects(character& chr)
-{
-    for (int32_t k = 0; k < cEffectTypes; ++k) {
-        chr.e[k] = 5;
-        chr.estr[k] = 1;
-    }
-}
-
-// Eleven enemies of monster type 0 fight a player of endurance 100, who outlives their opening plays. Frames run
-// until the player's turn has begun and the cards have landed, the request forms answered on the way; then 24
-// effects are put on either side and 100 floating numbers in the air. False when the battle did not come to that.
-bool OpenBattle(TForm1& form)
-{
-    player.bend = 100;
-    form.defineparbonuses();
-    for (int32_t k = 0; k < cEnemies; ++k) form.AddToBL(0);
-    for (int32_t frame = 0; frame < 1000; ++frame) {
-        if (rfmode) form.ClickGButton(48);
-        form.CadencerRun(1.0 / 60);
-        if (btlmode && btlturn == 0 && turnstarted[0] && !rfmode && !rfqueue[1].active && !playercardflying &&
-            !enemycardflying)
-            break;
-    }
-    if (!btlmode || btlturn != 0 || pendingcount() + 1 != cEnemies) return false;
-    AllEffects(player);
-    AllEffects(opponent);
-    for (int32_t k = 0; k < cPops; ++k) form.AddDmgPop(k % 2, "12", k % 3);
-    return true;
-}
-
 std::unique_ptr<TForm1, TFreeDeleter> BattleWindow()
 {
     auto form = ExploringWindow();
-    if (!OpenBattle(*form)) std::abort();
+    if (!OpenBattle(*form, [&form] { form->CadencerRun(1.0 / 60); })) std::abort();
     return form;
 }
 
@@ -160,13 +127,12 @@ struct TRenderedGame {
         // The game lays its view out for the size the benchmark renders.
         Form->VAVodadViewer1->SetBounds(0, 0, 1024, 768);
         Viewer = NewBenchViewer(Form->mcam, 1024, 768);
-        Ready = Viewer && (!battle || OpenBattle(*Form));
+        Ready = Viewer && (!battle || OpenBattle(*Form, [this] { Form->CadencerRun(1.0 / 60); }));
+        Pops = dmgpops;
     }
     ~TRenderedGame()
     {
         btlmode = false;
-        Free(PlainViewer);
-        Plain.reset();
         Free(Viewer);
         Form.reset();
         gamedir.clear();
@@ -174,20 +140,18 @@ struct TRenderedGame {
         DoneContextModule();
     }
 
-    // The bare copy of the frame the game shows now; false when it cannot be rendered.
-    bool MakePlainCopy()
+    // The game's frame, the floating numbers put back as they were when the battle opened, so that none retires.
+    void Frame()
     {
+        dmgpops = Pops;
         Form->CadencerRun(1.0 / 60);
-        Plain = std::make_unique<TPlainScene>(*Form, true);
-        PlainViewer = NewBenchViewer(Plain->Camera, 1024, 768);
-        return PlainViewer != nullptr;
+        Viewer->Render();
     }
 
     std::unique_ptr<TForm1, TFreeDeleter> Form;
     TGLMemoryViewer* Viewer = nullptr;
-    std::unique_ptr<TPlainScene> Plain;
-    TGLMemoryViewer* PlainViewer = nullptr;
     bool Ready = false;
+    decltype(dmgpops) Pops;
 };
 
 // Rendered frames with the frame rate beside the time; skips when the game is not ready.
@@ -198,14 +162,8 @@ void RunRenderedFrames(benchmark::State& state, bool battle)
         state.SkipWithError("no OpenGL context, no demo adventure in the program folder or no battle");
         return;
     }
-    const auto pops = dmgpops;
-    const auto frame = [&] {
-        dmgpops = pops;
-        game.Form->CadencerRun(1.0 / 60);
-        game.Viewer->Render();
-    };
-    for (int32_t k = 0; k < cWarmUpFrames; ++k) frame();
-    for (auto _ : state) frame();
+    for (int32_t k = 0; k < cWarmUpFrames; ++k) game.Frame();
+    for (auto _ : state) game.Frame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -222,17 +180,24 @@ void BM_ExplorationFrameRendered(benchmark::State& state)
 BENCHMARK(BM_ExplorationFrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_BattleFrameRendered, BM_ExplorationFrameRendered);
 
+// The battle's frame after the warm-up, drawn by hand.
 void BM_PlainBattleFrame(benchmark::State& state)
 {
     TRenderedGame game(true);
-    if (!game.Ready || !game.MakePlainCopy()) {
+    if (!game.Ready) {
         state.SkipWithError("no OpenGL context, no demo adventure in the program folder or no battle");
         return;
     }
-    for (int32_t k = 0; k < cWarmUpFrames; ++k) game.PlainViewer->Render();
-    for (auto _ : state) game.PlainViewer->Render();
+    for (int32_t k = 0; k < cWarmUpFrames; ++k) game.Frame();
+    TPlainFrame plain(*game.Viewer);
+    if (!plain.Missing().empty()) {
+        state.SkipWithError(("the plain frame cannot draw " + plain.Missing()).c_str());
+        return;
+    }
+    for (int32_t k = 0; k < cWarmUpFrames; ++k) plain.Render();
+    for (auto _ : state) plain.Render();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["objects"] = game.Plain->Objects;
+    state.counters["draws"] = plain.Draws();
 }
 BENCHMARK(BM_PlainBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_BattleFrameRendered, BM_PlainBattleFrame);

@@ -1,20 +1,19 @@
 // A dungeon frame at 1024 x 768 on the start map of the demo adventure the build writes into the program folder:
 // the game's frame routine (CadencerRun with its blocks, visibility and lights included) and the render of the
-// main window's scene through its camera, the player standing on the map's start. Beside it, the engine's bare
-// frame: a plain scene holding copies of the same visible level objects, lit by the same lights and seen by a
-// camera in the same place, rendered alone. And the dungeon frame with a fire burning two cells ahead of the player
-// (the game's fire manager on a carrier as a free mesh's fire has, advanced with every frame), beside the same
-// frame without it.
+// main window's scene through its camera, the player standing on the map's start. Beside it, the same picture
+// drawn by hand (TPlainFrame): direct OpenGL calls drawing the same geometry, textures and lights in the same
+// order. And the dungeon frame with a fire burning in view ahead of the player (the game's fire manager on a
+// carrier as a free mesh's fire has, advanced with every frame), beside the same frame without it; "fire_share" is
+// the share of the view's pixels the fire changed when it was lit.
 #include "UGH_main.h"
 
 #include "BenchBaseline.h"
 #include "BenchViewer.h"
 #include "DungeonWindow.h"
-#include "PlainScene.h"
+#include "PlainFrame.h"
 
 #include "GLContext.h"
-#include "GLFireFX.h"
-#include "GLGeomObjects.h"
+#include "Graphics.h"
 #include "GLWin32Context.h"
 #include "VAVodad.h"
 
@@ -26,7 +25,7 @@ namespace {
 
 constexpr int32_t cWidth = 1024, cHeight = 768;
 
-// The game and its plain copy, each with a 1024 x 768 memory viewer; Ready is false without OpenGL or data.
+// The game with a 1024 x 768 memory viewer; Ready is false without OpenGL or data.
 struct TDungeonBench {
     TDungeonBench()
     {
@@ -34,38 +33,41 @@ struct TDungeonBench {
         InitContextModule();
         Form = DungeonWindow();
         if (!Form) return;
-        GameViewer = NewBenchViewer(Form->mcam, cWidth, cHeight);
-        Plain = std::make_unique<TPlainScene>(*Form, false);
-        PlainViewer = NewBenchViewer(Plain->Camera, cWidth, cHeight);
-        Ready = GameViewer && PlainViewer;
+        Viewer = NewBenchViewer(Form->mcam, cWidth, cHeight);
+        Ready = Viewer != nullptr;
     }
     ~TDungeonBench()
     {
-        Free(GameViewer);
-        Free(PlainViewer);
-        Plain.reset();
+        Free(Viewer);
         Form.reset();
         gamedir.clear();
         ResetGameTables();
         DoneContextModule();
     }
+    // The game's frame: its logic, then the render of its view.
+    void Frame()
+    {
+        Form->CadencerRun(1.0 / 60);
+        Viewer->Render();
+    }
 
     std::unique_ptr<TForm1, TFreeDeleter> Form;
-    std::unique_ptr<TPlainScene> Plain;
-    TGLMemoryViewer* GameViewer = nullptr;
-    TGLMemoryViewer* PlainViewer = nullptr;
+    TGLMemoryViewer* Viewer = nullptr;
     bool Ready = false;
 };
 
-// Times frame() with the frame rate beside the time, after 60 untimed frames (the software renderer compiles a
-// shader for each new combination of state in a view's first frames); skips without OpenGL or data.
+// The frames run before timing: the software renderer compiles a shader for each new combination of state in a
+// view's first frames.
+constexpr int32_t cWarmUpFrames = 60;
+
+// Times frame() with the frame rate beside the time, after the warm-up frames; skips without OpenGL or data.
 template <class F> void RunFrames(benchmark::State& state, TDungeonBench& bench, F frame)
 {
     if (!bench.Ready) {
         state.SkipWithError("no OpenGL context or no demo adventure in the program folder");
         return;
     }
-    for (int32_t k = 0; k < 60; ++k) frame();
+    for (int32_t k = 0; k < cWarmUpFrames; ++k) frame();
     for (auto _ : state) frame();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -73,49 +75,74 @@ template <class F> void RunFrames(benchmark::State& state, TDungeonBench& bench,
 void BM_DungeonFrame(benchmark::State& state)
 {
     TDungeonBench bench;
-    RunFrames(state, bench, [&bench] {
-        bench.Form->CadencerRun(1.0 / 60);
-        bench.GameViewer->Render();
-    });
+    RunFrames(state, bench, [&bench] { bench.Frame(); });
 }
 BENCHMARK(BM_DungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The game's frame after the warm-up, drawn by hand.
 void BM_PlainDungeonFrame(benchmark::State& state)
 {
     TDungeonBench bench;
-    RunFrames(state, bench, [&bench] { bench.PlainViewer->Render(); });
-    if (bench.Ready) state.counters["objects"] = bench.Plain->Objects;
+    if (bench.Ready)
+        for (int32_t k = 0; k < cWarmUpFrames; ++k) bench.Frame();
+    std::unique_ptr<TPlainFrame> plain;
+    if (bench.Ready) {
+        plain = std::make_unique<TPlainFrame>(*bench.Viewer);
+        if (!plain->Missing().empty()) {
+            state.SkipWithError(("the plain frame cannot draw " + plain->Missing()).c_str());
+            return;
+        }
+    }
+    RunFrames(state, bench, [&plain] { plain->Render(); });
+    if (plain) state.counters["draws"] = plain->Draws();
 }
 BENCHMARK(BM_PlainDungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_DungeonFrame, BM_PlainDungeonFrame);
 
-// A fire carrier as the game makes one for a free mesh, 40 units (two cells) ahead of the camera, burning with the
-// game's fire manager; the fire has burnt for two seconds.
-void LightFire(TForm1& form)
+// The viewer's picture as it stands.
+std::unique_ptr<TBitmap> Snapshot(TGLMemoryViewer& viewer)
 {
-    auto* carrier = TGLBaseSceneObject::CreateAsChild<TGLSphere>(form.dcgameb);
-    carrier->SetRadius(0.1f);
-    carrier->SetSlices(5);
-    TVector4f at = form.mcam->AbsolutePosition();
-    const TVector4f ahead = form.mcam->AbsoluteDirection();
-    for (int c = 0; c < 3; ++c) at.V[c] += 40 * ahead.V[c];
-    carrier->Position()->SetPoint(at.X, at.Y, at.Z - 5);
-    (new TGLBFireFX(carrier->Effects()))->SetManager(form.GLFireFXManager1);
-    for (int frame = 1; frame <= 120; ++frame)
-        form.GLFireFXManager1->DoProgress(TProgressTimes{1.0 / 60, frame / 60.0});
+    return std::unique_ptr<TBitmap>(viewer.Buffer()->CreateSnapShotBitmap());
+}
+
+// The share of the pixels that differ between two pictures of one size.
+double ChangedShare(const TBitmap& before, const TBitmap& after)
+{
+    int64_t changed = 0;
+    for (int32_t y = 0; y < before.Height(); ++y) {
+        const uint8_t* p = before.ScanLine(y);
+        const uint8_t* q = after.ScanLine(y);
+        for (int32_t x = 0; x < before.Width(); ++x, p += before.BytesPerPixel(), q += after.BytesPerPixel())
+            changed += p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+    }
+    return static_cast<double>(changed) / (static_cast<double>(before.Width()) * before.Height());
 }
 
 void BM_DungeonFireFrame(benchmark::State& state)
 {
     TDungeonBench bench;
-    if (bench.Ready) LightFire(*bench.Form);
+    // The frame must show the fire: the pixels it changes in the view, the scene otherwise as it was.
+    double shown = 0;
+    if (bench.Ready) {
+        for (int32_t k = 0; k < cWarmUpFrames; ++k) bench.Frame();
+        const std::unique_ptr<TBitmap> before = Snapshot(*bench.Viewer);
+        LightFireAhead(*bench.Form);
+        bench.Viewer->Render();
+        shown = ChangedShare(*before, *Snapshot(*bench.Viewer));
+        if (shown < 0.001) {
+            state.SkipWithError("the fire does not show in the frame");
+            return;
+        }
+    }
     double time = 2;
     RunFrames(state, bench, [&bench, &time] {
         bench.Form->GLFireFXManager1->DoProgress(TProgressTimes{1.0 / 60, time += 1.0 / 60});
-        bench.Form->CadencerRun(1.0 / 60);
-        bench.GameViewer->Render();
+        bench.Frame();
     });
-    if (bench.Ready) state.counters["particles"] = bench.Form->GLFireFXManager1->ParticleCount();
+    if (bench.Ready) {
+        state.counters["particles"] = bench.Form->GLFireFXManager1->ParticleCount();
+        state.counters["fire_share"] = shown;
+    }
 }
 BENCHMARK(BM_DungeonFireFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_DungeonFireFrame, BM_DungeonFrame);

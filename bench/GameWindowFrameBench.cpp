@@ -3,10 +3,14 @@
 // and the paint of the game's view (rendered and put on the X server), the game's timers running between frames as
 // the message loop runs them. Exploring the cellar where the new game begins, and in a battle there, at the
 // farthest view distance the configuration allows: left to itself, the game would move the distance by the frame
-// rate it measures once a second, and the frames timed would show different views.
+// rate it measures once a second, and the frames timed would show different views. The battle is the one the
+// rendered battle frame of a memory viewer shows (BM_BattleFrameRendered), its floating numbers put back before
+// every frame as there, so the pair compares the same picture with and without the window.
 //
 // The view draws on a native window, so this needs an X server: run under xvfb-run. `taskset -c 0,1` in front
 // gives the frame rate of a machine with two cores.
+#include "BenchBaseline.h"
+#include "BenchBattle.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "GLCadencer.h"
@@ -40,15 +44,13 @@ void Frame()
     Application->ProcessMessages();
 }
 
-// Frames until the request forms are answered (with their first button), or until the battle has dealt the hand.
-bool Settle(bool battle)
+// Frames until the request forms are answered (with their first button).
+bool Settle()
 {
     for (int32_t frame = 0; frame < 600; ++frame) {
         if (rfmode) Form1->ClickGButton(48);
         Frame();
-        const bool quiet = !rfmode && !rfqueue[1].active;
-        if (quiet && (!battle || (btlmode && btlturn == 0 && turnstarted[0] && !playercardflying && !enemycardflying)))
-            return true;
+        if (!rfmode && !rfqueue[1].active) return true;
     }
     return false;
 }
@@ -74,11 +76,8 @@ void RunWindowFrames(benchmark::State& state, bool battle)
     mmmode = false;
     ingame = true;
     Form1->StartNewGame();
-    bool ready = Settle(false);
-    if (ready && battle) {
-        Form1->AddToBL(0);
-        ready = Settle(true);
-    }
+    bool ready = Settle();
+    if (ready && battle) ready = OpenBattle(*Form1, Frame);
     if (!ready) {
         FreeGameWindows(windows);
         state.SkipWithError(battle ? "no battle opened on the start map" : "the new game did not settle");
@@ -88,10 +87,16 @@ void RunWindowFrames(benchmark::State& state, bool battle)
     desiredfpson = false;
     viewdist = maxvd;
     Form1->FullMBW(viewdist);
+    // The floating numbers are put back before every frame, so that none retires.
+    const auto pops = dmgpops;
+    const auto frame = [&pops] {
+        dmgpops = pops;
+        Frame();
+    };
     // The renderer compiles a shader for each new combination of state in a view's first frames.
-    for (int32_t k = 0; k < 60; ++k) Frame();
+    for (int32_t k = 0; k < 60; ++k) frame();
     const double cpuBefore = ProcessorSeconds();
-    for (auto _ : state) Frame();
+    for (auto _ : state) frame();
     state.counters["cpu_ms"] = (ProcessorSeconds() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["viewdist"] = viewdist;
@@ -111,5 +116,6 @@ void BM_GameWindowBattleFrame(benchmark::State& state)
     RunWindowFrames(state, true);
 }
 BENCHMARK(BM_GameWindowBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK_BASELINE(BM_GameWindowBattleFrame, BM_BattleFrameRendered);
 
 } // namespace

@@ -237,6 +237,9 @@ public:
     int32_t TextRows() const { return FTextRows; }
     int32_t TextCols() const { return FTextCols; }
     int32_t TextureCount() const { return static_cast<int32_t>(FTextures.size()); }
+    // The OpenGL name of the font's texture index in the current context (0 when it has none there), for
+    // drawing a text's glyph runs (TGLBitmapTextBatch) by other means than the font's.
+    uint32_t TextureName(size_t index) const { return index < FTextures.size() ? FTextures[index]->Handle() : 0; }
     bool CharsLoaded() const { return FCharsLoaded; }
     bool TextureModified() const { return FTextureModified; }
     // The tile table (index = tile).
@@ -365,6 +368,9 @@ public:
     void SetLayout(TGLTextLayout Value);
     TGLColor* ModulateColor() const { return FModulateColor.get(); }
     void SetModulateColor(TGLColor* Value);
+
+    // The string's quads as its last drawing built them.
+    const TGLBitmapTextBatch& GlyphQuads() const { return FBatch; }
 
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // BitmapFont (by its name), Text, Alignment, Layout and ModulateColor.

@@ -175,17 +175,20 @@ public:
     TGLFireFXManager* Manager() const { return FManager; }
     void SetManager(TGLFireFXManager* Value);
 
-private:
-    friend class TGLFireFXManager; // sets and clears FManager as it attaches and detaches
-
-    TGLFireFXManager* FManager = nullptr;
-    std::string FManagerName;
     // A fan: its centre, then seven rim vertices, the last closing it.
     static constexpr int32_t cFanVertices = 8;
     struct TFanVertex {
         float Color[4];
         float Position[3];
     };
+    // The fans of the last drawing that drew any, one for each particle then alive, in drawing order.
+    const std::vector<TFanVertex>& DrawnFans() const { return FVertices; }
+
+private:
+    friend class TGLFireFXManager; // sets and clears FManager as it attaches and detaches
+
+    TGLFireFXManager* FManager = nullptr;
+    std::string FManagerName;
     // Reused from frame to frame: the particles' depth keys and drawing order, and the fans' vertices with the
     // first vertex and vertex count of each fan.
     std::vector<float> FKeys;

@@ -36,20 +36,9 @@ public:
                        float scaleY = 1)
         : FPipeline(*rci.PipelineTransformation)
     {
-        const float width = static_cast<float>(rci.viewPortSize.cx);
-        const float height = static_cast<float>(rci.viewPortSize.cy);
-        // Row vectors: scale, then turn, then to pixels of the view, then to -1..1, then the base projection.
-        TMatrix4f local, step, product;
-        MatrixScaling(TVector3f{{{scaleX, scaleY, 1}}}, local);
-        if (rotation != 0) {
-            MatrixRotationZ(rotation * cPIdiv180, step);
-            MatrixProduct(local, step, product);
-            local = product;
-        }
-        MatrixScalingTranslation(TVector4f{{{2 / width, 2 / height, 1, 1}}},
-                                 TVector4f{{{(x - width / 2) * 2 / width, (height / 2 - y) * 2 / height, z, 1}}},
-                                 step);
-        MatrixProduct(local, step, product);
+        const TMatrix4f product = HUDPixelMatrix(static_cast<float>(rci.viewPortSize.cx),
+                                                 static_cast<float>(rci.viewPortSize.cy), x, y, z, rotation, scaleX,
+                                                 scaleY);
         const TVAVodadBuffer* buffer = dynamic_cast<const TVAVodadBuffer*>(rci.buffer);
         TTransformationRec level;
         level.FStates = {trsModelViewChanged,   trsInvModelViewChanged, trsInvModelChanged,
@@ -71,6 +60,23 @@ private:
 };
 
 } // namespace
+
+TMatrix4f HUDPixelMatrix(float width, float height, float x, float y, float z, float rotation, float scaleX,
+                         float scaleY)
+{
+    // Row vectors: scale, then turn, then to pixels of the view, then to -1..1.
+    TMatrix4f local, step, product;
+    MatrixScaling(TVector3f{{{scaleX, scaleY, 1}}}, local);
+    if (rotation != 0) {
+        MatrixRotationZ(rotation * cPIdiv180, step);
+        MatrixProduct(local, step, product);
+        local = product;
+    }
+    MatrixScalingTranslation(TVector4f{{{2 / width, 2 / height, 1, 1}}},
+                             TVector4f{{{(x - width / 2) * 2 / width, (height / 2 - y) * 2 / height, z, 1}}}, step);
+    MatrixProduct(local, step, product);
+    return product;
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // TGLHUDSprite

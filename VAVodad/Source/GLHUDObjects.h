@@ -9,6 +9,12 @@
 
 #include <cstdint>
 
+// The matrix that takes a head-up-display object's points to a width x height view's -1..1: scaled by
+// (scaleX, scaleY), turned by rotation degrees about the screen's normal, then placed (x, y) pixels from the view's
+// top left (y down) at depth z.
+TMatrix4f HUDPixelMatrix(float width, float height, float x, float y, float z, float rotation, float scaleX = 1,
+                         float scaleY = 1);
+
 // A rectangle of Width x Height pixels centred on its Position (X from the left, Y from the top, Z the depth
 // given to OpenGL), textured by its material XTiles x YTiles times, turned by Rotation degrees; its parent's
 // place does not move it. A new one is 16 x 16.
