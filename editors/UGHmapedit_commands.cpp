@@ -139,14 +139,16 @@ void TForm2::WireCommands()
     on(Button24, &TForm2::Button24Click);
     on(Button32, &TForm2::Button32Click);
 
-    // The game reads maps without knowing the editor; this tells the editor, whose panels then show the map
-    // read, which counts as unchanged. A read that changed the wall set shows the window again, so that it fills
-    // its lists anew. (The game's own saves are no business of the editor's.)
+    // The game reads maps without knowing the editor; this tells the open editor, whose panels then show the map
+    // read, which counts as unchanged (a hidden editor does so as it is shown). A read that changed the wall set
+    // shows the window again, so that it fills its lists anew. (The game's own saves are no business of the
+    // editor's.)
     OnMapLoaded = [](bool envchanged) {
-        if (!Form2) return;
-        if (Form2->Visible() && envchanged) {
+        if (!Form2 || !Form2->Visible()) return;
+        if (envchanged) {
             Form2->Hide();
             Form2->Show();
+            return;
         }
         Form2->ShowMapProperties();
         Form2->KeepMapAsUnchanged();

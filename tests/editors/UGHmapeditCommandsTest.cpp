@@ -403,6 +403,22 @@ TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
     EXPECT_EQ(editor->Close1->Parent(), editor->FileMenu);
 }
 
+// A map the game reads while the editor is open (a level change) shows in its panels and counts as unchanged:
+// nothing is asked before it is replaced.
+TEST_F(MapEditorCommands, AMapTheGameReadsShowsInTheOpenEditor)
+{
+    editor->Show();
+    ClearABorderWall();
+    LoadMap(GamePath("\\levels\\map_0.map"));
+    EXPECT_EQ(editor->Edit23->Text(), "map_0");
+    EXPECT_EQ(editor->Edit9->Text(), IntToStr(startx));
+    AnswerQuestions(mrCancel);
+    editor->New1->Click();
+    editor->Hide();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(mapid, "");
+}
+
 // Yes saves first: the map goes to the file chosen, then the command goes on. A save that is not done (its
 // dialog cancelled) stops the command.
 TEST_F(MapEditorCommands, YesToTheQuestionSavesTheEditFirst)
