@@ -562,14 +562,13 @@ void TForm2::Button31Click(TObject*)
 void TForm2::Button4Click(TObject*)
 {
     EditorCommand([this] {
-        // Written box by box: a box that does not convert ends the command, the values before it stay written. The
-        // map reader refuses a start outside the grid, so the start stays inside it.
-        startx = BoxNumber(*Edit9, "start x", 0, mapmaxx);
-        starty = BoxNumber(*Edit10, "start y", 0, mapmaxy);
-        exitx = BoxNumber(*Edit11, "exit x");
-        exity = BoxNumber(*Edit12, "exit y");
-        startdir = BoxNumber(*Edit13, "direction");
-        mapspare = BoxNumber(*Edit14, "spare");
+        // Every box is read before one value is written: a refused box leaves them all as they were. The map reader
+        // refuses a start outside the grid, so the start stays inside it.
+        const int32_t values[] = {BoxNumber(*Edit9, "start x", 0, mapmaxx), BoxNumber(*Edit10, "start y", 0, mapmaxy),
+                                  BoxNumber(*Edit11, "exit x"),             BoxNumber(*Edit12, "exit y"),
+                                  BoxNumber(*Edit13, "direction"),          BoxNumber(*Edit14, "spare")};
+        std::tie(startx, starty, exitx, exity, startdir, mapspare) =
+            std::tie(values[0], values[1], values[2], values[3], values[4], values[5]);
     });
 }
 
@@ -644,13 +643,15 @@ void TForm2::Button26Click(TObject*)
     lcell* cell = CursorCell();
     if (!cell) return;
     EditorCommand([this, cell] {
-        // Written box by box: a box that does not convert ends the command, the values before it stay written.
-        cell->wmo = Edit24->Text();
+        // Every box is read into a copy of the cell, which replaces it only when all hold their numbers.
+        lcell changed = *cell;
+        changed.wmo = Edit24->Text();
         const std::tuple<TEdit*, const char*, int32_t lcell::*> boxes[] = {
             {Edit28, "Turn angle", &lcell::ta}, {Edit29, "roll angle", &lcell::ra}, {Edit30, "pitch angle", &lcell::pa},
             {Edit31, "Move X", &lcell::dx},     {Edit32, "Move Y", &lcell::dy},     {Edit33, "Move Z", &lcell::dz}};
-        for (const auto& [box, name, field] : boxes) cell->*field = BoxNumber(*box, name);
-        cell->fwm = CheckBox18->Checked();
+        for (const auto& [box, name, field] : boxes) changed.*field = BoxNumber(*box, name);
+        changed.fwm = CheckBox18->Checked();
+        *cell = std::move(changed);
     });
 }
 
@@ -706,8 +707,8 @@ void TForm2::Button7Click(TObject*)
 {
     if (edfsprite < freesprites.Low() || edfsprite > freesprites.High()) return;
     EditorCommand([this] {
-        // Written box by box: a box that does not convert ends the command, the values before it stay written.
-        freesprite& sprite = freesprites[edfsprite];
+        // Every box is read into a copy of the sprite, which replaces it only when all hold their numbers.
+        freesprite sprite = freesprites[edfsprite];
         const std::tuple<TEdit*, const char*, int32_t freesprite::*> boxes[] = {{Edit16, "x", &freesprite::x},
                                                                                 {Edit17, "y", &freesprite::y},
                                                                                 {Edit18, "z", &freesprite::z},
@@ -719,6 +720,7 @@ void TForm2::Button7Click(TObject*)
         sprite.enabled = CheckBox8->Checked();
         sprite.fixed = CheckBox9->Checked();
         sprite.name = ComboBox2->Text();
+        freesprites[edfsprite] = std::move(sprite);
     });
 }
 

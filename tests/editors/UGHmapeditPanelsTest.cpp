@@ -463,8 +463,8 @@ TEST_F(MapEditorPanels, TheLightOfAMapWithoutAnIdAsksForOne)
     EXPECT_FALSE(std::filesystem::exists(folder.path / "levels" / "lightdata.txt"));
 }
 
-// "set" writes box by box: the first box that does not hold its number ends it, the values before it stay written.
-TEST_F(MapEditorPanels, StartAndExitSetStopsAtTheFirstBadBox)
+// "set" writes the six values or none: the first box that does not hold its number is named, and nothing changes.
+TEST_F(MapEditorPanels, StartAndExitSetIsWholeOrNotMade)
 {
     TEdit* const boxes[] = {editor->Edit9, editor->Edit10, editor->Edit11,
                             editor->Edit12, editor->Edit13, editor->Edit14};
@@ -478,10 +478,10 @@ TEST_F(MapEditorPanels, StartAndExitSetStopsAtTheFirstBadBox)
         std::vector<int32_t> after; // start x, start y, exit x, exit y, direction
     };
     // The start must lie in the grid (20 x 12), or the map would not read back.
-    for (const TCase& c : {TCase{{"2", "3", "4", "5x", "1", "0"}, "exit y", {2, 3, 4, ey, dir}},
-                           TCase{{"2", "3", "4", "5", "", "0"}, "direction", {2, 3, 4, 5, dir}},
+    for (const TCase& c : {TCase{{"2", "3", "4", "5x", "1", "0"}, "exit y", {sx, sy, ex, ey, dir}},
+                           TCase{{"2", "3", "4", "5", "", "0"}, "direction", {sx, sy, ex, ey, dir}},
                            TCase{{"20", "3", "4", "5", "1", "0"}, "start x", {sx, sy, ex, ey, dir}},
-                           TCase{{"2", "-1", "4", "5", "1", "0"}, "start y", {2, sy, ex, ey, dir}}}) {
+                           TCase{{"2", "-1", "4", "5", "1", "0"}, "start y", {sx, sy, ex, ey, dir}}}) {
         startx = sx;
         starty = sy;
         exitx = ex;
@@ -557,8 +557,8 @@ TEST_F(MapEditorPanels, TheEventScriptButtonsAddLoadAndSaveTheScriptOfPar1)
     EXPECT_NE(messages[0].find("scr_43.txt"), std::string::npos) << messages[0];
 }
 
-// "ok" writes box by box: a box without a number ends it, the values before it stay written.
-TEST_F(MapEditorPanels, TheCellMeshOkStopsAtTheFirstBadBox)
+// "ok" writes the mesh, its angles, offset and forcewallmesh, or none of them when a box holds no number.
+TEST_F(MapEditorPanels, TheCellMeshOkWritesEveryBoxOrNone)
 {
     Cursor() = lcell{.x = 3, .y = 4};
     editor->showcelldata();
@@ -568,8 +568,8 @@ TEST_F(MapEditorPanels, TheCellMeshOkStopsAtTheFirstBadBox)
     editor->Edit28->SetText("45");
     editor->Edit32->SetText("2.5");
     editor->Button26->Click();
-    EXPECT_EQ(Cursor().wmo, "pillar");
-    EXPECT_EQ(Cursor().ta, 45);
+    EXPECT_EQ(Cursor().wmo, "");
+    EXPECT_EQ(Cursor().ta, 45); // by its own box
     EXPECT_EQ(Cursor().dy, 0);
     EXPECT_FALSE(Cursor().fwm);
     ASSERT_EQ(messages.size(), 1u);
@@ -606,12 +606,11 @@ TEST_F(MapEditorPanels, ActiveCellCentreThenSetPlacesTheFreeSpriteInThatCell)
     editor->CheckBox9->SetChecked(true);
     editor->ComboBox2->SetText("altar1");
 
-    // A bad box: the values before it written, the ones after it not, the box named.
+    // A bad box: nothing written, the box named.
+    const freesprite before = freesprites[7];
     editor->Edit22->SetText("north");
     editor->Button7->Click();
-    EXPECT_EQ(std::make_tuple(freesprites[7].x, freesprites[7].h, freesprites[7].dirx), std::make_tuple(60, 20, 1.0));
-    EXPECT_EQ(std::make_tuple(freesprites[7].diry, freesprites[7].enabled, freesprites[7].name),
-              std::make_tuple(0.0, false, std::string()));
+    EXPECT_TRUE(freesprites[7] == before);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("dr y"), std::string::npos) << messages[0];
 
