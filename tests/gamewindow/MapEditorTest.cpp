@@ -229,6 +229,22 @@ TEST_F(GameMapEditor, F4OrCloseClosesTheEditorAndAGameSaveShowsNoEditorBox)
     EXPECT_EQ(MessageBoxes().Shown().size(), 3u);
     EXPECT_FALSE(Form2->Visible());
     levelgrid[x][y] = before;
+
+    // Map, Random: the map's boxes show the generated map; closing asks about it, as it is saved nowhere.
+    PressKey(VK_F1 + 3);
+    ASSERT_TRUE(Form2->Visible());
+    Form2->Random1->Click();
+    EXPECT_EQ(MessageBoxes().Shown().size(), 3u) << "nothing edited since the editor opened";
+    Form2->Timer1Timer(Form2->Timer1);
+    Application->ProcessMessages();
+    SavePicture(*Form2->GetFormImage(), "mapeditor-6-after-random.png");
+    EXPECT_EQ(Form2->Edit23->Text(), mapid);
+    EXPECT_EQ(Form2->Edit26->Text(), IntToStr(mapmaxx));
+    EXPECT_EQ(Form2->Edit11->Text(), IntToStr(exitx));
+    MessageBoxes().QueueAnswer(mrNo);
+    PressKey(VK_F1 + 3);
+    EXPECT_EQ(MessageBoxes().Shown().size(), 4u);
+    EXPECT_FALSE(Form2->Visible());
 }
 
 // The map view as it shows on screen: a click of the left button posted to the view (moving the cursor, painting
