@@ -171,13 +171,15 @@ void BM_BattleFrameRendered(benchmark::State& state)
 {
     RunRenderedFrames(state, true);
 }
-BENCHMARK(BM_BattleFrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The rendered battle frames run as long as the game-window battle frame does, so that they carry the same name
+// suffix, by which the ratios pair them.
+BENCHMARK(BM_BattleFrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_ExplorationFrameRendered(benchmark::State& state)
 {
     RunRenderedFrames(state, false);
 }
-BENCHMARK(BM_ExplorationFrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExplorationFrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_BASELINE(BM_BattleFrameRendered, BM_ExplorationFrameRendered);
 
 // The battle's frame after the warm-up, drawn by hand.
@@ -199,7 +201,7 @@ void BM_PlainBattleFrame(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["draws"] = plain.Draws();
 }
-BENCHMARK(BM_PlainBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_BASELINE(BM_BattleFrameRendered, BM_PlainBattleFrame);
 
 // A table of 1001 existing cards of which the player owns only card 500, in the deck.

@@ -20,6 +20,7 @@
 #include "VAVodad.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <typeinfo>
 #include <utility>
@@ -98,6 +99,41 @@ struct TPlainLight {
     bool Spot = false;
 };
 
+// The OpenGL state the frame has set, so that a draw sends only what differs from the draw before (as a program
+// drawing its objects in a fixed order would); a field not known, at the start of a frame or after a draw that
+// leaves it undefined, is sent.
+template <class T> class TKnown {
+public:
+    // Whether value must be sent; it is the state from now on.
+    bool Change(const T& value)
+    {
+        if (FKnown && std::memcmp(&FValue, &value, sizeof(T)) == 0) return false;
+        FValue = value;
+        FKnown = true;
+        return true;
+    }
+    void Forget() { FKnown = false; }
+
+private:
+    T FValue{};
+    bool FKnown = false;
+};
+
+struct TStateRecord {
+    TKnown<bool> Lighting, Cull, Blend, AlphaTest, Texture2D, DepthTest, DepthMask;
+    TKnown<std::pair<GLenum, GLenum>> BlendFunc;
+    TKnown<std::pair<GLenum, float>> AlphaFunc;
+    TKnown<GLuint> Texture;
+    TKnown<GLint> TextureMode, Shininess;
+    TKnown<GLenum> DepthFunc;
+    TKnown<TVector4f> EnvColor, Emission, Ambient, Diffuse, Specular, Color;
+};
+
+void Switch(TGLExtensionsAndEntryPoints& gl, TKnown<bool>& known, GLenum state, bool on)
+{
+    if (known.Change(on)) on ? gl.Enable(state) : gl.Disable(state);
+}
+
 } // namespace
 
 struct TPlainFrame::TData {
@@ -114,6 +150,7 @@ struct TPlainFrame::TData {
     std::vector<TDraw> Draws;
     std::vector<GLuint> Lists;
     std::string Missing;
+    TStateRecord Now;
 
     // While the frame is made: the viewer's record of its frame, the materials seen and the lists made.
     TGLRenderContextInfo Rci{};
@@ -363,44 +400,35 @@ struct TPlainFrame::TData {
         for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) Add(*it->second, culling, sorting);
     }
 
-    void Apply(TGLExtensionsAndEntryPoints& gl, const TPlainMaterial& m) const
+    void Apply(TGLExtensionsAndEntryPoints& gl, const TPlainMaterial& m)
     {
-        gl.Disable(GL_COLOR_MATERIAL);
+        Switch(gl, Now.Lighting, GL_LIGHTING, m.Lighting);
         if (m.Lighting) {
-            gl.Enable(GL_LIGHTING);
-            gl.Materiali(GL_FRONT, GL_SHININESS, m.Shininess);
-            gl.Materialfv(GL_FRONT, GL_EMISSION, m.Emission.V);
-            gl.Materialfv(GL_FRONT, GL_AMBIENT, m.Ambient.V);
-            gl.Materialfv(GL_FRONT, GL_DIFFUSE, m.Diffuse.V);
-            gl.Materialfv(GL_FRONT, GL_SPECULAR, m.Specular.V);
-        } else {
-            gl.Disable(GL_LIGHTING);
+            if (Now.Shininess.Change(m.Shininess)) gl.Materiali(GL_FRONT, GL_SHININESS, m.Shininess);
+            const std::pair<TKnown<TVector4f>*, GLenum> colors[] = {
+                {&Now.Emission, GL_EMISSION}, {&Now.Ambient, GL_AMBIENT}, {&Now.Diffuse, GL_DIFFUSE},
+                {&Now.Specular, GL_SPECULAR}};
+            const TVector4f* values[] = {&m.Emission, &m.Ambient, &m.Diffuse, &m.Specular};
+            for (int k = 0; k < 4; ++k)
+                if (colors[k].first->Change(*values[k])) gl.Materialfv(GL_FRONT, colors[k].second, values[k]->V);
+        } else if (Now.Color.Change(m.Diffuse)) {
             gl.Color4fv(m.Diffuse.V);
         }
-        m.Cull ? gl.Enable(GL_CULL_FACE) : gl.Disable(GL_CULL_FACE);
-        if (m.Blend) {
-            gl.Enable(GL_BLEND);
-            gl.BlendFunc(m.BlendSrc, m.BlendDst);
-        } else {
-            gl.Disable(GL_BLEND);
-        }
-        if (m.AlphaTest) {
-            gl.Enable(GL_ALPHA_TEST);
-            gl.AlphaFunc(m.AlphaFunc, m.AlphaRef);
-        } else {
-            gl.Disable(GL_ALPHA_TEST);
-        }
+        Switch(gl, Now.Cull, GL_CULL_FACE, m.Cull);
+        Switch(gl, Now.Blend, GL_BLEND, m.Blend);
+        if (m.Blend && Now.BlendFunc.Change({m.BlendSrc, m.BlendDst})) gl.BlendFunc(m.BlendSrc, m.BlendDst);
+        Switch(gl, Now.AlphaTest, GL_ALPHA_TEST, m.AlphaTest);
+        if (m.AlphaTest && Now.AlphaFunc.Change({m.AlphaFunc, m.AlphaRef})) gl.AlphaFunc(m.AlphaFunc, m.AlphaRef);
+        Switch(gl, Now.Texture2D, GL_TEXTURE_2D, m.Texture != 0);
         if (m.Texture) {
-            gl.Enable(GL_TEXTURE_2D);
-            gl.BindTexture(GL_TEXTURE_2D, m.Texture);
-            gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, m.TextureMode);
-            gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, m.EnvColor.V);
-        } else {
-            gl.Disable(GL_TEXTURE_2D);
+            if (Now.Texture.Change(m.Texture)) gl.BindTexture(GL_TEXTURE_2D, m.Texture);
+            if (Now.TextureMode.Change(m.TextureMode))
+                gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, m.TextureMode);
+            if (Now.EnvColor.Change(m.EnvColor)) gl.TexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, m.EnvColor.V);
         }
-        m.DepthTest ? gl.Enable(GL_DEPTH_TEST) : gl.Disable(GL_DEPTH_TEST);
-        gl.DepthMask(m.DepthWrite);
-        gl.DepthFunc(m.DepthFunc);
+        Switch(gl, Now.DepthTest, GL_DEPTH_TEST, m.DepthTest);
+        if (Now.DepthMask.Change(m.DepthWrite)) gl.DepthMask(m.DepthWrite);
+        if (Now.DepthFunc.Change(m.DepthFunc)) gl.DepthFunc(m.DepthFunc);
     }
 
     void SetLights(TGLExtensionsAndEntryPoints& gl)
@@ -421,17 +449,30 @@ struct TPlainFrame::TData {
         }
     }
 
-    void DrawFire(TGLExtensionsAndEntryPoints& gl, const TDraw& draw) const
+    void DrawHUDQuad(TGLExtensionsAndEntryPoints& gl, const TDraw& draw)
     {
-        gl.Disable(GL_CULL_FACE);
-        gl.Disable(GL_TEXTURE_2D);
-        gl.Disable(GL_LIGHTING);
-        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
-        gl.Enable(GL_BLEND);
-        gl.Disable(GL_ALPHA_TEST);
-        gl.Enable(GL_DEPTH_TEST);
-        gl.DepthFunc(GL_LEQUAL);
-        gl.DepthMask(draw.DepthWrite);
+        Switch(gl, Now.DepthTest, GL_DEPTH_TEST, false);
+        if (Now.DepthMask.Change(false)) gl.DepthMask(GL_FALSE);
+        gl.Begin_(GL_QUADS);
+        gl.Normal3f(0, 1, 0);
+        for (const float* corner : draw.Quad) {
+            gl.TexCoord2f(corner[0], corner[1]);
+            gl.Vertex2f(corner[2], corner[3]);
+        }
+        gl.End_();
+    }
+
+    void DrawFire(TGLExtensionsAndEntryPoints& gl, const TDraw& draw)
+    {
+        Switch(gl, Now.Cull, GL_CULL_FACE, false);
+        Switch(gl, Now.Texture2D, GL_TEXTURE_2D, false);
+        Switch(gl, Now.Lighting, GL_LIGHTING, false);
+        if (Now.BlendFunc.Change({GL_SRC_ALPHA, GL_ONE})) gl.BlendFunc(GL_SRC_ALPHA, GL_ONE);
+        Switch(gl, Now.Blend, GL_BLEND, true);
+        Switch(gl, Now.AlphaTest, GL_ALPHA_TEST, false);
+        Switch(gl, Now.DepthTest, GL_DEPTH_TEST, true);
+        if (Now.DepthFunc.Change(GL_LEQUAL)) gl.DepthFunc(GL_LEQUAL);
+        if (Now.DepthMask.Change(draw.DepthWrite)) gl.DepthMask(draw.DepthWrite);
         gl.ColorPointer(4, GL_FLOAT, sizeof(TFanVertex), draw.Fans[0].Color);
         gl.VertexPointer(3, GL_FLOAT, sizeof(TFanVertex), draw.Fans[0].Position);
         gl.EnableClientState(GL_COLOR_ARRAY);
@@ -440,31 +481,35 @@ struct TPlainFrame::TData {
                            static_cast<GLsizei>(draw.Counts.size()));
         gl.DisableClientState(GL_VERTEX_ARRAY);
         gl.DisableClientState(GL_COLOR_ARRAY);
+        // The colour array leaves the current colour undefined.
+        Now.Color.Forget();
     }
 
-    void DrawText(TGLExtensionsAndEntryPoints& gl, const TDraw& draw) const
+    void DrawText(TGLExtensionsAndEntryPoints& gl, const TDraw& draw)
     {
-        gl.Disable(GL_DEPTH_TEST);
-        gl.Enable(GL_TEXTURE_2D);
-        gl.Disable(GL_LIGHTING);
-        gl.Enable(GL_BLEND);
-        gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        gl.Color4fv(draw.Color.V);
+        Switch(gl, Now.DepthTest, GL_DEPTH_TEST, false);
+        Switch(gl, Now.Texture2D, GL_TEXTURE_2D, true);
+        Switch(gl, Now.Lighting, GL_LIGHTING, false);
+        Switch(gl, Now.Blend, GL_BLEND, true);
+        if (Now.BlendFunc.Change({GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}))
+            gl.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        if (Now.Color.Change(draw.Color)) gl.Color4fv(draw.Color.V);
         constexpr GLsizei stride = 5 * sizeof(float);
         gl.EnableClientState(GL_TEXTURE_COORD_ARRAY);
         gl.TexCoordPointer(2, GL_FLOAT, stride, draw.Corners.data());
         gl.EnableClientState(GL_VERTEX_ARRAY);
         gl.VertexPointer(3, GL_FLOAT, stride, draw.Corners.data() + 2);
         for (const auto& [texture, first, count] : draw.Runs) {
-            gl.BindTexture(GL_TEXTURE_2D, texture);
-            gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            if (Now.Texture.Change(texture)) gl.BindTexture(GL_TEXTURE_2D, texture);
+            if (Now.TextureMode.Change(GL_MODULATE)) gl.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
             gl.DrawArrays(GL_QUADS, first, count);
         }
         gl.DisableClientState(GL_VERTEX_ARRAY);
         gl.DisableClientState(GL_TEXTURE_COORD_ARRAY);
-        gl.BindTexture(GL_TEXTURE_2D, 0);
-        gl.Disable(GL_TEXTURE_2D);
-        gl.Enable(GL_DEPTH_TEST);
+        // As the font leaves them after a text.
+        if (Now.Texture.Change(0)) gl.BindTexture(GL_TEXTURE_2D, 0);
+        Switch(gl, Now.Texture2D, GL_TEXTURE_2D, false);
+        Switch(gl, Now.DepthTest, GL_DEPTH_TEST, true);
     }
 };
 
@@ -586,10 +631,14 @@ void TPlainFrame::Render()
     gl.ShadeModel(d.Flat ? GL_FLAT : GL_SMOOTH);
     gl.Enable(GL_NORMALIZE);
     gl.Disable(GL_FOG);
+    gl.Disable(GL_COLOR_MATERIAL);
     gl.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.ClientActiveTexture(GL_TEXTURE0);
     gl.ClearColor(d.ClearColor.X, d.ClearColor.Y, d.ClearColor.Z, d.ClearColor.W);
+    // Whatever drew in the context before, the frame knows only what it sets.
+    d.Now = TStateRecord();
+    d.Now.DepthMask.Change(true);
     gl.DepthMask(GL_TRUE);
     gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | (d.ClearStencil ? GL_STENCIL_BUFFER_BIT : 0));
@@ -603,7 +652,6 @@ void TPlainFrame::Render()
     }
 
     bool hud = false;
-    int32_t applied = -1;
     for (const TDraw& draw : d.Draws) {
         if (draw.Hud != hud) {
             gl.MatrixMode(GL_PROJECTION);
@@ -615,27 +663,18 @@ void TPlainFrame::Render()
             hud = draw.Hud;
         }
         gl.LoadMatrixf(draw.ModelView.V[0].V);
-        if (draw.Kind == TDrawKind::Text || draw.Kind == TDrawKind::Fire) {
-            draw.Kind == TDrawKind::Text ? d.DrawText(gl, draw) : d.DrawFire(gl, draw);
-            applied = -1;
-            continue;
-        }
-        if (draw.Material != applied) d.Apply(gl, d.Materials[static_cast<size_t>(draw.Material)]);
-        applied = draw.Material;
-        if (draw.Kind == TDrawKind::List) {
+        switch (draw.Kind) {
+        case TDrawKind::List:
+            d.Apply(gl, d.Materials[static_cast<size_t>(draw.Material)]);
             gl.CallList(draw.List);
-            continue;
+            break;
+        case TDrawKind::HUDQuad:
+            d.Apply(gl, d.Materials[static_cast<size_t>(draw.Material)]);
+            d.DrawHUDQuad(gl, draw);
+            break;
+        case TDrawKind::Text: d.DrawText(gl, draw); break;
+        case TDrawKind::Fire: d.DrawFire(gl, draw); break;
         }
-        gl.Disable(GL_DEPTH_TEST);
-        gl.DepthMask(GL_FALSE);
-        gl.Begin_(GL_QUADS);
-        gl.Normal3f(0, 1, 0);
-        for (const float* corner : draw.Quad) {
-            gl.TexCoord2f(corner[0], corner[1]);
-            gl.Vertex2f(corner[2], corner[3]);
-        }
-        gl.End_();
-        applied = -1;
     }
     if (d.Swap) d.Context->SwapBuffers();
     d.Context->Deactivate();

@@ -35,6 +35,8 @@ const std::filesystem::path& Folder()
 
         player.name = "Ysolde";
         player.lvl = 4;
+        // On the first level below the start map, whatever game a benchmark before left.
+        levelno = 1;
         for (int32_t i = 0; i <= 1000; i += 3) player.spellbook[i] = player.spellen[i] = true;
         for (int32_t i = 0; i <= 1000; ++i) strvars[i] = i % 10 == 0 ? "met the ferryman" : "";
         for (int32_t i = 0; i <= 1000; ++i) intvars[i] = i * 7 % 13;
