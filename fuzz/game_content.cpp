@@ -1,7 +1,7 @@
 // Content files from any bytes: the input's first file is read as a card, a perk, a character and an item; the
-// second (when there is one) is the name override of card 5 and of item 5. Only a card may raise, with the
-// data-file error; every record read writes a file that reads back to the same record and writes again byte
-// for byte.
+// second (when there is one) is the name override of card 5 and of item 5. A card may raise, with the
+// data-file error; a character or an item only for a number outside its range (a perk never); every record read
+// writes a file that reads back to the same record and writes again byte for byte.
 #include "UGH_data.h"
 
 #include "GameFuzzFiles.h"
@@ -51,12 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         perks[5], [](const perk&, const std::string& fn) { SavePerk(5, fn); },
         [](const std::string& fn) { return LoadPerk(5, fn); });
 
-    const character ch = LoadChar(input);
-    Check(ch.oname == ch.name);
-    CheckRoundTrip(ch, SaveChar, LoadChar);
+    try {
+        const character ch = LoadChar(input);
+        Check(ch.oname == ch.name);
+        CheckRoundTrip(ch, SaveChar, LoadChar);
+    } catch (const ENumberRangeError&) {
+    }
 
-    const loot item = LoadLoot(input);
-    Check(parts.size() > 1 || item.overridename == item.name);
-    CheckRoundTrip(item, SaveLoot, LoadLoot);
+    try {
+        const loot item = LoadLoot(input);
+        Check(parts.size() > 1 || item.overridename == item.name);
+        CheckRoundTrip(item, SaveLoot, LoadLoot);
+    } catch (const ENumberRangeError&) {
+    }
     return 0;
 }

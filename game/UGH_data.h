@@ -50,7 +50,11 @@ public:
     // The text as loaded, or as written so far.
     const std::string& Text() const { return FText; }
     const std::string& FileName() const { return FFileName; }
-    // Raises EGameDataError "<file>, line <line + 1>: <reason>".
+    // A value of a line as messages show it: in single quotes, a character that would not print and a byte that
+    // is no character escaped ("\x01", "\u{2028}"), and more than 40 characters cut with an ellipsis.
+    static std::string Quoted(std::string_view value);
+    // "<file>, line <line + 1>: <reason>", which LineError raises as an EGameDataError.
+    std::string LineMessage(int line, std::string_view reason) const;
     [[noreturn]] void LineError(int line, std::string_view reason) const;
 
     void WriteIntLine(int32_t value);
@@ -282,6 +286,39 @@ void SaveMonsterList();
 void setcelldoorface(int32_t x, int32_t y);
 void autosetdoors();
 
+// ---- Ranges of the numbers in content and save files ----
+
+// The files whose numbers have ranges: card files, character files (monsters and the saved player), item files
+// and the player state file of a saved game.
+enum class TNumberFile { Card, Character, Item, Save };
+
+// What the game can use of one number of such a file: a value outside it is refused where it is read, and the
+// editors offer no other.
+struct TNumberField {
+    TNumberFile File;
+    std::string_view Member; // the record member, or for the player state the value's own name ("keys1")
+    std::string_view Label;  // what the author or player calls it ("dmg max")
+    int32_t Low, High;
+
+    bool Contains(int64_t value) const { return value >= Low && value <= High; }
+};
+
+// Every number with a range, by file.
+std::span<const TNumberField> NumberFields();
+// The range of member in file; none for a number that takes any Integer (script variables, ...).
+const TNumberField* FindNumberField(TNumberFile file, std::string_view member);
+
+// A number of a data file outside its range. It is an EGameDataError like any bad value, but readers that let a
+// bad line take its default or end the read refuse the whole file for it: the file is damaged.
+class ENumberRangeError : public EGameDataError {
+public:
+    using EGameDataError::EGameDataError;
+};
+
+// Raises ENumberRangeError "<file>, line <line + 1>: <label> <value> lies outside <low>..<high>" when value is
+// outside the range of member in file; a member without a range takes any value.
+void CheckNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member, int64_t value);
+
 // ---- Content files (cards, perks, characters, items) ----
 //
 // The readers return a record and never touch the global tables. A field whose line is missing or unreadable
@@ -391,10 +428,11 @@ void SaveJSeq(const std::string& fn);
 TDynArray<int32_t> LoadJSeq(const std::string& fn);
 
 // Writes the player light's attenuations and diffuse colour to the current map's "lightdata.txt" when reas is
-// 1, to "\saves\lightdata.txt" when it is 2, making the folder when it is missing; any other reas writes nothing.
+// 1, to the current saved set's "lightdata.txt" when it is 2, making the folder when it is missing; any other
+// reas writes nothing.
 void savelight(double ca, double la, double qa, double r, double g, double b, int32_t reas);
-// The player light of "\saves\lightdata.txt"; none when there is no such file. The caller sets the player
-// light from it. Sets levelbusy while it reads and clears it however it ends.
+// The player light of the current saved set's "lightdata.txt"; none when there is no such file. The caller sets
+// the player light from it. Sets levelbusy while it reads and clears it however it ends.
 std::optional<playerlightvalues> LoadSavedLight();
 
 // The window's part of a saved game, which it applies itself: the global scripts to add (active), the player
@@ -407,12 +445,24 @@ struct TSavedGame {
 
 // Writes the running game as the six files of "\saves\" (making the folder): "saved.map" (the level with the
 // working free meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt" and
-// "lightdata.txt" from light. The set is written whole into the fresh sibling folder "\saves.new\" (what a
-// save before left there removed first), each file flushed to the disk, and that folder is then exchanged with
-// "\saves\" in one step: a failure, or a crash, leaves the whole old set or the whole new one. A failure raises
-// EGameDataError. The old set stays in "\saves.new\" until the next save.
+// "lightdata.txt" from light. One game at a time saves into a folder: the save holds a lock on the folder above
+// it, waiting up to 10 s for another game's save before it gives up with a message, and never touches another
+// game's files.
+// The set is written whole, each file flushed to the disk, and replaces the old one in one step, so that a
+// failure, or a crash, leaves the whole old set or the whole new one: written into the fresh sibling folder
+// "\saves.new\" and exchanged with "\saves\"; where "\saves\" cannot be exchanged (a mount point), written
+// into one of the folders "set1" and "set2" inside it, after which the marker file "current.txt" there is
+// switched to name it. The set replaced goes afterwards. A failure raises EGameDataError, a full disk naming
+// the saves folder with "no space left on the disk", and what the save had written goes at once.
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard);
-// Reads the set of "\saves\" whole before anything changes: "saved.map", "chsave1.sav" and "chsave2.sav" must
+// Whether the saves folder (as it lies on the disk) can be exchanged with its sibling: not when it is a mount
+// point. Tests replace it where nothing can be mounted.
+extern std::function<bool(const std::string& folder)> SavesFolderExchangeable;
+// Removes what a save that did not end (the process killed) left beside the current set, unless another game
+// is saving into the folder now; run at start-up. Problems are logged.
+void ClearUnfinishedSave();
+// Reads the current set of "\saves\" (the set "current.txt" names, else the files in the folder) whole before
+// anything changes, while no other game saves into the folder: "saved.map", "chsave1.sav" and "chsave2.sav" must
 // exist; a missing "jseq.txt" gives [0] and an unreadable "gslist.txt" no scripts (both logged). A missing or
 // broken set raises EGameDataError naming the file and leaves the game as it was. Otherwise the level, the
 // player, the player state and jseq replace the running ones, explored included, gslist is emptied, camsnap set,

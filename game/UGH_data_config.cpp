@@ -94,7 +94,7 @@ bool ReadConfigBool(const TLineBuffer& buffer, int line)
     if (TryStrToInt(text, value)) return value != 0;
     if (SameText(text, "True")) return true;
     if (SameText(text, "False")) return false;
-    buffer.LineError(line, Format("'%s' is not a valid boolean value", {text}));
+    buffer.LineError(line, TLineBuffer::Quoted(text) + " is not a valid boolean value");
 }
 
 TSettingValue ReadSetting(const TLineBuffer& buffer, int line)

@@ -16,6 +16,7 @@ namespace {
 // whether that ends the read or fails it.
 template <class R> struct TContentField {
     std::variant<int32_t R::*, bool R::*, std::string R::*> Member;
+    std::string_view Name = {}; // the member's name, which its range goes by
     bool Guarded = false;
     int32_t Default = 0;
     int Group = 0;
@@ -23,58 +24,69 @@ template <class R> struct TContentField {
     int32_t R::* DefaultFrom = nullptr; // takes another field's value instead of Default
 };
 
-template <class R> constexpr TContentField<R> Int(int32_t R::* member) { return {member}; }
+template <class R> constexpr TContentField<R> Int(int32_t R::* member, std::string_view name) { return {member, name}; }
 template <class R> constexpr TContentField<R> Bool(bool R::* member) { return {member}; }
 template <class R> constexpr TContentField<R> Text(std::string R::* member) { return {member}; }
-template <class R> constexpr TContentField<R> IntOr(int32_t R::* member, int32_t value, int group = 0)
+template <class R>
+constexpr TContentField<R> IntOr(int32_t R::* member, std::string_view name, int32_t value, int group = 0)
 {
-    return {member, true, value, group};
+    return {member, name, true, value, group};
 }
 
+// The ranges a record's numbers are checked against; perks have none.
+template <class R> constexpr std::optional<TNumberFile> cNumberFile = std::nullopt;
+template <> constexpr std::optional<TNumberFile> cNumberFile<card> = TNumberFile::Card;
+template <> constexpr std::optional<TNumberFile> cNumberFile<character> = TNumberFile::Character;
+template <> constexpr std::optional<TNumberFile> cNumberFile<loot> = TNumberFile::Item;
+
 const TContentField<card> cCardFields[] = {
-    Text(&card::name),           Bool(&card::active),         Int(&card::mc),              Int(&card::hpc),
-    Int(&card::dmgph),           Int(&card::dmgperc),         Int(&card::addhp),           Int(&card::addmp),
-    Int(&card::addeffect),       Int(&card::efflgth),         Int(&card::govskill),        Int(&card::bont),
-    Int(&card::bonam),           Bool(&card::accum),          Bool(&card::monly),          IntOr(&card::effstrgth, 0),
-    IntOr(&card::effdir, 0),     IntOr(&card::consumes, -1),
-    {&card::mindam, true, 0, 0, "", &card::dmgph},
-    IntOr(&card::element, 0),
-    {&card::sound, true, 0, 0, "0"},
-    Bool(&card::AOE),
+    Text(&card::name), Bool(&card::active), Int(&card::mc, "mc"), Int(&card::hpc, "hpc"), Int(&card::dmgph, "dmgph"),
+    Int(&card::dmgperc, "dmgperc"), Int(&card::addhp, "addhp"), Int(&card::addmp, "addmp"),
+    Int(&card::addeffect, "addeffect"), Int(&card::efflgth, "efflgth"), Int(&card::govskill, "govskill"),
+    Int(&card::bont, "bont"), Int(&card::bonam, "bonam"), Bool(&card::accum), Bool(&card::monly),
+    IntOr(&card::effstrgth, "effstrgth", 0), IntOr(&card::effdir, "effdir", 0),
+    IntOr(&card::consumes, "consumes", -1), {&card::mindam, "mindam", true, 0, 0, "", &card::dmgph},
+    IntOr(&card::element, "element", 0), {&card::sound, {}, true, 0, 0, "0"}, Bool(&card::AOE),
 };
 
 // recar before recmg and addar before addmg, unlike the record.
 const TContentField<perk> cPerkFields[] = {
-    Bool(&perk::enabled), Text(&perk::name),   Int(&perk::recst),  Int(&perk::recagi),   Int(&perk::recin),
-    Int(&perk::recend),   Int(&perk::recsw),   Int(&perk::recbw),  Int(&perk::recar),    Int(&perk::recmg),
-    Int(&perk::recperk),  Int(&perk::addst),   Int(&perk::addagi), Int(&perk::addin),    Int(&perk::addend),
-    Int(&perk::addsw),    Int(&perk::addbw),   Int(&perk::addar),  Int(&perk::addmg),    Int(&perk::addcoded),
-    IntOr(&perk::recrace, -1), IntOr(&perk::addcard, -1),
+    Bool(&perk::enabled), Text(&perk::name), Int(&perk::recst, "recst"), Int(&perk::recagi, "recagi"),
+    Int(&perk::recin, "recin"), Int(&perk::recend, "recend"), Int(&perk::recsw, "recsw"), Int(&perk::recbw, "recbw"),
+    Int(&perk::recar, "recar"), Int(&perk::recmg, "recmg"), Int(&perk::recperk, "recperk"),
+    Int(&perk::addst, "addst"), Int(&perk::addagi, "addagi"), Int(&perk::addin, "addin"),
+    Int(&perk::addend, "addend"), Int(&perk::addsw, "addsw"), Int(&perk::addbw, "addbw"), Int(&perk::addar, "addar"),
+    Int(&perk::addmg, "addmg"), Int(&perk::addcoded, "addcoded"), IntOr(&perk::recrace, "recrace", -1),
+    IntOr(&perk::addcard, "addcard", -1),
 };
 
 // A character file is its head, the spell book, spec, the perks and its tail. Magic comes before armor.
 const TContentField<character> cCharacterHead[] = {
-    Text(&character::name),      Int(&character::lvl),   Bool(&character::boss),  Int(&character::strength),
-    Int(&character::intelligence), Int(&character::speed), Int(&character::endurance), Int(&character::sword),
-    Int(&character::bow),        Int(&character::magic), Int(&character::armor),
+    Text(&character::name), Int(&character::lvl, "lvl"), Bool(&character::boss),
+    Int(&character::strength, "strength"), Int(&character::intelligence, "intelligence"),
+    Int(&character::speed, "speed"), Int(&character::endurance, "endurance"), Int(&character::sword, "sword"),
+    Int(&character::bow, "bow"), Int(&character::magic, "magic"), Int(&character::armor, "armor"),
 };
-const TContentField<character> cCharacterSpec[] = {Int(&character::spec)};
+const TContentField<character> cCharacterSpec[] = {Int(&character::spec, "spec")};
 const TContentField<character> cCharacterTail[] = {
-    IntOr(&character::element, 0), IntOr(&character::loot, -1, 1), IntOr(&character::lootchance, 50, 1),
-    IntOr(&character::jrn, 0),     IntOr(&character::w_wd, 20, 2), IntOr(&character::w_ht, 20, 2),
-    IntOr(&character::w_zs, 0, 2),
+    IntOr(&character::element, "element", 0), IntOr(&character::loot, "loot", -1, 1),
+    IntOr(&character::lootchance, "lootchance", 50, 1), IntOr(&character::jrn, "jrn", 0),
+    IntOr(&character::w_wd, "w_wd", 20, 2), IntOr(&character::w_ht, "w_ht", 20, 2),
+    IntOr(&character::w_zs, "w_zs", 0, 2),
 };
 
 // lb_mg before lb_bw, unlike the record.
 const TContentField<loot> cItemFields[] = {
-    Text(&loot::name),           Int(&loot::id),            Int(&loot::count),         Int(&loot::p),
-    Int(&loot::lb_str),          Int(&loot::lb_int),        Int(&loot::lb_spd),        Int(&loot::lb_end),
-    Int(&loot::lb_sw),           Int(&loot::lb_mg),         Int(&loot::lb_bw),         Int(&loot::lb_ar),
-    Int(&loot::lb_crd),          IntOr(&loot::itmtype, 0),  IntOr(&loot::l_armor, 0),  IntOr(&loot::crf1, -1),
-    IntOr(&loot::crf2, -1),      IntOr(&loot::l_hat, -1),   Bool(&loot::nohair),       IntOr(&loot::rq_str, 0),
-    IntOr(&loot::rq_int, 0),     IntOr(&loot::rq_spd, 0),   IntOr(&loot::rq_end, 0),   IntOr(&loot::rq_sw, 0),
-    IntOr(&loot::rq_mg, 0),      IntOr(&loot::rq_bw, 0),    IntOr(&loot::rq_ar, 0),    IntOr(&loot::rq_perk, -1),
-    IntOr(&loot::rq_item, -1),   IntOr(&loot::rq_spec, -1),
+    Text(&loot::name), Int(&loot::id, "id"), Int(&loot::count, "count"), Int(&loot::p, "p"),
+    Int(&loot::lb_str, "lb_str"), Int(&loot::lb_int, "lb_int"), Int(&loot::lb_spd, "lb_spd"),
+    Int(&loot::lb_end, "lb_end"), Int(&loot::lb_sw, "lb_sw"), Int(&loot::lb_mg, "lb_mg"), Int(&loot::lb_bw, "lb_bw"),
+    Int(&loot::lb_ar, "lb_ar"), Int(&loot::lb_crd, "lb_crd"), IntOr(&loot::itmtype, "itmtype", 0),
+    IntOr(&loot::l_armor, "l_armor", 0), IntOr(&loot::crf1, "crf1", -1), IntOr(&loot::crf2, "crf2", -1),
+    IntOr(&loot::l_hat, "l_hat", -1), Bool(&loot::nohair), IntOr(&loot::rq_str, "rq_str", 0),
+    IntOr(&loot::rq_int, "rq_int", 0), IntOr(&loot::rq_spd, "rq_spd", 0), IntOr(&loot::rq_end, "rq_end", 0),
+    IntOr(&loot::rq_sw, "rq_sw", 0), IntOr(&loot::rq_mg, "rq_mg", 0), IntOr(&loot::rq_bw, "rq_bw", 0),
+    IntOr(&loot::rq_ar, "rq_ar", 0), IntOr(&loot::rq_perk, "rq_perk", -1), IntOr(&loot::rq_item, "rq_item", -1),
+    IntOr(&loot::rq_spec, "rq_spec", -1),
 };
 
 template <class R> void SetDefault(R& record, const TContentField<R>& field)
@@ -100,14 +112,18 @@ void CheckWholeLine(const TLineBuffer& buffer, int line, bool boolean)
     if (boolean && (SameText(buffer.Line(line), "True") || SameText(buffer.Line(line), "False"))) return;
     int32_t value = 0;
     if (boolean && !TryStrToInt(buffer.Line(line), value))
-        buffer.LineError(line, Format("'%s' is not a valid boolean value", {buffer.Line(line)}));
+        buffer.LineError(line, TLineBuffer::Quoted(buffer.Line(line)) + " is not a valid boolean value");
 }
 
 template <class R> void ReadField(const TLineBuffer& buffer, int line, R& record, const TContentField<R>& field)
 {
-    if (const auto* member = std::get_if<int32_t R::*>(&field.Member)) record.**member = buffer.ReadIntLine(line);
-    else if (const auto* member = std::get_if<bool R::*>(&field.Member)) record.**member = buffer.ReadBoolLine(line);
-    else if (field.Guarded && line >= buffer.Count()) SetDefault(record, field);
+    if (const auto* member = std::get_if<int32_t R::*>(&field.Member)) {
+        const int32_t value = buffer.ReadIntLine(line);
+        if constexpr (cNumberFile<R>.has_value()) CheckNumberLine(buffer, line, *cNumberFile<R>, field.Name, value);
+        record.**member = value;
+    } else if (const auto* member = std::get_if<bool R::*>(&field.Member)) {
+        record.**member = buffer.ReadBoolLine(line);
+    } else if (field.Guarded && line >= buffer.Count()) SetDefault(record, field);
     else record.*std::get<std::string R::*>(field.Member) = buffer.ReadTextLine(line);
 }
 
@@ -126,6 +142,8 @@ void ReadFields(const TLineBuffer& buffer, int& line, R& record, std::span<const
         }
         try {
             ReadField(buffer, line, record, field);
+        } catch (const ENumberRangeError&) {
+            throw;
         } catch (const EGameDataError&) {
             // The whole group takes its defaults, the lines of it already read included.
             std::size_t first = i, last = i;
@@ -177,6 +195,8 @@ bool ReadContentFile(const std::string& fn, R& record, std::span<const TContentF
     int line = 0;
     try {
         ReadFields(buffer, line, record, fields);
+    } catch (const ENumberRangeError&) {
+        throw;
     } catch (const EGameDataError& e) {
         LogEndedRead(e, outcome);
         return false;
@@ -257,6 +277,8 @@ character ReadCharacter(const std::string& fn, bool whole)
         ReadFields<character>(buffer, line, cts, cCharacterSpec, whole);
         ReadBools(buffer, line, cts.perks, whole);
         ReadFields<character>(buffer, line, cts, cCharacterTail, whole);
+    } catch (const ENumberRangeError&) {
+        throw;
     } catch (const EGameDataError& e) {
         if (whole) throw;
         LogEndedRead(e, "the character ends there");

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -116,9 +117,44 @@ std::string_view TLineBuffer::Line(int line) const
     return std::string_view(FText).substr(FCursorStart, LineEnd(FCursorStart) - FCursorStart);
 }
 
+std::string TLineBuffer::Quoted(std::string_view value)
+{
+    // A value read from a damaged file may be binary, and as long as the file: a message shows enough of it to
+    // find it, each character that would not print (or a byte that is no character) as "\xNN" or "\u{NNNN}".
+    constexpr int cMostShown = 40;
+    std::string text = "'";
+    int shown = 0;
+    for (std::size_t pos = 0; pos < value.size(); ++shown) {
+        if (shown == cMostShown) {
+            text += "\u2026";
+            break;
+        }
+        const std::size_t start = pos;
+        const char32_t c = NextUtf8CodePoint(value, pos);
+        char escaped[16];
+        if (c == 0xFFFD && value.substr(start, 3) != "\xEF\xBF\xBD")
+            std::snprintf(escaped, sizeof escaped, "\\x%02X",
+                          static_cast<unsigned>(static_cast<uint8_t>(value[start])));
+        else if (c < 0x20 || (c >= 0x7F && c < 0xA0))
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(c));
+        else if (c == 0x2028 || c == 0x2029 || c == 0xFEFF)
+            std::snprintf(escaped, sizeof escaped, "\\u{%04X}", static_cast<unsigned>(c));
+        else
+            escaped[0] = '\0';
+        if (escaped[0]) text += escaped;
+        else text.append(value.substr(start, pos - start));
+    }
+    return text + "'";
+}
+
+std::string TLineBuffer::LineMessage(int line, std::string_view reason) const
+{
+    return Format("%s, line %d: %s", {FFileName, int64_t(line) + 1, reason});
+}
+
 void TLineBuffer::LineError(int line, std::string_view reason) const
 {
-    throw EGameDataError(Format("%s, line %d: %s", {FFileName, int64_t(line) + 1, reason}));
+    throw EGameDataError(LineMessage(line, reason));
 }
 
 std::string_view TLineBuffer::ValueLine(int line) const
@@ -159,7 +195,7 @@ int32_t TLineBuffer::ReadIntLine(int line) const
 {
     const std::string_view text = ValueLine(line);
     int32_t value = 0;
-    if (!TryStrToInt(text, value)) LineError(line, Format("'%s' is not a valid integer value", {text}));
+    if (!TryStrToInt(text, value)) LineError(line, Quoted(text) + " is not a valid integer value");
     return value;
 }
 
@@ -167,7 +203,7 @@ double TLineBuffer::ReadFloatLine(int line) const
 {
     const std::string_view text = ValueLine(line);
     double value = 0;
-    if (!TryStrToFloat(text, value)) LineError(line, Format("'%s' is not a valid floating point value", {text}));
+    if (!TryStrToFloat(text, value)) LineError(line, Quoted(text) + " is not a valid floating point value");
     return value;
 }
 
@@ -176,7 +212,7 @@ double TLineBuffer::ReadLenientFloatLine(int line) const
     const std::string_view text = ValueLine(line);
     double value = 0;
     if (!TryStrToFloat(LenientRealText(text), value))
-        LineError(line, Format("'%s' is not a valid floating point value", {text}));
+        LineError(line, Quoted(text) + " is not a valid floating point value");
     return value;
 }
 

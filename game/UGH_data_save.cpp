@@ -13,6 +13,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +46,12 @@ template <class S> auto HeadFields(S& state)
                       &p.sex,           &p.bstr,          &p.bint,       &p.bspd,        &p.bend,     &p.bsw,
                       &p.bbw,           &p.bar,           &p.bmg,        &state.levelno, &state.levelsteps};
 }
+
+// The names of those lines, which their ranges go by; the player cell and facing are checked against the map.
+constexpr std::array<std::string_view, 23> cHeadNames{
+    "face",  "hair",  "cloth", "xp",  "xpreq", "bonuspoints", "perkpoints", "playerx", "playery", "lookside", "keys1",
+    "keys2", "sex",   "bstr",  "bint", "bspd", "bend",        "bsw",        "bbw",     "bar",     "bmg",      "levelno",
+    "levelsteps"};
 
 // Calls f(member of state, its global) for the whole-value members; items[].count and activecard are apart.
 template <class F> void ForEachPlayerMember(TPlayerState& state, F&& f)
@@ -101,40 +113,252 @@ std::string SavesFolder()
     return GamePath("\\saves\\");
 }
 
+// The six files of a saved game, in the order they are written.
+constexpr std::array<const char*, 6> cSetFiles = {"saved.map",  "chsave1.sav", "chsave2.sav",
+                                                  "gslist.txt", "jseq.txt",    "lightdata.txt"};
+
+// What went wrong, for the player: a full disk is said in words they can act on.
+std::string ReasonOf(int error)
+{
+    if (error == ENOSPC || error == EDQUOT) return "no space left on the disk";
+    return std::strerror(error);
+}
+
 [[noreturn]] void CannotStore(const std::string& name, const std::string& reason)
 {
     throw EGameDataError(name + ": the saved game cannot be stored: " + reason);
 }
 
-// The folders of a save, each with its trailing separator: the saves folder as it lies on the disk and the
-// fresh sibling the new set is written into before the two are exchanged.
-struct TSaveFolders {
-    std::string saves, fresh;
+// A full disk is the saves folder's problem, whichever file it stopped: the message names the folder.
+void RaiseWhenDiskFull(const std::string& saves, int error)
+{
+    if (error == ENOSPC || error == EDQUOT) CannotStore(saves + "/", ReasonOf(error));
+}
+
+// How long a save or a load waits for another game that is saving into the same folder.
+constexpr auto cLockWait = std::chrono::seconds(10);
+
+// One game at a time saves into a saves folder, and no game reads it while another saves: a lock on the folder
+// above it, which stays put when the saves folder itself is exchanged and needs no file of its own (the folder
+// above may be read-only, as above a mount). The lock goes with the process, however it ends.
+class TSavesLock {
+public:
+    // Takes the lock, exclusive for a save and shared for a load, waiting at most wait for another game.
+    // Held() is false when it could not be had in that time; an EGameDataError is raised when the folder above
+    // cannot be opened.
+    TSavesLock(const std::string& saves, bool exclusive, std::chrono::milliseconds wait)
+    {
+        const std::string above = ParentFolderOf(saves);
+        FHandle = ::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FHandle < 0) CannotStore(above, ReasonOf(errno));
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (::flock(FHandle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        FHeld = true;
+    }
+    ~TSavesLock() { ::close(FHandle); }
+    TSavesLock(const TSavesLock&) = delete;
+    TSavesLock& operator=(const TSavesLock&) = delete;
+
+    bool Held() const { return FHeld; }
+
+private:
+    static std::string ParentFolderOf(const std::string& folder)
+    {
+        const std::size_t slash = folder.find_last_of('/');
+        return slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    }
+
+    int FHandle = -1;
+    bool FHeld = false;
 };
 
-// Where "\\saves\\" is a link, the folder it leads to is the one replaced, so that the link stays; the fresh
-// sibling lies beside that folder and starts empty (a crash may have left a part of a set in it). A saves folder
-// the player cannot write into is left as it is.
-TSaveFolders PrepareSaveFolders()
+const char* const cAnotherGameSaving = "another game is saving into this folder; try again when it is done";
+
+// A saves folder that cannot be exchanged holds its sets in two folders of its own, and a marker file names the
+// current one; a set is written into the other, and the marker switched to it when it is whole.
+const char* const cSetMarker = "current.txt";
+const std::array<std::string_view, 2> cSetFolders = {"set1", "set2"};
+
+// The folder (with its trailing separator) the current set of the saves folder lies in: the set the marker
+// names, or the saves folder itself without a marker. A marker that names no set raises.
+std::string CurrentSetFolder(const std::string& saves)
+{
+    if (!HookedFileExists(saves + cSetMarker)) return saves;
+    TLineBuffer marker;
+    marker.LoadFromFile(saves + cSetMarker);
+    const std::string_view set = marker.Line(0);
+    if (std::find(cSetFolders.begin(), cSetFolders.end(), set) == cSetFolders.end())
+        marker.LineError(0, TLineBuffer::Quoted(set) + " names no saved game");
+    return saves + std::string(set) + "/";
+}
+
+// The saves folder (without its trailing separator) as it lies on the disk: where "\\saves\\" is a link, the
+// folder it leads to, so that the link stays.
+std::string RealSavesFolder()
 {
     std::string saves = ResolvePath(SavesFolder());
     while (saves.size() > 1 && saves.back() == '/') saves.pop_back();
     std::error_code error;
-    std::filesystem::create_directories(saves, error);
-    if (error) CannotStore(saves, error.message());
     const std::string real = std::filesystem::canonical(saves, error).string();
-    if (error) CannotStore(saves, error.message());
-    struct stat status {};
-    if (::stat(real.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) CannotStore(saves, "it is not a folder");
-    // A folder marked read-only for everyone is kept so even from a player who could override the mark.
-    if ((status.st_mode & 0222) == 0 || ::access(real.c_str(), W_OK) != 0)
-        CannotStore(saves, "the folder cannot be written");
+    return error ? saves : real;
+}
 
-    const std::string fresh = real + ".new";
-    std::filesystem::remove_all(fresh, error); // a link there goes, never what it leads to
-    if (!error) std::filesystem::create_directory(fresh, error);
-    if (error) CannotStore(fresh, error.message());
-    return {real + "/", fresh + "/"};
+// Creates the saves folder when it is missing and checks that it can take a set. A saves folder the player
+// cannot write into is left as it is.
+void CheckSavesFolder(const std::string& saves)
+{
+    std::error_code error;
+    std::filesystem::create_directories(saves, error);
+    if (error) CannotStore(saves, ReasonOf(error.value()));
+    struct stat status {};
+    if (::stat(saves.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) CannotStore(saves, "it is not a folder");
+    // A folder marked read-only for everyone is kept so even from a player who could override the mark.
+    if ((status.st_mode & 0222) == 0 || ::access(saves.c_str(), W_OK) != 0)
+        CannotStore(saves, "the folder cannot be written");
+}
+
+// Whether the folder is the root of a mount: it cannot be renamed or exchanged then.
+bool IsMountPoint(const std::string& folder)
+{
+    struct statx self {};
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &self) == 0 &&
+        (self.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return (self.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    struct stat own {}, above {};
+    return ::stat(folder.c_str(), &own) == 0 && ::stat((folder + "/..").c_str(), &above) == 0 &&
+           own.st_dev != above.st_dev;
+}
+
+// Errors of an exchange the file system or the folder does not allow: nothing has changed, and the set is
+// written inside the folder instead.
+bool CannotExchange(int error)
+{
+    return error == EBUSY || error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
+           error == EPERM;
+}
+
+void RemoveFolder(const std::string& folder)
+{
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (error) GlobalLogSession()->LogWarning(folder + ": the folder left of a save stays: " + error.message());
+}
+
+// Writes the running game's six files into folder (with its trailing separator), each on the disk once written
+// (the writers flush it and its folder entry). A file that cannot be written raises, naming it; a full disk is
+// said so, naming the saves folder.
+void WriteSetFiles(const std::string& folder, const std::string& saves, const playerlightvalues& light,
+                   int32_t activecard)
+{
+    const TPlayerState state = CurrentPlayerState(activecard);
+    // In the order of cSetFiles.
+    const std::function<void(const std::string&)> writers[] = {
+        [](const std::string& fn) { SaveMap(fn, false); },
+        [](const std::string& fn) { SaveChar(player, fn); },
+        [&](const std::string& fn) { SavePlayer(state, mapmaxx, mapmaxy, fn); },
+        SaveGS,
+        SaveJSeq,
+        [&](const std::string& fn) { WriteLightData(fn, light); },
+    };
+    static_assert(std::size(writers) == cSetFiles.size());
+    for (std::size_t k = 0; k < cSetFiles.size(); ++k) {
+        const std::string name = cSetFiles[k];
+        errno = 0;
+        try {
+            writers[k](folder + name);
+        } catch (const Exception& e) {
+            RaiseWhenDiskFull(saves, errno);
+            // The message names the file that was not stored.
+            if (e.Message().find(name) != std::string::npos) throw EGameDataError(e.Message());
+            CannotStore(folder + name, e.Message());
+        }
+    }
+}
+
+// A fresh, empty folder for a new set: what a save before may have left there goes.
+void MakeFreshFolder(const std::string& folder, const std::string& saves)
+{
+    std::error_code error;
+    std::filesystem::remove_all(folder, error); // a link there goes, never what it leads to
+    if (!error) std::filesystem::create_directory(folder, error);
+    if (error) {
+        RaiseWhenDiskFull(saves, error.value());
+        CannotStore(folder, error.message());
+    }
+}
+
+// Writes the set into folder, which is removed again when the set cannot be written whole.
+void WriteWholeSet(const std::string& folder, const std::string& saves, const playerlightvalues& light,
+                   int32_t activecard)
+{
+    MakeFreshFolder(folder, saves);
+    try {
+        WriteSetFiles(folder + "/", saves, light, activecard);
+    } catch (...) {
+        RemoveFolder(folder);
+        throw;
+    }
+}
+
+// The set is written whole into the fresh sibling "<saves>.new" and the two folders are exchanged in one step;
+// the set replaced is removed after. False when the folder cannot be exchanged (nothing has changed then).
+bool SaveByExchange(const std::string& saves, const playerlightvalues& light, int32_t activecard)
+{
+    const std::string fresh = saves + ".new";
+    WriteWholeSet(fresh, saves, light, activecard);
+    if (!ExchangeFolders(fresh, saves)) {
+        const int error = errno;
+        RemoveFolder(fresh);
+        if (CannotExchange(error)) return false;
+        CannotStore(saves + "/", ReasonOf(error));
+    }
+    RemoveFolder(fresh);
+    return true;
+}
+
+// The set is written whole into the set folder the marker does not name, the marker is switched to it in one
+// step, and then the set it replaced goes: a flat set of an earlier save by exchange, or the other set folder.
+void SaveInsideFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
+{
+    const std::string current = CurrentSetFolder(saves + "/");
+    const std::string next(current.ends_with(std::string(cSetFolders[0]) + "/") ? cSetFolders[1] : cSetFolders[0]);
+    WriteWholeSet(saves + "/" + next, saves, light, activecard);
+    TLineBuffer marker;
+    marker.WriteTextLine(next);
+    try {
+        marker.SaveToFile(saves + "/" + cSetMarker);
+    } catch (const EGameDataError&) {
+        const int error = errno;
+        RemoveFolder(saves + "/" + next);
+        RaiseWhenDiskFull(saves, error);
+        throw;
+    }
+    if (current == saves + "/") {
+        for (const char* name : cSetFiles) ::unlink((current + name).c_str());
+    } else {
+        RemoveFolder(current.substr(0, current.size() - 1));
+    }
+}
+
+// Removes what a save that did not end left: "<saves>.new", and a set folder the marker does not name.
+void RemoveUnfinishedSets(const std::string& saves)
+{
+    std::error_code error;
+    if (std::filesystem::exists(saves + ".new", error)) RemoveFolder(saves + ".new");
+    std::string current;
+    try {
+        current = CurrentSetFolder(saves + "/");
+    } catch (const EGameDataError&) {
+        // A marker that cannot be read keeps both set folders: the load will say what is wrong.
+        return;
+    }
+    for (const std::string_view set : cSetFolders) {
+        const std::string folder = saves + "/" + std::string(set);
+        if (folder + "/" != current && std::filesystem::exists(folder, error)) RemoveFolder(folder);
+    }
 }
 
 } // namespace
@@ -195,13 +419,20 @@ TPlayerState LoadPlayer(const std::string& fn, int32_t maxx, int32_t maxy, const
     TPlayerState state;
     state.player = player;
     int line = 0;
-    for (int32_t* value : HeadFields(state)) *value = buffer.ReadIntLine(line++);
+    for (int32_t* value : HeadFields(state)) {
+        *value = buffer.ReadIntLine(line);
+        CheckNumberLine(buffer, line, TNumberFile::Save, cHeadNames[static_cast<std::size_t>(line)], *value);
+        ++line;
+    }
     if (state.playerx < 0 || state.playerx > maxx || state.playery < 0 || state.playery > maxy)
         buffer.LineError(7, Format("the player cell (%d, %d) lies outside the map", {state.playerx, state.playery}));
     if (state.lookside < 0 || state.lookside > 3) state.lookside = 0;
     for (std::string& text : state.strvars) text = buffer.ReadTextLine(line++);
     for (int32_t& value : state.intvars) value = buffer.ReadIntLine(line++);
-    for (int32_t& count : state.itemcounts) count = buffer.ReadIntLine(line++);
+    for (int32_t& count : state.itemcounts) {
+        count = buffer.ReadIntLine(line);
+        CheckNumberLine(buffer, line++, TNumberFile::Save, "count", count);
+    }
     for (bool& on : state.player.spellen) on = buffer.ReadBoolLine(line++);
     state.equipped[0] = buffer.ReadIntLine(line++);
     state.equipped[1] = buffer.ReadIntLine(line++);
@@ -258,54 +489,66 @@ void savelight(double ca, double la, double qa, double r, double g, double b, in
 {
     std::string folder;
     if (reas == 1 && IsPlainName(mapid)) folder = GamePath("\\levels\\" + mapid + "\\");
-    else if (reas == 2) folder = SavesFolder();
+    else if (reas == 2) folder = CurrentSetFolder(SavesFolder());
     else return;
     if (!FileIOHooksAssigned()) ForceDirectories(folder);
     WriteLightData(folder + "lightdata.txt", {ca, la, qa, r, g, b});
 }
 
-std::optional<playerlightvalues> LoadSavedLight()
+namespace {
+
+std::optional<playerlightvalues> ReadSavedLight(const std::string& folder)
 {
     TSaveBusy busy(false);
-    const std::string fileName = SavesFolder() + "lightdata.txt";
+    const std::string fileName = folder + "lightdata.txt";
     if (!HookedFileExists(fileName)) return std::nullopt;
     return ReadLightData(fileName);
 }
 
+} // namespace
+
+std::optional<playerlightvalues> LoadSavedLight()
+{
+    return ReadSavedLight(CurrentSetFolder(SavesFolder()));
+}
+
+std::function<bool(const std::string& folder)> SavesFolderExchangeable = [](const std::string& folder) {
+    return !IsMountPoint(folder);
+};
+
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard)
 {
-    const auto [saves, fresh] = PrepareSaveFolders();
+    const std::string saves = RealSavesFolder();
+    CheckSavesFolder(saves);
+    const TSavesLock lock(saves, true, cLockWait);
+    if (!lock.Held()) CannotStore(saves + "/", cAnotherGameSaving);
+    if (!SavesFolderExchangeable(saves) || !SaveByExchange(saves, light, activecard))
+        SaveInsideFolder(saves, light, activecard);
+}
 
-    const TPlayerState state = CurrentPlayerState(activecard);
-    const std::pair<const char*, std::function<void(const std::string&)>> files[] = {
-        {"saved.map", [](const std::string& fn) { SaveMap(fn, false); }},
-        {"chsave1.sav", [](const std::string& fn) { SaveChar(player, fn); }},
-        {"chsave2.sav", [&](const std::string& fn) { SavePlayer(state, mapmaxx, mapmaxy, fn); }},
-        {"gslist.txt", SaveGS},
-        {"jseq.txt", SaveJSeq},
-        {"lightdata.txt", [&](const std::string& fn) { WriteLightData(fn, light); }},
-    };
-    // Each file is on the disk once written (the writers flush it and its folder entry).
-    for (const auto& [name, write] : files) {
-        try {
-            write(fresh + name);
-        } catch (const Exception& e) {
-            // The message names the file that was not stored.
-            if (e.Message().find(name) != std::string::npos) throw EGameDataError(e.Message());
-            throw EGameDataError(fresh + name + ": the saved game cannot be stored: " + e.Message());
-        }
+void ClearUnfinishedSave()
+{
+    const std::string saves = RealSavesFolder();
+    if (!DirectoryExists(saves) && !DirectoryExists(saves + ".new")) return;
+    try {
+        // A game that is saving now has not finished: its files stay.
+        const TSavesLock lock(saves, true, std::chrono::milliseconds(0));
+        if (lock.Held()) RemoveUnfinishedSets(saves);
+    } catch (const EGameDataError& e) {
+        GlobalLogSession()->LogWarning(e.Message());
     }
-    // The whole new set takes the place of the old one in one step.
-    if (!ExchangeFolders(fresh, saves)) CannotStore(saves, std::strerror(errno));
-    // The set replaced is of no more use; a crash before this line leaves it for the next save to clear.
-    std::error_code error;
-    std::filesystem::remove_all(fresh.substr(0, fresh.size() - 1), error);
-    if (error) GlobalLogSession()->LogWarning(fresh + ": the replaced saved game stays: " + error.message());
 }
 
 TSavedGame ReadSaveSet()
 {
-    const std::string folder = SavesFolder();
+    // A game saving into the folder now finishes first; a folder that is not there has no set to guard.
+    std::optional<TSavesLock> lock;
+    if (!FileIOHooksAssigned() && DirectoryExists(SavesFolder())) {
+        lock.emplace(RealSavesFolder(), false, cLockWait);
+        if (!lock->Held())
+            throw EGameDataError(SavesFolder() + ": the saved game cannot be read: " + cAnotherGameSaving);
+    }
+    const std::string folder = CurrentSetFolder(SavesFolder());
     for (const char* name : {"saved.map", "chsave1.sav", "chsave2.sav"})
         if (!HookedFileExists(folder + name))
             throw EGameDataError(folder + name + ": the saved game is missing this file");
@@ -324,7 +567,7 @@ TSavedGame ReadSaveSet()
         GlobalLogSession()->LogWarning(e.Message() + ": no global scripts are started");
     }
     TPlayerState state = LoadPlayer(folder + "chsave2.sav", level.mapmaxx, level.mapmaxy, saved);
-    game.light = LoadSavedLight();
+    game.light = ReadSavedLight(folder);
     game.activecard = state.activecard;
 
     SwapLevelData(level);

@@ -167,8 +167,10 @@ void TForm1::FormCreate(TObject*)
         ranges->EndUpdate();
     }
 
-    // 5. The data folder is the one the program set in gamedir.
+    // 5. The data folder is the one the program set in gamedir. A save the game was killed in left its unfinished
+    // set beside the saved one: it goes now.
     ReadConfig();
+    ClearUnfinishedSave();
     if (fullmute) GLSMOpenAL1->SetActive(false);
 
     // 6.

@@ -15,9 +15,10 @@
 
 namespace {
 
-// Distinct values for every field, so that a field written or read in the wrong place shows.
+// Distinct values for every field, so that a field written or read in the wrong place shows. They start above
+// the narrow ranges (a skill 0..3, an element 0..4), which the records set apart.
 struct TValues {
-    int32_t next = 1;
+    int32_t next = 5;
     int32_t Int() { return next++; }
     bool Bool() { return (next++ % 3) != 0; }
     std::string Text() { return "t" + std::to_string(next++); }
@@ -33,6 +34,7 @@ card FilledCard()
                            &c.govskill, &c.bont, &c.bonam, &c.effstrgth, &c.effdir, &c.consumes, &c.mindam,
                            &c.element})
         *field = v.Int();
+    c.govskill = 3, c.bont = 2, c.effdir = 1, c.element = 4;
     c.accum = true;
     c.monly = true;
     c.sound = v.Text();
@@ -65,6 +67,7 @@ character FilledCharacter()
                            &c.magic, &c.armor, &c.spec, &c.element, &c.loot, &c.lootchance, &c.jrn, &c.w_wd,
                            &c.w_ht, &c.w_zs})
         *field = v.Int();
+    c.spec = 3, c.element = 4;
     for (bool& owned : c.spellbook) owned = v.Bool();
     for (bool& owned : c.perks) owned = v.Bool();
     return c;
@@ -80,6 +83,7 @@ loot FilledItem()
                            &l.rq_str, &l.rq_int, &l.rq_spd, &l.rq_end, &l.rq_sw, &l.rq_mg, &l.rq_bw, &l.rq_ar,
                            &l.rq_perk, &l.rq_item, &l.rq_spec})
         *field = v.Int();
+    l.itmtype = 4, l.rq_spec = 3;
     l.nohair = true;
     return l;
 }
@@ -264,6 +268,51 @@ TEST_F(ContentFiles, PerksCharactersAndItemsEndAtABadLineKeepingWhatCameBefore)
     TGLLogCapture log;
     EXPECT_EQ(LoadLoot(PathOf("i.lot")), expected);
     EXPECT_TRUE(log.Contains(PathOf("i.lot") + ", line 6: '' is not a valid integer value"));
+}
+
+TEST_F(ContentFiles, NumbersOutsideWhatTheGameCanUseRefuseTheWholeFileNamingLineAndRange)
+{
+    SaveCard(FilledCard(), PathOf("c.crd"));
+    SaveChar(FilledCharacter(), PathOf("c.mon"));
+    SaveLoot(FilledItem(), PathOf("i.lot"));
+    const std::function<void()> readCard = [&] { LoadCard(PathOf("c.crd"), "en"); };
+    const std::function<void()> readMonster = [&] { LoadChar(PathOf("c.mon")); };
+    const std::function<void()> readItem = [&] { LoadLoot(PathOf("i.lot")); };
+    struct TCase {
+        std::string file;
+        std::size_t line;
+        std::string value, label;
+        int32_t low, high;
+        const std::function<void()>& read;
+    };
+    // Lines without a default and guarded ones (where a value that does not read takes the default) alike.
+    const TCase cases[] = {
+        {"c.crd", 4, "-2147483648", "dmg max", 0, 100000, readCard},
+        {"c.crd", 10, "4", "governing skill", 0, 3, readCard},
+        {"c.crd", 17, "1001", "consumes", -1, 1000, readCard},
+        {"c.crd", 19, "-1", "element", 0, 4, readCard},
+        {"c.mon", 1, "-5", "level", 0, 100, readMonster},
+        {"c.mon", 6, "-2147483648", "endurance", 0, 100000, readMonster},
+        {"c.mon", 1012, "4", "species", 0, 3, readMonster},
+        {"c.mon", 1116, "101", "chance", 0, 100, readMonster},
+        {"i.lot", 1, "1001", "Id", 0, 1000, readItem},
+        {"i.lot", 4, "2147483647", "Strength", -100000, 100000, readItem},
+        {"i.lot", 29, "-2", "species required", -1, 3, readItem},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file + " line " + std::to_string(c.line));
+        const std::vector<std::string> good = Lines(c.file);
+        Replace(c.file, c.line, c.value);
+        EXPECT_EQ(MessageOf<ENumberRangeError>(c.read),
+                  PathOf(c.file) + ", line " + std::to_string(c.line + 1) + ": " + c.label + " " + c.value +
+                      " lies outside " + std::to_string(c.low) + ".." + std::to_string(c.high));
+        // The bounds themselves are taken.
+        for (const int32_t bound : {c.low, c.high}) {
+            Replace(c.file, c.line, std::to_string(bound));
+            EXPECT_EQ(MessageOf<EGameDataError>(c.read), cNoException) << bound;
+        }
+        WriteLines(c.file, good);
+    }
 }
 
 TEST_F(ContentFiles, LocalisedNamesReplaceTheFileNamesWhenTheirFileHasALine)

@@ -128,6 +128,34 @@ TEST(LineBuffer, AMissingValueLineNamesFileAndLine)
     EXPECT_EQ(MessageOf<EGameDataError>([&] { buffer.ReadLenientFloatLine(2); }), "maps/a.map, line 3: missing");
 }
 
+TEST(LineBuffer, ABadValueIsQuotedPrintableAndShort)
+{
+    const std::string forty(40, 'x'), ellipsis = "\u2026";
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        {"12a", "'12a'"},
+        {"Grüße", "'Grüße'"}, // printable characters stay, whatever the script
+        {std::string("1\0\x01\x1B\x7F", 5), R"('1\x00\x01\x1B\x7F')"},
+        {"\xC2\x85" "a\xE2\x80\xA8", R"('\x85a\u{2028}')"}, // a C1 control and a line separator
+        {"\xFF\xFE" "9", R"('\xFF\xFE9')"},                    // bytes that are no UTF-8
+        {forty, "'" + forty + "'"},
+        {forty + "y", "'" + forty + ellipsis + "'"}, // the 41st character goes for an ellipsis
+        {std::string(35, 'z') + "\x01\x02\x03\x04\x05\x06",
+         "'" + std::string(35, 'z') + R"(\x01\x02\x03\x04\x05)" + ellipsis + "'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TLineBuffer::Quoted(c.text), c.quoted) << c.text;
+
+    // A damaged file's binary line, as the readers' messages show it.
+    TLineBuffer buffer;
+    buffer.SetText("7\r\n\x01\x02" + std::string(100, 'k') + "\r\n", "saves/chsave2.sav");
+    const std::string shown = R"('\x01\x02)" + std::string(38, 'k') + ellipsis + "'";
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { buffer.ReadIntLine(1); }),
+              "saves/chsave2.sav, line 2: " + shown + " is not a valid integer value");
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { buffer.ReadFloatLine(1); }),
+              "saves/chsave2.sav, line 2: " + shown + " is not a valid floating point value");
+}
+
 TEST(LineBuffer, WritersEndEveryLineWithCrLfAndReadBack)
 {
     TLineBuffer buffer;

@@ -14,11 +14,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +60,7 @@ TPlayerState FilledState()
                            &s.keys2, &p.sex, &p.bstr, &p.bint, &p.bspd, &p.bend, &p.bsw, &p.bbw, &p.bar, &p.bmg,
                            &s.levelno, &s.levelsteps})
         *field = v.Int();
+    p.sex = 1;
     s.playerx = 4;
     s.playery = 3;
     s.lookside = 2;
@@ -165,6 +171,11 @@ TEST_F(SaveFiles, PlayerStateThatCannotBeReadIsRefusedNamingFileAndLine)
         {4028, "?", "line 4029:"},   // equipped[1]
         {7, "10", "line 8: the player cell (10, 3) lies outside the map"},
         {8, "-1", "line 8: the player cell (4, -1) lies outside the map"},
+        // Numbers outside what the game can use.
+        {3, "-1", "line 4: experience -1 lies outside 0..2147483647"},
+        {12, "2", "line 13: sex 2 lies outside 0..1"},
+        {13, "-2147483648", "line 14: strength -2147483648 lies outside 0..100000"},
+        {2025, "-1", "line 2026: item count -1 lies outside 0..1000000"},
     };
     for (const TCase& c : cases) {
         std::vector<std::string> lines = good;
@@ -332,8 +343,91 @@ protected:
         return files;
     }
 
+    // Whether a save of the running game in a child process was killed, as it was to be, when it started to write
+    // the file whose name ends so.
+    bool SaveKilledAt(const std::string& ending, int32_t activecard) const
+    {
+        const pid_t child = fork();
+        if (child == 0) {
+            SetStreamFactoryHook([&](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
+                if (mode == fmCreate && name.ends_with(ending)) ::kill(::getpid(), SIGKILL);
+                return nullptr;
+            });
+            WriteSaveSet(light, activecard);
+            std::_Exit(0);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+    }
+
+    // The files of the set a load reads: the set folder the marker names in a saves folder that holds one.
+    std::map<std::string, std::string> CurrentSet() const
+    {
+        std::string set = "saves/";
+        if (std::filesystem::exists(folder.path / "saves/current.txt"))
+            set += ReadLines(folder / "saves/current.txt").at(0) + "/";
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path / set))
+            if (entry.is_regular_file() && entry.path().filename() != "current.txt")
+                files[entry.path().filename().string()] = folder.Read(set + entry.path().filename().string());
+        return files;
+    }
+    // The names in the saves folder and beside it, folders with a "/".
+    std::set<std::string> SavesEntries() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path)) {
+            const std::string name = std::filesystem::relative(entry.path(), folder.path).string();
+            if (name.starts_with("saves")) names.insert(name + (entry.is_directory() ? "/" : ""));
+        }
+        return names;
+    }
+
     const playerlightvalues light{0.5, 0.01, 0.02, 1.0, 51 / 255.0, 0.0};
 };
+
+// Runs body in a child process with a mount namespace of its own, in which a tmpfs of the given options is
+// mounted on where (made when missing): what the body answers, "" when all it checked held; none when nothing
+// can be mounted here.
+std::optional<std::string> InMountedChild(const std::filesystem::path& where, const char* options,
+                                          const std::function<std::string()>& body)
+{
+    std::filesystem::create_directories(where);
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(report[0]);
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
+            std::_Exit(2);
+        std::string answer;
+        try {
+            answer = body();
+        } catch (const Exception& e) {
+            answer = "raised: " + e.Message();
+        }
+        (void)!::write(report[1], answer.data(), answer.size());
+        std::_Exit(0);
+    }
+    ::close(report[1]);
+    std::string answer;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended with status " + std::to_string(status);
+    return answer;
+}
+
+// What a checking child answers: the first check that failed.
+std::string Failed(bool held, const std::string& what)
+{
+    return held ? std::string() : what + "; ";
+}
 
 TEST_F(SaveSet, WrittenAndReadBackRestoresTheGameWithTheMovedAndHiddenFreeMeshes)
 {
@@ -381,6 +475,8 @@ TEST_F(SaveSet, MissingOrBrokenSetIsRefusedAndTheGameStaysAsItWas)
     };
     std::string damagedPlayer = savedPlayer;
     damagedPlayer[lineStart(500)] = 'x';
+    // A level below 0: the line holds "3".
+    const std::string negativeLevel = savedPlayer.substr(0, lineStart(1)) + "-5" + savedPlayer.substr(lineStart(1) + 1);
 
     struct TCase {
         std::string file;
@@ -398,6 +494,7 @@ TEST_F(SaveSet, MissingOrBrokenSetIsRefusedAndTheGameStaysAsItWas)
         {"chsave1.sav", savedPlayer.substr(0, lineStart(600))},
         {"chsave1.sav", savedPlayer.substr(0, lineStart(1120))},
         {"chsave1.sav", damagedPlayer},
+        {"chsave1.sav", negativeLevel},
         {"jseq.txt", "0\r\nseven\r\n"},
         {"lightdata.txt", "5000\r\n"},
     };
@@ -448,19 +545,7 @@ TEST_F(SaveSet, SaveKilledBeforeTheExchangeLeavesTheOldSetLoadingAndTheNextSaveT
     player.name = "renamed";
 
     // The process dies while the last file is being written: five new files lie beside the old set.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        SetStreamFactoryHook([](const std::string& name, uint16_t) -> std::unique_ptr<TStream> {
-            if (name.ends_with("lightdata.txt")) ::kill(::getpid(), SIGKILL);
-            return nullptr;
-        });
-        WriteSaveSet(light, 1);
-        std::_Exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(SaveKilledAt("lightdata.txt", 1));
     EXPECT_TRUE(std::filesystem::exists(folder.path / "saves.new/chsave2.sav"));
     EXPECT_EQ(SavedFiles(), old);
     ReadSaveSet();
@@ -510,6 +595,201 @@ TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
         EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
     }
     std::filesystem::permissions(saves, std::filesystem::perms(0755));
+}
+
+TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
+{
+    // Two games (processes, each with a player, a level and a journal of its own) save together in each round,
+    // when the test says go; each answers whether it said "saved".
+    constexpr int cRounds = 4;
+    int go[2][2], said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    pid_t games[2];
+    for (int game = 0; game < 2; ++game) {
+        ASSERT_EQ(::pipe(go[game]), 0);
+        games[game] = fork();
+        ASSERT_GE(games[game], 0);
+        if (games[game] == 0) {
+            // Only the test's ends of the pipes stay open in the test.
+            for (int other = 0; other <= game; ++other) ::close(go[other][1]);
+            ::close(said[0]);
+            player.name = game == 0 ? "Aldo" : "Bryn";
+            levelgrid[2][2].wall = game == 1;
+            jseq = {0, 10 + game};
+            for (char round; ::read(go[game][0], &round, 1) == 1;) {
+                char answer[2] = {static_cast<char>('0' + game), 'n'};
+                try {
+                    WriteSaveSet(light, game);
+                    answer[1] = 'y';
+                } catch (const EGameDataError&) {
+                }
+                (void)!::write(said[1], answer, 2);
+            }
+            std::_Exit(0);
+        }
+        ::close(go[game][0]);
+    }
+    for (int round = 0; round < cRounds; ++round) {
+        SCOPED_TRACE(round);
+        for (int game = 0; game < 2; ++game) ASSERT_EQ(::write(go[game][1], "g", 1), 1);
+        bool saved[2] = {false, false};
+        for (int answers = 0; answers < 2; ++answers) {
+            char answer[2];
+            ASSERT_EQ(::read(said[0], answer, 2), 2);
+            saved[answer[0] - '0'] = answer[1] == 'y';
+        }
+        ASSERT_TRUE(saved[0] || saved[1]);
+        // The set is one game's, whole, and that game said it saved.
+        ResetGameTables();
+        const int32_t game = ReadSaveSet().activecard;
+        ASSERT_TRUE(game == 0 || game == 1);
+        EXPECT_TRUE(saved[game]);
+        EXPECT_EQ(player.name, game == 0 ? "Aldo" : "Bryn");
+        EXPECT_EQ(levelgrid[2][2].wall, game == 1);
+        EXPECT_EQ(jseq, (TDynArray<int32_t>{0, 10 + game}));
+        EXPECT_EQ(SavesEntries().size(), 7u) << "the folder and its six files";
+    }
+    ::close(said[1]);
+    for (int game = 0; game < 2; ++game) ::close(go[game][1]);
+    for (const pid_t game : games) {
+        int status = 0;
+        EXPECT_EQ(::waitpid(game, &status, 0), game);
+    }
+    ::close(said[0]);
+}
+
+TEST_F(SaveSet, ASaveWaitsForAnotherGameSavingAndALoadForItsSetToBeWhole)
+{
+    WriteSaveSet(light, 1);
+    // Another game holds the folder for a while: this one waits, then saves.
+    int held[2];
+    ASSERT_EQ(::pipe(held), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        ::close(held[0]);
+        SetStreamFactoryHook([&](const std::string& name, uint16_t) -> std::unique_ptr<TStream> {
+            if (name.ends_with("jseq.txt")) {
+                (void)!::write(held[1], "x", 1);
+                ::usleep(300000);
+            }
+            return nullptr;
+        });
+        WriteSaveSet(light, 2);
+        std::_Exit(0);
+    }
+    ::close(held[1]);
+    char mark;
+    ASSERT_EQ(::read(held[0], &mark, 1), 1);
+    ::close(held[0]);
+    WriteSaveSet(light, 3);
+    int status = 0;
+    ASSERT_EQ(::waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadSaveSet().activecard, 3);
+}
+
+TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
+{
+    // A tmpfs on the saves folder, where a mount is possible: every save works and loads back.
+    const std::optional<std::string> mounted = InMountedChild(folder.path / "saves", "size=4m", [&] {
+        std::string failed;
+        for (const int32_t card : {1, 2, 3}) {
+            WriteSaveSet(light, card);
+            failed += Failed(ReadSaveSet().activecard == card, "a save on the mount reads back");
+        }
+        failed += Failed(!std::filesystem::exists(folder.path / "saves.new"), "nothing is written beside the mount");
+        failed += Failed(CurrentSet().size() == 6, "the current set has its six files");
+        return failed;
+    });
+    if (!mounted) GTEST_SKIP() << "nothing can be mounted here: the next test takes the seam";
+    EXPECT_EQ(*mounted, "");
+}
+
+TEST_F(SaveSet, AFolderThatCannotBeExchangedTakesItsSetsInsideAndAKillLeavesTheOldSetOrTheNew)
+{
+    // A set of an earlier save by exchange is taken over.
+    WriteSaveSet(light, 1);
+    const TScopedValue<std::function<bool(const std::string&)>> seam(SavesFolderExchangeable,
+                                                                     [](const std::string&) { return false; });
+    for (const int32_t card : {2, 3, 4}) {
+        SCOPED_TRACE(card);
+        WriteSaveSet(light, card);
+        EXPECT_EQ(ReadSaveSet().activecard, card);
+        EXPECT_EQ(CurrentSet().size(), 6u);
+        // The marker, the current set folder and its files; nothing else is left.
+        EXPECT_EQ(SavesEntries().size(), 9u);
+    }
+    const std::map<std::string, std::string> old = CurrentSet();
+
+    // Killed while the last file is written, or before the marker is switched: the old set loads, and the start
+    // of the next game clears the new one's remains.
+    const std::pair<const char*, std::size_t> kills[] = {{"lightdata.txt", 5}, {"current.txt", 6}};
+    for (const auto& [killedAt, written] : kills) {
+        SCOPED_TRACE(killedAt);
+        ASSERT_TRUE(SaveKilledAt(killedAt, 9));
+        EXPECT_EQ(CurrentSet(), old);
+        EXPECT_EQ(ReadSaveSet().activecard, 4);
+        EXPECT_EQ(SavesEntries().size(), 9u + 1 + written) << "the new set's folder and what it holds so far";
+        ClearUnfinishedSave();
+        EXPECT_EQ(SavesEntries().size(), 9u);
+        EXPECT_EQ(ReadSaveSet().activecard, 4);
+    }
+
+    // Where it can be exchanged again, the set is the folder's own once more.
+    SetStreamFactoryHook(nullptr);
+    SavesFolderExchangeable = [](const std::string&) { return true; };
+    WriteSaveSet(light, 5);
+    EXPECT_EQ(ReadSaveSet().activecard, 5);
+    EXPECT_EQ(SavesEntries().size(), 7u);
+}
+
+TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
+{
+    WriteSaveSet(light, 1);
+    const std::map<std::string, std::string> old = CurrentSet();
+    const std::string full = "/: the saved game cannot be stored: no space left on the disk";
+
+    // Where a mount is possible, a tmpfs with room for one and a half sets holds the saves folder and its
+    // sibling: a second set does not fit beside the first.
+    std::size_t pages = 0;
+    for (const auto& [name, bytes] : old) pages += (bytes.size() + 4095) / 4096;
+    const std::string size = "size=" + std::to_string(pages * 4096 * 3 / 2);
+    const std::filesystem::path small = folder.path / "small";
+    const std::optional<std::string> mounted = InMountedChild(small, size.c_str(), [&] {
+        gamedir = small.string();
+        std::filesystem::copy(folder.path / "saves", small / "saves");
+        const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); });
+        return Failed(message == std::filesystem::canonical(small).string() + "/saves" + full, "message: " + message) +
+               Failed(!std::filesystem::exists(small / "saves.new"), "the partial set is gone") +
+               Failed(ReadSaveSet().activecard == 1, "the old set loads");
+    });
+    if (mounted) {
+        EXPECT_EQ(*mounted, "");
+    }
+
+    // Through a seam: a stream the disk refuses, in both ways of saving.
+    SetStreamFactoryHook([](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
+        if (mode != fmCreate || !name.ends_with("chsave2.sav")) return nullptr;
+        struct TFullDisk : TMemoryStream {
+            int64_t Write(const void*, int64_t) override
+            {
+                errno = ENOSPC;
+                return 0;
+            }
+        };
+        return std::make_unique<TFullDisk>();
+    });
+    for (const bool exchangeable : {true, false}) {
+        SCOPED_TRACE(exchangeable);
+        const TScopedValue<std::function<bool(const std::string&)>> seam(
+            SavesFolderExchangeable, [=](const std::string&) { return exchangeable; });
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); }),
+                  std::filesystem::canonical(folder.path / "saves").string() + full);
+        EXPECT_EQ(CurrentSet(), old);
+        EXPECT_EQ(SavesEntries().size(), 7u);
+    }
+    SetStreamFactoryHook(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,137 @@
+// The ranges of the numbers in content and save files: what the game can use of each.
+#include "UGH_data.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace {
+
+using enum TNumberFile;
+
+// Attributes and skills, base or with their bonuses: five times a level and an endurance are the hit points, and
+// a victory is worth (fighters + level) x (hit points + attributes + skills) of each fighter, which stays
+// well inside Integer at these bounds.
+constexpr int32_t cMostAttribute = 100000;
+constexpr int32_t cMostLevel = 100;
+// Hit points, mana and damage a card adds or deals.
+constexpr int32_t cMostAmount = 100000;
+// Ids index their tables: items and cards [0..1000], perks [-1..101]; -1 is none.
+constexpr int32_t cLastItem = 1000, cLastCard = 1000, cLastPerk = 101;
+// Picture numbers of the paper doll and sizes in world units.
+constexpr int32_t cMostPicture = 1000, cMostSize = 1000;
+// Counts the player holds: items, keys, points.
+constexpr int32_t cMostCount = 1000000;
+
+constexpr std::array cFields = std::to_array<TNumberField>({
+    {Card, "mc", "mc", 0, cMostAmount},
+    {Card, "hpc", "hpc", 0, cMostAmount},
+    {Card, "dmgph", "dmg max", 0, cMostAmount},
+    {Card, "dmgperc", "dmgperc", 0, 1000},
+    {Card, "addhp", "addhp", -cMostAmount, cMostAmount},
+    {Card, "addmp", "addmp", -cMostAmount, cMostAmount},
+    // The fighters hold 100 timed effects, of types 1..100.
+    {Card, "addeffect", "add effect", 0, 100},
+    {Card, "efflgth", "effect length", 0, 1000},
+    {Card, "govskill", "governing skill", 0, 3},
+    {Card, "bont", "bonus vs", -1, 3},
+    {Card, "bonam", "bonus amount (%)", -100, 1000},
+    {Card, "effstrgth", "effect strgth", -cMostAmount, cMostAmount},
+    {Card, "effdir", "direction", 0, 1},
+    {Card, "consumes", "consumes", -1, cLastItem},
+    {Card, "mindam", "dmg min", 0, cMostAmount},
+    {Card, "element", "element", 0, 4},
+
+    {Character, "lvl", "level", 0, cMostLevel},
+    {Character, "strength", "strength", 0, cMostAttribute},
+    {Character, "intelligence", "intelligence", 0, cMostAttribute},
+    {Character, "speed", "speed", 0, cMostAttribute},
+    {Character, "endurance", "endurance", 0, cMostAttribute},
+    {Character, "sword", "sword", 0, cMostAttribute},
+    {Character, "bow", "bow", 0, cMostAttribute},
+    {Character, "magic", "magic", 0, cMostAttribute},
+    {Character, "armor", "armor", 0, cMostAttribute},
+    {Character, "spec", "species", 0, 3},
+    {Character, "element", "element", 0, 4},
+    {Character, "loot", "loot", -1, cLastItem},
+    {Character, "lootchance", "chance", 0, 100},
+    {Character, "jrn", "journal", 0, 10000},
+    {Character, "w_wd", "w", 0, cMostSize},
+    {Character, "w_ht", "h", 0, cMostSize},
+    {Character, "w_zs", "z shift", -cMostSize, cMostSize},
+
+    {Item, "id", "Id", 0, cLastItem},
+    {Item, "count", "count", 0, cMostCount},
+    {Item, "p", "price", 0, cMostCount},
+    {Item, "lb_str", "Strength", -cMostAttribute, cMostAttribute},
+    {Item, "lb_int", "Intelligence", -cMostAttribute, cMostAttribute},
+    {Item, "lb_spd", "Speed", -cMostAttribute, cMostAttribute},
+    {Item, "lb_end", "Endurance", -cMostAttribute, cMostAttribute},
+    {Item, "lb_sw", "Sword", -cMostAttribute, cMostAttribute},
+    {Item, "lb_mg", "Magic", -cMostAttribute, cMostAttribute},
+    {Item, "lb_bw", "Bow", -cMostAttribute, cMostAttribute},
+    {Item, "lb_ar", "Armor", -cMostAttribute, cMostAttribute},
+    {Item, "lb_crd", "Card", -1, cLastCard},
+    {Item, "itmtype", "type", 0, 4},
+    {Item, "l_armor", "Armor picture", -1, cMostPicture},
+    {Item, "l_hat", "Hat", -1, cMostPicture},
+    {Item, "crf1", "crafting", -1, cLastItem},
+    {Item, "crf2", "crafting", -1, cLastItem},
+    {Item, "rq_str", "strength required", 0, cMostAttribute},
+    {Item, "rq_int", "intelligence required", 0, cMostAttribute},
+    {Item, "rq_spd", "speed required", 0, cMostAttribute},
+    {Item, "rq_end", "endurance required", 0, cMostAttribute},
+    {Item, "rq_sw", "sword required", 0, cMostAttribute},
+    {Item, "rq_mg", "magic required", 0, cMostAttribute},
+    {Item, "rq_bw", "bow required", 0, cMostAttribute},
+    {Item, "rq_ar", "armor required", 0, cMostAttribute},
+    {Item, "rq_perk", "perk required", -1, cLastPerk},
+    {Item, "rq_item", "item required", -1, cLastItem},
+    {Item, "rq_spec", "species required", -1, 3},
+
+    // The player state file: the values before its script variables, and the item counts.
+    {Save, "face", "face", 0, cMostPicture},
+    {Save, "hair", "hair", 0, cMostPicture},
+    {Save, "cloth", "cloth", 0, cMostPicture},
+    {Save, "xp", "experience", 0, INT32_MAX},
+    {Save, "xpreq", "experience needed", 0, INT32_MAX},
+    {Save, "bonuspoints", "bonus points", 0, cMostCount},
+    {Save, "perkpoints", "perk points", 0, cMostCount},
+    {Save, "keys1", "keys", 0, cMostCount},
+    {Save, "keys2", "keys", 0, cMostCount},
+    {Save, "sex", "sex", 0, 1},
+    {Save, "bstr", "strength", 0, cMostAttribute},
+    {Save, "bint", "intelligence", 0, cMostAttribute},
+    {Save, "bspd", "speed", 0, cMostAttribute},
+    {Save, "bend", "endurance", 0, cMostAttribute},
+    {Save, "bsw", "sword", 0, cMostAttribute},
+    {Save, "bbw", "bow", 0, cMostAttribute},
+    {Save, "bar", "armor", 0, cMostAttribute},
+    {Save, "bmg", "magic", 0, cMostAttribute},
+    {Save, "levelno", "level number", 0, cMostCount},
+    {Save, "levelsteps", "steps", 0, INT32_MAX},
+    {Save, "count", "item count", 0, cMostCount},
+});
+
+} // namespace
+
+std::span<const TNumberField> NumberFields()
+{
+    return cFields;
+}
+
+const TNumberField* FindNumberField(TNumberFile file, std::string_view member)
+{
+    const auto found = std::find_if(cFields.begin(), cFields.end(), [&](const TNumberField& field) {
+        return field.File == file && field.Member == member;
+    });
+    return found == cFields.end() ? nullptr : &*found;
+}
+
+void CheckNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member, int64_t value)
+{
+    const TNumberField* field = FindNumberField(file, member);
+    if (!field || field->Contains(value)) return;
+    throw ENumberRangeError(buffer.LineMessage(
+        line, Format("%s %d lies outside %d..%d", {field->Label, value, int64_t(field->Low), int64_t(field->High)})));
+}
