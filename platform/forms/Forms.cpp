@@ -44,7 +44,11 @@ TModalResult QtMessageBox(const TMessageBoxRequest& Request)
     static constexpr QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                                   QMessageBox::Information, QMessageBox::Question,
                                                   QMessageBox::NoIcon};
-    QMessageBox box(Icons[Request.Kind], DialogTitle(Request.Caption), ToQString(Request.Text));
+    // The text is shown as it is (a path or a value may hold "<"), in lines that stay inside the box.
+    constexpr std::size_t cLineWidth = 80;
+    QMessageBox box(Icons[Request.Kind], DialogTitle(Request.Caption),
+                    ToQString(WrapMessageText(Request.Text, cLineWidth)));
+    box.setTextFormat(Qt::PlainText);
     // The buttons with their answers; closing the box answers the last.
     std::vector<std::pair<QMessageBox::StandardButton, TModalResult>> buttons;
     switch (Request.Buttons) {

@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -121,6 +122,60 @@ TModalResult ShowMessageBox(const TMessageBoxRequest& request)
     std::fprintf(stderr, "%s%s%s\n", request.Caption.c_str(), request.Caption.empty() ? "" : ": ",
                  request.Text.c_str());
     return request.Default;
+}
+
+std::string WrapMessageText(std::string_view text, std::size_t width)
+{
+    // Widths count characters: the bytes that continue a UTF-8 character add none.
+    const auto length = [](std::string_view part) {
+        std::size_t count = 0;
+        for (const char c : part) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return count;
+    };
+    if (width == 0) return std::string(text);
+    std::string wrapped;
+    std::size_t column = 0;
+    const auto breakLine = [&] {
+        wrapped += '\n';
+        column = 0;
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '\n') {
+            breakLine();
+            ++pos;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(" \n", pos), text.size());
+        std::string_view word = text.substr(pos, end - pos);
+        if (word.empty()) { // a blank: kept, unless it would start or end a line
+            if (column > 0 && column < width) {
+                wrapped += ' ';
+                ++column;
+            }
+            ++pos;
+            continue;
+        }
+        if (column > 0 && column + length(word) > width) {
+            while (!wrapped.empty() && wrapped.back() == ' ') wrapped.pop_back();
+            breakLine();
+        }
+        // A word longer than a line is cut into pieces of a line each, never inside a character.
+        while (length(word) > width - column) {
+            std::size_t cut = 0;
+            for (std::size_t count = 0; cut < word.size(); ++cut) {
+                if ((static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) continue;
+                if (count++ == width - column) break;
+            }
+            wrapped.append(word.substr(0, cut));
+            word.remove_prefix(cut);
+            breakLine();
+        }
+        wrapped.append(word);
+        column += length(word);
+        pos = end;
+    }
+    return wrapped;
 }
 
 bool ShowSavePictureDialog(const TSavePictureRequest& request, std::string& chosenName)

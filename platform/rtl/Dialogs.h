@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
@@ -85,6 +87,9 @@ void SetInputQueryHook(TInputQueryHook hook);
 void SetFontDialogHook(TFontDialogHook hook);
 
 TModalResult ShowMessageBox(const TMessageBoxRequest& request);
+// A message box's text broken into lines of at most width characters, so that it stays inside the box: at
+// blanks where it can, else (a long path or value with no blank) inside the word. Line breaks of the text stay.
+std::string WrapMessageText(std::string_view text, std::size_t width);
 bool ShowSavePictureDialog(const TSavePictureRequest& request, std::string& chosenName);
 // True with the chosen name (the default extension added) on OK; false, chosenName untouched, on cancel.
 bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosenName);

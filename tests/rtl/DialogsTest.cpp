@@ -73,3 +73,20 @@ TEST(Dialogs, InputQueryAnswersTheTextTypedOnOk)
     }
     SetInputQueryHook(nullptr);
 }
+
+TEST(Dialogs, MessageTextIsWrappedInsideTheBox)
+{
+    const struct {
+        const char* Text;
+        std::size_t Width;
+        const char* Wrapped;
+    } cases[] = {
+        {"short text", 20, "short text"},
+        {"the saved game cannot be stored", 12, "the saved\ngame cannot\nbe stored"},
+        {"line one\nline two", 40, "line one\nline two"},                    // its own breaks stay
+        {"/home/player/saves/chsave2.sav, line 2", 10, "/home/play\ner/saves/c\nhsave2.sav\n, line 2"},
+        {"a  b", 1, "a\nb"},                                                  // blanks do not start or end a line
+        {"äöüäöü", 4, "äöüä\nöü"},                                           // characters, not bytes
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrapMessageText(c.Text, c.Width), c.Wrapped) << c.Text;
+}
