@@ -116,7 +116,9 @@ void TForm1::SaveGame()
     // A game is in play, or waits behind the menu over its own level. The main menu's level and the character
     // screen have none to save: the saved one stays.
     if (chargen || (!ingame && mapid == "mm_map")) {
-        GameLog("Save: no game is in play; nothing is saved");
+        const std::string message = "No game is in play: nothing is saved.";
+        GameLog("Save: " + message);
+        ShowRequestForm("", message, 0, 1, 0, "");
         return;
     }
     playerlightvalues light = playerlightdata;

@@ -15,6 +15,7 @@
 #include "UGHmapedit.h"
 #include "UGHtextedit.h"
 #include "UGH_data.h"
+#include "UGH_log.h"
 #include "UGH_main.h"
 #include "Utalismanedit.h"
 
@@ -33,6 +34,8 @@ void ShowStartUpError(const std::string& reason)
     request.Kind = mtError;
     request.Caption = "Mirefall";
     request.Text = Format("The game could not start at stage %d (%s): %s", {loadstage, loadstatus, reason});
+    // The box may be closed unread, and a script sees no box: the log (on stderr) keeps the message.
+    GameLog(request.Text);
     ShowMessageBox(request);
 }
 
