@@ -77,7 +77,8 @@ public:
     void Image1MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y);
     void Image1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Image1MouseLeave(TObject* Sender);
-    // The arrow keys move the cursor within the used grid (Up lowers y: the view is flipped).
+    // F4 closes the window (as File, Close), whatever has the focus. The arrow keys, when the window itself has
+    // the focus, move the cursor within the used grid (Up lowers y: the view is flipped).
     void FormKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
     // Applies tool em to cell (ccx, ccy); a cell outside the grid is left alone.
     void PlaceItemInCell(int32_t ccx, int32_t ccy, int32_t em);
