@@ -1094,6 +1094,9 @@ public:
     TGLHUDText* invhelptxt = nullptr;
     // Death: back to the main-menu level with a new character (UGH_main_flow.cpp).
     void KillPlayer();
+    // The story's end (script command EndGame): back to the main-menu level with a new character, the ending's
+    // message told; the game that ended cannot be gone back to (UGH_main_flow.cpp).
+    void EndGame();
 
     // ---- Components (made by the scene table, owned by the window) ----
     TVAVodad* VAVodad1 = nullptr;
@@ -1202,6 +1205,9 @@ protected:
 private:
     // Builds the window's components and scene objects from the scene table (UGH_main_scene.cpp).
     void BuildScene();
+    // The game over, by death or by the story's end: the main-menu level read and built, a new character, the
+    // menu shown; why names the cause in the log when the menu's level cannot be read (UGH_main_flow.cpp).
+    void ReturnToMenu(const std::string& why);
 };
 
 extern TForm1* Form1;

@@ -193,10 +193,11 @@ void TForm1::ReadLevel(const std::string& fileName)
     ApplyPlayerLight();
 }
 
-void TForm1::KillPlayer()
+void TForm1::ReturnToMenu(const std::string& why)
 {
     ClearLevel();
-    // A main-menu level that cannot be read leaves the menu without a level behind it; the game still ends.
+    // The menu stands over its own level, which "Back to the game" cannot leave. When that level cannot be read
+    // the menu stands over nothing, but the ended game's map id must not offer a way back into its cleared level.
     try {
         ReadLevel(GamePath("\\levels\\mm_map.map"));
         levelno = -1;
@@ -206,11 +207,23 @@ void TForm1::KillPlayer()
         FullMBW(viewdist);
     } catch (const EGameDataError& e) {
         levelno = -1;
-        GameLog("Death: " + e.Message());
+        mapid = "mm_map";
+        GameLog(why + ": " + e.Message());
     }
     ingame = invmode = itemlistmode = false;
     mmmode = true;
     ResetStats();
-    ShowRequestForm(strarr[128], strarr[129], 0, 1, 1, "");
     scriptpopups = true;
+}
+
+void TForm1::KillPlayer()
+{
+    ReturnToMenu("Death");
+    ShowRequestForm(strarr[128], strarr[129], 0, 1, 1, "");
+}
+
+void TForm1::EndGame()
+{
+    ReturnToMenu("The end");
+    ShowRequestForm(strarr[242], strarr[243], 0, 1, 1, "");
 }

@@ -112,13 +112,6 @@ bool Calculate(int64_t a, const std::string& op, int64_t b, int32_t& result)
     return true;
 }
 
-// The mode flags of the main menu: the game is over.
-void LeaveGame()
-{
-    mmmode = true;
-    ingame = false;
-}
-
 void SetThisPassable(TForm1& form, bool passable)
 {
     ThisCell().passable = passable;
@@ -802,11 +795,7 @@ void KillPlayer(TForm1& form, int32_t)
 
 void EndGame(TForm1& form, int32_t)
 {
-    LeaveGame();
-    form.ClearLevel();
-    scriptpopups = true;
-    form.ResetStats();
-    form.ShowRequestForm(strarr[242], strarr[243], 0, 1, 1, "");
+    form.EndGame();
 }
 
 void GetPassable(TForm1&, int32_t ctx)

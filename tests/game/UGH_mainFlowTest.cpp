@@ -383,3 +383,36 @@ TEST_F(Flow, TheLevelExitsQuestionLeadsToTheNextLevel)
     EXPECT_EQ(mapid, "map_0");
     EXPECT_EQ(levelno, 0);
 }
+
+// The story's end leaves for the menu over the menu's own level: neither "Back to the game" nor Esc leads back into
+// the level that ended with a new character in it.
+TEST_F(Flow, TheStorysEndLeavesNoWayBackIntoTheEndedGame)
+{
+    WriteMap("mm_map", 9, 9, 4, 4, 0);
+    WriteMap("map_3", 9, 9, 2, 2, 0);
+    form->ChangeLevel(1, "map_3");
+    ASSERT_EQ(mapid, "map_3");
+    ingame = true;
+    mmmode = false;
+    player.lvl = 7;
+    form->readscript(TForm1::preparescript("EndGame;", "the_end"));
+    EXPECT_TRUE(mmmode);
+    EXPECT_FALSE(ingame);
+    EXPECT_EQ(player.lvl, 1);
+    EXPECT_EQ(mapid, "mm_map");
+    ASSERT_EQ(Waiting().size(), 1u);
+    EXPECT_EQ(Waiting()[0].first, "s242");
+    form->ProcessButtons();
+    EXPECT_FALSE(gbuttons[52].visible) << "no Back to the game";
+    form->ToggleMenu();
+    EXPECT_TRUE(mmmode && !ingame) << "Esc stays in the menu";
+
+    // Without a menu level to read the game still ends, and the ended level's id offers no way back either.
+    std::filesystem::remove(folder.path / "levels" / "mm_map.map");
+    form->ChangeLevel(1, "map_3");
+    ingame = true;
+    mmmode = false;
+    form->readscript(TForm1::preparescript("EndGame;", "the_end_again"));
+    form->ToggleMenu();
+    EXPECT_TRUE(mmmode && !ingame);
+}
