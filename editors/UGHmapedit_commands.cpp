@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <variant>
 
@@ -64,21 +66,28 @@ TLevelData StoredMap()
 }
 
 // The files of the map folder from, copied into the map folder to (made when missing) where it has none of that
-// name; false, with the reason, when one cannot be copied.
+// name, each written whole or not at all; false, with the reason, when one cannot be copied.
 bool CopyMapFolder(const std::string& from, const std::string& to, std::string& reason)
 {
     namespace fs = std::filesystem;
     const fs::path source = GamePath("\\levels\\" + from), target = GamePath("\\levels\\" + to);
     std::error_code error;
     if (!fs::is_directory(source, error)) return true;
-    fs::create_directories(target, error);
-    for (const fs::directory_entry& entry : fs::directory_iterator(source, error)) {
-        if (!entry.is_regular_file(error)) continue;
-        fs::copy_file(entry.path(), target / entry.path().filename(), fs::copy_options::skip_existing, error);
-        if (error) break;
+    try {
+        fs::create_directories(target);
+        for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+            const fs::path copy = target / entry.path().filename();
+            if (!entry.is_regular_file() || fs::exists(copy)) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (!in) throw Exception("cannot read " + entry.path().string());
+            ReplaceFileAtomically(copy.string(), bytes);
+        }
+    } catch (const std::exception& e) {
+        reason = e.what();
+        return false;
     }
-    if (error) reason = error.message();
-    return !error;
+    return true;
 }
 
 // The fields of the copy buffer's dump, in its order.

@@ -459,6 +459,15 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     EXPECT_THAT(messages[0], testing::HasSubstr("\"h test\""));
     EXPECT_FALSE(fs::exists(folder.path / "levels" / "h test.map"));
     EXPECT_EQ(mapid, "startmap");
+    // A file where the new folder would go: the side files cannot come along, and the map is not saved.
+    folder.Write("levels/blocked", "");
+    messages.clear();
+    AnswerFileDialogs(folder / "levels/blocked.map");
+    editor->Save1->Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], testing::HasSubstr("levels/blocked"));
+    EXPECT_FALSE(fs::exists(folder.path / "levels" / "blocked.map"));
+    EXPECT_EQ(mapid, "startmap");
 
     AnswerFileDialogs(folder / "levels/h_test.map");
     editor->Save1->Click();
