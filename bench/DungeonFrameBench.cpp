@@ -13,8 +13,8 @@
 #include "PlainFrame.h"
 
 #include "GLContext.h"
-#include "Graphics.h"
 #include "GLWin32Context.h"
+#include "Graphics.h"
 #include "VAVodad.h"
 
 #include <benchmark/benchmark.h>
@@ -83,10 +83,9 @@ BENCHMARK(BM_DungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PlainDungeonFrame(benchmark::State& state)
 {
     TDungeonBench bench;
-    if (bench.Ready)
-        for (int32_t k = 0; k < cWarmUpFrames; ++k) bench.Frame();
     std::unique_ptr<TPlainFrame> plain;
     if (bench.Ready) {
+        for (int32_t k = 0; k < cWarmUpFrames; ++k) bench.Frame();
         plain = std::make_unique<TPlainFrame>(*bench.Viewer);
         if (!plain->Missing().empty()) {
             state.SkipWithError(("the plain frame cannot draw " + plain->Missing()).c_str());

@@ -22,8 +22,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,7 +106,7 @@ struct TPlainLight {
 // leaves it undefined, is sent.
 template <class T> class TKnown {
 public:
-    // Whether value must be sent; it is the state from now on.
+    // Whether value must be sent (compared by its bytes: the vectors have no ==); it is the state from now on.
     bool Change(const T& value)
     {
         if (FKnown && std::memcmp(&FValue, &value, sizeof(T)) == 0) return false;
