@@ -180,6 +180,11 @@ double PlayedCardRestY(double cardheight);
 // A character-screen line: label + ": " + value; with showDifference a value above its base is followed by
 // " +" and the difference, one below by " -" and the difference.
 std::string CharacterValueText(const std::string& label, int32_t value, int32_t base, bool showDifference);
+// The short battle log as it fits a box: each line of text wrapped again to width as lineWidth measures it, and of
+// all those lines the last lines ones, the newest plays being the ones to see, from the first entry ("* ") among
+// them on. Empty for lines below 1.
+std::string FitBattleLog(const std::string& text, int32_t width, int32_t lines,
+                         const std::function<int32_t(std::string_view)>& lineWidth);
 // The active timed effects of chr under the heading strarr[236], one " - " + name line each (types 1..100).
 std::string CharacterEffectsText(const character& chr);
 // The description of monster type id, "\text\" + lng + "\desc\monster_" + id + ".txt" read whole; "-" when
@@ -439,6 +444,18 @@ void seteffectpolarity();
 int32_t percentof(int32_t a, int32_t b);
 // Earth and air oppose each other, water and fire likewise.
 bool elementsopposed(int32_t a, int32_t b);
+// What an area card deals: to its target and to each other living enemy.
+struct TAreaHit {
+    int32_t target = 0, others = 0;
+};
+// The share of a play's damage dmg that the player's area card deals, its user owning areaperks perks of coded
+// effect 21: the target takes a fifth of it times areaperks + 1, every other living enemy half of that. (A
+// monster's area card deals the player half of its damage.)
+TAreaHit PlayerAreaHit(int64_t dmg, int32_t areaperks);
+// The rounds a play of card c gives its timed effect, the user's governing skill value being gsv: the card's
+// length and one more (the round's end takes one in the round of the play), lengthened by the skill when the
+// effect has a strength.
+int32_t EffectRounds(const card& c, int32_t gsv);
 
 // A refused script step (a bad index, a variable outside 0..1000): the character loop logs it with the script
 // and its source line and goes on with the next character.
@@ -853,8 +870,9 @@ public:
     // opponent, scaled and levelled as a joining enemy, its journal entry and its name in the battle log; the
     // player's hit points, mana and timed effects prepared. Refused as AddEnemyToBattle refuses ids.
     void OldStartBattle(int32_t fo);
-    // The battle's per-frame state machine (turns, the end test, the round's end).
-    void ControlBattle();
+    // The battle's per-frame state machine (turns, the end test, the round's end), deltatime seconds after the
+    // frame before: the battle's last blow stays on screen a moment before the battle ends.
+    void ControlBattle(double deltatime);
     // The start of the player's turn: forced play, damage over time, the mana bonus and regeneration.
     void PlayerBTurn();
     // The acting monster (in opponent) chooses and plays a card.

@@ -29,6 +29,11 @@ bool playercardflying = false;
 
 namespace {
 
+// How long the battle's last blow stays on screen, the fallen fighter and his bar run out, before the battle ends
+// and its closing message covers it; and how long it has shown.
+constexpr double cLastBlowShown = 0.8;
+double lastblowshown = 0;
+
 // Slot s holds a fighter.
 bool SlotTaken(int32_t s)
 {
@@ -233,7 +238,8 @@ void TForm1::AddEnemyToBattle(int32_t n, int32_t blid)
     ScaleAndLevel(*this, slot);
 
     UpdateJournal(slot.jrn);
-    const std::string t = strarr[63] + " " + slot.name + " (" + std::to_string(id) + ")";
+    // Numbered by its slot, as the battle screen numbers the fighter it shows.
+    const std::string t = strarr[63] + " " + slot.name + " (" + std::to_string(s) + ")";
     addbtlmsg(t);
     AddToBattleLog(t);
 
@@ -261,6 +267,7 @@ void TForm1::StartPlayerBattle()
 void TForm1::StartBattle(int32_t fo)
 {
     turnstarted.Fill(false);
+    lastblowshown = 0;
     // The battle display lays the picture out again.
     if (monster_img) {
         monster_img->SetWidth(10);
@@ -397,14 +404,14 @@ void TForm1::TryToEscape()
     if (opponent.e[0] > 0 || opponent.e[22] > 0) b += 0.5;
     const int32_t roll = RoundInteger(Random(player.speed) * (1 + b));
     if (opponent.speed < roll) {
+        // A flight is no victory: the enemies are left behind with their experience and their loot.
         btlmode = false;
         clearbattlelist();
         clearbtlslots();
-        const int32_t g = RoundInteger(static_cast<double>(opponent.hpmax) * opponent.lvl / 4);
-        AddXP(1, HoldInteger(g * (1 + static_cast<int64_t>(CheckCodedPerkEff(player, 14)))), player);
         ClearEffects(player);
         ClearEffects(opponent);
         VisualizeBattle(0);
+        ShowRequestForm(strarr[421], strarr[422], 0, 1, 0, "");
     } else {
         ShowRequestForm(strarr[248],
                         strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " +
@@ -456,15 +463,21 @@ void TForm1::MonsterTurn()
     handsrefilled = false;
 }
 
-void TForm1::ControlBattle()
+void TForm1::ControlBattle(double deltatime)
 {
     if (!btlmode) {
         player.hpmax = CalcMaxHP(player, 1, false, true);
         player.manamax = player.intelligence;
+        lastblowshown = 0;
         return;
     }
     if (!enemycardflying && !playercardflying) {
         if (player.hp <= 0 || totalenemyhp() <= 0) {
+            if (lastblowshown < cLastBlowShown) {
+                lastblowshown += deltatime;
+                return;
+            }
+            lastblowshown = 0;
             if (player.hp <= 0 && CheckCodedPerkEff(player, 2) > 0 && Random(100) <= 9)
                 player.hp = RoundInteger(player.hpmax / 10.0);
             btlmode = false;

@@ -38,6 +38,19 @@ bool elementsopposed(int32_t a, int32_t b)
     return (a == 1 && b == 2) || (a == 2 && b == 1) || (a == 3 && b == 4) || (a == 4 && b == 3);
 }
 
+int32_t EffectRounds(const card& c, int32_t gsv)
+{
+    const int32_t rounds = HoldInteger(static_cast<int64_t>(c.efflgth) + 1);
+    const int32_t strength = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
+    return strength > 0 && c.addeffect > 0 ? RoundInteger(rounds + static_cast<double>(rounds) * gsv / 100) : rounds;
+}
+
+TAreaHit PlayerAreaHit(int64_t dmg, int32_t areaperks)
+{
+    const int64_t target = HoldInteger((static_cast<int64_t>(areaperks) + 1) * RoundInteger(dmg / 5.0));
+    return {static_cast<int32_t>(target), RoundInteger(target / 2.0)};
+}
+
 int32_t TForm1::gethpcdrop(int32_t hpc, const character& user)
 {
     return RoundInteger(static_cast<double>(hpc) / (CheckCodedPerkEff(user, 19) + 1));
@@ -270,7 +283,8 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     (side == 0 ? playercardflying : enemycardflying) = true;
     if (picture) SetHUDMaterial(picture, "card_" + Num(cid) + "_0");
 
-    std::string msg = user.name + " " + strarr[103] + " " + c.name + ". ";
+    // The play's message: its announcement, then a sentence for each thing it does, each after a space.
+    std::string msg = user.name + " " + strarr[103] + " " + c.name + ".";
     AddToBattleLog(msg);
     if (CheckCodedPerkEff(user, 1) > 0 && Random(100) > 89) crit = true;
     int32_t dmg = CalcDmg(side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user, target,
@@ -292,11 +306,10 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
 
     // The timed effect; types outside 1..24 carry none and are not stored.
     const int32_t et = c.addeffect;
-    int32_t len = HoldInteger(static_cast<int64_t>(c.efflgth) + 1);
+    const int32_t len = EffectRounds(c, gsv);
     int32_t es = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
     const std::string ename = GetETypeName(et, strarr);
     if (es > 0 && et > 0 && et <= 24) {
-        len = Skill(len, gsv);
         es = Skill(es, gsv);
         character& bearer = c.effdir == 0 ? user : target;
         if (c.effdir == 0 || c.effdir == 1) {
@@ -365,20 +378,21 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
 
     if (dmg > 0) {
         AddToBattleLog(strarr[143] + ": " + Num(dmg));
-        int64_t d = static_cast<int64_t>(dmg) + dmg2;
+        const int64_t d = static_cast<int64_t>(dmg) + dmg2;
+        int32_t dealt = HoldInteger(d);
         if (c.AOE && side == 0) {
-            d = (CheckCodedPerkEff(user, 21) + 1) * static_cast<int64_t>(RoundInteger(d / 5.0));
+            const TAreaHit hit = PlayerAreaHit(d, CheckCodedPerkEff(user, 21));
+            dealt = hit.target;
             for (int32_t k = btlslots.Low(); k <= btlslots.High(); ++k) {
                 character& other = btlslots[k];
                 if (k != btltarget && other.name != "nil" && other.hp > 0)
-                    other.hp = HoldInteger(other.hp - static_cast<int64_t>(RoundInteger(d / 2.0)));
+                    other.hp = HoldInteger(static_cast<int64_t>(other.hp) - hit.others);
             }
         } else if (c.AOE) {
-            d = RoundInteger(d / 2.0);
+            dealt = HoldInteger(RoundInteger(d / 2.0));
         }
-        const int32_t dealt = HoldInteger(d);
         target.hp = HoldInteger(static_cast<int64_t>(target.hp) - dealt);
-        msg += user.name + " " + strarr[64] + " " + target.name + " " + strarr[65] + " " + Num(dealt) + " " +
+        msg += " " + user.name + " " + strarr[64] + " " + target.name + " " + strarr[65] + " " + Num(dealt) + " " +
             strarr[66];
         if (crit) msg += " " + strarr[178];
         AddDmgPop(side, poplabel(strarr[373]) + Num(dealt) + (crit ? "!" : ""), 0);
@@ -398,7 +412,8 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     addbtlmsg(msg);
     const int32_t h = gethpcdrop(c.hpc, user);
     user.hp = HoldInteger(static_cast<int64_t>(user.hp) - h);
-    if (c.hpc > 0) AddDmgPop(side, poplabel(strarr[378]) + Num(h), 0);
+    // The cost is the user's own loss: it rises from the user's side, where the damage the other side takes rises.
+    if (c.hpc > 0) AddDmgPop(1 - side, poplabel(strarr[378]) + Num(h), 0);
     if (side == 0 && user.e[2] == 0) {
         user.mana = HoldInteger(static_cast<int64_t>(user.mana) - c.mc);
         if (c.mc > 0) AddDmgPop(0, poplabel(strarr[378]) + "-" + Num(c.mc), 2);

@@ -31,6 +31,15 @@ std::string HitPointsText(const character& fighter)
 {
     return std::to_string(std::max(0, fighter.hp)) + "/" + std::to_string(fighter.hpmax);
 }
+
+// The battle slot of the fighter shown: the enemy acting, or else the one targeted. Each came from its own entry
+// of the pending list, which tells them apart when several of one kind fight.
+int32_t ShownSlot()
+{
+    for (int32_t s = btlslots.Low(); s <= btlslots.High(); ++s)
+        if (btlslots[s].name != "nil" && btlslots[s].blind == opponent.blind) return s;
+    return btltarget;
+}
 } // namespace
 
 double GrowMonsterPicture(double current, double side, double deltatime)
@@ -67,6 +76,27 @@ bool FlyCard(double& x, double& y, double homex, double homey, double restx, dou
     return true;
 }
 
+std::string FitBattleLog(const std::string& text, int32_t width, int32_t lines,
+                         const std::function<int32_t(std::string_view)>& lineWidth)
+{
+    if (lines < 1) return "";
+    const std::string wrapped = WrapToWidth(text, width, lineWidth);
+    // The last lines are those after the lines-th break from the end; the text's own last break ends no line.
+    size_t end = wrapped.size();
+    if (wrapped.ends_with("\r\n")) end -= 2;
+    size_t start = end;
+    for (int32_t n = 0; n < lines; ++n) {
+        const size_t brk = start == 0 ? std::string::npos : wrapped.rfind("\r\n", start - 1);
+        if (brk == std::string::npos) return wrapped.substr(0, end);
+        start = brk;
+    }
+    std::string shown = wrapped.substr(start + 2, end - start - 2);
+    // An entry cut at its top is left out, unless the newest alone fills the box.
+    if (!shown.starts_with("* "))
+        if (const size_t entry = shown.find("\r\n* "); entry != std::string::npos) shown.erase(0, entry + 2);
+    return shown;
+}
+
 std::string CharacterValueText(const std::string& label, int32_t value, int32_t base, bool showDifference)
 {
     std::string text = label + ": " + std::to_string(value);
@@ -95,6 +125,9 @@ std::string MonsterDescription(int32_t id)
 }
 
 namespace {
+
+// The cards just played, resting at the sides of the battle screen.
+constexpr float cPlayedCardW = 140, cPlayedCardH = 220;
 
 float FontPoints(const TGLWindowsBitmapFont* font)
 {
@@ -127,6 +160,29 @@ bool DarkeningCovers(TGLHUDSprite& darkening)
            TopEdge(&darkening) + darkening.Height() >= scrh;
 }
 
+// The short log within its box: from where it stands (90, 35) to the target button left of the enemy's picture,
+// and down to the top of the enemy's played card resting below it. It is fitted again only when the log or the
+// box changes.
+std::string ShortLogShown(const TForm1& form)
+{
+    static std::string fitted, source;
+    static int32_t fittedWidth = -1, fittedLines = -1;
+    TGLCustomBitmapFont* font = form.battle_message->BitmapFont();
+    if (!font) return btlmsgtext;
+    const float left = form.battle_message->Position()->X(), top = form.battle_message->Position()->Y();
+    const float right = LeftEdge(form.monster_img) - 1.5f * gbuttons[59].w - 5;
+    const float bottom = static_cast<float>(PlayedCardRestY(cPlayedCardH)) - cPlayedCardH / 2.0f - 5;
+    const int32_t width = std::max(1, static_cast<int32_t>(right - left));
+    const int32_t lines = static_cast<int32_t>((bottom - top) / (font->CharHeight() + font->VSpace()));
+    if (btlmsgtext != source || width != fittedWidth || lines != fittedLines) {
+        source = btlmsgtext;
+        fittedWidth = width;
+        fittedLines = lines;
+        fitted = FitBattleLog(source, width, lines, [font](std::string_view line) { return font->CalcStringWidth(line); });
+    }
+    return fitted;
+}
+
 } // namespace
 
 void TForm1::ShowBattleScreen(double deltatime)
@@ -145,7 +201,7 @@ void TForm1::ShowBattleScreen(double deltatime)
         PlaceHUD(monster_img, scrw / 2.0f, side / 2);
 
         PlaceHUD(monster_name, monster_img->Position()->X() - side / 2, monster_img->Position()->Y() - side / 2);
-        SetHUDText(monster_name, opponent.name + " (" + std::to_string(btltarget) + ") - " +
+        SetHUDText(monster_name, opponent.name + " (" + std::to_string(ShownSlot()) + ") - " +
                                      GetEClassName(opponent.spec, strarr) + " (" + strarr[48] + ": " +
                                      HitPointsText(opponent) + ")");
 
@@ -159,7 +215,7 @@ void TForm1::ShowBattleScreen(double deltatime)
 
         ProcessBmsg();
         PlaceHUD(battle_message, 90, 35);
-        SetHUDText(battle_message, btlmsgtext);
+        SetHUDText(battle_message, ShortLogShown(*this));
 
         ShowHUD(trbg, true);
         SizeHUD(trbg, scrw, scrh);
@@ -200,8 +256,8 @@ void TForm1::ShowBattleScreen(double deltatime)
                  monster_img->Position()->Y() + monster_img->Height() / 2 - 30);
 
         // The played cards fly from where they were played to their resting points at the sides.
-        SizeHUD(usedcard, 140, 220);
-        SizeHUD(usedcard2, 140, 220);
+        SizeHUD(usedcard, cPlayedCardW, cPlayedCardH);
+        SizeHUD(usedcard2, cPlayedCardW, cPlayedCardH);
         ShowHUD(usedcard, lastmonstercard != -1);
         ShowHUD(usedcard2, lastplayercard != -1);
         const double enemyrestx = usedcard->Width() / 2 + 5, playerrestx = scrw - (usedcard2->Width() / 2 + 5);

@@ -240,7 +240,7 @@ void TForm1::FrameBlockB5(double deltatime)
         teleport_glow->SetVisible(false);
     }
     ControlMusic();
-    ControlBattle();
+    ControlBattle(deltatime);
     // The oldest waiting request comes on screen once the one before it is answered.
     if (!rfmode && rfqueue[1].active) DisplayRequestForm();
     if (btlmode && !invmode && !mmmode) {
@@ -257,7 +257,8 @@ void TForm1::FrameBlockB5(double deltatime)
 
 void TForm1::FrameBlockB7(double)
 {
-    const bool shown = minimapon && !invmode && !mmmode && !btlmode;
+    // The item list covers it, but for its bottom edge, which would stand under the list as a stray line.
+    const bool shown = minimapon && !invmode && !itemlistmode && !mmmode && !btlmode;
     // What changed while it was hidden (a load, a new game, a battle) shows as it comes back.
     const bool appearing = shown && !minimap->Visible();
     minimap->SetVisible(shown);

@@ -233,15 +233,18 @@ std::string TForm1::ShowCardInfo(int32_t iuc)
     line("");
     line(strarr[212]);
     const size_t propertiesAt = text.size();
+    // An area card says how its damage is shared, as its picture does.
     if (c.dmgph > 0)
-        line(strarr[213] + ": " + (c.mindam != c.dmgph ? IntToStr(c.mindam) + " - " : "") + IntToStr(c.dmgph));
+        line(strarr[213] + ": " + (c.mindam != c.dmgph ? IntToStr(c.mindam) + " - " : "") + IntToStr(c.dmgph) +
+             (c.AOE ? " " + strarr[397] : ""));
     if (c.dmgperc > 0) line(strarr[216] + ": " + IntToStr(c.dmgperc) + "%");
     if (c.addhp > 0) line(strarr[218] + ": " + IntToStr(c.addhp) + " " + strarr[214]);
     if (c.addmp > 0) line(strarr[219] + ": " + IntToStr(c.addmp) + " " + strarr[215]);
     if (c.element >= 0) line(strarr[358] + ": " + GetElName(c.element, strarr));
+    // The effect's rounds as the play gives them with the player's skill, as the battle log tells them.
     if (c.addeffect > 0) {
-        line(strarr[211] + ": " + GetETypeName(c.addeffect, strarr) + " (" + IntToStr(c.efflgth) + " " +
-             strarr[217] + ")");
+        line(strarr[211] + ": " + GetETypeName(c.addeffect, strarr) + " (" +
+             IntToStr(EffectRounds(c, GoverningSkillValue(player, c.govskill))) + " " + strarr[217] + ")");
         line(GetETypeDesc(c.addeffect, strarr));
         line(strarr[270] + ":  " + (c.effdir == 0 ? strarr[268] : strarr[269]));
         if (c.accum) line(strarr[271] + ".");
@@ -267,7 +270,14 @@ std::string TForm1::ShowCardInfo(int32_t iuc)
         if (d > 0) {
             line("");
             line("");
-            line(strarr[341] + ": " + IntToStr(d));
+            // An area card's share for its target and for each other enemy: what the play takes from them.
+            if (c.AOE) {
+                const TAreaHit hit = PlayerAreaHit(d, CheckCodedPerkEff(player, 21));
+                line(strarr[341] + ": " + IntToStr(hit.target) + " " + strarr[419] + ", " + IntToStr(hit.others) +
+                     " " + strarr[420]);
+            } else {
+                line(strarr[341] + ": " + IntToStr(d));
+            }
         }
     }
     return text;

@@ -184,13 +184,17 @@ void TForm1::ProcessBasicHUD()
     SetHUDText(monster_ico_no, IntToStr(DangerFigure(stepscale, difficulty)));
     PlaceHUD(monster_ico_no, scrw - 210, 15);
     PlaceHUD(monster_ico, scrw - 240, 25);
+    // A battle has a screen of its own: the keys, the danger figure and the top-right frame would lie over its
+    // enemies' portraits and the player's effect column, and the points line, which tells the full points a battle
+    // starts with, would contradict the points left that the battle shows.
+    const bool exploring = inGame && !btlmode;
     for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{
              key_gold_no, key_gold, key_silver_no, key_silver, monster_ico, corner_tr, PL_HPMP})
-        ShowHUD(object, inGame);
-    ShowHUD(monster_ico_no, inGame && !invmode);
+        ShowHUD(object, exploring);
+    ShowHUD(monster_ico_no, exploring && !invmode);
 
     PlaceHUD(corner_tl, corner_tl->Width() / 2, corner_tl->Height() / 2);
-    ShowHUD(corner_tl, inGame && !invmode && !itemlistmode);
+    ShowHUD(corner_tl, exploring && !invmode && !itemlistmode);
     PlaceHUD(corner_tr, scrw - corner_tr->Width() / 2, corner_tr->Height() / 2);
     PlaceHUD(corner_bl, corner_bl->Width() / 2, scrh - corner_bl->Height() / 2);
     ShowHUD(corner_bl, inGame && minimapon && !invmode && !btlmode);

@@ -284,10 +284,10 @@ protected:
         player.speed = player.intelligence = player.endurance = 10;
         player.lvl = 1;
     }
-    // One frame of the battle; the played cards land at once.
+    // One frame of the battle, a second after the one before; the played cards land at once.
     void Frame()
     {
-        form->ControlBattle();
+        form->ControlBattle(1.0);
         enemycardflying = playercardflying = false;
     }
 };
@@ -371,6 +371,7 @@ TEST_F(BattleRound, VictoryRollsLootPerSlotOnce)
     btlslots[1].hp = 0;
     opponent.hp = 0;
     items[5].count = 0;
+    Frame(); // the last blow shows
     Frame();
     EXPECT_FALSE(btlmode);
     EXPECT_EQ(btlphase, 0);
@@ -379,6 +380,52 @@ TEST_F(BattleRound, VictoryRollsLootPerSlotOnce)
     EXPECT_EQ(btlslots[0].name, "nil");
     Frame();
     EXPECT_EQ(items[5].count, 1);
+}
+
+// The last blow stays on screen a moment, whatever the frames' length, before the battle ends.
+TEST_F(BattleRound, TheLastBlowShowsAMomentBeforeTheBattleEnds)
+{
+    battlelist[0] = 0;
+    form->StartBattle(0);
+    opponent.hp = 0;
+    const int32_t xp = player.xp;
+    for (int k = 0; k < 4; ++k) {
+        form->ControlBattle(0.25);
+        EXPECT_TRUE(btlmode) << k;
+    }
+    EXPECT_EQ(player.xp, xp);
+    form->ControlBattle(0.25);
+    EXPECT_FALSE(btlmode);
+    EXPECT_GT(player.xp, xp) << "a victory";
+}
+
+// A flight leaves the enemies behind with their worth and their loot: no experience, no item, no victory told, not
+// even on the frames after it.
+TEST_F(BattleRound, AFlightGivesNoExperienceNoLootAndNoVictory)
+{
+    strarr[421] = "s421";
+    Monster(0, 4, 0); // too slow to stop a flight
+    battlelist[0] = 0;
+    form->StartBattle(0);
+    btlslots[0].loot = 5;
+    btlslots[0].lootchance = 101;
+    items[5].count = 0;
+    player.xp = 0;
+    player.speed = 100;
+    btlturn = 0;
+    Frame();
+    for (int attempt = 0; attempt < 20 && btlmode; ++attempt) {
+        rfqueue.Fill(rqftp{});
+        form->TryToEscape();
+    }
+    ASSERT_FALSE(btlmode);
+    for (int k = 0; k < 3; ++k) Frame();
+    EXPECT_EQ(player.xp, 0);
+    EXPECT_EQ(items[5].count, 0);
+    EXPECT_EQ(btlslots[0].name, "nil");
+    EXPECT_EQ(battlelist[0], -2);
+    EXPECT_EQ(rfqueue[1].ttl_text, "s421") << "told as an escape";
+    EXPECT_FALSE(rfqueue[2].active) << "and nothing else";
 }
 
 } // namespace

@@ -106,8 +106,11 @@ protected:
         form.reset(new TForm1(nullptr));
         for (int32_t side = 0; side <= 1; ++side) {
             for (int32_t p = 1; p <= 100; ++p) {
+                // Hidden as the catalogue makes them: the columns hide only what a frame before showed.
                 form->effecticons[side][p] = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form->dcuifront);
                 form->effecttexts[side][p] = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form->dcuifront);
+                form->effecticons[side][p]->SetVisible(false);
+                form->effecttexts[side][p]->SetVisible(false);
             }
         }
         for (TGLHUDText*& text : form->dmgtexts) text = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form->dcuifront);

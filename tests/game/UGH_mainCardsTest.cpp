@@ -299,6 +299,29 @@ TEST_F(Play, AreaCards)
     EXPECT_EQ(player.hp, 25); // a monster's area card deals half
 }
 
+// An area card's description tells what its play takes from its target and from every other enemy: the shares of
+// its damage, not the damage itself. Nothing in this play is left to a roll, so the expected damage is the play's.
+TEST_F(Play, AnAreaCardsDescriptionTellsWhatItsPlayTakes)
+{
+    TScopedValue<int32_t> savedStance{stance, 0};
+    for (const int32_t k : {419, 420}) strarr[k] = "s" + std::to_string(k);
+    card& c = cards[1];
+    c.mindam = c.dmgph = 50;
+    c.AOE = true;
+    player.spellbook[1] = true;
+    player.strength = player.intelligence = player.speed = player.endurance = player.magic = 0;
+    opponent.speed = opponent.armor = 0;
+    btlslots[0] = btlslots[1] = opponent;
+    const std::string info = form->ShowCardInfo(1);
+    EXPECT_NE(info.find("s213: 50 s397\r\n"), std::string::npos) << info;
+    PlayerPlays();
+    const int32_t target = 50 - opponent.hp, other = 50 - btlslots[1].hp;
+    EXPECT_EQ(target, 10);
+    EXPECT_NE(info.find("s341: " + std::to_string(target) + " s419, " + std::to_string(other) + " s420"),
+              std::string::npos)
+        << info;
+}
+
 // Card files may hold Integer's largest amounts and costs below zero: every sum a play makes holds at its bounds.
 TEST_F(Play, TheLargestAmountsOfACardFileHoldAtIntegerBounds)
 {

@@ -40,6 +40,29 @@ TEST(BattleScreenSteps, LongFramesNeverCarryABarOrACardPastItsTarget)
     EXPECT_FALSE(FlyCard(x, y, 500, 0, 200, 300, 0.25));
 }
 
+// The short log keeps, of its lines wrapped to the box's width, the newest that fit the box's height.
+TEST(BattleScreenSteps, TheShortLogKeepsTheNewestLinesThatFitItsBox)
+{
+    const auto tenEach = [](std::string_view line) { return 10 * static_cast<int32_t>(line.size()); };
+    const std::string log = "* aaa bbb\r\n* ccc\r\n";
+    const std::string longest = "* aaa bbb ccc ddd\r\n";
+    struct Case {
+        int32_t width, lines;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {60, 2, "* ccc"}, // not the end of an entry without its start
+        {60, 1, "* ccc"},
+        {60, 3, "* aaa\r\nbbb\r\n* ccc"},
+        {60, 10, "* aaa\r\nbbb\r\n* ccc"},
+        {200, 1, "* ccc"},
+        {200, 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FitBattleLog(log, c.width, c.lines, tenEach), c.shown) << c.width << " " << c.lines;
+    // An entry longer than the box shows its end.
+    EXPECT_EQ(FitBattleLog(longest, 60, 2, tenEach), "ccc\r\nddd");
+}
+
 TEST(CharacterScreenLines, ShowTheEffectiveValueWithItsDifferenceFromTheBase)
 {
     struct Case {
@@ -228,6 +251,35 @@ TEST_F(Display, DealtHandCardShrinksOntoItsButtonThenLeavesItToTheButton)
     }
     EXPECT_FALSE(form->handcards[1]->Visible()); // never dealt
     cardsize = keptsize;
+}
+
+// A long short log, as skipped turns make it, stays in its box left of the target button and above the enemy's
+// played card, and shows the newest play.
+TEST_F(Display, TheShortLogStaysInItsBoxAndShowsTheNewestPlay)
+{
+    TScopedValue<bool> shortlog{shortbtllog, true};
+    gbuttons[59].w = 40;
+    for (int32_t k = 1; k <= 20; ++k)
+        addbtlmsg("Rat number " + std::to_string(k) + " plays Bite. Rat hits Wren for 3 points and it heals 2 points.");
+    Frames(30, 0.05);
+    const TGLHUDText& log = *form->battle_message;
+    TGLCustomBitmapFont& font = *log.BitmapFont();
+    const std::string text = log.Text();
+    ASSERT_FALSE(text.empty());
+    std::string letters = text; // however the lines were broken
+    std::erase_if(letters, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+    EXPECT_TRUE(letters.ends_with("*Ratnumber20playsBite.RathitsWrenfor3pointsanditheals2points."))
+        << "the newest play, whole: " << text;
+    const float right = form->monster_img->Position()->X() - form->monster_img->Width() / 2 - 60;
+    const float bottom = static_cast<float>(PlayedCardRestY(220)) - 110;
+    int32_t lines = 0;
+    for (size_t start = 0; start <= text.size(); ++lines) {
+        const size_t end = std::min(text.find("\r\n", start), text.size());
+        EXPECT_LE(log.Position()->X() + font.CalcStringWidth(std::string_view(text).substr(start, end - start)), right);
+        start = end + 2;
+    }
+    EXPECT_LE(log.Position()->Y() + lines * (font.CharHeight() + font.VSpace()), bottom) << lines << " lines";
+    EXPECT_GT(lines, 3);
 }
 
 TEST_F(Display, BattleScreenHidesOutsideABattleAndUnderTheCharacterScreenOrItemList)

@@ -232,7 +232,10 @@ TEST_F(Hand, TheDescriptionListsTheSkillThePropertiesAndTheCosts)
     e.bont = 2;
     e.bonam = -5;
     Own(player, {6});
-    EXPECT_EQ(form->ShowCardInfo(6), "s210: s42\r\n\r\ns212\r\ns358: s355\r\ns211: s53 (3 s217)\r\ns221\r\n"
+    // The rounds the play gives: the card's 3 and one more, lengthened by the armour skill of 30 (20 x 1.5).
+    player.armor = 20;
+    player.endurance = 50;
+    EXPECT_EQ(form->ShowCardInfo(6), "s210: s42\r\n\r\ns212\r\ns358: s355\r\ns211: s53 (5 s217)\r\ns221\r\n"
                                      "s270:  s269\r\ns271.\r\ns234: s93 (-5%)\r\n\r\ns220\r\n-\r\n");
     itemlistmode = false;
     const uint32_t seed = RandSeed();

@@ -462,8 +462,17 @@ TEST_F(Input, TheBasicHUDShowsKeysFiguresAndTheExperienceBarByMode)
         EXPECT_FALSE(object->Visible()) << object->Name();
     EXPECT_TRUE(form->key_gold->Visible());
 
-    // The menu hides it all.
+    // A battle's screen shows alone: the exploring figures would lie over it, the points line contradict it.
     invmode = false;
+    {
+        TScopedValue<bool> battle{btlmode, true};
+        form->ProcessBasicHUD();
+        for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{
+                 form->PL_HPMP, form->key_gold, form->monster_ico_no, form->corner_tr})
+            EXPECT_FALSE(object->Visible()) << object->Name();
+    }
+
+    // The menu hides it all.
     mmmode = true;
     form->ProcessBasicHUD();
     for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{

@@ -640,6 +640,14 @@ TEST_F(Visibility, TheMinimapShowsBottomLeftOnlyWhileExploring)
         form->FrameBlockB7(0.01);
         EXPECT_EQ(form->minimap->Visible(), c.shown) << c.on << c.inv << c.menu << c.battle;
     }
+    {
+        // The item list covers it but for a stray line along its bottom edge.
+        TScopedValue<bool> list{itemlistmode, true};
+        minimapon = true;
+        invmode = mmmode = btlmode = false;
+        form->FrameBlockB7(0.01);
+        EXPECT_FALSE(form->minimap->Visible());
+    }
     minimapon = true;
     invmode = mmmode = btlmode = false;
     form->FrameBlockB7(0.01);
