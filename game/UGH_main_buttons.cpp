@@ -213,29 +213,28 @@ void LearnPerk(TForm1& form)
     }
 }
 
-// A card cannot be played on an opponent who is already dead.
-void OpponentDead(TForm1& form)
+// A card cannot be played on an opponent who is already dead: the target passes to the next enemy standing. When
+// none stands (the battle ends with the frame), the player is told.
+bool TargetStanding(TForm1& form)
 {
+    for (int32_t n = btlslots.Low(); n <= btlslots.High() && opponent.hp <= 0; ++n) form.SwitchOppon(1);
+    if (opponent.hp > 0) return true;
     form.ShowRequestForm(strarr[401], strarr[402], 0, 1, 0, "");
+    return false;
 }
 
-// Hand slot k played on the opponent while it lives.
+// Hand slot k played on the opponent, or on the next one standing when it has fallen.
 void PlayHandCard(TForm1& form, int32_t k)
 {
     if (!PlayersTurn()) return;
-    if (opponent.hp > 0)
-        form.PlayerDrawCard(k);
-    else
-        OpponentDead(form);
+    if (TargetStanding(form)) form.PlayerDrawCard(k);
 }
 
 // The special card waits 4 rounds after its play, one less for each 100 of intelligence (rounded), at least 1.
 void UseSpecialCard(TForm1& form)
 {
-    if (!PlayersTurn()) return;
-    if (opponent.hp <= 0) {
-        OpponentDead(form);
-    } else if (specialcd == 0) {
+    if (!PlayersTurn() || !TargetStanding(form)) return;
+    if (specialcd == 0) {
         form.PlayerDrawCard(6);
         specialcd = std::max(1, 4 - RoundInteger(player.intelligence / 100.0));
     } else {
@@ -427,7 +426,6 @@ void LayOutPerkPanel(const TForm1& form)
     Place(learn, pb.X, y);
     const int32_t p = PerkUnderCursor();
     learn.caption = strarr[p >= 0 && player.perks[p] ? 176 : 117];
-    gbuttons[19].caption = strarr[174] + " (" + std::to_string(perkpoints) + ")";
 }
 
 // The item list's page arrows along its bottom edge, its close button in the top right corner.
@@ -508,6 +506,8 @@ void LayOutCharacterScreen(const TForm1& form)
         for (int32_t id : {33, 34, 35, 46}) gbuttons[id].visible = false;
         gbuttons[46].caption = strarr[player.spellen[shownspell] ? 168 : 167];
         gamebutton& perksButton = gbuttons[19];
+        // The points to spend, as they are now: with the panel closed too, after an orb or a level gave one.
+        perksButton.caption = strarr[174] + " (" + std::to_string(perkpoints) + ")";
         column(perksButton, bg.Y + 2 * perksButton.h + 10);
         perksButton.visible = !showenemy;
     });

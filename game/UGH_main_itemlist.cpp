@@ -48,11 +48,14 @@ constexpr int32_t cCellStepX = 68, cCellStepY = 65, cCellX = 60, cCellY = 70, cH
 const char* const cItemIcons[] = {"iico_misc", "iico_sword", "iico_bow", "iico_shield", "iico_helm"};
 const char* const cCardIcons[] = {"iico_sword", "iico_bow", "iico_wand", "iico_shield"};
 
-// What the description panel shows; it is built again only when the entry or the list changes.
+// What the description panel shows; it is built again only when the entry, the list or the panel's width or font
+// changes.
 struct TDescribed {
     int32_t Entry = -2;
     bool Cards = false;
     int32_t Serial = -1;
+    int32_t Width = -1;
+    const TGLWindowsBitmapFont* Font = nullptr;
     bool operator==(const TDescribed&) const = default;
 };
 TDescribed described;
@@ -143,11 +146,14 @@ void TForm1::SetupItemList()
     SizeHUD(ilpanel, 720, 720);
     PlaceHUD(ilpanel, 364, 364);
     ShowHUD(ilpanel, true);
+    // The title names what the list holds; the name of the entry under the pointer stands on the title's line.
     if (iltext1) {
         PlaceHUD(iltext1, 30, 12);
-        SetHUDText(iltext1, strarr[191] + " (" + strarr[192] + " " + std::to_string(itempage + 1) + "/10)");
+        SetHUDText(iltext1, strarr[itemlistcards ? 209 : 191] + " (" + strarr[192] + " " +
+                                std::to_string(itempage + 1) + "/10)");
         ShowHUD(iltext1, true);
     }
+    if (iltext2) PlaceHUD(iltext2, 380, 12);
     const int32_t page = std::clamp(itempage, 0, cPages - 1);
     for (int32_t c = 0; c <= 9; ++c) {
         for (int32_t r = 0; r <= 9; ++r) {
@@ -274,19 +280,29 @@ void TForm1::ProcessItemList()
     TGLWindowsBitmapFont* font = width <= 0.6f * ilpanel->Width() ? GLWindowsBitmapFont3 : GLWindowsBitmapFont2;
     for (TGLHUDText* t : texts)
         if (font && t->BitmapFont() != font) t->SetBitmapFont(font);
-    PlaceHUD(invhelptxt, left + 10, helpTop + 10);
-    SetHUDText(invhelptxt, itemlistcards ? strarr[337] + cCRLF + strarr[364]
-                                         : strarr[334] + cCRLF + strarr[335] + cCRLF + strarr[336]);
-    ShowHUD(invhelptxt, true);
-
     const int32_t entry = itemhover;
     const bool ownedItem = !itemlistcards && entry >= items.Low() && entry <= items.High() && items[entry].count > 0;
     const bool ownedCard = itemlistcards && entry >= cards.Low() && entry <= cards.High() && player.spellbook[entry];
-    const TDescribed now{entry, itemlistcards, listserial};
+    // The texts are wrapped to the panel's width: again only when the entry, the list, the font or the width
+    // changes.
+    const int32_t textWidth = static_cast<int32_t>(width) - 20;
+    const TDescribed now{entry, itemlistcards, listserial, textWidth, font};
     if (now != described) {
         described = now;
-        SetHUDText(invitmdesctxt, ownedCard ? ShowCardInfo(entry) : ownedItem ? ShowItemInfo(entry, true) : "");
+        const auto wrapped = [textWidth](TGLHUDText* text, const std::string& source) {
+            TGLCustomBitmapFont* f = text->BitmapFont();
+            return f ? WrapToWidth(source, textWidth, [f](std::string_view line) { return f->CalcStringWidth(line); })
+                     : source;
+        };
+        SetHUDText(invhelptxt, wrapped(invhelptxt, itemlistcards ? strarr[337] + cCRLF + strarr[364]
+                                                                 : strarr[334] + cCRLF + strarr[335] + cCRLF +
+                                                                       strarr[336]));
+        SetHUDText(invitmdesctxt,
+                   wrapped(invitmdesctxt, ownedCard ? ShowCardInfo(entry) : ownedItem ? ShowItemInfo(entry, true) : ""));
     }
+    PlaceHUD(invhelptxt, left + 10, helpTop + 10);
+    ShowHUD(invhelptxt, true);
+
     const bool picture = ownedItem || ownedCard;
     float textTop = listTop + 10;
     if (picture) {

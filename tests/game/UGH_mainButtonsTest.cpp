@@ -290,7 +290,20 @@ TEST_F(Buttons, ThePerkPanelAndTheItemListPlaceTheirButtonsOnTheirEdges)
         EXPECT_EQ(gbuttons[c.id].y, c.y) << c.id;
     }
     EXPECT_EQ(gbuttons[18].caption, "s117");
-    EXPECT_EQ(gbuttons[19].caption, "s174 (3)");
+}
+
+// The perk panel's button counts the points to spend whenever the character screen shows, its panel closed too:
+// a point gained by an orb or a level is counted before the panel is opened.
+TEST_F(Buttons, ThePerksButtonCountsThePointsWithThePanelClosed)
+{
+    TScopedValue<bool> screen{invmode, true};
+    TScopedValue<int32_t> points{perkpoints, 0};
+    form->csperkbg->SetVisible(false);
+    form->ProcessButtons();
+    EXPECT_EQ(gbuttons[19].caption, "s174 (0)");
+    perkpoints = 1;
+    form->ProcessButtons();
+    EXPECT_EQ(gbuttons[19].caption, "s174 (1)");
 }
 
 TEST_F(Buttons, TheBattleLaysTheHandOutFromTheMiddleAndShowsTheEscapeChance)
@@ -549,6 +562,31 @@ TEST_F(Buttons, TheSpecialCardWaitsLessTheWiserThePlayerAndACardOnTheDeadIsRefus
         EXPECT_EQ(rfqueue[slot].main_text, "s402");
     }
     EXPECT_EQ(specialcd, 1);
+}
+
+// A card played on a fallen target goes to the next enemy standing, unasked.
+TEST_F(Buttons, ACardPlayedOnAFallenTargetGoesToTheNextEnemyStanding)
+{
+    cards[0] = card();
+    cards[0].consumes = -1;
+    cards[0].mindam = cards[0].dmgph = 5;
+    player.hand[2] = 0;
+    turnstarted[0] = true;
+    for (int32_t s = 0; s <= 2; ++s) {
+        btlslots[s] = character();
+        btlslots[s].name = "m" + std::to_string(s);
+        btlslots[s].hp = s == 1 ? 0 : 20;
+    }
+    btltarget = 1;
+    opponent = btlslots[1];
+    btlturn = 0;
+    form->ClickGButton(12);
+    EXPECT_FALSE(rfqueue[1].active) << "no refusal";
+    EXPECT_EQ(btltarget, 2);
+    EXPECT_LT(btlslots[2].hp, 20) << "the card struck the enemy standing";
+    EXPECT_EQ(btlturn, 1);
+    clearbtlslots();
+    btltarget = 0;
 }
 
 TEST_F(Buttons, TheCharacterScreenSpendsPointsAndOpensAndPagesTheItemList)

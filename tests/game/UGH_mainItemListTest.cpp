@@ -28,6 +28,7 @@ protected:
         for (loot& it : items) it.rq_perk = it.rq_item = it.rq_spec = it.lb_crd = it.crf1 = it.crf2 = -1;
         itempage = 0;
         scriptpopups = false;
+        itemlistcards = itemlistmode = rfmode = craftmode = false;
         FillItemGrid(false); // every cell empty
     }
 
@@ -144,6 +145,10 @@ TEST_F(ItemList, TheCellsShowPicturesFramesKindsAndCounts)
     form->ClickGButton(38);
     EXPECT_EQ(itempage, 9);
     EXPECT_EQ(form->iltext1->Text(), "s191 (s192 10/10)");
+    itemlistcards = true;
+    form->SetupItemList();
+    EXPECT_EQ(form->iltext1->Text(), "s209 (s192 10/10)") << "the card list is titled so";
+    itemlistcards = false;
 }
 
 TEST_F(ItemList, AnItemsDescriptionListsKindBonusesRequirementsAndItsFile)
@@ -188,6 +193,24 @@ TEST_F(ItemList, ThePanelDescribesTheEntryUnderThePointerOnlyInTheList)
     EXPECT_EQ(form->invitmdesctxt->Text(), form->ShowItemInfo(3, true));
     EXPECT_EQ(form->invitmimage->Material()->LibMaterialName(), "itm_3");
     EXPECT_EQ(form->invhelptxt->Text(), "s334\r\ns335\r\ns336");
+    // The pointer's entry is named on the title's line, right of the title.
+    EXPECT_EQ(form->iltext2->Position()->Y(), form->iltext1->Position()->Y());
+    EXPECT_GT(form->iltext2->Position()->X(), form->iltext1->Position()->X() + 200);
+    // A help line longer than the panel is wide goes on in the lines below.
+    strarr[335] = std::string(30, 'w') + " " + std::string(30, 'w') + " " + std::string(30, 'w');
+    form->SetupItemList(); // the texts are built again
+    form->ProcessItemList();
+    const std::string help = form->invhelptxt->Text();
+    EXPECT_TRUE(help.starts_with("s334\r\n" + std::string(30, 'w'))) << help;
+    const float panelRight = form->invhelpbg->Position()->X() + form->invhelpbg->Width() / 2;
+    for (size_t start = 0; start < help.size();) {
+        const size_t end = std::min(help.find("\r\n", start), help.size());
+        EXPECT_LE(form->invhelptxt->Position()->X() +
+                      form->invhelptxt->BitmapFont()->CalcStringWidth(std::string_view(help).substr(start, end - start)),
+                  panelRight)
+            << help;
+        start = end + 2;
+    }
     form->GeneralMouseMove(600, 600);
     form->ProcessItemList();
     EXPECT_FALSE(form->invitmimage->Visible());
