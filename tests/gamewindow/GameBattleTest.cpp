@@ -2,6 +2,7 @@
 // wanderer and beats it with hand cards; a new character meets the boss of the last hand-made level, only skips
 // its turns and dies. The player is put beside each monster by setting his cell (the walks there are long); everything
 // after is the game's own frames. The battle and the defeat are kept as pictures.
+#include "GLBitmapFont.h"
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
 #include "GLObjects.h"
@@ -181,6 +182,56 @@ TEST_F(GameBattle, ThePlayedCardsRestAboveTheHandAndAFallenEnemyHasNoHitPointsLe
     StepFrames(1, 0);
     EXPECT_NE(Game().monster_name->Text().find(": 0/" + std::to_string(opponent.hpmax) + ")"), std::string::npos)
         << Game().monster_name->Text();
+}
+
+// Turns skipped one after another fill the short log with the enemy's plays: it keeps to its box, left of the
+// target button and above the enemy's played card, showing the newest of them.
+TEST_F(GameBattle, SkippedTurnsKeepTheShortLogInItsBox)
+{
+    // A battle an earlier test left is ended with the debug key first.
+    if (btlmode) PressKey(VK_F1 + 11);
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    NewGame(2026);
+    const int32_t met = FindWanderer(false);
+    ASSERT_GE(met, 0);
+    MeetWanderer(met);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(btlmode);
+    int skips = 0;
+    for (int frame = 0; frame < cFrameLimit && btlmode && skips < 8; ++frame) {
+        if (rfmode) {
+            PressKey(VK_RETURN);
+        } else if (PlayersMove() && player.hp > player.hpmax / 2) {
+            Click(16);
+            ++skips;
+        }
+        TickFrame(cFrame);
+    }
+    ASSERT_TRUE(btlmode) << skips << " skips, " << player.hp << " hit points";
+    ASSERT_GE(btlmsgs.size(), 4u) << "the enemy's plays gathered";
+    // The screen as the player sees it when his turn comes again.
+    for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        StepFrames(1, cFrame);
+    }
+    StepFrames(1, cFrame);
+    Picture("skipped-turns");
+    const TGLHUDText& log = *Game().battle_message;
+    const int32_t lines = static_cast<int32_t>(std::count(log.Text().begin(), log.Text().end(), '\n')) + 1;
+    const float bottom = log.Position()->Y() + lines * (log.BitmapFont()->CharHeight() + log.BitmapFont()->VSpace());
+    EXPECT_LE(bottom, Game().usedcard->Position()->Y() - Game().usedcard->Height() / 2) << log.Text();
+    // The newest play ends the log, however its lines were broken.
+    const auto letters = [](std::string text) {
+        std::erase_if(text, [](char c) { return c == ' ' || c == '\r' || c == '\n'; });
+        return text;
+    };
+    const std::string newest = letters(btlmsgs.back());
+    EXPECT_TRUE(letters(log.Text()).ends_with(newest.substr(newest.size() - 12))) << log.Text();
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    EXPECT_FALSE(btlmode);
 }
 
 TEST_F(GameBattle, AWeakCharacterSkippingEveryTurnDiesToTheBossAndStartsOverInTheMenu)

@@ -2,6 +2,7 @@
 // under the pointer, a new game through the name entry and the character screen into the start map, the journal,
 // the menu, the character screen, the minimap, a tooltip and the credits. The tests follow one another on the same
 // game; the frames a person would look at are kept as pictures.
+#include "GLBitmapFont.h"
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
 #include "GLCoordinates.h"
@@ -127,6 +128,41 @@ TEST_F(GameInterface, TabOpensAndClosesTheCharacterScreen)
     StepFrames(1, cFrame);
     EXPECT_FALSE(invmode);
     EXPECT_FALSE(gbuttons[0].visible);
+}
+
+// The card list says it lists cards, names the card under the pointer beside its title and keeps its help inside
+// the panel beside it.
+TEST_F(GameInterface, TheCardListNamesItselfAndKeepsItsHelpInItsPanel)
+{
+    ASSERT_TRUE(ingame && !mmmode && !invmode) << "runs on the start map";
+    PressKey(VK_TAB);
+    StepFrames(1, cFrame);
+    Click(47);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(itemlistmode && itemlistcards);
+    EXPECT_THAT(Game().iltext1->Text(), testing::StartsWith(strarr[209] + " ("));
+    // The pointer on the first card: its name on the title's line, its description beside the list.
+    const int32_t first = Game().getilundercursor(60, 70);
+    ASSERT_GE(first, 0) << "a new character owns cards";
+    MoveMouse(60, 70);
+    StepFrames(1, cFrame);
+    EXPECT_EQ(Game().iltext2->Text(), cards[first].name);
+    EXPECT_EQ(Game().iltext2->Position()->Y(), Game().iltext1->Position()->Y());
+    Picture("card-list");
+    const std::string help = Game().invhelptxt->Text();
+    const float right = Game().invhelpbg->Position()->X() + Game().invhelpbg->Width() / 2;
+    for (size_t start = 0; start < help.size();) {
+        const size_t end = std::min(help.find("\r\n", start), help.size());
+        const std::string_view line = std::string_view(help).substr(start, end - start);
+        EXPECT_LE(Game().invhelptxt->Position()->X() + Game().invhelptxt->BitmapFont()->CalcStringWidth(line), right)
+            << line;
+        start = end + 2;
+    }
+    Click(50);
+    StepFrames(1, cFrame);
+    PressKey(VK_TAB);
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(invmode || itemlistmode);
 }
 
 TEST_F(GameInterface, MHidesTheMinimap)

@@ -188,7 +188,8 @@ TEST_F(GamePlaythrough, TheCellarsSilverKeyOpensTheDoorToAChestOfCards)
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4402);
     StepOnto(2, 2);
-    EXPECT_EQ(Shown(), "A Silver Key");
+    EXPECT_EQ(Shown(), strarr[25]);
+    EXPECT_EQ(rftext, strarr[31]) << "the shrine says what it gave";
     EXPECT_EQ(keys1, 1);
     Picture("06-silver-key");
     AnswerRequests();
@@ -248,6 +249,23 @@ TEST_F(GamePlaythrough, TheRatTwoStepsSouthOfTheStartFalls)
     WinTheBattle();
     EXPECT_GT(player.xp, xp);
     Picture("11-first-battle-won");
+}
+
+TEST_F(GamePlaythrough, ARatFledFromGivesNoExperienceAndNoVictory)
+{
+    ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
+    SetRandSeed(4410);
+    const int32_t xp = player.xp;
+    Game().AddToBL(0);
+    StepFrames(2, cFrame);
+    ASSERT_TRUE(btlmode);
+    FightWith([](int) { return 17; }); // flee at every move
+    ASSERT_GT(player.hp, 0) << "the player got away";
+    EXPECT_EQ(Shown(), strarr[421]);
+    Picture("11-rat-fled");
+    AnswerRequests();
+    EXPECT_EQ(player.xp, xp);
+    EXPECT_TRUE(ingame);
 }
 
 TEST_F(GamePlaythrough, TheCryptsLooseStoneOpensAndItsOrbAndALevelGainedBringPoints)
@@ -470,6 +488,13 @@ TEST_F(GamePlaythrough, TheSunkenHallsStairIntoTheDaylightEndsTheStory)
     AnswerRequests();
     EXPECT_TRUE(mmmode);
     EXPECT_FALSE(ingame);
+    // The menu over its own level offers no way back into the game that ended.
+    EXPECT_EQ(mapid, "mm_map");
+    EXPECT_FALSE(gbuttons[52].visible);
+    PressKey(VK_ESCAPE);
+    StepFrames(1, cFrame);
+    EXPECT_TRUE(mmmode);
+    Picture("34-menu-after-the-end");
 }
 
 } // namespace
