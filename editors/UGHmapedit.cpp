@@ -938,5 +938,5 @@ void TForm2::PasteToArea()
     // A map without an id (a random one) has no folder for the side files: the cells alone are pasted.
     if (!IsPlainName(mapid))
         EditorNote("Pasted without side files: the map id \"" + mapid +
-                      "\" names no folder under levels. Set a map id and paste again.");
+                   "\" names no folder under levels. Set a map id and paste again.");
 }

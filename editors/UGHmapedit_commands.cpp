@@ -215,13 +215,13 @@ bool TForm2::SaveMapCommand()
     if (id != previous) {
         if (!IsMapId(id)) {
             EditorNote("The map is not saved: its file name \"" + id + "\" becomes the map id, which needs " +
-                          cMapIdAccepts + ".");
+                       cMapIdAccepts + ".");
             return false;
         }
         std::string reason;
         if (IsMapId(previous) && !CopyMapFolder(previous, id, reason)) {
             EditorNote("The map is not saved: the files of levels/" + previous + " cannot be copied to levels/" +
-                          id + ": " + reason);
+                       id + ": " + reason);
             return false;
         }
         mapid = id;
@@ -242,7 +242,8 @@ void TForm2::SpeedButton5Click(TObject*)
 {
     if (!SaveChangesFirst()) return;
     std::string fileName;
-    if (ChooseMapFile(fdOpen, fileName)) {
+    const bool chosen = ChooseMapFile(fdOpen, fileName);
+    if (chosen) {
         LoadMap(fileName);
         Form1->ApplyPlayerLight();
     }
@@ -250,7 +251,8 @@ void TForm2::SpeedButton5Click(TObject*)
     Form1->BuildLevel();
     Form1->GoToStart();
     ShowMapProperties();
-    KeepMapAsUnchanged();
+    // The map read counts as unchanged; after a cancel, what was changed still is.
+    if (chosen) KeepMapAsUnchanged();
 }
 
 void TForm2::SpeedButton6Click(TObject*)

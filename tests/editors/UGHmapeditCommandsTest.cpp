@@ -384,6 +384,18 @@ TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
         ASSERT_TRUE(levelgrid[0][0].wall) << name;
     }
 
+    // No, then the open dialog cancelled: nothing is replaced, and the edit still counts as one.
+    ClearABorderWall();
+    AnswerQuestions(mrNo);
+    AnswerFileDialogs(std::nullopt);
+    boxes.clear();
+    editor->Open1->Click();
+    editor->Open1->Click();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_FALSE(levelgrid[0][0].wall);
+    AnswerFileDialogs(GamePath("\\levels\\startmap.map"));
+    editor->Open1->Click();
+
     // Closing the shown editor: Cancel keeps it open with the edit; F4 asks the same; No closes it.
     editor->Show();
     ClearABorderWall();
