@@ -159,7 +159,6 @@ bool AskMapId(const std::string& what)
 {
     if (IsMapId(mapid)) return true;
     TInputQueryRequest request;
-    request.Caption = Application ? Application->Title() : std::string();
     request.Prompt = "The map has no id to file " + what + " under. Map id:";
     std::string id;
     if (!InputQuery(request, id)) return false;
@@ -388,7 +387,7 @@ void TForm2::ShowMapProperties()
     Edit26->SetText(IntToStr(mapmaxx));
     Edit27->SetText(IntToStr(mapmaxy));
     ShowSkybox();
-    ComboBox4->SetItemIndex(envindex < ComboBox4->Items()->Count() ? envindex : -1);
+    ShowItemIndex(*ComboBox4, envindex);
     ComboBox10Change(ComboBox10);
     Button31Click(Button31);
     Button5Click(Button5);
