@@ -35,33 +35,34 @@ TButton* MakeButton(TForm7* form, TWinControl* parent, const char* caption, int3
     return button;
 }
 
-// The bonuses and the requirements, each a column of boxes 40 pixels apart, with their captions and the names a
-// refusal gives them (the requirements' one-letter captions repeat).
+// The bonuses and the requirements, each a column of boxes 40 pixels apart, with their captions, their fields'
+// names and the names a refusal gives them (the requirements' one-letter captions repeat).
 struct TItemField {
     const char* Caption;
     int32_t loot::*Field;
+    const char* Member;
     const char* Name;
 };
-const std::array<TItemField, 9> cBonuses{{{"Strength", &loot::lb_str, "Strength"},
-                                          {"Intelligence", &loot::lb_int, "Intelligence"},
-                                          {"Speed", &loot::lb_spd, "Speed"},
-                                          {"Endurance", &loot::lb_end, "Endurance"},
-                                          {"Sword", &loot::lb_sw, "Sword"},
-                                          {"Magic", &loot::lb_mg, "Magic"},
-                                          {"Bow", &loot::lb_bw, "Bow"},
-                                          {"Armor", &loot::lb_ar, "Armor"},
-                                          {"Card", &loot::lb_crd, "Card"}}};
-const std::array<TItemField, 11> cRequirements{{{"s", &loot::rq_str, "requirement s (strength)"},
-                                                {"i", &loot::rq_int, "requirement i (intelligence)"},
-                                                {"s", &loot::rq_spd, "requirement s (speed)"},
-                                                {"e", &loot::rq_end, "requirement e (endurance)"},
-                                                {"s", &loot::rq_sw, "requirement s (sword)"},
-                                                {"m", &loot::rq_mg, "requirement m (magic)"},
-                                                {"b", &loot::rq_bw, "requirement b (bow)"},
-                                                {"a", &loot::rq_ar, "requirement a (armor)"},
-                                                {"has item", &loot::rq_item, "has item"},
-                                                {"has perk", &loot::rq_perk, "has perk"},
-                                                {"has race", &loot::rq_spec, "has race"}}};
+const std::array<TItemField, 9> cBonuses{{{"Strength", &loot::lb_str, "lb_str", "Strength"},
+                                          {"Intelligence", &loot::lb_int, "lb_int", "Intelligence"},
+                                          {"Speed", &loot::lb_spd, "lb_spd", "Speed"},
+                                          {"Endurance", &loot::lb_end, "lb_end", "Endurance"},
+                                          {"Sword", &loot::lb_sw, "lb_sw", "Sword"},
+                                          {"Magic", &loot::lb_mg, "lb_mg", "Magic"},
+                                          {"Bow", &loot::lb_bw, "lb_bw", "Bow"},
+                                          {"Armor", &loot::lb_ar, "lb_ar", "Armor"},
+                                          {"Card", &loot::lb_crd, "lb_crd", "Card"}}};
+const std::array<TItemField, 11> cRequirements{{{"s", &loot::rq_str, "rq_str", "requirement s (strength)"},
+                                                {"i", &loot::rq_int, "rq_int", "requirement i (intelligence)"},
+                                                {"s", &loot::rq_spd, "rq_spd", "requirement s (speed)"},
+                                                {"e", &loot::rq_end, "rq_end", "requirement e (endurance)"},
+                                                {"s", &loot::rq_sw, "rq_sw", "requirement s (sword)"},
+                                                {"m", &loot::rq_mg, "rq_mg", "requirement m (magic)"},
+                                                {"b", &loot::rq_bw, "rq_bw", "requirement b (bow)"},
+                                                {"a", &loot::rq_ar, "rq_ar", "requirement a (armor)"},
+                                                {"has item", &loot::rq_item, "rq_item", "has item"},
+                                                {"has perk", &loot::rq_perk, "rq_perk", "has perk"},
+                                                {"has race", &loot::rq_spec, "rq_spec", "has race"}}};
 
 const char* const cLootList = "\\items\\lootlist.txt";
 
@@ -138,18 +139,20 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     Memo2 = MakeControl<TMemo>(this, GroupBox4, 8, 50, 230, 114);
 
     // The timer's order: name, id, the bonuses, l_armor, itmtype, crf1, crf2, l_hat, nohair, the requirements.
-    FBindings.Text(LabeledEdit1, &loot::name).Number(LabeledEdit4, &loot::id, "Id", TBoxRange{0, 1000});
+    // The numbers take the ranges the game reads in item files.
+    const auto range = [](std::string_view member) { return FileRange(TNumberFile::Item, member); };
+    FBindings.Text(LabeledEdit1, &loot::name).Number(LabeledEdit4, &loot::id, "Id", range("id"));
     for (std::size_t i = 0; i < bonusBoxes.size(); ++i)
-        FBindings.Number(*bonusBoxes[i], cBonuses[i].Field, cBonuses[i].Name);
-    FBindings.Number(Edit1, &loot::l_armor, "Armor picture")
+        FBindings.Number(*bonusBoxes[i], cBonuses[i].Field, cBonuses[i].Name, range(cBonuses[i].Member));
+    FBindings.Number(Edit1, &loot::l_armor, "Armor picture", range("l_armor"))
         .Index(ComboBox1, &loot::itmtype)
-        .Number(Edit2, &loot::crf1, "crafting, first")
-        .Number(Edit3, &loot::crf2, "crafting, second")
-        .Number(Edit4, &loot::l_hat, "Hat picture")
+        .Number(Edit2, &loot::crf1, "crafting, first", range("crf1"))
+        .Number(Edit3, &loot::crf2, "crafting, second", range("crf2"))
+        .Number(Edit4, &loot::l_hat, "Hat picture", range("l_hat"))
         .Check(CheckBox1, &loot::nohair);
     for (std::size_t i = 0; i < requirementBoxes.size(); ++i)
-        FBindings.Number(*requirementBoxes[i], cRequirements[i].Field, cRequirements[i].Name);
-
+        FBindings.Number(*requirementBoxes[i], cRequirements[i].Field, cRequirements[i].Name,
+                         range(cRequirements[i].Member));
 
     ListBox1->OnClick = [this](TObject* Sender) { ListBox1Click(Sender); };
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };

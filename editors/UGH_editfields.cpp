@@ -94,6 +94,12 @@ bool InRange(const std::string& text, TBoxRange range, int32_t& value)
 
 } // namespace
 
+TBoxRange FileRange(TNumberFile file, std::string_view member)
+{
+    const TNumberField* field = FindNumberField(file, member);
+    return field ? TBoxRange{field->Low, field->High} : TBoxRange{};
+}
+
 int32_t BoxNumber(TEdit& box, const std::string& name, TBoxRange range)
 {
     int32_t value = 0;

@@ -58,6 +58,11 @@ struct TBoxRange {
     int32_t Hi = INT32_MAX;
 };
 
+// The range the game takes for member of a content file (the game-data module's table of ranges); any whole
+// number for a member without one.
+enum class TNumberFile;
+TBoxRange FileRange(TNumberFile file, std::string_view member);
+
 // The box's whole number within the range. Otherwise the box is marked with what it accepts and EEditorInput names
 // it: "<name>: a whole number from <lo> to <hi>", or "<name>: a whole number" for the whole range.
 int32_t BoxNumber(TEdit& box, const std::string& name, TBoxRange range);

@@ -131,22 +131,24 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
     cardtitlefont = FontDialog1->Font();
     cardtextfont = FontDialog2->Font();
 
+    // The numbers take the ranges the game reads in card files.
+    const auto range = [](std::string_view member) { return FileRange(TNumberFile::Card, member); };
     FBindings.Text(LabeledEdit9, &card::name)
-        .Number(LabeledEdit1, &card::mc, "mc")
-        .Number(LabeledEdit2, &card::hpc, "hpc")
-        .Number(LabeledEdit3, &card::dmgph, "dmg max")
-        .Number(LabeledEdit4, &card::dmgperc, "dmgperc")
-        .Number(LabeledEdit5, &card::addhp, "addhp")
-        .Number(LabeledEdit6, &card::addmp, "addmp")
-        .Number(LabeledEdit7, &card::addeffect, "add effect")
-        .Number(LabeledEdit8, &card::efflgth, "effect length")
+        .Number(LabeledEdit1, &card::mc, "mc", range("mc"))
+        .Number(LabeledEdit2, &card::hpc, "hpc", range("hpc"))
+        .Number(LabeledEdit3, &card::dmgph, "dmg max", range("dmgph"))
+        .Number(LabeledEdit4, &card::dmgperc, "dmgperc", range("dmgperc"))
+        .Number(LabeledEdit5, &card::addhp, "addhp", range("addhp"))
+        .Number(LabeledEdit6, &card::addmp, "addmp", range("addmp"))
+        .Number(LabeledEdit7, &card::addeffect, "add effect", range("addeffect"))
+        .Number(LabeledEdit8, &card::efflgth, "effect length", range("efflgth"))
         .Index(ComboBox1, &card::govskill)
-        .Number(LabeledEdit10, &card::bont, "bonus vs")
-        .Number(LabeledEdit11, &card::bonam, "bonus amount (%)")
-        .Number(LabeledEdit12, &card::effstrgth, "effect strgth")
+        .Number(LabeledEdit10, &card::bont, "bonus vs", range("bont"))
+        .Number(LabeledEdit11, &card::bonam, "bonus amount (%)", range("bonam"))
+        .Number(LabeledEdit12, &card::effstrgth, "effect strgth", range("effstrgth"))
         .Index(ComboBox4, &card::effdir)
-        .Number(Edit3, &card::consumes, "consumes")
-        .Number(Edit4, &card::mindam, "dmg min")
+        .Number(Edit3, &card::consumes, "consumes", range("consumes"))
+        .Number(Edit4, &card::mindam, "dmg min", range("mindam"))
         .Index(ComboBox5, &card::element)
         .Text(Edit5, &card::sound)
         .Check(CheckBox3, &card::AOE);
@@ -291,8 +293,7 @@ void TForm3::Button5Click(TObject*)
     EditorCommand([this] {
         const int32_t count = std::min(ComboBox2->Items()->Count(), cLastCard + 1);
         for (int32_t id = 0; id < count; ++id) MakeCard(LoadCard(GamePath(CardFile(id)), cardeditlng), id, true);
-        EditorNote("Saved the pictures of cards 0 to " + IntToStr(count - 1) + " in textures/cards/" + cardeditlng +
-                   ".");
+        EditorNote("Saved the pictures of " + IntToStr(count) + " cards in textures/cards/" + cardeditlng + ".");
     });
 }
 

@@ -26,7 +26,8 @@ TForm4* Form4 = nullptr;
 
 namespace {
 
-// The attribute and skill boxes with the effective field each shows and the player's base value behind it.
+// The attribute and skill boxes with the effective field each shows and the player's base value behind it; each
+// caption is its effective field's name.
 struct TAttributeBox {
     TLabeledEdit* TForm4::*Box;
     const char* Caption;
@@ -223,18 +224,21 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     VAVodadViewer1->SetVisible(false); // until the window shows
 
     // The timer's first block in its order; the ticks and "species" follow it in Timer1Timer.
+    // The numbers take the ranges the game reads in character files.
+    const auto range = [](std::string_view member) { return FileRange(TNumberFile::Character, member); };
     FCharacterBoxes.Text(LabeledEdit1, &character::name);
-    for (const TAttributeBox& a : cAttributes) FCharacterBoxes.Number(this->*a.Box, a.Effective, a.Caption);
-    FCharacterBoxes.Number(LabeledEdit10, &character::lvl, "level")
+    for (const TAttributeBox& a : cAttributes)
+        FCharacterBoxes.Number(this->*a.Box, a.Effective, a.Caption, range(a.Caption));
+    FCharacterBoxes.Number(LabeledEdit10, &character::lvl, "level", range("lvl"))
         .Check(CheckBox1, &character::boss)
         .Index(ComboBox1, &character::sex)
         .Index(ComboBox5, &character::element)
-        .Number(Edit4, &character::loot, "loot")
-        .Number(Edit5, &character::lootchance, "chance")
-        .Number(Edit6, &character::jrn, "journal")
-        .Number(Edit10, &character::w_wd, "wanderer w")
-        .Number(Edit11, &character::w_ht, "wanderer h")
-        .Number(Edit12, &character::w_zs, "wanderer z shift");
+        .Number(Edit4, &character::loot, "loot", range("loot"))
+        .Number(Edit5, &character::lootchance, "chance", range("lootchance"))
+        .Number(Edit6, &character::jrn, "journal", range("jrn"))
+        .Number(Edit10, &character::w_wd, "wanderer w", range("w_wd"))
+        .Number(Edit11, &character::w_ht, "wanderer h", range("w_ht"))
+        .Number(Edit12, &character::w_zs, "wanderer z shift", range("w_zs"));
     FWandererBoxes.Check(CheckBox2, &wanderer::enabled)
         .Number(Edit8, &wanderer::x, "position x")
         .Number(Edit9, &wanderer::y, "position y")
@@ -337,7 +341,7 @@ void TForm4::TakeCharacterBoxes()
     FCharacterBoxes.Take(taken);
     CopyTicks(*CheckListBox1, taken.spellbook);
     CopyTicks(*CheckListBox2, taken.perks);
-    taken.spec = BoxNumber(*LabeledEdit11, "species", TBoxRange{});
+    taken.spec = BoxNumber(*LabeledEdit11, "species", FileRange(TNumberFile::Character, "spec"));
     tempchar = std::move(taken);
 }
 
@@ -452,7 +456,7 @@ void TForm4::Timer1Timer(TObject*)
     if (FCharacterBoxes.Copy(tempchar)) {
         CopyTicks(*CheckListBox1, tempchar.spellbook);
         CopyTicks(*CheckListBox2, tempchar.perks);
-        TakeBoxNumber(*LabeledEdit11, tempchar.spec);
+        TakeBoxNumber(*LabeledEdit11, tempchar.spec, FileRange(TNumberFile::Character, "spec"));
     }
     FWandererBoxes.Copy(tempwanderer);
 }

@@ -1,6 +1,7 @@
 // Content records from any bytes through the editors, as a user would take them: the input is written as an item
 // file, a perk file and a monster file; each goes through its editor's load, a tick of its timer and its save,
-// twice. No step may fail, and the second save writes the first one's bytes.
+// twice. No step may fail but the reader's refusal of a number outside its range (which no box then refuses),
+// and the second save writes the first one's bytes.
 #include "UGHItemedit.h"
 #include "UGHPerkEdit.h"
 #include "UGHcharedit.h"
@@ -36,10 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetGameTablesButLevel();
     gamedir = folder.string();
     lng = "en";
-    // A save confirms itself and an item edited under another id warns: only errors count.
-    int errors = 0;
-    SetMessageBoxHook([&errors](const TMessageBoxRequest& request) {
-        if (request.Kind == mtError) ++errors;
+    // A save confirms itself and an item edited under another id warns; a file the reader refuses (a number out
+    // of its range) is named at the start of its error. Any other error, such as a box refusing what a file gave
+    // it, is a fault.
+    int faults = 0;
+    SetMessageBoxHook([&faults, &folder](const TMessageBoxRequest& request) {
+        if (request.Kind == mtError && !request.Text.starts_with(folder.string())) ++faults;
         return request.Default;
     });
 
@@ -75,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         characterEditor->Button2->Click();
     });
 
-    Check(errors == 0);
+    Check(faults == 0);
     SetMessageBoxHook(nullptr);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "UGH_tables.h"
 
 #include "Components.h"
+#include "BoxRefusal.h"
 #include "ContentEditorFixture.h"
 
 #include <gtest/gtest.h>
@@ -103,19 +104,20 @@ TEST_F(ItemEditor, ChoosingALineLoadsTheItemAndSavingWritesTheFileAndTheTable)
     EXPECT_EQ(form->ListBox1->Items()->Get(5), "5) Sharp Sword");
 }
 
-// A box that holds no number stops the save: a message names the box and what it takes, the file keeps its bytes
-// and the boxes what the user typed. The requirements' one-letter captions are named by what they require.
+// A box that holds no number in the range the game reads stops the save: a message names the box and what it
+// takes, the file keeps its bytes and the boxes what the user typed. The requirements' one-letter captions are named by what they require.
 TEST_F(ItemEditor, ABadBoxStopsTheSaveNamingIt)
 {
     const std::string bytes = folder.Read("items/5.lot");
     struct Case {
         TLabeledEdit* box;
         const char* text;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {form->LabeledEdit5, "abc", "Strength: a whole number"},
-        {form->LabeledEdit16, "1e3", "requirement s (speed): a whole number"},
+        {form->LabeledEdit5, "abc", BoxRefusal("Strength", TNumberFile::Item, "lb_str")},
+        {form->LabeledEdit16, "1e3", BoxRefusal("requirement s (speed)", TNumberFile::Item, "rq_spd")},
+        {form->LabeledEdit24, "7", BoxRefusal("has race", TNumberFile::Item, "rq_spec")},
         {form->LabeledEdit4, "5x", "Id: a whole number from 0 to 1000"},
     };
     for (const Case& bad : cases) {

@@ -8,6 +8,7 @@
 #include "UGH_tables.h"
 
 #include "Components.h"
+#include "BoxRefusal.h"
 #include "ContentEditorFixture.h"
 #include "FileUtils.h"
 #include "JPEG.h"
@@ -473,8 +474,8 @@ TEST_F(CardEditor, ThePictureFollowsTheLoadedCardAndTheBoxesCommitted)
     EXPECT_TRUE(form->LabeledEdit2->Invalid());
 }
 
-// A box that holds no number in its range stops the save: a message names the box and what it takes, the file
-// keeps its bytes, the boxes keep what the user typed. A save that goes through updates the game's table and the
+// A box that holds no number in the range the game reads stops the save: a message names the box and what it
+// takes, the file keeps its bytes, the boxes keep what the user typed. A save that goes through updates the game's table and the
 // card list.
 TEST_F(CardEditor, ABadBoxStopsTheSaveNamingItsRange)
 {
@@ -491,12 +492,17 @@ TEST_F(CardEditor, ABadBoxStopsTheSaveNamingItsRange)
     struct Case {
         TEdit* box;
         const char* text;
-        const char* message;
+        std::string message;
     };
+    const std::string mc = BoxRefusal("mc", TNumberFile::Card, "mc");
+    ASSERT_EQ(mc, "mc: a whole number from 0 to " + std::to_string(FindNumberField(TNumberFile::Card, "mc")->High));
     const Case cases[] = {
-        {form->LabeledEdit1, "abc", "mc: a whole number"},
-        {form->LabeledEdit1, "99999999999", "mc: a whole number"},
-        {form->Edit4, "2.5", "dmg min: a whole number"},
+        {form->LabeledEdit1, "abc", mc},
+        {form->LabeledEdit1, "99999999999", mc},
+        {form->LabeledEdit1, "-1", mc},
+        {form->LabeledEdit4, "5000", BoxRefusal("dmgperc", TNumberFile::Card, "dmgperc")},
+        {form->Edit3, "-2", BoxRefusal("consumes", TNumberFile::Card, "consumes")},
+        {form->Edit4, "2.5", BoxRefusal("dmg min", TNumberFile::Card, "mindam")},
     };
     for (const Case& bad : cases) {
         messages.clear();
@@ -525,6 +531,27 @@ TEST_F(CardEditor, ABadBoxStopsTheSaveNamingItsRange)
     EXPECT_EQ(cards[5], saved);
     ASSERT_EQ(form->ComboBox2->Items()->Count(), 6);
     EXPECT_EQ(form->ComboBox2->Items()->Strings(5), "Sparkle");
+}
+
+// "All" draws and writes every card of the list from its file, and leaves the card being edited as it was.
+TEST_F(CardEditor, AllWritesEveryListedCardAndKeepsTheCardEdited)
+{
+    for (int32_t id : {0, 1, 2}) {
+        card c = Plain();
+        c.name = "card " + IntToStr(id);
+        SaveCardFile(id, c);
+    }
+    form->FormShow(nullptr);
+    form->Edit1->SetText("1");
+    form->Button1->Click();
+    const card edited = cardwork;
+    form->LabeledEdit9->SetText("Typed");
+    form->Button5->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved the pictures of 3 cards in textures/cards/en."});
+    for (int32_t id : {0, 1, 2})
+        for (int32_t pass : {0, 1, 2}) EXPECT_TRUE(fs::exists(GamePath(CardPngPath("en", id, pass)))) << id << pass;
+    EXPECT_EQ(cardwork, edited);
+    EXPECT_EQ(form->LabeledEdit9->Text(), "Typed");
 }
 
 // "All" in "en" over the demo adventure draws its card pictures byte for byte.

@@ -9,6 +9,7 @@
 #include "UGH_main.h"
 #include "UGH_tables.h"
 
+#include "BoxRefusal.h"
 #include "EditorFixture.h"
 
 #include <gtest/gtest.h>
@@ -204,8 +205,8 @@ TEST_F(CharacterEditor, IdsOutsideTheMonstersAndFailedFilesAreNamed)
     EXPECT_NE(messages[0].find("99.mon"), std::string::npos) << messages[0];
 }
 
-// A box that holds no number stops the save, "apply to player" and the wanderer's save: a message names the box,
-// the file keeps its bytes, the player and the slot stay, the boxes keep what the user typed.
+// A box that holds no number in the range the game reads stops the save, "apply to player" and the wanderer's save:
+// a message names the box, the file keeps its bytes, the player and the slot stay, the boxes keep the typing.
 TEST_F(CharacterEditor, ABadBoxStopsEveryCommandThatWritesTheRecord)
 {
     Load("100");
@@ -216,18 +217,19 @@ TEST_F(CharacterEditor, ABadBoxStopsEveryCommandThatWritesTheRecord)
     form->Timer1Timer(form.get());
     form->Button2->Click(); // save
     form->Button5->Click(); // apply to player
-    EXPECT_EQ(messages, std::vector<std::string>(2, "strength: a whole number"));
+    EXPECT_EQ(messages, std::vector<std::string>(2, BoxRefusal("strength", TNumberFile::Character, "strength")));
     EXPECT_EQ(folder.Read("monsters/100.mon"), bytes);
     EXPECT_EQ(player, before);
     EXPECT_EQ(form->LabeledEdit2->Text(), "x");
     EXPECT_EQ(form->LabeledEdit7->Text(), "5");
     // The last of the boxes, "species", after the ticks.
     form->LabeledEdit2->SetText("11");
-    form->LabeledEdit11->SetText("99999999999");
+    form->LabeledEdit11->SetText("4");
     form->CheckListBox1->SetChecked(9, true);
     messages.clear();
     form->Button2->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"species: a whole number"});
+    EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("species", TNumberFile::Character, "spec")});
+    EXPECT_EQ(messages[0], "species: a whole number from 0 to 3");
     EXPECT_EQ(folder.Read("monsters/100.mon"), bytes);
     EXPECT_FALSE(tempchar.spellbook[9]);
 

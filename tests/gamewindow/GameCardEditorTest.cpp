@@ -89,7 +89,10 @@ TEST_F(GameCardEditor, CardZeroChangedSavedAndDrawnWhereTheStartUpReadsIt)
     Form3->Button2->Click(); // save
     ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
     EXPECT_EQ(MessageBoxes().Shown()[0].Kind, mtError);
-    EXPECT_EQ(MessageBoxes().Shown()[0].Text.rfind("mc: a whole number", 0), 0u) << MessageBoxes().Shown()[0].Text;
+    const TNumberField* mcRange = FindNumberField(TNumberFile::Card, "mc");
+    ASSERT_NE(mcRange, nullptr);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "mc: a whole number from " + IntToStr(mcRange->Low) + " to " +
+                                                  IntToStr(mcRange->High));
     EXPECT_EQ(FileBytes(GamePath("\\cards\\0.crd")), file);
     EXPECT_EQ(Form3->LabeledEdit1->Text(), "abc");
     EXPECT_EQ(PixelsThatDiffer(shown, loaded), 0);

@@ -95,8 +95,10 @@ TEST_F(GameContentEditors, EditorsOpenBesideTheGameAndChangeItAtOnce)
     Form7->Timer1Timer(Form7->Timer1);
     Form7->Button2->Click(); // Save
     ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
-    EXPECT_EQ(MessageBoxes().Shown()[0].Text.rfind("Strength: a whole number", 0), 0u)
-        << MessageBoxes().Shown()[0].Text;
+    const TNumberField* strength = FindNumberField(TNumberFile::Item, "lb_str");
+    ASSERT_NE(strength, nullptr);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "Strength: a whole number from " + IntToStr(strength->Low) + " to " +
+                                                  IntToStr(strength->High));
     EXPECT_EQ(FileBytes(file), bytes);
     Application->ProcessMessages();
     SavePicture(*Form7->GetFormImage(), "editor-item-refused.png");
