@@ -557,6 +557,7 @@ TEST_F(Progress, LearningThePerkUnderTheCursor)
     p.recperk = p.recrace = -1;
     p.addcard = -1;
     p.addin = 2;
+    perkpanelshown = false; // the button opens a closed panel
     form->ClickGButton(19);
     EXPECT_TRUE(perkpanelshown);
     perkcursor = -1;

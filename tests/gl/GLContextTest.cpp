@@ -458,6 +458,9 @@ protected:
 
 TEST(GLServiceContextTest, StartUpWaitsForAStuckServiceTaskOnlyUntilTheTimeOut)
 {
+    // A run before this one (a repeat) left both signalled.
+    vCreationStarted.ResetEvent();
+    vCreationMayFinish.ResetEvent();
     RegisterGLContextClass(&CreateGLContextOf<TSlowContext>);
     TGLLogCapture capture;
     {

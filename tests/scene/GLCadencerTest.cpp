@@ -237,6 +237,9 @@ protected:
     void TearDown() override
     {
         for (TGLCadencer* cad : Owned) Free(cad);
+        // A chain that stands waits for its 1 ms timer before it ends: run the loop past it, so that the next
+        // test starts a chain of its own instead of finding this one standing.
+        ProcessUntil([] { return false; }, 20);
         Application->OnException = nullptr;
         CadencerTest::TearDown();
     }
