@@ -172,6 +172,13 @@ TEST_F(GameMapEditor, WhatTheEditorSavesOverTheStartMapTheNextNewGamePlays)
 TEST_F(GameMapEditor, F4OrCloseClosesTheEditorAndAGameSaveShowsNoEditorBox)
 {
     if (mmmode) {
+        // Over the main menu's level, which the game keeps lighting: frames change nothing the editor asks about.
+        PressKey(VK_F1 + 3);
+        ASSERT_TRUE(Form2->Visible());
+        StepFrames(3, cFrame);
+        PressKey(VK_F1 + 3);
+        EXPECT_FALSE(Form2->Visible());
+        EXPECT_TRUE(MessageBoxes().Shown().empty());
         Game().ResetStats();
         SetRandSeed(2022);
         NewGame();
