@@ -74,6 +74,13 @@ TEST_F(GamePlainFrame, TheDungeonWithAFireInViewDrawnByHandIsTheEnginesPicture)
 TEST_F(GamePlainFrame, TheBattleDrawnByHandIsTheEnginesPicture)
 {
     ASSERT_TRUE(OpenBattle(Game(), [] { TickFrame(1.0 / 60); }));
+    // Frames lay out the effect icons and floating numbers the battle was given and settle the hand, the numbers
+    // put back after each (as the benchmark's frames do), so that none retires.
+    const auto pops = dmgpops;
+    for (const double dt : {0.5, 0.5, 1.0 / 60}) {
+        TickFrame(dt);
+        dmgpops = pops;
+    }
     const std::unique_ptr<TBitmap> engine = EngineFrame();
     const std::unique_ptr<TBitmap> plain = PlainFrame("battle");
     // The battle is left as the game's key for it leaves it.
