@@ -2,6 +2,9 @@
 # the program or these rules are newer than the list, and adds one CTest test per group of MIREFALL_GROUP suites that follow one
 # another, named "<label>.<suite>" for a group of one and "<label>.<first suite>..<last suite>" otherwise. A suite
 # with variables of its own runs alone. Each group writes its tests' times as JSON to the results folder.
+# Where groups hold several suites, each group runs its suites and their tests in a shuffled order: a test that
+# passes only after another fails on some run, and the seed gtest prints at the start replays that order
+# (GTEST_RANDOM_SEED=<seed> ctest -R <test>).
 
 # A program that is not there (not built, or its build failed) is one test that fails, named after the program:
 # a run that selects its label must not pass without its tests.
@@ -21,6 +24,10 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
     message(FATAL_ERROR "Listing the tests of ${MIREFALL_PROGRAM} failed (${result}):\n${errors}")
   endif()
   set(content "")
+  set(shuffle "")
+  if(MIREFALL_GROUP GREATER 1)
+    set(shuffle "--gtest_shuffle")
+  endif()
   set(group "")
   set(group_environment "")
 
@@ -40,7 +47,8 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
       list(JOIN patterns ":" filter)
       set(command "")
       foreach(word env ${MIREFALL_ENVIRONMENT} ${group_environment} ${MIREFALL_LAUNCHER} "${MIREFALL_PROGRAM}"
-                   "--gtest_filter=${filter}" "--gtest_output=json:${MIREFALL_RESULTS}/${result_name}.json")
+                   "--gtest_filter=${filter}" "--gtest_output=json:${MIREFALL_RESULTS}/${result_name}.json"
+                   ${shuffle})
         string(APPEND command " [==[${word}]==]")
       endforeach()
       string(APPEND content "add_test([==[${test}]==]${command})\n"
