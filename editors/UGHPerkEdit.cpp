@@ -1,5 +1,6 @@
 #include "UGHPerkEdit.h"
 
+#include "UGH_catalogue.h"
 #include "UGH_data.h"
 
 #include "SysUtils.h"
@@ -147,6 +148,8 @@ void TForm11::Button1Click(TObject*)
             std::swap(perks[id], saved);
             throw;
         }
+        // The game's table shows the perk as the game reads it: in its language's name.
+        perks[id] = CataloguePerk(id);
         ShowPerkData();
         FillList();
         ConfirmSaved({PerkFile(id)});

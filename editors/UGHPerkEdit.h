@@ -27,8 +27,9 @@ public:
     void ShowPerkData();
 
     // save: the mode's boxes into editperk, or none when one is refused (named, nothing written); perks[id] :=
-    // editperk, enabled, then the perk's file from it; then ShowPerkData, FillList and a message naming the file.
-    // A failed write names the file and leaves perks[id] as it was.
+    // editperk, enabled, then the perk's file from it, and perks[id] as the game reads that file (the name of its
+    // override in the game's language); then ShowPerkData, FillList and a message naming the file. A failed write
+    // names the file and leaves perks[id] as it was.
     void Button1Click(TObject* Sender);
     // load: perk id read into editperk (unchanged when the read fails), then ShowPerkData.
     void Button2Click(TObject* Sender);

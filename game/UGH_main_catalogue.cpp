@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -254,14 +255,29 @@ void TForm1::preparebodyparts()
                         1.0, 0, false, matlib);
 }
 
+namespace {
+
+// The name override of record id of a kind ("monsters", "perks") in the game's language.
+std::optional<std::string> GameLanguageOverride(const char* kind, int32_t id)
+{
+    return OverrideName(GamePath("\\text\\" + lng + "\\overrides\\" + kind + "\\" + IntToStr(id) + ".txt"));
+}
+
+} // namespace
+
 character CatalogueMonster(int32_t id)
 {
-    const std::string n = IntToStr(id);
-    character monster = LoadChar(GamePath("\\monsters\\" + n + ".mon"));
+    character monster = LoadChar(GamePath("\\monsters\\" + IntToStr(id) + ".mon"));
     monster.enem_id = id;
-    if (auto name = OverrideName(GamePath("\\text\\" + lng + "\\overrides\\monsters\\" + n + ".txt")))
-        monster.name = *name;
+    if (auto name = GameLanguageOverride("monsters", id)) monster.name = *name;
     return monster;
+}
+
+perk CataloguePerk(int32_t id)
+{
+    perk entry = LoadPerk(id, GamePath("\\perks\\p_" + IntToStr(id) + ".prk"));
+    if (auto name = GameLanguageOverride("perks", id)) entry.name = *name;
+    return entry;
 }
 
 void TForm1::preparecontent()
@@ -288,7 +304,6 @@ void TForm1::preparecontent()
     }
 
     ShowStatus(CatalogueStatus(155));
-    const std::string overrides = "\\text\\" + lng + "\\overrides\\";
     for (character& monster : monsters) monster.name = "none";
     const int32_t loaded = FirstMissingId(
         0, cCatalogueMonsters, [](int32_t id) { return GameFileExists("\\monsters\\" + IntToStr(id) + ".mon"); },
@@ -307,11 +322,7 @@ void TForm1::preparecontent()
         const std::string file = GamePath("\\perks\\p_" + n + ".prk");
         perks[id].enabled = false;
         if (!DataFileExists(file)) continue;
-        ReadContent("perk " + n, [&] {
-            perk entry = LoadPerk(id, file);
-            if (auto name = OverrideName(GamePath(overrides + "perks\\" + n + ".txt"))) entry.name = *name;
-            perks[id] = std::move(entry);
-        });
+        ReadContent("perk " + n, [&] { perks[id] = CataloguePerk(id); });
     }
     perks[perks.Low()].enabled = false;
     perks[perks.High()].enabled = false;

@@ -125,6 +125,8 @@ TEST_F(PerkEditor, ModesShareTheBoxesWithoutMixingTheFields)
     EXPECT_EQ(form->Button4->Font()->Style(), fsItalic);
 }
 
+// A save writes the file and puts the perk into the game's table as the game reads it: in the game's language, the
+// name of its override.
 TEST_F(PerkEditor, SaveUpdatesTheTableAndTheFile)
 {
     Load(4);
@@ -141,6 +143,12 @@ TEST_F(PerkEditor, SaveUpdatesTheTableAndTheFile)
     EXPECT_EQ(perks[6].id, 6);
     EXPECT_EQ(LoadPerk(6, GamePath("\\perks\\p_6.prk")), perks[6]);
     EXPECT_EQ(form->ListBox1->Items()->Get(6), "Endurance");
+    WriteLines("text/en/overrides/perks/6.txt", {"Stamina"});
+    form->Button1->Click();
+    EXPECT_EQ(perks[6].name, "Stamina");
+    EXPECT_EQ(LoadPerk(6, GamePath("\\perks\\p_6.prk")).name, "Endurance");
+    EXPECT_EQ(form->ListBox1->Items()->Get(6), "Stamina");
+    messages.clear();
 
     // A write that fails leaves the table as it was and names the file.
     std::filesystem::remove_all(folder.path / "perks");
