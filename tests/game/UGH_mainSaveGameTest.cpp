@@ -212,7 +212,7 @@ TEST_F(SavedGame, SavingIsAskedByTheButtonAndF8AndRefusedInHardcoreWhereEachLeve
     EXPECT_EQ(std::tuple(saved.playerx, saved.playery, saved.levelno), std::tuple(6, 2, 0));
 }
 
-TEST_F(SavedGame, TheMainMenuAndTheCharacterScreenSaveNothingWhileAGameBehindTheMenuIsSaved)
+TEST_F(SavedGame, TheMainMenuAndTheCharacterScreenSaveNothingAndSaySoWhileAGameBehindTheMenuIsSaved)
 {
     form->SaveGame();
     const std::string saved = SavedFile("chsave1.sav");
@@ -242,7 +242,11 @@ TEST_F(SavedGame, TheMainMenuAndTheCharacterScreenSaveNothingWhileAGameBehindThe
                 form->ClickGButton(28);
             }
             EXPECT_EQ(SavedFile("chsave1.sav") != saved, c.written);
-            EXPECT_EQ(!Waiting().empty(), c.written);
+            // Either way the player is told.
+            EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{
+                                     c.written ? std::pair<std::string, std::string>{"s34", "s35"}
+                                               : std::pair<std::string, std::string>{
+                                                     "", "No game is in play: nothing is saved."}}));
         }
     }
     chargen = mmmode = false;
