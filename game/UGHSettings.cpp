@@ -6,17 +6,21 @@
 #include "UGH_tables.h"
 
 #include "Dialogs.h"
+#include "FileUtils.h"
 #include "GLObjects.h"
 #include "GLSMOpenAL.h"
 #include "SysUtils.h"
 #include "VAVodad.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 TForm5* Form5 = nullptr;
 
@@ -71,6 +75,21 @@ bool PlainFolderName(const std::string& name)
     for (const char c : name)
         if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < ' ') return false;
     return true;
+}
+
+// The languages the game can switch to: the folders below "\text\" that hold a "strings.txt", by name.
+std::vector<std::string> InstalledLanguages()
+{
+    std::vector<std::string> languages;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(ResolvePath(GamePath("\\text")), error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory(error) && PlainFolderName(name) &&
+            DataFileExists(GamePath("\\text\\" + name + "\\strings.txt")))
+            languages.push_back(name);
+    }
+    std::sort(languages.begin(), languages.end());
+    return languages;
 }
 
 // Runs one opening step; a step that fails is logged and the others still run.
@@ -157,7 +176,6 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
     // The language, above the groups.
     Label1 = Make<TLabel>(this, this, 8, 12, 90, 17);
     ComboBox1 = Make<TComboBox>(this, this, 100, 8, 80, 23);
-    ComboBox1->Items()->SetText("en\nru");
     Button1 = Make<TButton>(this, this, 186, 8, 72, 23);
 
     GroupBox1 = Make<TGroupBox>(this, this, 8, 38, 250, 150);
@@ -355,6 +373,10 @@ void TForm5::FormShow(TObject*)
     OpeningStep("resolution", [this] {
         if (const int32_t item = ResolutionItem(fswidth, fsheight); item >= 0) ComboBox3->SetItemIndex(item);
     });
+    OpeningStep("languages", [this] {
+        ComboBox1->Items()->Clear();
+        for (const std::string& language : InstalledLanguages()) ComboBox1->Items()->Add(language);
+    });
     // The language and the movement speeds as the file holds them; without a readable file, as they stand.
     OpeningStep("movement", [this] {
         ComboBox1->SetText(lng);
@@ -396,14 +418,14 @@ void TForm5::FormShow(TObject*)
 
 void TForm5::Button1Click(TObject*)
 {
+    // A name typed into the box may name no language the game has: it says so and keeps its own.
     const std::string language = ComboBox1->Text();
-    const std::string strings = GamePath("\\text\\" + language + "\\strings.txt");
-    if (!PlainFolderName(language)) {
-        ShowError("\"" + language + "\" is not a language folder: the language stays \"" + lng + "\".");
-        return;
-    }
-    if (!DataFileExists(strings)) {
-        ShowError("The language \"" + language + "\" has no " + strings + ": the language stays \"" + lng + "\".");
+    if (!PlainFolderName(language) || !DataFileExists(GamePath("\\text\\" + language + "\\strings.txt"))) {
+        TMessageBoxRequest request;
+        request.Caption = strarr[108];
+        request.Text = "The language \"" + language + "\" is not installed. The game stays in \"" + lng + "\".";
+        ShowMessageBox(request);
+        ComboBox1->SetText(lng);
         return;
     }
     lng = language;

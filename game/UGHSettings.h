@@ -19,8 +19,8 @@ public:
     // handlers where they change (edits, check boxes, sliders); combo boxes selected here run nothing.
     void FormShow(TObject* Sender);
 
-    // Language: refused (a message naming the file) unless ComboBox1's text is a plain folder name with
-    // "\text\<lng>\strings.txt".
+    // Language: ComboBox1 offers the folders below "\text\" that hold a "strings.txt". A name typed there that
+    // is none of them is refused with a message saying so; the language and the box keep the current one.
     void Button1Click(TObject* Sender);
     // OK: anti-aliasing from ComboBox2, then the file is written and the window hidden, re-read and the full
     // screen applied. A write that fails leaves the window open, names the file and reads nothing back.

@@ -58,6 +58,7 @@ protected:
         Form1 = main.get();
         SetMessageBoxHook([this](const TMessageBoxRequest& request) {
             messages.push_back(request.Text);
+            kinds.push_back(request.Kind);
             return mrOk;
         });
     }
@@ -79,6 +80,7 @@ protected:
     std::unique_ptr<TForm1, TFreeDeleter> main;
     std::unique_ptr<TForm5, TFreeDeleter> window{new TForm5(nullptr)};
     std::vector<std::string> messages;
+    std::vector<TMsgDlgType> kinds;
 };
 
 } // namespace
@@ -370,18 +372,23 @@ TEST_F(SettingsWindow, TheAdventureAndTheLanguageAreChosenByTheirButtons)
     EXPECT_EQ(adventure, 1);
     EXPECT_EQ(adventureid, "cave_");
 
+    // Only languages with their strings are offered: "ru" has a folder but no strings.
     folder.Write("text/de/strings.txt", "@");
+    folder.Write("text/ru/override/.keep", "");
+    window->FormShow(window.get());
+    EXPECT_EQ(window->ComboBox1->Items()->Text(), "de\r\nen\r\n");
     for (const char* refused : {"ru", "../en", ""}) {
         messages.clear();
+        kinds.clear();
         window->ComboBox1->SetText(refused);
         window->Button1Click(window.get());
         EXPECT_EQ(lng, "en") << refused;
+        EXPECT_EQ(window->ComboBox1->Text(), "en") << refused;
         ASSERT_EQ(messages.size(), 1u) << refused;
+        // The game's own words, no system error naming a file.
+        EXPECT_EQ(messages[0], "The language \"" + std::string(refused) + "\" is not installed. The game stays in \"en\".");
+        EXPECT_EQ(kinds.at(0), mtInformation);
     }
-    window->ComboBox1->SetText("ru");
-    messages.clear();
-    window->Button1Click(window.get());
-    EXPECT_NE(messages.at(0).find(GamePath("\\text\\ru\\strings.txt")), std::string::npos) << messages[0];
     window->ComboBox1->SetText("de");
     window->Button1Click(window.get());
     EXPECT_EQ(lng, "de");
