@@ -197,6 +197,36 @@ TEST_F(GameScripts, TheLiftReachesItsEndAndItsArrivalScriptRuns)
     Picture("4-lift-arrived");
 }
 
+// A player who stands on the lift while it comes and goes is told once, and walks off when he likes.
+TEST_F(GameScripts, OnTheLiftThroughSeveralArrivalsTheMessageShowsOnceAndThePlayerWalksOff)
+{
+    for (bool& allowed : mapmonsters) allowed = false;
+    PutPlayer(18, 7, 3);
+    PressKey(VK_UP);
+    ASSERT_EQ(std::make_pair(playerx, playery), std::make_pair(18, 8));
+    AnswerAll();
+    // Three arrivals while the message stays unanswered.
+    const int32_t arrivals = intvars[50];
+    for (int frame = 0; frame < 60 && intvars[50] < arrivals + 3; ++frame) StepFrames(1, cFrame);
+    ASSERT_EQ(intvars[50], arrivals + 3);
+    ASSERT_TRUE(rfmode);
+    EXPECT_EQ(rftitle.substr(0, 8), "The Lift");
+    EXPECT_FALSE(rfqueue[1].active) << "no second message waits";
+    PressKey(VK_RETURN);
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(rfmode);
+    PressKey(VK_DOWN);
+    EXPECT_EQ(std::make_pair(playerx, playery), std::make_pair(18, 7)) << "off the lift";
+    // Off it, the lift's arrivals say nothing; back on, the next one tells again.
+    const int32_t away = intvars[50];
+    for (int frame = 0; frame < 30 && intvars[50] < away + 1; ++frame) StepFrames(1, cFrame);
+    EXPECT_FALSE(rfmode || rfqueue[1].active);
+    PressKey(VK_UP);
+    for (int frame = 0; frame < 30 && !rfmode; ++frame) StepFrames(1, cFrame);
+    EXPECT_TRUE(rfmode);
+    AnswerAll();
+}
+
 TEST_F(GameScripts, TheGrottoSentryWalksItsRouteFromAGlobalScript)
 {
     Game().ChangeLevel(1, "map_2");
