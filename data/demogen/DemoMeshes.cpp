@@ -195,7 +195,7 @@ const TMesh cMeshes[] = {
 };
 
 // Free meshes whose material is named by a ".red" file instead of their own picture.
-const std::pair<const char*, const char*> cRedirects[] = {{"crate", "etex_0_4"}};
+const std::pair<const char*, const char*> cRedirects[] = {{"crate", "fm_crate"}};
 
 } // namespace
 

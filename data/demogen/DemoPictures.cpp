@@ -152,6 +152,26 @@ QImage Chest(const TSurfaces& surfaces, const TMetal& metal, bool locked)
     return image;
 }
 
+// A plain crate's side: boards in a frame of darker battens with a diagonal brace, no metal and no lock, so that
+// nobody takes it for a chest.
+QImage Crate(const TSurfaces& surfaces)
+{
+    QImage image = surfaces.boards.copy();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor batten(96, 64, 36), edge(40, 26, 14);
+    painter.setPen(QPen(edge, 2));
+    painter.setBrush(batten);
+    for (const QRectF& side : {QRectF(0, 0, cTextureSize, 14), QRectF(0, cTextureSize - 14, cTextureSize, 14),
+                               QRectF(0, 0, 14, cTextureSize), QRectF(cTextureSize - 14, 0, 14, cTextureSize)})
+        painter.drawRect(side);
+    painter.setPen(QPen(edge, 16, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(14, cTextureSize - 14), QPointF(cTextureSize - 14, 14));
+    painter.setPen(QPen(batten, 12, Qt::SolidLine, Qt::FlatCap));
+    painter.drawLine(QPointF(14, cTextureSize - 14), QPointF(cTextureSize - 14, 14));
+    return image;
+}
+
 // ---- Objects with transparent surroundings ----
 
 QImage Barrel(const TSurfaces& surfaces)
@@ -433,6 +453,8 @@ std::vector<TTexture> WallSet(int number)
 }
 
 const char* const cSprites[] = {"spr_barrel1", "altar1"};
+// The crate's material, which its mesh's ".red" file names.
+const char* const cCrate = "fm_crate";
 const char* const cInterfacePictures[] = {"ui_parchment", "ui_frame"};
 
 std::vector<TTexture> Textures()
@@ -440,6 +462,7 @@ std::vector<TTexture> Textures()
     std::vector<TTexture> textures = WallSet(0);
     const std::vector<TTexture> others = {
         {"empty", true, [](const TSurfaces&) { return Blank(16, 16); }},
+        {cCrate, false, Crate},
         {"loadscr/0", false, [](const TSurfaces& s) { return Corridor(s, 256, 192, QColor(255, 150, 60), false); }},
         {"loadscr/1", false, [](const TSurfaces& s) { return Corridor(s, 256, 192, QColor(90, 160, 255), true); }},
         {"port_glow", true, [](const TSurfaces&) { return PortGlow(); }},
@@ -470,6 +493,7 @@ void WritePictures(TDemoOutput& output)
             output.Publish(std::string("textures/") + quality + "/" + std::to_string(set) + "/arid.txt",
                            LinesText({cWallSetNames[set], "-1"}));
     std::vector<std::string> sprites(std::begin(cSprites), std::end(cSprites));
+    sprites.push_back(cCrate);
     // The map editor offers the grass sprites for a cell's grass.
     TLineBuffer grass;
     for (const TLevelPicture& picture : LevelPictures(surfaces.wall)) {

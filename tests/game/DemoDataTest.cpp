@@ -471,10 +471,11 @@ TEST_F(DemoData, TheCardsAndMonstersCoverWhatABattleCanDo)
     EXPECT_TRUE(fs::exists(data / ("sounds/music/" + boss.oname + ".wav")) ||
                 fs::exists(data / ("sounds/music/" + boss.oname + ".mp3")));
 
-    // Where battles come from: the first level's wanderers and random encounters (which never draw the boss),
-    // an event, the scripts that call more, and the boss's event in the grotto, with his guard's event before it.
+    // Where battles come from: the first level's wanderers (it has no random encounters; later levels' never draw
+    // the boss), an event, the scripts that call more, and the boss's event in the grotto, with his guard's event
+    // before it.
     LoadMap(GamePath("\\levels\\startmap.map"));
-    EXPECT_TRUE(mapmonsters[0] && !mapmonsters[2]);
+    EXPECT_TRUE(std::none_of(mapmonsters.begin(), mapmonsters.end(), [](bool allowed) { return allowed; }));
     const auto events = [](int32_t type) {
         std::vector<std::pair<int32_t, int32_t>> found; // (cell x + 100 y, p1)
         for (int32_t x = 0; x <= mapmaxx; ++x)
@@ -587,9 +588,9 @@ TEST_F(DemoData, ANewCharacterBeatsTheFirstRatAndTheBossKillsOneWhoOnlySkips)
     EXPECT_GE(boss.hpmax, 4 * strongest(player, boss)) << "the boss outlasts a few of a new character's plays";
 }
 
-// Random encounters by the game's own draw: on each hand-made level a new character (or one a level up, deeper
-// down) meets monsters of his own strength from the level's list, never the boss; a character of level 2 meets
-// the cellar's skeleton too.
+// Random encounters by the game's own draw: on each hand-made level after the cellar a new character (or one a
+// level up, deeper down) meets monsters of his own strength from the level's list, never the boss; the cellar,
+// whose fights are its own, draws none at any level.
 TEST_F(DemoData, EachLevelsRandomEncountersDrawMonstersOfTheCharactersLevel)
 {
     std::unique_ptr<TForm1, TFreeDeleter> form(new TForm1(nullptr));
@@ -600,7 +601,7 @@ TEST_F(DemoData, EachLevelsRandomEncountersDrawMonstersOfTheCharactersLevel)
         int32_t level, playerLevel;
         std::set<int32_t> drawn;
     } cases[] = {
-        {"startmap", -1, 1, {0}},   {"startmap", -1, 2, {0, 1}}, {"map_0", 0, 1, {1, 3}},
+        {"startmap", -1, 1, {-1}},  {"startmap", -1, 2, {-1}},   {"map_0", 0, 1, {1, 3}},
         {"map_2", 2, 2, {3, 4, 5}}, {"map_3", 3, 3, {0, 3}},
     };
     SetRandSeed(44);
@@ -744,7 +745,7 @@ TEST_F(DemoData, TheLevelsCarryEveryStoredField)
               std::make_tuple(startx, starty + 2, 0, 0, true));
     EXPECT_TRUE(levelgrid[startx][starty + 1].passable && !levelgrid[startx][starty + 1].trap);
     // The side files: the monster list and the player light.
-    EXPECT_TRUE(mapmonsters[0] && mapmonsters[1] && !mapmonsters[2]);
+    EXPECT_TRUE(std::none_of(mapmonsters.begin(), mapmonsters.end(), [](bool allowed) { return allowed; }));
     EXPECT_DOUBLE_EQ(playerlightdata.ca, 0.4);
     EXPECT_NEAR(playerlightdata.dg, 0.6, 0.5 / 255);
 

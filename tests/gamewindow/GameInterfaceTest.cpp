@@ -248,6 +248,8 @@ TEST_F(GameInterface, TheSearchsAnswerTakesTheSearchButtonsTooltipAway)
 TEST_F(GameInterface, F7BringsABattleOnTheStartMap)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode && mapid == "startmap") << "runs on the start map";
+    // The key draws from the level's list, which the cellar leaves empty (it has no random encounters).
+    mapmonsters[0] = true;
     PressKey(VK_F1 + 6);
     StepFrames(2, cFrame);
     EXPECT_TRUE(btlmode);
