@@ -604,7 +604,8 @@ public:
     // The light group of the cell under free mesh fmid's home, -1 off the inner grid.
     int32_t getfmlgroup(int32_t fmid);
     double GetDist(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-    // Draws the explored level into the minimap sprite's texture and the map window.
+    // Draws the explored level into the minimap sprite's texture and the map window. The sprite shows at most
+    // cMinimapCells cells a side: on a larger map, the part around the player (the map window shows it whole).
     void WorkOnMinimap();
     // Not called by the game: a line of sight between world point (x, y) and a light at (lsx, lsy), the
     // walls around the player as casters, and every level light off.
@@ -616,6 +617,11 @@ public:
     static void DrawMinimap(TBitmap& picture, bool hiddenPassages);
     // The picture centred on a black square with a white border, as wide as its larger side.
     static void SquareMinimap(TBitmap& picture, TBitmap& square);
+    // The cells the minimap sprite shows of a side, at most.
+    static constexpr int32_t cMinimapCells = 20;
+    // The part of the whole map's picture that the minimap sprite shows: at most cMinimapCells cells a side,
+    // around the player as far as the map's edges allow.
+    static void MinimapView(TBitmap& picture, TBitmap& view);
 
     // ---- Configuration (UGH_main_config.cpp) ----
     // Reads "\gh.cfg" (the game-data reader) and applies it to the window: anti-aliasing, ambient, depth of
@@ -769,7 +775,9 @@ public:
     // cleared however it ends.
     void BuildLevel();
     // The objects of cell (i, j) freed and made again (nothing for an ignored cell). A mesh that cannot be read
-    // takes its fallback mesh; when that fails too, the object is left out (logged).
+    // takes its fallback mesh; when that fails too, the object is left out (logged). Grass stands where the
+    // cell's own draws put it, the same at every build. An attribute altar without its gift (its chestno 1..4
+    // for strength, intelligence, speed, endurance) draws it here, so that the saved level keeps it.
     void BuildCell(int32_t i, int32_t j);
     // Frees the cell's wall, door, ceiling, chest, floor, sprite and grass objects.
     void FreeCell(int32_t i, int32_t j);
@@ -818,9 +826,12 @@ public:
 
     // ---- Exploration (UGH_main_explore.cpp) ----
     // One step by (kx, ky) with rs drawn by the caller (0..119 - encsteps; 5 or less may bring an encounter).
-    // Refused silently when the target is impassable or outside the map, an edge of the player's cell blocks
-    // it, or the camera still glides from the previous step.
+    // Refused silently when the target is impassable or outside the map or an edge of the player's cell blocks
+    // it. While the camera still glides from the previous step the step waits (the latest one only) and is
+    // taken when the glide ends, unless a message, a battle or another level came first.
     void MovePlayer(int32_t kx, int32_t ky, int32_t rs);
+    // The waiting step, once the camera stands on the player's cell (PositionCamera calls it last).
+    void TakePendingStep();
     // Turns by sd quarter turns, wrapping modulo 4; PlayerTurnC only when CheckMoveConds holds.
     void PlayerTurn(int32_t sd);
     void PlayerTurnC(int32_t dir);
@@ -1221,6 +1232,13 @@ protected:
     void WndProc(TMessage& Message) override;
 
 private:
+    // A step asked for while the camera still glided from the one before, taken once the glide ends (the latest
+    // one only; UGH_main_explore.cpp).
+    struct TPendingStep {
+        bool waiting = false;
+        int32_t kx = 0, ky = 0, rs = 0, serial = 0;
+    } pendingstep;
+
     // Builds the window's components and scene objects from the scene table (UGH_main_scene.cpp).
     void BuildScene();
     // The game over, by death or by the story's end: the main-menu level read and built, a new character, the

@@ -121,9 +121,14 @@ void TForm1::MovePlayer(int32_t kx, int32_t ky, int32_t rs)
     const int32_t tx = playerx + kx, ty = playery + ky;
     if (!InMap(playerx, playery) || !InMap(tx, ty) || !levelgrid[tx][ty].passable) return;
     if (!EdgeOpen(levelgrid[playerx][playery], kx, ky)) return;
-    // The glide of the previous step has to end first, so that a held key steps at the pace of movespeed.
+    // The glide of the previous step ends first, so that a held key steps at the pace of movespeed; a key pressed
+    // meanwhile is not lost: its step waits for the glide to end.
     const TGLCoordinates* camera = mcam->Position();
-    if (camera->X() != static_cast<float>(camtx) || camera->Y() != static_cast<float>(camty)) return;
+    if (camera->X() != static_cast<float>(camtx) || camera->Y() != static_cast<float>(camty)) {
+        pendingstep = {true, kx, ky, rs, levelserial};
+        return;
+    }
+    pendingstep.waiting = false;
 
     lastpx = playerx;
     lastpy = playery;
@@ -262,6 +267,20 @@ void TForm1::PositionCamera(double deltatime)
     } else if (!buffer->FogEnable()) {
         buffer->SetFogEnable(true);
     }
+    TakePendingStep();
+}
+
+void TForm1::TakePendingStep()
+{
+    if (!pendingstep.waiting) return;
+    const TGLCoordinates* camera = mcam->Position();
+    if (camera->X() != static_cast<float>(camtx) || camera->Y() != static_cast<float>(camty)) return;
+    pendingstep.waiting = false;
+    // What the step before brought comes first: a message, a battle, another level, the map editor's view.
+    if (!CheckMoveConds() || rfqueue[1].active || battlelist[0] != -2 || editview ||
+        pendingstep.serial != levelserial)
+        return;
+    MovePlayer(pendingstep.kx, pendingstep.ky, pendingstep.rs);
 }
 
 void TForm1::PositionLight()
@@ -423,7 +442,8 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
         break;
     case evAttrAltar: {
         clear();
-        const int32_t b = Random(4);
+        // The altar of a cell gives the gift its level decided (1..4); one an event script names is drawn now.
+        const int32_t b = v == 0 && p2 >= 1 && p2 <= 4 ? p2 - 1 : Random(4);
         BaseAttribute(player, b) += 2;
         ShowMessagePair(11 + 2 * b, 12 + 2 * b);
         break;
@@ -439,6 +459,8 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
         ++(silver ? keys1 : keys2);
         // The trap perk may give a second key.
         if (CheckCodedPerkEff(player, 3) > 0 && Random(100) < (silver ? 20 : 10)) ++(silver ? keys1 : keys2);
+        // The player is told, as a chest's key is told: a shrine of a generated level has no script to say it.
+        ShowMessagePair(25, silver ? 31 : 32);
         break;
     }
     case evSwapWalls:

@@ -33,6 +33,28 @@ namespace {
 constexpr float cCell = 20;         // world units a cell
 constexpr float cCellMiddle = 10;   // height of walls, doors, chests and cell sprites
 constexpr int32_t cGrassSlots = 101;
+// The attribute altar's event and the gifts its second parameter names once the level has decided it.
+constexpr int32_t cAttributeAltar = 4, cAltarGifts = 4;
+
+// Draws of the program's generator from a seed of their own, its sequence left where it was afterwards: what a
+// cell shows then depends on the cell alone, however often and after whatever it is built (a saved game loaded,
+// a door opened beside it).
+class TOwnDraws {
+public:
+    explicit TOwnDraws(uint32_t seed) : FResume(RandSeed()) { SetRandSeed(seed); }
+    ~TOwnDraws() { SetRandSeed(FResume); }
+    TOwnDraws(const TOwnDraws&) = delete;
+    TOwnDraws& operator=(const TOwnDraws&) = delete;
+
+private:
+    uint32_t FResume;
+};
+
+// A seed for cell (i, j), spread over the whole range by a multiplicative hash.
+uint32_t CellSeed(int32_t i, int32_t j)
+{
+    return (static_cast<uint32_t>(i) * 101u + static_cast<uint32_t>(j) + 1u) * 2654435761u;
+}
 
 // The mesh files read during one BuildLevel, by file name: each is parsed once and copied into every object
 // made from it, and those objects play one display list compiled from the first of them. A file that could not
@@ -343,6 +365,10 @@ void TForm1::BuildCell(int32_t i, int32_t j)
     if (cell.ignored) return;
     FreeCell(i, j);
     const std::string where = CellName(i, j);
+    // An attribute altar's gift is drawn once, with the level, and kept in its second parameter: a saved level
+    // holds it, so that a game loaded gives what the game saved would have given.
+    if (cell.trap && cell.traptype == cAttributeAltar && (cell.chestno < 1 || cell.chestno > cAltarGifts))
+        cell.chestno = Random(cAltarGifts) + 1;
 
     if (cell.wall || cell.fwm) {
         TGLFreeForm* wall = NewMesh(shadowz, {MeshFileOf(cell.wmo), MeshPath("m_wall.obj")}, "The wall of " + where);
@@ -408,6 +434,7 @@ void TForm1::BuildCell(int32_t i, int32_t j)
         if (count < cell.dens) GameLog("Cell " + where + " asks for " + IntToStr(cell.dens) + " grass sprites: " +
                                        IntToStr(count) + " are made");
         preparemat(cell.gtp);
+        const TOwnDraws draws(CellSeed(i, j));
         for (int32_t k = 0; k < count; ++k) {
             auto* blade = TGLBaseSceneObject::CreateAsChild<TGLSprite>(shadowz);
             SetMaterial(*this, blade, cell.gtp);

@@ -37,10 +37,11 @@ void Carve(int32_t x, int32_t y)
     c.wall = false;
 }
 
-// A cell a room reaches: only cells left of the last column and above the last row, which stay walls.
+// A cell a room reaches: only cells inside the border, which stays walls on all four sides. A room pushed against
+// the first row or column would otherwise open the level onto the void beyond the grid.
 void CarveInside(int32_t x, int32_t y)
 {
-    if (x >= 0 && y >= 0 && x < mapmaxx && y < mapmaxy) Carve(x, y);
+    if (x >= 1 && y >= 1 && x < mapmaxx && y < mapmaxy) Carve(x, y);
 }
 
 // One axis of the level's size: grows with the cube root of half the level number's square.

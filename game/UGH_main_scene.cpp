@@ -57,6 +57,8 @@ void SetUpViewer(TForm1& form, TComponent*)
     TVAVodadBuffer* buffer = viewer->Buffer();
     buffer->SetContextOptions({roDoubleBuffer, roRenderToWindow, roStencilBuffer, roDestinationAlpha});
     buffer->SetDepthPrecision(dp32bits);
+    // Where nothing is drawn (beyond the level, a part the visibility areas hide) the view is as dark as its fog.
+    buffer->SetBackgroundColor(clBlack);
     buffer->SetFogEnable(true);
     buffer->FogEnvironment()->SetFogStart(10);
     buffer->FogEnvironment()->SetFogEnd(100);

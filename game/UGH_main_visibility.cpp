@@ -453,11 +453,24 @@ void TForm1::SquareMinimap(TBitmap& picture, TBitmap& square)
     canvas.Draw((side - picture.Width()) / 2, (side - picture.Height()) / 2, &picture);
 }
 
+void TForm1::MinimapView(TBitmap& picture, TBitmap& view)
+{
+    const int32_t columns = std::min(mapmaxx + 1, cMinimapCells), rows = std::min(mapmaxy + 1, cMinimapCells);
+    const int32_t left = std::clamp(playerx - columns / 2, 0, mapmaxx + 1 - columns);
+    const int32_t bottom = std::clamp(playery - rows / 2, 0, mapmaxy + 1 - rows);
+    view.SetPixelFormat(pf32bit);
+    view.SetSize(columns * cCellPixels, rows * cCellPixels);
+    // The picture's first row holds the map's last row of cells.
+    view.Canvas()->Draw(-left * cCellPixels, -(mapmaxy + 1 - rows - bottom) * cCellPixels, &picture);
+}
+
 void TForm1::WorkOnMinimap()
 {
-    TBitmap picture, square;
+    TBitmap picture, view, square;
     DrawMinimap(picture, CheckCodedPerkEff(player, 9) > 0);
-    SquareMinimap(picture, square);
+    const bool whole = mapmaxx < cMinimapCells && mapmaxy < cMinimapCells;
+    if (!whole) MinimapView(picture, view);
+    SquareMinimap(whole ? picture : view, square);
     if (minimap) {
         auto* image = static_cast<TGLPictureImage*>(minimap->Material()->Texture()->Image());
         image->Picture()->Assign(&square);

@@ -177,10 +177,11 @@ TEST_F(Exploration, AMissingEventTextIsLoggedAndTheStepGoesOn)
 
 // ---- Camera ----
 
-TEST_F(Exploration, AtMovespeed400ACellTakesHalfASecondAndAStepMeanwhileIsRefused)
+TEST_F(Exploration, AtMovespeed400ACellTakesHalfASecondAndAStepAskedMeanwhileFollowsIt)
 {
     form->MovePlayer(1, 0, 100);
     ASSERT_EQ(playerx, 6);
+    // Asked four times while the camera glides: the step waits, once.
     for (int frame = 1; frame <= 4; ++frame) {
         form->PositionCamera(0.1);
         EXPECT_FLOAT_EQ(form->mcam->Position()->X(), 100.0f + 4 * 10 * frame * 0.1f);
@@ -189,8 +190,39 @@ TEST_F(Exploration, AtMovespeed400ACellTakesHalfASecondAndAStepMeanwhileIsRefuse
     }
     form->PositionCamera(0.1);
     EXPECT_EQ(form->mcam->Position()->X(), 120.0f);
-    form->MovePlayer(1, 0, 100);
-    EXPECT_EQ(playerx, 7);
+    EXPECT_EQ(std::make_pair(playerx, levelsteps), std::make_pair(7, 2)) << "taken as the glide ends";
+    for (int frame = 0; frame < 6; ++frame) form->PositionCamera(0.1);
+    EXPECT_EQ(form->mcam->Position()->X(), 140.0f);
+    EXPECT_EQ(playerx, 7) << "one waiting step, not one per press";
+}
+
+TEST_F(Exploration, AWaitingStepGivesWayToWhatTheStepBeforeBrought)
+{
+    struct TCase {
+        const char* name;
+        void (*happen)();
+    };
+    const TCase cases[] = {
+        {"a message waits", [] { rfqueue[1].active = true; }},
+        {"a battle is queued", [] { battlelist[0] = 0; }},
+        {"the menu opened", [] { mmmode = true; }},
+        {"another level", [] { ++levelserial; }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenLevel(9, 9);
+        Place(5, 5);
+        form->MovePlayer(1, 0, 100);
+        form->MovePlayer(1, 0, 100);
+        c.happen();
+        form->PositionCamera(1.0);
+        ClearRequests();
+        battlelist.Fill(-2);
+        mmmode = false;
+        EXPECT_EQ(playerx, 6);
+        form->PositionCamera(1.0);
+        EXPECT_EQ(playerx, 6) << "dropped, not kept for later";
+    }
 }
 
 TEST_F(Exploration, AMovespeedBelowOneGlidesAsOne)
@@ -453,8 +485,8 @@ TEST_F(Exploration, EachEventClearsItsFlagByItsRuleAndSaysWhatItSays)
         {2, true, false, {}},
         {3, true, true, {}},
         {4, true, true, {{0, 0}}},
-        {5, true, true, {}},
-        {6, true, true, {}},
+        {5, true, true, {{25, 31}}},
+        {6, true, true, {{25, 32}}},
         {7, false, false, {}},
         {8, false, false, {}},
         {9, false, false, {{-1, -1}}},
@@ -515,6 +547,8 @@ TEST_F(Exploration, EventsChangeTheLevelThePlayerAndTheKeys)
         {"teleport outside the map", 8, 10, 4, [] { return playerx == 5 && playery == 5 && glowtime == 0; }},
         {"card stand", 15, 0, 0, [] { return levelgrid[3][3].spritename == "spr_stand_e"; }},
         {"attribute altar", 4, 0, 0, [] { return player.bstr + player.bint + player.bspd + player.bend == 2; }},
+        {"attribute altar of a decided gift", 4, 0, 3,
+         [] { return player.bspd == 2 && player.bstr + player.bint + player.bend == 0; }},
         {"orb of wisdom", 19, 0, 0, [] { return perkpoints == 1; }},
     };
     for (const TCase& c : cases) {

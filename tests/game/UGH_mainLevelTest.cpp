@@ -17,10 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -347,6 +349,51 @@ TEST_F(LevelBuild, GrassIsHeldToItsSlotsAndAWandererOutsideTheLevelIsDisabled)
     EXPECT_FALSE(wanderers[1].enabled) << "x beyond mapmaxx";
     EXPECT_FALSE(wanderers[2].enabled);
     EXPECT_FALSE(wandererobjs[2]->Visible());
+}
+
+// What a cell shows comes back the same when the level is built again, as after a saved game is loaded: the grass
+// stands where the cell's own draws put it, whatever the program's sequence is, and leaves that sequence alone;
+// an attribute altar draws its gift once and keeps it in the level.
+TEST_F(LevelBuild, GrassAndAnAltarsGiftAreTheSameAtEveryBuild)
+{
+    const auto placeGrass = [](int32_t x, int32_t y) {
+        lcell& meadow = levelgrid[x][y];
+        meadow.grass = true;
+        meadow.gtp = "grass";
+        meadow.dens = 6;
+    };
+    const auto blades = [](int32_t x, int32_t y) {
+        std::vector<std::array<float, 3>> found;
+        for (int32_t k = 0; k < 6; ++k) {
+            const TVector3f at = PositionOf(cellgrass[x][y][k]);
+            found.push_back({at.X - 20 * x, at.Y - 20 * y, cellgrass[x][y][k]->Width()});
+        }
+        return found;
+    };
+    placeGrass(2, 2);
+    placeGrass(3, 2);
+    SetRandSeed(7);
+    form->BuildCell(2, 2);
+    EXPECT_EQ(RandSeed(), 7u) << "the grass draws its own numbers";
+    const auto first = blades(2, 2);
+    SetRandSeed(90210);
+    form->BuildLevel();
+    EXPECT_EQ(blades(2, 2), first) << "built again after other draws";
+    form->BuildCell(3, 2);
+    EXPECT_NE(blades(3, 2), first) << "each cell has its own";
+
+    lcell& altar = levelgrid[1][2];
+    altar.trap = true;
+    altar.traptype = 4;
+    altar.chestno = 0;
+    form->BuildCell(1, 2);
+    const int32_t gift = altar.chestno;
+    ASSERT_TRUE(gift >= 1 && gift <= 4) << gift;
+    for (const uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        SetRandSeed(seed);
+        form->BuildCell(1, 2);
+        EXPECT_EQ(altar.chestno, gift);
+    }
 }
 
 TEST_F(LevelBuild, SpritesTurnToFaceThePlayerAndAFixedOneKeepsItsOwnFacing)

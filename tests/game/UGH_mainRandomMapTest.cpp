@@ -134,9 +134,10 @@ TEST_P(RandomLevelShape, HoldsOverManySeeds)
         }
         EXPECT_TRUE(Reaches(startx, starty, exitx, exity));
 
-        for (int32_t y = 0; y <= mapmaxy; ++y) EXPECT_TRUE(levelgrid[mapmaxx][y].wall);
+        // Walls all round: a cell open on the border would look out onto nothing beyond the grid.
+        for (int32_t y = 0; y <= mapmaxy; ++y) EXPECT_TRUE(levelgrid[0][y].wall && levelgrid[mapmaxx][y].wall) << y;
         for (int32_t x = 0; x <= mapmaxx; ++x) {
-            EXPECT_TRUE(levelgrid[x][mapmaxy].wall);
+            EXPECT_TRUE(levelgrid[x][0].wall && levelgrid[x][mapmaxy].wall) << x;
             for (int32_t y = 0; y <= mapmaxy; ++y) {
                 const lcell& c = levelgrid[x][y];
                 EXPECT_EQ(c.floor, !c.wall);

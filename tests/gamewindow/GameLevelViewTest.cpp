@@ -1,0 +1,190 @@
+// The level as the player sees it, read from the frame's pixels: a generated level walled all round, the hall
+// seen through the cellar's open door, and the minimap that follows the player over a map larger than it shows;
+// and what a level decides (an altar's gift, where the grass grows) coming back the same after a saved game is
+// loaded. The tests follow one another on the same game; the frames a person would look at are kept as pictures.
+#include "GLColor.h"
+#include "GLCoordinates.h"
+#include "GLHUDObjects.h"
+#include "GLObjects.h"
+#include "GLWin32Viewer.h"
+#include "GamePlay.h"
+#include "RandomGenerator.h"
+#include "UGH_data.h"
+#include "VAVodad.h"
+#include "VirtualKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+class GameLevelView : public GamePlay {
+protected:
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        // The view reaches as far as the settings let it, however slowly the tests draw their frames.
+        desiredfpson = false;
+        viewdist = maxvd;
+    }
+    // The share of the region's pixels (every second one each way) in the colour the view is cleared to: where
+    // nothing at all is drawn, the background shows; a wall or a floor nearer than the fog's end never has it.
+    static double Background(TBitmap& frame, int32_t left, int32_t top, int32_t right, int32_t bottom)
+    {
+        const TVector4f clear = WinColorToVector(Game().VAVodadViewer1->Buffer()->BackgroundColor());
+        const std::array<uint8_t, 3> bgr = {Byte(clear.Z), Byte(clear.Y), Byte(clear.X)};
+        int32_t background = 0, all = 0;
+        for (int32_t y = top; y < bottom; y += 2)
+            for (int32_t x = left; x < right; x += 2) {
+                const uint8_t* p = frame.ScanLine(y) + x * frame.BytesPerPixel();
+                background += p[0] == bgr[0] && p[1] == bgr[1] && p[2] == bgr[2];
+                ++all;
+            }
+        return static_cast<double>(background) / all;
+    }
+    static uint8_t Byte(float component) { return static_cast<uint8_t>(std::lround(component * 255)); }
+    // A game under way on the level named (a missing one is generated), reached from level number from - 1,
+    // with the program's random sequence at seed.
+    static void Play(const std::string& level, int32_t from, uint32_t seed)
+    {
+        mmmode = false;
+        ingame = true;
+        SetRandSeed(seed);
+        levelno = from - 1;
+        Game().ChangeLevel(1, level);
+        AnswerRequests();
+        for (bool& allowed : mapmonsters) allowed = false;
+    }
+    // The player set down on (x, y) facing side and the frame drawn there, kept as the picture named if one is.
+    static std::unique_ptr<TBitmap> View(int32_t x, int32_t y, int32_t side, const std::string& picture = {})
+    {
+        SetDown(x, y, side);
+        StepFrames(1, cFrame);
+        std::unique_ptr<TBitmap> frame = Snapshot();
+        if (!picture.empty()) SavePicture(*frame, "levelview-" + picture + ".png");
+        return frame;
+    }
+    // The red of the player's marker, found in the minimap's square on the screen: its centre, or (-1, -1).
+    static std::pair<int32_t, int32_t> Marker(TBitmap& frame)
+    {
+        const TGLHUDSprite& map = *Game().minimap;
+        const int32_t left = static_cast<int32_t>(map.Position()->X() - map.Width() / 2);
+        const int32_t top = static_cast<int32_t>(map.Position()->Y() - map.Height() / 2);
+        int64_t sx = 0, sy = 0, n = 0;
+        for (int32_t y = top; y < top + map.Height(); ++y)
+            for (int32_t x = left; x < left + map.Width(); ++x) {
+                const uint8_t* p = frame.ScanLine(y) + x * frame.BytesPerPixel();
+                if (p[2] > 200 && p[1] < 60 && p[0] < 60) {
+                    sx += x - left;
+                    sy += y - top;
+                    ++n;
+                }
+            }
+        if (n == 0) return {-1, -1};
+        return {static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
+    }
+};
+
+TEST_F(GameLevelView, AGeneratedLevelIsWalledAllRound)
+{
+    // The generated level the crypt's stair leads down to.
+    Play("no such level", 1, 4406);
+    ASSERT_EQ(mapid, "");
+    // From every open cell beside the border, facing it: the wall there fills the middle of the view.
+    int32_t looked = 0;
+    for (int32_t x = 1; x < mapmaxx; ++x)
+        for (int32_t y = 1; y < mapmaxy; ++y) {
+            const int32_t side = x == 1 ? 2 : y == 1 ? 1 : x == mapmaxx - 1 ? 0 : y == mapmaxy - 1 ? 3 : -1;
+            if (side < 0 || !levelgrid[x][y].passable || levelgrid[x][y].trap) continue;
+            const std::unique_ptr<TBitmap> frame = View(x, y, side, looked++ == 0 ? "generated-border" : "");
+            EXPECT_LT(Background(*frame, 312, 184, 712, 584), 0.05) << "looking from " << x << ", " << y << " way " << side;
+        }
+    EXPECT_GT(looked, 4);
+    // From the start: walls, floor and ceiling, and the dark where the fog swallows them.
+    View(startx, starty, 0, "generated-start");
+}
+
+TEST_F(GameLevelView, TheOpenDoorOfTheCellarsWestRoomShowsTheHallBeyond)
+{
+    Play("startmap", 0, 1);
+    ASSERT_EQ(mapid, "startmap");
+    // The plain door between the west room and the halls, opened from the room.
+    SetDown(5, 6, 0);
+    PressKey(VK_SPACE);
+    AnswerRequests();
+    ASSERT_TRUE(levelgrid[6][6].passable);
+    // Below the doorway's middle: the hall's floor, the cells nearer than the fog's end.
+    EXPECT_LT(Background(*View(5, 6, 0, "doorway"), 432, 480, 592, 620), 0.05);
+}
+
+TEST_F(GameLevelView, TheMinimapFollowsThePlayerOverALargeMap)
+{
+    Play("no such level", 40, 77);
+    ASSERT_GT(mapmaxx, TForm1::cMinimapCells);
+    // Every cell seen, so that the map holds something to scroll over.
+    for (int32_t x = 0; x <= mapmaxx; ++x)
+        for (int32_t y = 0; y <= mapmaxy; ++y) explored[x][y] = true;
+    const auto markAt = [](int32_t x, int32_t y) {
+        return Marker(*View(x, y, 0, x == mapmaxx / 2 ? "minimap-middle" : ""));
+    };
+    const int32_t side = Game().minimap->Width();
+    // Near a corner the marker stands near the minimap's corner (y grows upward on the map).
+    const auto corner = markAt(2, 2);
+    EXPECT_LT(corner.first, side / 4);
+    EXPECT_GT(corner.second, 3 * side / 4);
+    // Away from the edges the map moves under the marker, which stays in the middle as the player walks on.
+    const auto middle = markAt(mapmaxx / 2, mapmaxy / 2);
+    EXPECT_NEAR(middle.first, side / 2, side / 10);
+    EXPECT_NEAR(middle.second, side / 2, side / 10);
+    const auto on = markAt(mapmaxx / 2 + 4, mapmaxy / 2 - 4);
+    EXPECT_NEAR(on.first, middle.first, 2);
+    EXPECT_NEAR(on.second, middle.second, 2);
+    const auto far = markAt(mapmaxx - 2, mapmaxy - 2);
+    EXPECT_GT(far.first, 3 * side / 4);
+    EXPECT_LT(far.second, side / 4);
+}
+
+// What the saved level holds comes back the same: the courtyard altar's gift and where its grass grows.
+TEST_F(GameLevelView, ASavedGameLoadedGivesTheSameAltarGiftAndGrass)
+{
+    Play("startmap", 0, 2);
+    const auto grass = [] {
+        std::vector<std::array<float, 3>> blades;
+        for (int32_t k = 0; k < levelgrid[8][9].dens; ++k) {
+            const TGLSprite* blade = cellgrass[8][9][k];
+            blades.push_back({blade->Position()->X(), blade->Position()->Y(), blade->Width()});
+        }
+        return blades;
+    };
+    const auto gift = [] {
+        const std::array<int32_t, 4> before = {player.bstr, player.bint, player.bspd, player.bend};
+        StepOnto(13, 9);
+        AnswerRequests();
+        for (int32_t b = 0; b < 4; ++b)
+            if (std::array{player.bstr, player.bint, player.bspd, player.bend}[b] != before[b]) return b;
+        return -1;
+    };
+    const auto grown = grass();
+    ASSERT_FALSE(grown.empty());
+    SetDown(12, 9, 0);
+    Game().SaveGame();
+    AnswerRequests();
+    const int32_t given = gift();
+    ASSERT_GE(given, 0);
+    for (const uint32_t seed : {1u, 2u, 3u}) {
+        SetRandSeed(seed);
+        Game().LoadGame();
+        AnswerRequests();
+        ASSERT_EQ(mapid, "startmap");
+        EXPECT_EQ(grass(), grown) << seed;
+        EXPECT_EQ(gift(), given) << seed;
+    }
+}
+
+} // namespace
