@@ -108,7 +108,8 @@ constexpr std::array cFields = std::to_array<TNumberField>({
     {Save, "bbw", "bow", 0, cMostAttribute},
     {Save, "bar", "armor", 0, cMostAttribute},
     {Save, "bmg", "magic", 0, cMostAttribute},
-    {Save, "levelno", "level number", 0, cMostCount},
+    // A new game stands on the start map as level -1; its first exit leads to level 0.
+    {Save, "levelno", "level number", -1, cMostCount},
     {Save, "levelsteps", "steps", 0, INT32_MAX},
     {Save, "count", "item count", 0, cMostCount},
 });
