@@ -323,8 +323,17 @@ bool SaveByExchange(const std::string& saves, const playerlightvalues& light, in
 // step, and then the set it replaced goes: a flat set of an earlier save by exchange, or the other set folder.
 void SaveInsideFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
 {
-    const std::string current = CurrentSetFolder(saves + "/");
-    const std::string next(current.ends_with(std::string(cSetFolders[0]) + "/") ? cSetFolders[1] : cSetFolders[0]);
+    std::string current;
+    try {
+        current = CurrentSetFolder(saves + "/");
+    } catch (const EGameDataError& e) {
+        // A damaged marker does not keep the player from saving: the new set goes into the first set folder that
+        // is not there (the second when both are), and the set the marker may have named stays for them to look at.
+        GlobalLogSession()->LogWarning(e.Message() + ": the saved sets beside it are kept");
+    }
+    std::string next(cSetFolders[0]);
+    if (current.empty() ? DirectoryExists(saves + "/" + next) : current.ends_with(next + "/"))
+        next = cSetFolders[1];
     WriteWholeSet(saves + "/" + next, saves, light, activecard);
     TLineBuffer marker;
     marker.WriteTextLine(next);
@@ -338,7 +347,7 @@ void SaveInsideFolder(const std::string& saves, const playerlightvalues& light, 
     }
     if (current == saves + "/") {
         for (const char* name : cSetFiles) ::unlink((current + name).c_str());
-    } else {
+    } else if (!current.empty()) {
         RemoveFolder(current.substr(0, current.size() - 1));
     }
 }

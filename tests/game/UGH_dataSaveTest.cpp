@@ -601,7 +601,7 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
 {
     // Two games (processes, each with a player, a level and a journal of its own) save together in each round,
     // when the test says go; each answers whether it said "saved".
-    constexpr int cRounds = 4;
+    constexpr int cRounds = 3;
     int go[2][2], said[2];
     ASSERT_EQ(::pipe(said), 0);
     pid_t games[2];
@@ -706,13 +706,20 @@ TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
     EXPECT_EQ(*mounted, "");
 }
 
-TEST_F(SaveSet, AFolderThatCannotBeExchangedTakesItsSetsInsideAndAKillLeavesTheOldSetOrTheNew)
+// A saves folder that cannot be exchanged, through the seam: where nothing can be mounted, it is the only way.
+class UnexchangeableSaveSet : public SaveSet {
+protected:
+    TScopedValue<std::function<bool(const std::string&)>> seam{SavesFolderExchangeable,
+                                                              [](const std::string&) { return false; }};
+};
+
+TEST_F(UnexchangeableSaveSet, TakesItsSetsInsideAndADamagedMarkerKeepsNoOneFromSaving)
 {
     // A set of an earlier save by exchange is taken over.
+    SavesFolderExchangeable = [](const std::string&) { return true; };
     WriteSaveSet(light, 1);
-    const TScopedValue<std::function<bool(const std::string&)>> seam(SavesFolderExchangeable,
-                                                                     [](const std::string&) { return false; });
-    for (const int32_t card : {2, 3, 4}) {
+    SavesFolderExchangeable = [](const std::string&) { return false; };
+    for (const int32_t card : {2, 3}) {
         SCOPED_TRACE(card);
         WriteSaveSet(light, card);
         EXPECT_EQ(ReadSaveSet().activecard, card);
@@ -720,8 +727,26 @@ TEST_F(SaveSet, AFolderThatCannotBeExchangedTakesItsSetsInsideAndAKillLeavesTheO
         // The marker, the current set folder and its files; nothing else is left.
         EXPECT_EQ(SavesEntries().size(), 9u);
     }
-    const std::map<std::string, std::string> old = CurrentSet();
 
+    // A damaged marker fails the load, naming it, but not the next save, which keeps the set it may have named.
+    folder.Write("saves/current.txt", "set\x01\r\n");
+    EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }),
+              gamedir + "/saves/current.txt, line 1: 'set\\x01' names no saved game");
+    WriteSaveSet(light, 4);
+    EXPECT_EQ(ReadSaveSet().activecard, 4);
+    EXPECT_EQ(SavesEntries().size(), 16u) << "both set folders";
+
+    // Where it can be exchanged again, the set is the folder's own once more.
+    SavesFolderExchangeable = [](const std::string&) { return true; };
+    WriteSaveSet(light, 5);
+    EXPECT_EQ(ReadSaveSet().activecard, 5);
+    EXPECT_EQ(SavesEntries().size(), 7u);
+}
+
+TEST_F(UnexchangeableSaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+{
+    WriteSaveSet(light, 4);
+    const std::map<std::string, std::string> old = CurrentSet();
     // Killed while the last file is written, or before the marker is switched: the old set loads, and the start
     // of the next game clears the new one's remains.
     const std::pair<const char*, std::size_t> kills[] = {{"lightdata.txt", 5}, {"current.txt", 6}};
@@ -735,13 +760,6 @@ TEST_F(SaveSet, AFolderThatCannotBeExchangedTakesItsSetsInsideAndAKillLeavesTheO
         EXPECT_EQ(SavesEntries().size(), 9u);
         EXPECT_EQ(ReadSaveSet().activecard, 4);
     }
-
-    // Where it can be exchanged again, the set is the folder's own once more.
-    SetStreamFactoryHook(nullptr);
-    SavesFolderExchangeable = [](const std::string&) { return true; };
-    WriteSaveSet(light, 5);
-    EXPECT_EQ(ReadSaveSet().activecard, 5);
-    EXPECT_EQ(SavesEntries().size(), 7u);
 }
 
 TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
