@@ -283,6 +283,8 @@ protected:
         player.spellbook[0] = player.spellen[0] = true;
         player.speed = player.intelligence = player.endurance = 10;
         player.lvl = 1;
+        // No card of an earlier play is still in flight: the battle does not wait for one.
+        enemycardflying = playercardflying = false;
     }
     // One frame of the battle, a second after the one before; the played cards land at once.
     void Frame()

@@ -180,6 +180,9 @@ TEST_F(ItemList, AnItemsDescriptionListsKindBonusesRequirementsAndItsFile)
 
 TEST_F(ItemList, ThePanelDescribesTheEntryUnderThePointerOnlyInTheList)
 {
+    // The panel beside the list fills the rest of a view of 1024 pixels.
+    TScopedValue<int32_t> width{scrw, 1024};
+    TScopedValue<int32_t> height{scrh, 768};
     items[3].count = 1;
     items[3].name = items[3].overridename = "Lantern";
     form->prepareitemlistgrid();
