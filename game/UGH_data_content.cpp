@@ -22,11 +22,20 @@ template <class R> struct TContentField {
     int Group = 0;
     const char* TextDefault = "";       // a missing text line
     int32_t R::* DefaultFrom = nullptr; // takes another field's value instead of Default
+    // A value the game works out from others when it loads a file it wrote itself (the saved player's attributes
+    // with their bonuses): its range is not checked there, as a worn item's bonus may take it below it.
+    bool Derived = false;
 };
 
 template <class R> constexpr TContentField<R> Int(int32_t R::* member, std::string_view name) { return {member, name}; }
 template <class R> constexpr TContentField<R> Bool(bool R::* member) { return {member}; }
 template <class R> constexpr TContentField<R> Text(std::string R::* member) { return {member}; }
+template <class R> constexpr TContentField<R> Derived(int32_t R::* member, std::string_view name)
+{
+    TContentField<R> field{member, name};
+    field.Derived = true;
+    return field;
+}
 template <class R>
 constexpr TContentField<R> IntOr(int32_t R::* member, std::string_view name, int32_t value, int group = 0)
 {
@@ -62,10 +71,17 @@ const TContentField<perk> cPerkFields[] = {
 
 // A character file is its head, the spell book, spec, the perks and its tail. Magic comes before armor.
 const TContentField<character> cCharacterHead[] = {
-    Text(&character::name), Int(&character::lvl, "lvl"), Bool(&character::boss),
-    Int(&character::strength, "strength"), Int(&character::intelligence, "intelligence"),
-    Int(&character::speed, "speed"), Int(&character::endurance, "endurance"), Int(&character::sword, "sword"),
-    Int(&character::bow, "bow"), Int(&character::magic, "magic"), Int(&character::armor, "armor"),
+    Text(&character::name),
+    Int(&character::lvl, "lvl"),
+    Bool(&character::boss),
+    Derived(&character::strength, "strength"),
+    Derived(&character::intelligence, "intelligence"),
+    Derived(&character::speed, "speed"),
+    Derived(&character::endurance, "endurance"),
+    Derived(&character::sword, "sword"),
+    Derived(&character::bow, "bow"),
+    Derived(&character::magic, "magic"),
+    Derived(&character::armor, "armor"),
 };
 const TContentField<character> cCharacterSpec[] = {Int(&character::spec, "spec")};
 const TContentField<character> cCharacterTail[] = {
@@ -115,11 +131,14 @@ void CheckWholeLine(const TLineBuffer& buffer, int line, bool boolean)
         buffer.LineError(line, TLineBuffer::Quoted(buffer.Line(line)) + " is not a valid boolean value");
 }
 
-template <class R> void ReadField(const TLineBuffer& buffer, int line, R& record, const TContentField<R>& field)
+// Reads one field; whole: of a file the game wrote itself.
+template <class R>
+void ReadField(const TLineBuffer& buffer, int line, R& record, const TContentField<R>& field, bool whole)
 {
     if (const auto* member = std::get_if<int32_t R::*>(&field.Member)) {
         const int32_t value = buffer.ReadIntLine(line);
-        if constexpr (cNumberFile<R>.has_value()) CheckNumberLine(buffer, line, *cNumberFile<R>, field.Name, value);
+        if constexpr (cNumberFile<R>.has_value())
+            if (!(whole && field.Derived)) CheckNumberLine(buffer, line, *cNumberFile<R>, field.Name, value);
         record.**member = value;
     } else if (const auto* member = std::get_if<bool R::*>(&field.Member)) {
         record.**member = buffer.ReadBoolLine(line);
@@ -137,11 +156,11 @@ void ReadFields(const TLineBuffer& buffer, int& line, R& record, std::span<const
         const TContentField<R>& field = fields[i];
         if (whole) CheckWholeLine(buffer, line, std::holds_alternative<bool R::*>(field.Member));
         if (!field.Guarded || whole) {
-            ReadField(buffer, line, record, field);
+            ReadField(buffer, line, record, field, whole);
             continue;
         }
         try {
-            ReadField(buffer, line, record, field);
+            ReadField(buffer, line, record, field, whole);
         } catch (const ENumberRangeError&) {
             throw;
         } catch (const EGameDataError&) {

@@ -313,6 +313,15 @@ TEST_F(ContentFiles, NumbersOutsideWhatTheGameCanUseRefuseTheWholeFileNamingLine
         }
         WriteLines(c.file, good);
     }
+
+    // The saved player's attributes with their bonuses are worked out again when a game loads: a worn item's
+    // bonus may have taken one below 0, which a monster may not have.
+    character saved = FilledCharacter();
+    saved.strength = -3;
+    SaveChar(saved, PathOf("chsave1.sav"));
+    EXPECT_EQ(LoadSavedChar(PathOf("chsave1.sav")).strength, -3);
+    EXPECT_EQ(MessageOf<ENumberRangeError>([&] { LoadChar(PathOf("chsave1.sav")); }),
+              PathOf("chsave1.sav") + ", line 4: strength -3 lies outside 0..100000");
 }
 
 TEST_F(ContentFiles, LocalisedNamesReplaceTheFileNamesWhenTheirFileHasALine)
