@@ -1064,7 +1064,7 @@ public:
     // attrbonus from the owned or worn items and the owned enabled perks; every effective value := base + bonus.
     void defineparbonuses();
     // cta gains amount experience (more with the player's coded effect 4) and a request form tells it; reason
-    // 0, 3, 4, 5 are sword, bow, armor, magic practice, 1 a battle, 2 a card already owned.
+    // 0, 3, 4, 5 are sword, bow, armor, magic practice, 1 a battle won, 2 a card already owned, 6 a flight.
     void AddXP(int32_t reason, int32_t amount, character& cta);
     // n2 more (or fewer, never below 0) of item n1; an id outside 0..1000 is ignored (logged).
     void AddItem(int32_t n1, int32_t n2);

@@ -404,14 +404,16 @@ void TForm1::TryToEscape()
     if (opponent.e[0] > 0 || opponent.e[22] > 0) b += 0.5;
     const int32_t roll = RoundInteger(Random(player.speed) * (1 + b));
     if (opponent.speed < roll) {
-        // A flight is no victory: the enemies are left behind with their experience and their loot.
+        // A flight is no victory: it brings the escape's experience (more with the perks that reward it), told
+        // as an escape, and leaves the enemies' loot behind.
         btlmode = false;
         clearbattlelist();
         clearbtlslots();
+        const int32_t g = RoundInteger(static_cast<double>(opponent.hpmax) * opponent.lvl / 4);
+        AddXP(6, HoldInteger(g * (1 + static_cast<int64_t>(CheckCodedPerkEff(player, 14)))), player);
         ClearEffects(player);
         ClearEffects(opponent);
         VisualizeBattle(0);
-        ShowRequestForm(strarr[421], strarr[422], 0, 1, 0, "");
     } else {
         ShowRequestForm(strarr[248],
                         strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " +

@@ -55,7 +55,7 @@ bool PlayerHasPerk(int32_t p)
     return p >= 0 && p <= 100 && player.perks[p];
 }
 
-// The experience form's title by reason: a skill's practice, a battle or a card.
+// The experience form's title by reason: a skill's practice, a battle won, a card or a flight.
 std::string XPTitle(int32_t reason)
 {
     switch (reason) {
@@ -65,6 +65,7 @@ std::string XPTitle(int32_t reason)
     case 3: return strarr[105] + ": " + strarr[41];
     case 4: return strarr[105] + ": " + strarr[42];
     case 5: return strarr[105] + ": " + strarr[43];
+    case 6: return strarr[421];
     default: return "";
     }
 }

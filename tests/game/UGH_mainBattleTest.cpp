@@ -403,10 +403,12 @@ TEST_F(BattleRound, TheLastBlowShowsAMomentBeforeTheBattleEnds)
 
 // A flight leaves the enemies behind with their worth and their loot: no experience, no item, no victory told, not
 // even on the frames after it.
-TEST_F(BattleRound, AFlightGivesNoExperienceNoLootAndNoVictory)
+TEST_F(BattleRound, AFlightGivesTheEscapesExperienceNoLootAndNoVictory)
 {
+    strarr[106] = "s106";
     strarr[421] = "s421";
     Monster(0, 4, 0); // too slow to stop a flight
+    monsters[0].endurance = 10; // but with hit points, which the escape's experience counts
     battlelist[0] = 0;
     form->StartBattle(0);
     btlslots[0].loot = 5;
@@ -416,17 +418,20 @@ TEST_F(BattleRound, AFlightGivesNoExperienceNoLootAndNoVictory)
     player.speed = 100;
     btlturn = 0;
     Frame();
+    // A quarter of the enemy's hit points times its level.
+    const int32_t worth = RoundInteger(static_cast<double>(opponent.hpmax) * opponent.lvl / 4);
+    ASSERT_GT(worth, 0);
     for (int attempt = 0; attempt < 20 && btlmode; ++attempt) {
         rfqueue.Fill(rqftp{});
         form->TryToEscape();
     }
     ASSERT_FALSE(btlmode);
     for (int k = 0; k < 3; ++k) Frame();
-    EXPECT_EQ(player.xp, 0);
+    EXPECT_EQ(player.xp, worth);
     EXPECT_EQ(items[5].count, 0);
     EXPECT_EQ(btlslots[0].name, "nil");
     EXPECT_EQ(battlelist[0], -2);
-    EXPECT_EQ(rfqueue[1].ttl_text, "s421") << "told as an escape";
+    EXPECT_EQ(rfqueue[1].ttl_text, "s421") << "told as an escape, not as a victory";
     EXPECT_FALSE(rfqueue[2].active) << "and nothing else";
 }
 

@@ -251,7 +251,7 @@ TEST_F(GamePlaythrough, TheRatTwoStepsSouthOfTheStartFalls)
     Picture("11-first-battle-won");
 }
 
-TEST_F(GamePlaythrough, ARatFledFromGivesNoExperienceAndNoVictory)
+TEST_F(GamePlaythrough, ARatFledFromGivesTheEscapesExperienceAndNoVictory)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4410);
@@ -261,10 +261,10 @@ TEST_F(GamePlaythrough, ARatFledFromGivesNoExperienceAndNoVictory)
     ASSERT_TRUE(btlmode);
     FightWith([](int) { return 17; }); // flee at every move
     ASSERT_GT(player.hp, 0) << "the player got away";
-    EXPECT_EQ(Shown(), strarr[421]);
+    EXPECT_EQ(Shown(), strarr[421]) << "told as an escape, not as a victory";
     Picture("11-rat-fled");
     AnswerRequests();
-    EXPECT_EQ(player.xp, xp);
+    EXPECT_GT(player.xp, xp) << "the escape's experience";
     EXPECT_TRUE(ingame);
 }
 
