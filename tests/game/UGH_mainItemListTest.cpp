@@ -29,6 +29,8 @@ protected:
         itempage = 0;
         scriptpopups = false;
         itemlistcards = itemlistmode = rfmode = craftmode = false;
+        scrw = 1024; // the view the panel beside the list fills
+        scrh = 768;
         FillItemGrid(false); // every cell empty
     }
 
