@@ -150,8 +150,11 @@ TEST(GLColor, HSVAReadAndWrite)
 TEST(GLColor, WinColorConversions)
 {
     EXPECT_EQ(A(WinColorToVector(0x0080FF40, 0.5f)), (std::array<float, 4>{0x40 / 255.0f, 1, 0x80 / 255.0f, 0.5f}));
-    // System colour codes are plain RGB values here: the high byte is ignored.
-    EXPECT_EQ(A(WinColorToVector(static_cast<TColor>(0xFF00000F))), (std::array<float, 4>{15 / 255.0f, 0, 0, 1}));
+    // A system colour code is the system's colour: button face is light grey, not the code's dark red.
+    const TColor face = ColorToRGB(clBtnFace);
+    ASSERT_NE(face, TColor(0x00000F));
+    EXPECT_EQ(A(WinColorToVector(clBtnFace)),
+              (std::array<float, 4>{RedByteOf(face) / 255.0f, GreenByteOf(face) / 255.0f, BlueByteOf(face) / 255.0f, 1}));
     EXPECT_EQ(RedByteOf(0x123456), 0x56);
     EXPECT_EQ(GreenByteOf(0x123456), 0x34);
     EXPECT_EQ(BlueByteOf(0x123456), 0x12);

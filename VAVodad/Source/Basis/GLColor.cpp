@@ -40,8 +40,9 @@ void CheckComponentIndex(int index)
 
 TVector4f WinColorToVector(TColor aColor, float alpha)
 {
-    return TVector4f{{{RedByteOf(aColor) / 255.0f, GreenByteOf(aColor) / 255.0f, BlueByteOf(aColor) / 255.0f,
-                       alpha}}};
+    // A system colour code (a viewer's default "button face" background) is its colour, not its code's bytes.
+    const TColor rgb = ColorToRGB(aColor);
+    return TVector4f{{{RedByteOf(rgb) / 255.0f, GreenByteOf(rgb) / 255.0f, BlueByteOf(rgb) / 255.0f, alpha}}};
 }
 
 TColor VectorToWinColor(const TVector4f& v)
