@@ -603,7 +603,6 @@ TLevelData ReadMapFile(const std::string& fileName, const TMapProgress& progress
 }
 
 std::function<void(bool envchanged)> OnMapLoaded;
-std::function<void()> OnMapSaved;
 
 void LoadMap(const std::string& fileName, const TMapProgress& progress)
 {
@@ -655,7 +654,6 @@ void WriteMapFile(const std::string& fileName, bool saveb, const TMapProgress& p
 void SaveMap(const std::string& fileName, bool saveb, const TMapProgress& progress)
 {
     WriteMapFile(fileName, saveb, progress);
-    if (OnMapSaved) OnMapSaved();
 }
 
 void ReadCellOverrides(int32_t i, int32_t j)

@@ -381,13 +381,12 @@ TEST_F(MapFiles, TheLoadScreenIsKeptAliveAfterEveryCellSpriteAndMesh)
     EXPECT_EQ(calls, 1 + 10 + 201 + 201);
 }
 
-// The map editor hears of each map read, with whether the wall set changed, and of each map written, once the
-// level is no longer busy; a read that fails tells it nothing.
-TEST_F(MapFiles, TheEditorHearsOfReadsAndWritesOnceTheLevelIsFree)
+// The map editor hears of each map read, with whether the wall set changed, once the level is no longer busy;
+// a read that fails tells it nothing.
+TEST_F(MapFiles, TheEditorHearsOfReadsOnceTheLevelIsFree)
 {
     std::vector<std::string> heard;
     OnMapLoaded = [&](bool envchanged) { heard.push_back(std::string(levelbusy ? "busy " : "") + (envchanged ? "changed" : "same")); };
-    OnMapSaved = [&] { heard.push_back(levelbusy ? "busy saved" : "saved"); };
     TLevelData level;
     level.mapid = "m";
     level.envindex = 1;
@@ -400,8 +399,7 @@ TEST_F(MapFiles, TheEditorHearsOfReadsAndWritesOnceTheLevelIsFree)
     LoadMap(MapPath("two.map"));
     EXPECT_THROW(LoadMap(MapPath("none.map")), EGameDataError);
     OnMapLoaded = nullptr;
-    OnMapSaved = nullptr;
-    EXPECT_EQ(heard, (std::vector<std::string>{"saved", "saved", "same", "changed", "same"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{"same", "changed", "same"}));
 }
 
 // ---- Refused maps ----
