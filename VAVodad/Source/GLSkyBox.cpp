@@ -137,6 +137,9 @@ void TGLSkyBox::BuildList(TGLRenderContextInfo& rci)
     states.Disable(stDepthTest);
     states.Disable(stLighting);
     states.Disable(stFog);
+    // The faces' materials would switch the buffer's fog on again, and the box, half the far distance away, would
+    // show nothing but the fog's colour.
+    TScopedValue noFog(rci.bufferFog, false);
     TGLExtensionsAndEntryPoints& gl = *GetCurrentGL();
     TGLMultitextureCoordinator& xgl = *GetCurrentMultitextureCoordinator();
     gl.PushMatrix();

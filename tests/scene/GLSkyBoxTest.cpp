@@ -98,4 +98,25 @@ TEST_F(GLSkyBoxRender, FacesFillTheBackgroundAndWhatFollowsCoversThem)
     EXPECT_EQ(Pixel(2, 2), clBlack);
 }
 
+// The box stands beyond any fog: its faces keep their colours under a buffer's fog that ends before them, while
+// what is drawn after it in the fog takes the fog's colour.
+TEST_F(GLSkyBoxRender, FogLeavesTheFacesAlone)
+{
+    AddColourMaterial("red", 0xFF0000);
+    auto* sky = TGLBaseSceneObject::CreateAsChild<TGLSkyBox>(Scene->Objects());
+    sky->SetMaterialLibrary(Library);
+    sky->SetMatNameFront("red");
+    AddQuad(-5, 0.5f, {{{1, 0, 1, 1}}});
+    TGLFogEnvironment* fog = Buffer()->FogEnvironment();
+    fog->FogColor()->SetColor(TVector4f{{{0, 0, 1, 1}}});
+    fog->SetFogStart(0);
+    fog->SetFogEnd(1);
+    Buffer()->SetFogEnable(true);
+    Camera->Position()->SetPoint(0, 0, 0);
+    Look(0, 0, -1, 0);
+    Render();
+    EXPECT_TRUE(Near(Pixel(2, 2), Rgb(255, 0, 0), 2)) << std::hex << Pixel(2, 2);
+    EXPECT_TRUE(Near(Pixel(32, 24), Rgb(0, 0, 255), 2)) << "the quad lies in the fog: " << std::hex << Pixel(32, 24);
+}
+
 } // namespace
