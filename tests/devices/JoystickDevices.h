@@ -37,6 +37,8 @@ protected:
     {
         FSavedPattern = JoystickDevicePattern();
         SetJoystickDevicePattern(Folder / "js%d");
+        // A threshold outlives its capture (a component sets its own), so each test starts from the service's.
+        for (uint32_t id : {0u, 1u}) joySetThreshold(id, 0);
     }
     void TearDown() override
     {
