@@ -552,6 +552,9 @@ public:
     std::optional<TRect> windowedbounds;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
+    // Whether the game may end now that the player has said so: the open map editor asks about a map with unsaved
+    // changes first (its close question), and its Cancel keeps the game running.
+    bool MayExit();
     void ExitGame();
     void TakeSnapShot();
     void SwitchAA(int32_t i);

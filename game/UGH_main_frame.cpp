@@ -438,7 +438,12 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
     request.Text = strarr[345];
     request.Buttons = mbsYesNo;
     request.Default = mrYes;
-    CanClose = ShowMessageBox(request) == mrYes;
+    CanClose = ShowMessageBox(request) == mrYes && MayExit();
+}
+
+bool TForm1::MayExit()
+{
+    return !MapEditorForm || !MapEditorForm->Visible() || MapEditorForm->CloseQuery();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&)

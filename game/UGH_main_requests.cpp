@@ -172,7 +172,7 @@ void TForm1::RequestFormOK()
         ShowRequestForm(strarr[363], strarr[361] + " " + GetElName(player.element, strarr) + ".", 0, 1, 0, "");
         break;
     case 30:
-        ExitGame();
+        if (MayExit()) ExitGame();
         break;
     case 44:
         // The same page again.

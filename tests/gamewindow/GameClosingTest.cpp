@@ -1,8 +1,10 @@
 // Closing the game's window: the close question in a Yes/No box, No keeping the game running, Yes ending it
-// without writing anything.
+// without writing anything; the open map editor's question about its unsaved map after the Yes.
 #include "GLCadencer.h"
 #include "GameWindow.h"
 #include "UGH_data.h"
+#include "UGHmapedit.h"
+#include "VirtualKeys.h"
 #include "Windows.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +46,42 @@ TEST_F(GameClosing, TheCloseQuestionKeepsTheGameOnNoAndEndsItOnYes)
     EXPECT_GT(PaintedFrames(), painted);
     EXPECT_TRUE(Game().GLCadencer1->Enabled());
 
+    // The map editor open with a change not saved: after the player's Yes it asks "save changes?", and Cancel
+    // keeps the game, the editor and the change; so does the request form's exit (full screen, the menu's Leave).
+    PressKey(VK_F1 + 3);
+    ASSERT_TRUE(Form2->Visible());
+    lcell& cell = levelgrid[1][1];
+    cell.wall = !cell.wall;
+    const bool changed = cell.wall;
     MessageBoxes().QueueAnswer(mrYes);
+    MessageBoxes().QueueAnswer(mrCancel);
     PostMessage(Game().Handle(), WM_CLOSE, 0, 0);
     Application->ProcessMessages();
-    ASSERT_EQ(MessageBoxes().Shown().size(), 2u);
+    ASSERT_EQ(MessageBoxes().Shown().size(), 3u);
     EXPECT_EQ(MessageBoxes().Shown()[1].Text, strarr[345]);
+    EXPECT_EQ(MessageBoxes().Shown()[2].Text, "save changes?");
+    EXPECT_FALSE(exiting);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_TRUE(Form2->Visible());
+    EXPECT_EQ(cell.wall, changed);
+    Game().ShowRequestForm("", strarr[345], 1, 30, 0, "");
+    StepFrames(1);
+    ASSERT_TRUE(rfmode);
+    MessageBoxes().QueueAnswer(mrCancel);
+    Game().RequestFormOK();
+    ASSERT_EQ(MessageBoxes().Shown().size(), 4u);
+    EXPECT_EQ(MessageBoxes().Shown()[3].Text, "save changes?");
+    EXPECT_FALSE(exiting);
+    EXPECT_FALSE(Application->Terminated());
+
+    // Yes, then No to the editor's question: the game ends, the map saved nowhere.
+    MessageBoxes().QueueAnswer(mrYes);
+    MessageBoxes().QueueAnswer(mrNo);
+    PostMessage(Game().Handle(), WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+    ASSERT_EQ(MessageBoxes().Shown().size(), 6u);
+    EXPECT_EQ(MessageBoxes().Shown()[4].Text, strarr[345]);
+    EXPECT_EQ(MessageBoxes().Shown()[5].Text, "save changes?");
     EXPECT_TRUE(exiting);
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(soundon);
