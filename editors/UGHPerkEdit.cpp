@@ -185,7 +185,7 @@ void TForm11::Button5Click(TObject*)
     EditorCommand([this] {
         const std::string file =
             "\\text\\" + BoxPlainName(*Edit3, "locale") + "\\overrides\\perks\\" + IntToStr(PerkId()) + ".txt";
-        SaveDataLine(Edit2->Text(), file);
+        SaveDataLine(BoxShownName(*Edit2, "name"), file);
         ConfirmSaved({file});
     });
 }

@@ -38,7 +38,7 @@ public:
     void Button3Click(TObject* Sender);
     void Button4Click(TObject* Sender);
     // add override: the name box as the only line of "\text\<locale>\overrides\perks\<id>.txt", named in a
-    // message.
+    // message; an empty name is refused.
     void Button5Click(TObject* Sender);
     // A line chosen: its number into the id box, then load.
     void ListBox1Click(TObject* Sender);

@@ -154,6 +154,12 @@ std::string PlainNameOf(const std::string& text, const std::string& name)
     throw EEditorInput(name + ": " + cPlainNameHint);
 }
 
+std::string BoxShownName(TEdit& box, const std::string& name)
+{
+    if (box.Text().find_first_not_of(" \t") == std::string::npos) RefuseBox(box, name, "a name that is not empty");
+    return box.Text();
+}
+
 std::vector<std::string> ReadDataLines(const std::string& relativePath, const std::string& language)
 {
     TLineBuffer buffer;

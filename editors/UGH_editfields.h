@@ -85,6 +85,9 @@ bool IsPlainName(std::string_view name);
 std::string BoxPlainName(TEdit& box, const std::string& name);
 // The text when it is a plain name; otherwise EEditorInput names the box.
 std::string PlainNameOf(const std::string& text, const std::string& name);
+// The box's text as a name the game shows (a name override): one of blanks alone would blank the name in the game,
+// so the box is marked and EEditorInput names it.
+std::string BoxShownName(TEdit& box, const std::string& name);
 
 // The lines of data file gamedir + relativePath, read in the legacy code page of language when they are not
 // UTF-8. A missing or unreadable file raises EGameDataError naming it.

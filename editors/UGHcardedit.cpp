@@ -327,7 +327,7 @@ void TForm3::Button10Click(TObject*)
     EditorCommand([this] {
         const std::string file =
             "\\text\\" + PlainNameOf(cardeditlng, "loc") + "\\overrides\\spells\\" + IntToStr(CardId()) + ".txt";
-        SaveDataLine(LabeledEdit9->Text(), file);
+        SaveDataLine(BoxShownName(*LabeledEdit9, "Name"), file);
         ConfirmSaved({file});
     });
 }

@@ -55,7 +55,7 @@ public:
     // ok: cardeditstrs from the strings of language Edit2, which becomes cardeditlng; a language without strings
     // changes neither.
     void Button9Click(TObject* Sender);
-    // orr: the Name box as the card's name override in cardeditlng, named in a message.
+    // orr: the Name box as the card's name override in cardeditlng, named in a message; an empty name is refused.
     void Button10Click(TObject* Sender);
     // save script: Memo1 as the card's script, named in a message.
     void Button12Click(TObject* Sender);

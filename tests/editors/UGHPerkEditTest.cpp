@@ -210,6 +210,13 @@ TEST_F(PerkEditor, OverrideAndRefusedIds)
     EXPECT_EQ(ReadLines("text/ru/overrides/perks/4.txt"), std::vector<std::string>{"Toughness"});
     EXPECT_EQ(messages, std::vector<std::string>{"Saved text/ru/overrides/perks/4.txt."});
     messages.clear();
+    // An empty name would blank the perk's name in the game: refused, the override as it was.
+    form->Edit2->SetText(" ");
+    form->Button5->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"name: a name that is not empty"});
+    EXPECT_TRUE(form->Edit2->Invalid());
+    EXPECT_EQ(ReadLines("text/ru/overrides/perks/4.txt"), std::vector<std::string>{"Toughness"});
+    messages.clear();
 
     const perk loaded = editperk;
     form->Edit1->SetText("101");

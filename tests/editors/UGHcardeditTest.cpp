@@ -422,6 +422,12 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     EXPECT_EQ(LoadCard(GamePath("\\cards\\5.crd"), "xx"), cardwork);
     EXPECT_EQ(ReadLines("cards/5_script.txt"), std::vector<std::string>{"say bye"});
     EXPECT_EQ(ReadLines("text/en/overrides/spells/5.txt"), std::vector<std::string>{"Blaze"});
+    // An empty name would blank the card's name in the game: orr refuses it and keeps the override.
+    form->LabeledEdit9->SetText("");
+    form->Button10Click(nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{"Name: a name that is not empty"});
+    EXPECT_EQ(ReadLines("text/en/overrides/spells/5.txt"), std::vector<std::string>{"Blaze"});
+    messages.clear();
     // A card without a script empties the memo; an id beyond the cards is refused by name.
     SaveCardFile(6, Plain());
     form->Edit1->SetText("6");
