@@ -386,7 +386,16 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
     try {
         {
             TFileStream stream(handle, fileName);
-            write(stream);
+            try {
+                write(stream);
+            } catch (const EWriteError&) {
+                // A short write says only that it stopped: the message names the file and the system's reason.
+                const int error = stream.WriteErrorCode();
+                if (error == 0) throw;
+                const std::string message = "Cannot write file \"" + fileName + "\". " + std::strerror(error);
+                errno = error;
+                throw EWriteError(message);
+            }
             stream.Flush();
             // The written file gets a name only now, for the moment until it replaces the target.
             if (temporary.empty()) {

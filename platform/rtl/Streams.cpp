@@ -180,6 +180,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
         const ssize_t n =
             ::write(FHandle, static_cast<const uint8_t*>(buffer) + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) FWriteError = errno;
         if (n <= 0) break;
         done += n;
     }

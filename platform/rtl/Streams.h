@@ -121,8 +121,11 @@ public:
     const std::string& FileName() const { return FFileName; }
     // Pushes written bytes to the disk; raises EWriteError when the system reports a failure.
     void Flush();
+    // The system's error of the last write that stopped short (a full disk, say), 0 when none did.
+    int WriteErrorCode() const { return FWriteError; }
 
 private:
     std::string FFileName;
     int FHandle = -1;
+    int FWriteError = 0;
 };

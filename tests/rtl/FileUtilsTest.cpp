@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,6 +132,31 @@ TEST(FileNames, AtomicReplacementLeavesNoTemporaryFiles)
     EXPECT_THAT(MessageOf<EFCreateError>([&] { ReplaceFileAtomically(folder / std::string("new\0x", 5), "x"); }),
                 HasSubstr("Invalid argument"));
     EXPECT_EQ(entries(), 2);
+}
+
+// A write the system stops short (here a file size limit, as a full disk does) is refused with the file's name
+// and the system's reason, not a bare "Stream write error"; the old file stays and errno tells the reason.
+TEST(FileNames, AtomicReplacementNamesWhyAWriteStoppedShort)
+{
+    TempFolder folder;
+    folder.Write("gh.cfg", "old settings");
+    const std::string name = folder / "gh.cfg";
+    const std::string expected = "Cannot write file \"" + name + "\". " + std::strerror(EFBIG);
+    const auto writeOverTheLimit = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            ReplaceFileAtomically(name, std::string(64 * 1024, 'x'));
+        } catch (const EWriteError& e) {
+            std::fprintf(stderr, "%s (errno %d)\n", e.Message().c_str(), errno);
+            std::_Exit(e.Message() == expected && errno == EFBIG ? 0 : 1);
+        }
+        std::_Exit(2);
+    };
+    EXPECT_EXIT(writeOverTheLimit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(folder.Read("gh.cfg"), "old settings");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
 }
 
 // A writer killed between naming its temporary file and the rename leaves that file behind: the next write in
