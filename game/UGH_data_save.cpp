@@ -210,8 +210,15 @@ std::string RealSavesFolder()
 // cannot write into is left as it is.
 void CheckSavesFolder(const std::string& saves)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::create_directories(saves, error);
+    // A link that leads nowhere (to a drive not mounted, say) is not followed with new folders: the player is told
+    // where it leads. A file in the folder's place is not a folder.
+    if (fs::is_symlink(fs::symlink_status(saves, error)) && !fs::exists(fs::status(saves, error)))
+        CannotStore(saves, "it is a link to " + fs::read_symlink(saves, error).string() + ", which is not there");
+    if (fs::exists(fs::status(saves, error)) && !fs::is_directory(fs::status(saves, error)))
+        CannotStore(saves, "it is not a folder");
+    fs::create_directories(saves, error);
     if (error) CannotStore(saves, ReasonOf(error.value()));
     struct stat status {};
     if (::stat(saves.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) CannotStore(saves, "it is not a folder");

@@ -578,6 +578,25 @@ TEST_F(SaveSet, ALinkedSavesFolderKeepsItsLinkAndTheFolderItLeadsToHoldsEachSet)
     }
 }
 
+// A saves link that leads nowhere (a drive not mounted) gets no folders made where it leads, and a file where the
+// folder belongs is left as it is: each is said in words.
+TEST_F(SaveSet, ASavesLinkLeadingNowhereOrAFileInTheFoldersPlaceIsSaidAndLeftAlone)
+{
+    const std::filesystem::path saves = folder.path / "saves", away = folder.path / "unmounted/drive/saves";
+    const std::string prefix = saves.string() + ": the saved game cannot be stored: ";
+    std::filesystem::create_directory_symlink(away, saves);
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }),
+              prefix + "it is a link to " + away.string() + ", which is not there");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "unmounted"));
+    EXPECT_EQ(std::filesystem::read_symlink(saves), away);
+
+    std::filesystem::remove(saves);
+    folder.Write("saves", "a file");
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), prefix + "it is not a folder");
+    EXPECT_EQ(folder.Read("saves"), "a file");
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
+}
+
 TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
 {
     WriteSaveSet(light, 33);
