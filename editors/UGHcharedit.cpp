@@ -371,7 +371,13 @@ void TForm4::Button3Click(TObject*)
 {
     EditorCommand([this] {
         const int32_t id = MonsterId();
-        if (Form1) Form1->AddToBL(id);
+        if (!Form1) return;
+        // Over the main menu's level or the character screen a battle would start without a game's player.
+        if (!Form1->GameInPlay()) {
+            EditorNote("No game is in play: no battle is started.");
+            return;
+        }
+        Form1->AddToBL(id);
     });
 }
 

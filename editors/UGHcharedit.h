@@ -45,7 +45,8 @@ public:
     // table, the monster list and the monster-list editor then show the monster as the game reads it; a message
     // names the files.
     void Button2Click(TObject* Sender);
-    // fight: monster "id" queued for the running game's next battle.
+    // fight: monster "id" queued for the running game's next battle; without a game in play (the main menu's level,
+    // the character screen) a message says that no battle is started.
     void Button3Click(TObject* Sender);
     // read player: tempchar := player with the attribute and skill fields holding the player's base values.
     void Button4Click(TObject* Sender);

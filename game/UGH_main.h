@@ -753,6 +753,9 @@ public:
     // Writes the running game with the player light's current values as the save set and says so; a set that
     // cannot be written is reported naming the file, the old set kept.
     void SaveGame();
+    // A game is in play, or waits behind the menu over its own level; the main menu's level and the character
+    // screen have none.
+    bool GameInPlay() const;
     // The save button and F8: refused with hardcore set, where every level change saves.
     void AskToSave();
     // Reads the save set and goes on in its level at the saved cell and facing: bonuses recomputed, exploring,

@@ -111,11 +111,15 @@ void TForm1::ChangeLevel(int32_t way, const std::string& param)
     ProcessLights();
 }
 
+bool TForm1::GameInPlay() const
+{
+    return !chargen && (ingame || mapid != "mm_map");
+}
+
 void TForm1::SaveGame()
 {
-    // A game is in play, or waits behind the menu over its own level. The main menu's level and the character
-    // screen have none to save: the saved one stays.
-    if (chargen || (!ingame && mapid == "mm_map")) {
+    // Without a game in play there is nothing to save: the saved one stays.
+    if (!GameInPlay()) {
         const std::string message = "No game is in play: nothing is saved.";
         GameLog("Save: " + message);
         ShowRequestForm("", message, 0, 1, 0, "");

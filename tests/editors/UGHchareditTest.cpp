@@ -335,16 +335,32 @@ TEST_F(CharacterEditor, PerkPointAndLevelUp)
     EXPECT_EQ(player.xp, 201);
 }
 
-TEST_F(CharacterEditor, FightQueuesTheMonster)
+TEST_F(CharacterEditor, FightQueuesTheMonsterInAGameOnly)
 {
     clearbattlelist();
     form->Edit1->SetText("100");
+    // The main menu's level and the character screen have no game to fight in.
+    const std::string level = mapid;
+    for (const bool creating : {false, true}) {
+        ingame = false;
+        chargen = creating;
+        mapid = creating ? level : "mm_map";
+        form->Button3->Click();
+        EXPECT_EQ(messages, std::vector<std::string>{"No game is in play: no battle is started."});
+        EXPECT_EQ(battlelist[0], -2);
+        messages.clear();
+    }
+    ingame = true;
+    chargen = false;
+    mapid = level;
     form->Button3->Click();
     form->Button3->Click();
     ASSERT_TRUE(messages.empty()) << messages[0];
     EXPECT_EQ(battlelist[0], 100);
     EXPECT_EQ(battlelist[1], 100);
     EXPECT_EQ(battlelist[2], -2);
+    ingame = false;
+    clearbattlelist();
 }
 
 TEST_F(CharacterEditor, TheJournalButtonOpensTheEntryOrTheFirstFreeOne)
