@@ -669,9 +669,11 @@ void TForm1::ClickGButton(int32_t id)
     if (id < gbuttons.Low() || id > gbuttons.High()) return;
     // A click that fails is reported and the game goes on; the button looks normal again either way.
     try {
+        // A request waiting for the next frame to show it stands before the buttons already: the second click of
+        // a double click would otherwise act again under it (a second save and a second "saved" message).
         if (rfmode)
             RequestFormButton(id);
-        else
+        else if (!rfqueue[1].active)
             RunAction(*this, id);
     } catch (const std::exception& e) {
         GameLog("Button " + std::to_string(id) + ": " + e.what());

@@ -413,6 +413,7 @@ TEST_F(Buttons, BattleButtonsActOnlyInThePlayersStartedTurn)
     }
 
     // The arrows switch the target past the free slots; the stance only before the player has acted.
+    rfqueue.Clear();
     btlturn = 0;
     form->ClickGButton(60);
     EXPECT_EQ(btltarget, 3);
@@ -456,6 +457,22 @@ TEST_F(Buttons, WhileARequestShowsOnlyItsButtonsAct)
     EXPECT_TRUE(rfmode);
     form->ClickGButton(48);
     EXPECT_FALSE(rfmode);
+}
+
+// The second click of a double click, come before the frame that shows the first one's request, is not a second
+// save (here refused, as hardcore refuses it) or a second journal: one request waits, not two.
+TEST_F(Buttons, AClickWhileARequestWaitsForItsFrameActsNoMore)
+{
+    ingame = hardcore = true;
+    for (const int32_t id : {28, 54}) {
+        SCOPED_TRACE(id);
+        rfqueue.Clear();
+        form->ClickGButton(id);
+        ASSERT_TRUE(rfqueue[1].active);
+        form->ClickGButton(id);
+        EXPECT_FALSE(rfqueue[2].active);
+        EXPECT_EQ(gbuttons[id].state, 0);
+    }
 }
 
 TEST_F(Buttons, APressReleasedOverAnotherButtonClicksThatOne)
@@ -554,12 +571,13 @@ TEST_F(Buttons, TheSpecialCardWaitsLessTheWiserThePlayerAndACardOnTheDeadIsRefus
     EXPECT_EQ(rfqueue[1].ttl_text, "s370");
     EXPECT_EQ(rfqueue[1].main_text, "s371 1");
 
+    // A hand card and the special card on the dead, each refusal answered before the next click.
     opponent.hp = 0;
-    form->ClickGButton(12);
-    form->ClickGButton(53);
-    for (int32_t slot : {2, 3}) {
-        EXPECT_EQ(rfqueue[slot].ttl_text, "s401");
-        EXPECT_EQ(rfqueue[slot].main_text, "s402");
+    for (const int32_t id : {12, 53}) {
+        rfqueue.Clear();
+        form->ClickGButton(id);
+        EXPECT_EQ(rfqueue[1].ttl_text, "s401") << id;
+        EXPECT_EQ(rfqueue[1].main_text, "s402") << id;
     }
     EXPECT_EQ(specialcd, 1);
 }
@@ -640,10 +658,11 @@ TEST_F(Buttons, MenuAndExplorationClicksReachTheirScreens)
     form->ClickGButton(22);
     EXPECT_EQ(rfqueue[1].fcase, 30);
     EXPECT_EQ(rfqueue[1].main_text, "s345");
+    rfqueue.Clear();
     hardcore = true;
     form->ClickGButton(28);
-    EXPECT_EQ(rfqueue[2].ttl_text, "s305");
-    EXPECT_EQ(rfqueue[2].main_text, "s306");
+    EXPECT_EQ(rfqueue[1].ttl_text, "s305");
+    EXPECT_EQ(rfqueue[1].main_text, "s306");
 }
 
 } // namespace
