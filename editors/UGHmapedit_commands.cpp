@@ -16,6 +16,7 @@
 #include <iterator>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -65,15 +66,31 @@ TLevelData StoredMap()
     return level;
 }
 
+// The side files a save under a new name copied, and the map folder it made for them: a save that fails takes
+// them away again, so that no folder of a map that was never saved is left half filled.
+struct TCopiedSideFiles {
+    std::vector<std::filesystem::path> files;
+    std::filesystem::path madeFolder;
+
+    void Undo() const
+    {
+        std::error_code error;
+        for (const std::filesystem::path& file : files) std::filesystem::remove(file, error);
+        if (!madeFolder.empty()) std::filesystem::remove(madeFolder, error); // only when empty
+    }
+};
+
 // The files of the map folder from, copied into the map folder to (made when missing) where it has none of that
-// name, each written whole or not at all; false, with the reason, when one cannot be copied.
-bool CopyMapFolder(const std::string& from, const std::string& to, std::string& reason)
+// name, each written whole or not at all; false, with the reason, when one cannot be copied. copied lists what
+// was written.
+bool CopyMapFolder(const std::string& from, const std::string& to, TCopiedSideFiles& copied, std::string& reason)
 {
     namespace fs = std::filesystem;
     const fs::path source = GamePath("\\levels\\" + from), target = GamePath("\\levels\\" + to);
     std::error_code error;
     if (!fs::is_directory(source, error)) return true;
     try {
+        if (!fs::exists(target, error)) copied.madeFolder = target;
         fs::create_directories(target);
         for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
             const fs::path copy = target / entry.path().filename();
@@ -82,6 +99,7 @@ bool CopyMapFolder(const std::string& from, const std::string& to, std::string& 
             const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
             if (!in) throw Exception("cannot read " + entry.path().string());
             ReplaceFileAtomically(copy.string(), bytes);
+            copied.files.push_back(copy);
         }
     } catch (const std::exception& e) {
         reason = e.what();
@@ -212,6 +230,7 @@ bool TForm2::SaveMapCommand()
     // files (scripts, light, sky box, names, monster list), which it takes along.
     const std::string id = std::filesystem::path(fileName).stem().string();
     const std::string previous = mapid;
+    TCopiedSideFiles copied;
     if (id != previous) {
         if (!IsMapId(id)) {
             EditorNote("The map is not saved: its file name \"" + id + "\" becomes the map id, which needs " +
@@ -219,7 +238,8 @@ bool TForm2::SaveMapCommand()
             return false;
         }
         std::string reason;
-        if (IsMapId(previous) && !CopyMapFolder(previous, id, reason)) {
+        if (IsMapId(previous) && !CopyMapFolder(previous, id, copied, reason)) {
+            copied.Undo();
             EditorNote("The map is not saved: the files of levels/" + previous + " cannot be copied to levels/" +
                        id + ": " + reason);
             return false;
@@ -229,6 +249,7 @@ bool TForm2::SaveMapCommand()
     try {
         SaveMap(fileName, true);
     } catch (...) {
+        copied.Undo();
         mapid = previous;
         throw;
     }

@@ -480,6 +480,18 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     EXPECT_THAT(messages[0], testing::HasSubstr("levels/blocked"));
     EXPECT_FALSE(fs::exists(folder.path / "levels" / "blocked.map"));
     EXPECT_EQ(mapid, "startmap");
+    // The side files come along, but the map file cannot be written (a folder in its place): the copies go
+    // again, and so does the folder made for them; a folder that was there keeps what it held.
+    for (const bool folderThere : {false, true}) {
+        SCOPED_TRACE(folderThere);
+        if (folderThere) folder.Write("levels/clash/notes.txt", "mine");
+        fs::create_directories(folder.path / "levels/clash.map");
+        AnswerFileDialogs(folder / "levels/clash.map");
+        EXPECT_THAT(MessageOf<EGameDataError>([&] { editor->Save1->Click(); }), testing::HasSubstr("clash.map"));
+        EXPECT_EQ(mapid, "startmap");
+        if (folderThere) EXPECT_EQ(listing("clash"), (std::map<std::string, std::string>{{"notes.txt", "mine"}}));
+        else EXPECT_FALSE(fs::exists(folder.path / "levels/clash"));
+    }
 
     AnswerFileDialogs(folder / "levels/h_test.map");
     editor->Save1->Click();
