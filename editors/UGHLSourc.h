@@ -22,7 +22,8 @@ public:
     // "read": the boxes from slot "id" (0..19; another number is refused and marked).
     void Button1Click(TObject* Sender);
     // "wtite": every box is read first; only when all hold numbers (and "id" a slot) is slot "id" written, then
-    // the list is made again. The first refused box is named in a message and nothing is written.
+    // the list is made again. The attenuations take 0 and more, the spot cut-off 0 to 90 or 180 and the spot
+    // exponent 0 to 128, as OpenGL does. The first refused box is named in a message and nothing is written.
     void Button2Click(TObject* Sender);
     // "process": the game chooses its scene lights from the slots again.
     void Button3Click(TObject* Sender);

@@ -5,6 +5,7 @@
 #include "UGHLSourc.h"
 
 #include "EditorFixture.h"
+#include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,13 @@ TEST_F(LightEditor, ARefusedBoxEndsWritingAndIsNamed)
              {form->Edit11, "x", "lin (x10000): a whole number"},
              {form->Edit14, "", "position y: a whole number"},
              {form->Edit20, "fast", "spot exponent: a number"},
+             // What OpenGL refuses, or a cut-off it passes over.
+             {form->Edit10, "-1", "con (x10000): a whole number from 0"},
+             {form->Edit12, "-10000", "quad (x10000): a whole number from 0"},
+             {form->Edit19, "91", "spot cutoff: a whole number from 0 to 90, or 180"},
+             {form->Edit19, "-1", "spot cutoff: a whole number from 0 to 90, or 180"},
+             {form->Edit20, "128.5", "spot exponent: a number from 0 to 128"},
+             {form->Edit20, "-1", "spot exponent: a number from 0 to 128"},
          }) {
         form->Edit0->SetText("2");
         form->Button1->Click();
@@ -165,6 +173,22 @@ TEST_F(LightEditor, ARefusedBoxEndsWritingAndIsNamed)
         c.box->SetText(old);
         levellights[2] = before;
     }
+    // The bounds themselves are taken.
+    form->Edit0->SetText("2");
+    form->Button1->Click();
+    const lightslot original = levellights[2];
+    for (const auto& [cutoff, exponent] : {std::pair{"90", "0"}, std::pair{"180", "128"}}) {
+        form->Edit10->SetText("0");
+        form->Edit19->SetText(cutoff);
+        form->Edit20->SetText(exponent);
+        messages.clear();
+        form->Button2->Click();
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(levellights[2].ca, 0);
+        EXPECT_EQ(levellights[2].cutoff, StrToInt(cutoff));
+        EXPECT_EQ(levellights[2].exponent, StrToFloat(exponent));
+    }
+    levellights[2] = original;
     // "read" of a slot outside the table changes no box.
     form->Edit0->SetText("20");
     form->Edit13->SetText("5");
