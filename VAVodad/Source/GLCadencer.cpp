@@ -30,6 +30,8 @@ TGLCadencer* vIdleCadencer = nullptr;
 constexpr uintptr_t cTimerId = 1;
 // More consecutive tick messages than this inside one millisecond tick start the 1 ms timer.
 constexpr int32_t cTooFastLimit = 5000;
+// The ticks' interval in milliseconds while the application's forms are all off the screen (minimised).
+constexpr uint32_t cOffScreenInterval = 100;
 
 uint32_t TickMessage()
 {
@@ -101,7 +103,11 @@ void TASAPHandler::WndProc(TMessage& Message)
     }
 
     if (!vASAPCadencerList->empty()) {
-        PostMessage(FWindowHandle, vWMTickCadencer, 0, 0);
+        // While nothing of the application is on the screen, the chain ticks from the timer: the time goes on
+        // but the processor is not kept busy for frames that nobody sees.
+        if (Application && Application->FormsOffScreen())
+            FTimer = SetTimer(FWindowHandle, cTimerId, cOffScreenInterval);
+        if (!FTimer) PostMessage(FWindowHandle, vWMTickCadencer, 0, 0);
         return;
     }
     // The last cadencer left: the chain ends (the next registration starts it again). The window goes while

@@ -403,11 +403,27 @@ void TApplication::ProcessMessages()
     }
 }
 
+bool TApplication::FormsOffScreen() const
+{
+    bool shown = false;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        const auto* form = dynamic_cast<const TForm*>(Components(i));
+        const QWidget* widget = form ? TControlWidget::Of(form) : nullptr;
+        if (!widget || !widget->isVisible()) continue;
+        shown = true;
+        const QWindow* window = widget->windowHandle();
+        if (!widget->isMinimized() && (!window || window->isExposed())) return false;
+    }
+    return shown;
+}
+
 void TApplication::Idle()
 {
     bool done = true;
     if (OnIdle) OnIdle(this, done);
-    if (done) WaitMessage();
+    // Forms minimised or otherwise off the screen show nothing of the idle work: the loop waits for the next
+    // message instead of running it again at once, and so takes no processor while it waits.
+    if (done || FormsOffScreen()) WaitMessage();
 }
 
 void TApplication::HandleMessage()

@@ -119,6 +119,9 @@ public:
     bool Terminated() const { return FTerminated; }
     // Minimises the visible forms.
     void Minimize();
+    // True while forms of the application are shown but each is minimised or unmapped by the window manager:
+    // nothing of it is on the screen.
+    bool FormsOffScreen() const;
 
     // For a catch block: passes EAbort over; otherwise OnException when assigned, else ShowException.
     void HandleException(TObject* Sender);

@@ -312,6 +312,16 @@ uint32_t GetMessageTime() { return gMessageTime; }
 
 namespace {
 
+// True for a window whose top-level window is shown but not on the screen (minimised, or unmapped by the
+// window manager): its paint would draw nothing, and Qt's expose repaints it when it is back.
+bool OffScreen(HWND Wnd)
+{
+    QWindow* top = Wnd->Native.data();
+    if (!top) return false;
+    while (top->parent()) top = top->parent();
+    return top->isVisible() && !top->isExposed();
+}
+
 bool TakePosted(TThreadQueue& Queue, TMsg& Msg)
 {
     if (Queue.Posted.empty()) return false;
@@ -339,6 +349,7 @@ bool PeekMessage(TMsg& Msg)
         queue.Invalid.pop_front();
         if (!wnd->Invalid) continue;
         wnd->Invalid = false;
+        if (OffScreen(wnd)) continue;
         Msg = TMsg{wnd, WM_PAINT, 0, 0, GetTickCount()};
         return true;
     }

@@ -61,7 +61,8 @@ LRESULT DispatchMessage(const TMsg& Msg);
 // Blocks until a message or event arrives for this thread (returns at once when one is pending).
 void WaitMessage();
 
-// Marks the window for one paint message (coalesced until it is dispatched).
+// Marks the window for one paint message (coalesced until it is dispatched). A window whose top-level window
+// is minimised or unmapped gets none: its paint comes when the window is exposed again.
 bool InvalidateRect(HWND Wnd);
 
 // Starts (or restarts) timer IDEvent of the window: a WM_TIMER (WParam = IDEvent) becomes due every Elapse

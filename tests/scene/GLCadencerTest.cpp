@@ -326,6 +326,24 @@ TEST_F(CadencerLoopTest, TicksInsideOneMillisecondYieldToTheLoopThroughAOneShotT
     EXPECT_EQ(ticks % 5001, 5000);
 }
 
+// A minimised game keeps its time but draws nothing: while the application's forms are all minimised the
+// chain ticks from a timer a few times a second; it ticks at once again as soon as a form is back.
+TEST_F(CadencerLoopTest, WhileTheFormsAreMinimisedTheChainTicksFromATimer)
+{
+    auto* form = new TForm(Application);
+    form->Show();
+    form->SetWindowState(wsMinimized);
+    TGLCadencer* cad = MakeASAP("tick", 1000000);
+    int ticks = 0;
+    cad->OnProgress = [&](TObject*, double, double) { ++ticks; };
+    ProcessUntil([] { return false; }, 300);
+    EXPECT_GE(ticks, 1);
+    EXPECT_LE(ticks, 5);
+    form->SetWindowState(wsNormal);
+    EXPECT_TRUE(ProcessUntil([&] { return ticks > 1000; }));
+    Free(form);
+}
+
 TEST_F(CadencerTest, IdleModeTicksFromTheIdleEventUntilItLeaves)
 {
     int ticks = 0;

@@ -3,9 +3,13 @@
 // screen is the window manager's state.
 #include "Controls.h"
 #include "Forms.h"
+#include "NativeWindows.h"
+#include "ProcessUntil.h"
 #include "Windows.h"
 
 #include <gtest/gtest.h>
+
+#include <QtGui/QWindow>
 
 #include <algorithm>
 #include <string>
@@ -58,15 +62,17 @@ std::vector<long> XProperty(uint64_t AWindow, const char* AName)
     return items;
 }
 
-// A native child that notes whether its X window still existed when its WM_DESTROY came.
+// A native child that notes whether its X window still existed when its WM_DESTROY came, and counts its paints.
 class TViewerLike : public TNativeControl {
 public:
     using TNativeControl::TNativeControl;
     std::vector<std::string>* Log = nullptr;
+    int Paints = 0;
 
 protected:
     void WndProc(TMessage& Message) override
     {
+        Paints += Message.Msg == WM_PAINT;
         if (Message.Msg == WM_DESTROY && Log)
             Log->push_back(XWindowExists(GetX11Window(Handle())) ? "destroy with X window" : "destroy too late");
         TNativeControl::WndProc(Message);
@@ -146,6 +152,26 @@ TEST_F(NativeWindows, DestroyNotificationsComeBeforeTheX11WindowsGo)
     EXPECT_FALSE(XWindowExists(child));
 }
 
+// A minimised form is unmapped: its native child's paint would draw into nothing and is not sent; the form's
+// return to the screen paints it.
+TEST_F(NativeWindows, AChildOfAnUnmappedFormPaintsWhenTheFormIsBack)
+{
+    Form->Show();
+    const auto exposed = [&] { return NativeWindow(Form->Handle())->isExposed(); };
+    ASSERT_TRUE(ProcessUntil(exposed));
+    const auto window = static_cast<Window>(GetX11Window(Form->Handle()));
+    XUnmapWindow(XDisplay(), window);
+    XSync(XDisplay(), False);
+    ASSERT_TRUE(ProcessUntil([&] { return !exposed(); }));
+    Viewer->Paints = 0;
+    Viewer->Invalidate();
+    Application->ProcessMessages();
+    EXPECT_EQ(Viewer->Paints, 0);
+    XMapWindow(XDisplay(), window);
+    XSync(XDisplay(), False);
+    EXPECT_TRUE(ProcessUntil([&] { return Viewer->Paints > 0; }));
+}
+
 TEST_F(NativeWindows, FullScreenIsTheWindowManagersState)
 {
     ASSERT_TRUE(SetWindowFullScreen(Form->Handle(), true));
@@ -154,6 +180,48 @@ TEST_F(NativeWindows, FullScreenIsTheWindowManagersState)
     const std::vector<long> atoms = XProperty(GetX11Window(Form->Handle()), "_NET_WM_STATE");
     const long fullScreen = static_cast<long>(XInternAtom(XDisplay(), "_NET_WM_STATE_FULLSCREEN", False));
     EXPECT_NE(std::find(atoms.begin(), atoms.end(), fullScreen), atoms.end());
+}
+
+// A window manager minimises a window by unmapping it. The game's idle event asks to run again at once; while
+// its forms are off the screen the loop waits for a message between idle calls instead of spinning.
+TEST(NativeIdle, AnUnmappedMainFormLetsTheIdleLoopWait)
+{
+    ASSERT_NE(XDisplay(), nullptr) << "no X server";
+    TApplication app;
+    TForm* form = nullptr;
+    app.CreateForm(form);
+    form->SetBounds(0, 0, 160, 120);
+    int idles = 0;
+    app.OnIdle = [&](TObject*, bool& Done) {
+        ++idles;
+        Done = false;
+    };
+    int ticks = 0;
+    const HWND ticker = AllocateHWnd([&](TMessage& Message) { ticks += Message.Msg == WM_TIMER; });
+    const auto exposed = [&] { return NativeWindow(form->Handle())->isExposed(); };
+    // Idle calls per timer message over five ticks of 20 ms.
+    const auto idlesPerTick = [&] {
+        idles = ticks = 0;
+        SetTimer(ticker, 1, 20);
+        while (ticks < 5) app.HandleMessage();
+        KillTimer(ticker, 1);
+        return idles / ticks;
+    };
+    form->Show();
+    ASSERT_TRUE(ProcessUntil(exposed));
+    EXPECT_GT(idlesPerTick(), 10); // on the screen the idle work runs back to back
+
+    const auto window = static_cast<Window>(GetX11Window(form->Handle()));
+    XUnmapWindow(XDisplay(), window);
+    XSync(XDisplay(), False);
+    ASSERT_TRUE(ProcessUntil([&] { return !exposed(); }));
+    EXPECT_LE(idlesPerTick(), 2);
+
+    XMapWindow(XDisplay(), window);
+    XSync(XDisplay(), False);
+    ASSERT_TRUE(ProcessUntil(exposed));
+    EXPECT_GT(idlesPerTick(), 10);
+    DeallocateHWnd(ticker);
 }
 
 // Xvfb offers one size; its depth 24 is stored in 32 bits per pixel.
