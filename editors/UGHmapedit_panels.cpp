@@ -524,16 +524,18 @@ void TForm2::Button30Click(TObject*)
 {
     EditorCommand([this] {
         // The light as the level's light file gives it, so that what applies it later keeps these values. A set
-        // is whole or not made: every box is read before the light or its file changes.
+        // is whole or not made: every box is read before the light or its file changes. OpenGL refuses a negative
+        // attenuation.
         playerlightvalues l = playerlightdata;
-        const std::tuple<TEdit*, const char*, double playerlightvalues::*, double> boxes[] = {
-            {Edit35, "Atten c", &playerlightvalues::ca, cAttenuationScale},
-            {Edit36, "Atten l", &playerlightvalues::la, cAttenuationScale},
-            {Edit37, "Atten q", &playerlightvalues::qa, cAttenuationScale},
-            {Edit38, "Color R", &playerlightvalues::dr, cColourScale},
-            {Edit39, "Color G", &playerlightvalues::dg, cColourScale},
-            {Edit40, "Color B", &playerlightvalues::db, cColourScale}};
-        for (const auto& [box, name, field, scale] : boxes) l.*field = BoxNumber(*box, name) / scale;
+        constexpr TBoxRange attenuation{0, INT32_MAX}, colour{};
+        const std::tuple<TEdit*, const char*, double playerlightvalues::*, double, TBoxRange> boxes[] = {
+            {Edit35, "Atten c", &playerlightvalues::ca, cAttenuationScale, attenuation},
+            {Edit36, "Atten l", &playerlightvalues::la, cAttenuationScale, attenuation},
+            {Edit37, "Atten q", &playerlightvalues::qa, cAttenuationScale, attenuation},
+            {Edit38, "Color R", &playerlightvalues::dr, cColourScale, colour},
+            {Edit39, "Color G", &playerlightvalues::dg, cColourScale, colour},
+            {Edit40, "Color B", &playerlightvalues::db, cColourScale, colour}};
+        for (const auto& [box, name, field, scale, range] : boxes) l.*field = BoxNumber(*box, name, range) / scale;
         if (!AskMapId("its player light")) return;
         playerlightdata = l;
         if (Form1) Form1->ApplyPlayerLight();

@@ -395,6 +395,14 @@ TEST_F(MapEditorPanels, TheLightsSaveThenReadRoundTripsThroughTheLightAndTheMaps
     EXPECT_TRUE(editor->Edit39->Invalid());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Color G"), std::string::npos) << messages[0];
+    // A negative attenuation, which OpenGL refuses, is refused alike.
+    editor->Edit39->SetText("100");
+    editor->Edit37->SetText("-3");
+    messages.clear();
+    editor->Button30->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Atten q: a whole number from 0 to 2147483647"});
+    EXPECT_EQ(FileLines("\\levels\\startmap\\lightdata.txt"), values);
+    EXPECT_NEAR(main->playerlight->QuadraticAttenuation(), 0.0003f, 1e-7);
 }
 
 // The map's boxes show the loaded map as soon as the editor is there: id, size, sky box, name, start and exit, and
