@@ -454,7 +454,7 @@ struct TSavedGame {
 // the saves folder with "no space left on the disk", and what the save had written goes at once.
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard);
 // Whether the saves folder (as it lies on the disk) can be exchanged with its sibling: not when it is a mount
-// point. Tests replace it where nothing can be mounted.
+// point or the folder above it cannot be written. Tests replace it where nothing can be mounted.
 extern std::function<bool(const std::string& folder)> SavesFolderExchangeable;
 // Removes what a save that did not end (the process killed) left beside the current set, unless another game
 // is saving into the folder now; run at start-up. Problems are logged.

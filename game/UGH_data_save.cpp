@@ -135,6 +135,13 @@ void RaiseWhenDiskFull(const std::string& saves, int error)
     if (error == ENOSPC || error == EDQUOT) CannotStore(saves + "/", ReasonOf(error));
 }
 
+// The folder that holds folder (which has no trailing separator).
+std::string ParentFolderOf(const std::string& folder)
+{
+    const std::size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+}
+
 // How long a save or a load waits for another game that is saving into the same folder.
 constexpr auto cLockWait = std::chrono::seconds(10);
 
@@ -165,12 +172,6 @@ public:
     bool Held() const { return FHeld; }
 
 private:
-    static std::string ParentFolderOf(const std::string& folder)
-    {
-        const std::size_t slash = folder.find_last_of('/');
-        return slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    }
-
     int FHandle = -1;
     bool FHeld = false;
 };
@@ -529,7 +530,9 @@ std::optional<playerlightvalues> LoadSavedLight()
 }
 
 std::function<bool(const std::string& folder)> SavesFolderExchangeable = [](const std::string& folder) {
-    return !IsMountPoint(folder);
+    // The exchange makes a fresh folder beside the saves folder: a saves folder the player may write in a folder
+    // they may not (a shared install keeps only its saves writable) takes its sets inside.
+    return !IsMountPoint(folder) && ::access(ParentFolderOf(folder).c_str(), W_OK) == 0;
 };
 
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard)

@@ -386,21 +386,16 @@ protected:
     const playerlightvalues light{0.5, 0.01, 0.02, 1.0, 51 / 255.0, 0.0};
 };
 
-// Runs body in a child process with a mount namespace of its own, in which a tmpfs of the given options is
-// mounted on where (made when missing): what the body answers, "" when all it checked held; none when nothing
-// can be mounted here.
-std::optional<std::string> InMountedChild(const std::filesystem::path& where, const char* options,
-                                          const std::function<std::string()>& body)
+// Runs body in a child process once enter has made it what the test needs: what the body answers, "" when all it
+// checked held; none when enter cannot do that here.
+std::optional<std::string> InChild(const std::function<bool()>& enter, const std::function<std::string()>& body)
 {
-    std::filesystem::create_directories(where);
     int report[2];
     if (::pipe(report) != 0) return "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         ::close(report[0]);
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) != 0)
-            std::_Exit(2);
+        if (!enter()) std::_Exit(2);
         std::string answer;
         try {
             answer = body();
@@ -421,6 +416,28 @@ std::optional<std::string> InMountedChild(const std::filesystem::path& where, co
     if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return std::nullopt;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended with status " + std::to_string(status);
     return answer;
+}
+
+// InChild with a mount namespace of its own, in which a tmpfs of the given options is mounted on where (made when
+// missing); none when nothing can be mounted here.
+std::optional<std::string> InMountedChild(const std::filesystem::path& where, const char* options,
+                                          const std::function<std::string()>& body)
+{
+    std::filesystem::create_directories(where);
+    return InChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
+        },
+        body);
+}
+
+// InChild as a player without rights over what root made (the user and group "nobody"); none when the process
+// cannot become that player.
+std::optional<std::string> InChildAsPlayer(const std::function<std::string()>& body)
+{
+    return InChild([] { return ::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0; },
+                   body);
 }
 
 // What a checking child answers: the first check that failed.
@@ -595,6 +612,29 @@ TEST_F(SaveSet, ASavesLinkLeadingNowhereOrAFileInTheFoldersPlaceIsSaidAndLeftAlo
     EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), prefix + "it is not a folder");
     EXPECT_EQ(folder.Read("saves"), "a file");
     EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
+}
+
+// A shared install keeps only its saves folder writable: the player's saves go into sets inside it, as the
+// folder above cannot take the fresh folder of an exchange, and load back.
+TEST_F(SaveSet, AWritableSavesFolderInAFolderThePlayerCannotWriteTakesItsSets)
+{
+    const std::filesystem::path saves = folder.path / "saves";
+    std::filesystem::create_directories(saves);
+    std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
+    std::filesystem::permissions(saves, std::filesystem::perms::all);
+    const std::optional<std::string> checked = InChildAsPlayer([&] {
+        if (::access(folder.path.c_str(), W_OK) == 0) return std::string(); // rights are not checked here
+        std::string failed;
+        for (const int32_t card : {1, 2}) {
+            WriteSaveSet(light, card);
+            failed += Failed(ReadSaveSet().activecard == card, "the set of save " + std::to_string(card) + " loads");
+        }
+        return failed + Failed(!std::filesystem::exists(folder.path / "saves.new"), "nothing beside the folder");
+    });
+    if (checked) {
+        EXPECT_EQ(*checked, "");
+    }
+    std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
 }
 
 TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
