@@ -16,6 +16,7 @@
 #include "ZipEntries.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -988,7 +989,15 @@ TEST_F(DemoData, EveryPictureTheCatalogueNamesIsThere)
 TEST_F(DemoData, TheInterfaceHasItsJournalCreditsAndAButtonLookPerState)
 {
     EXPECT_FALSE(ReadLines(GamePath("\\text\\en\\journal\\jrn_0.txt")).empty());
-    EXPECT_GT(ReadLines(GamePath("\\text\\credits.txt")).size(), 40u);
+    const std::vector<std::string> credits = ReadLines(GamePath("\\text\\credits.txt"));
+    EXPECT_GT(credits.size(), 40u);
+    // The credits show 20 lines a page: none ends on a heading (a line without small letters) whose text the next
+    // page holds.
+    for (std::size_t last = 19; last + 1 < credits.size(); last += 20) {
+        const std::string& line = credits[last];
+        const bool heading = std::none_of(line.begin(), line.end(), [](unsigned char c) { return std::islower(c); });
+        EXPECT_FALSE(heading && !line.empty()) << line;
+    }
     for (const char* prefix : {"but", "male", "female", "search", "oui", "use", "save", "mnu", "jrn"}) {
         std::set<std::string> looks;
         for (int state = 0; state <= 2; ++state)

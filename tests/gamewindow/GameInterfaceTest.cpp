@@ -290,8 +290,8 @@ TEST_F(GameInterface, BackInTheMenuTheCreditsShowPageByPage)
     StepFrames(1, cFrame);
     ASSERT_TRUE(mmmode);
     Click(61);
-    // 43 lines: pages of 20, 20 and 3 lines.
-    for (const int lines : {20, 20, 3}) {
+    // 44 lines: pages of 20, 20 and 4 lines.
+    for (const int lines : {20, 20, 4}) {
         ASSERT_TRUE(rfmode);
         EXPECT_EQ(rfcase, 10);
         EXPECT_EQ(rftitle, strarr[398]);
