@@ -512,6 +512,26 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     EXPECT_NE(folder.Read("levels/h_test/lightdata.txt"), shipped.at("lightdata.txt"));
 }
 
+// A new map saved gets its own folder, so that its cell scripts and sky box can be written at once.
+TEST_F(MapEditorCommands, ANewMapSavedHasAFolderForItsSideFiles)
+{
+    AnswerQuestions(mrNo);
+    editor->New1->Click();
+    ASSERT_EQ(mapid, "");
+    AnswerFileDialogs(folder / "levels/fresh.map");
+    editor->Save1->Click();
+    ASSERT_EQ(messages.back(), "save complete");
+    ASSERT_EQ(mapid, "fresh");
+    messages.clear();
+    edcurx = 1, edcury = 1;
+    editor->ScrMemo->SetText("say fresh");
+    editor->SpeedButton2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/fresh/script_1_1.txt."});
+    editor->Edit25->SetText("3");
+    EXPECT_FALSE(editor->Edit25->Invalid());
+    EXPECT_EQ(folder.Read("levels/fresh/skybox.txt"), "3\r\n");
+}
+
 // After "Random" the map properties show the generated map (no id, its size, start and exit), not the map
 // before it.
 TEST_F(MapEditorCommands, AfterRandomThePanelsShowTheGeneratedMap)
