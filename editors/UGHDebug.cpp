@@ -245,10 +245,11 @@ void TForm14::Timer1Timer(TObject*)
 
 void TForm14::Button1Click(TObject*)
 {
-    // "level steps" stays set when "level no" is refused.
+    // "level steps" stays set when "level no" is refused. Both take what a saved game may hold, so that the game
+    // saved next can be loaded.
     EditorCommand([this] {
-        levelsteps = BoxNumber(*LabeledEdit1, "level steps");
-        levelno = BoxNumber(*LabeledEdit2, "level no");
+        levelsteps = BoxNumber(*LabeledEdit1, "level steps", FileRange(TNumberFile::Save, "levelsteps"));
+        levelno = BoxNumber(*LabeledEdit2, "level no", FileRange(TNumberFile::Save, "levelno"));
     });
 }
 
@@ -257,7 +258,7 @@ void TForm14::Button15Click(TObject*) { Edit13->SetText(IntToStr(player.xpreq));
 void TForm14::Button16Click(TObject*)
 {
     EditorCommand([this] {
-        player.xpreq = BoxNumber(*Edit13, "xpreq");
+        player.xpreq = BoxNumber(*Edit13, "xpreq", FileRange(TNumberFile::Save, "xpreq"));
         player.xp = RoundInteger(player.xpreq / 2.0);
     });
 }

@@ -2,6 +2,7 @@
 // list, the global scripts, the random map's objects, the texture list, the map editor's interval and the watch.
 #include "UGHDebug.h"
 
+#include "BoxRefusal.h"
 #include "EditorFixture.h"
 
 #include "Components.h"
@@ -85,10 +86,14 @@ TEST_F(DebugConsole, LevelUpSetsHalfTheThresholdHalvesToEven)
     form->Button15->Click();
     EXPECT_EQ(form->Edit13->Text(), "777");
 
-    form->Edit13->SetText("lots");
-    form->Button16->Click();
-    EXPECT_EQ(player.xpreq, 777);
-    EXPECT_EQ(messages, std::vector<std::string>{"xpreq: a whole number"});
+    // What a saved game could not hold is refused: the game saved next must load.
+    for (const char* text : {"lots", "-1"}) {
+        form->Edit13->SetText(text);
+        messages.clear();
+        form->Button16->Click();
+        EXPECT_EQ(player.xpreq, 777);
+        EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("xpreq", TNumberFile::Save, "xpreq")}) << text;
+    }
 }
 
 TEST_F(DebugConsole, GameStateSetsBothOrNeither)
@@ -100,11 +105,22 @@ TEST_F(DebugConsole, GameStateSetsBothOrNeither)
     EXPECT_EQ(form->LabeledEdit2->Text(), "2");
 
     form->LabeledEdit1->SetText("400");
-    form->LabeledEdit2->SetText("three");
+    const std::string levelRefusal = BoxRefusal("level no", TNumberFile::Save, "levelno");
+    for (const char* text : {"three", "-2"}) {
+        form->LabeledEdit2->SetText(text);
+        messages.clear();
+        form->Button1->Click();
+        EXPECT_EQ(levelsteps, 400) << "set before the refused box";
+        EXPECT_EQ(levelno, 2);
+        EXPECT_EQ(messages, std::vector<std::string>{levelRefusal}) << text;
+    }
+    // Steps below 0, which a saved game cannot hold, are refused first.
+    form->LabeledEdit1->SetText("-1");
+    messages.clear();
     form->Button1->Click();
-    EXPECT_EQ(levelsteps, 400) << "set before the refused box";
-    EXPECT_EQ(levelno, 2);
-    EXPECT_EQ(messages, std::vector<std::string>{"level no: a whole number"});
+    EXPECT_EQ(levelsteps, 400);
+    EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("level steps", TNumberFile::Save, "levelsteps")});
+    form->LabeledEdit1->SetText("400");
 
     form->LabeledEdit2->SetText("3");
     form->Button1->Click();
