@@ -563,9 +563,13 @@ TSavedGame ReadSaveSet()
     // A game saving into the folder now finishes first; a folder that is not there has no set to guard.
     std::optional<TSavesLock> lock;
     if (!FileIOHooksAssigned() && DirectoryExists(SavesFolder())) {
-        lock.emplace(RealSavesFolder(), false, cLockWait);
+        const std::string saves = RealSavesFolder();
+        lock.emplace(saves, false, cLockWait);
         if (!lock->Held())
             throw EGameDataError(SavesFolder() + ": the saved game cannot be read: " + cAnotherGameSaving);
+        // A folder the player may not look into holds files all the same: it is not said to be missing them.
+        if (::access(saves.c_str(), R_OK | X_OK) != 0)
+            throw EGameDataError(SavesFolder() + ": the saved game cannot be read: " + ReasonOf(errno));
     }
     const std::string folder = CurrentSetFolder(SavesFolder());
     for (const char* name : {"saved.map", "chsave1.sav", "chsave2.sav"})

@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -630,6 +631,24 @@ TEST_F(SaveSet, AWritableSavesFolderInAFolderThePlayerCannotWriteTakesItsSets)
             failed += Failed(ReadSaveSet().activecard == card, "the set of save " + std::to_string(card) + " loads");
         }
         return failed + Failed(!std::filesystem::exists(folder.path / "saves.new"), "nothing beside the folder");
+    });
+    if (checked) {
+        EXPECT_EQ(*checked, "");
+    }
+    std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
+}
+
+// A saves folder the player may not look into is said so on a load, not taken for a folder without a saved game.
+TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
+{
+    WriteSaveSet(light, 1);
+    std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
+    std::filesystem::permissions(folder.path / "saves", std::filesystem::perms::owner_all);
+    const std::string expected = GamePath("\\saves\\") + ": the saved game cannot be read: " + std::strerror(EACCES);
+    const std::optional<std::string> checked = InChildAsPlayer([&] {
+        if (::access((folder.path / "saves").c_str(), R_OK) == 0) return std::string(); // rights are not checked here
+        const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
+        return Failed(message == expected, "message: " + message);
     });
     if (checked) {
         EXPECT_EQ(*checked, "");
