@@ -1,8 +1,8 @@
 // The debug console: switches the frame's blocks, sets the level and the player's experience threshold (within what
-// a saved game holds, so that the next save loads), edits the
-// body-part placement files, the sprite list and the random map's object names, drives the global scripts, sets
-// the map editor's refresh interval and watches the script contexts and the player light. Every control acts at
-// once on the game; its constructor touches nothing of the game, so it may be made before the main window.
+// a saved game holds, so that the next save loads), edits the body-part placement files, the sprite list and the
+// random map's object names, drives the global scripts, sets the map editor's refresh interval and watches the
+// script contexts and the player light. Every control acts at once on the game; its constructor touches nothing of
+// the game, so it may be made before the main window.
 #pragma once
 
 #include "ExtCtrls.h"
