@@ -841,9 +841,15 @@ void WriteContentPictures(const TDemoContent& content, TDemoOutput& output)
     for (std::size_t id = 0; id < content.monsters.size(); ++id)
         PublishTexture(output, "monsters/" + std::to_string(id),
                        GlyphPicture(64, 64, content.monsters[id].picture, creature[id % std::size(creature)]), true);
-    for (std::size_t id = 0; id < content.items.size(); ++id)
-        PublishTexture(
-            output, "items/" + std::to_string(id),
-            GlyphTile(32, cPanel, content.items[id].picture, QColor(200, 170, 110), Seed(content.items[id].picture)),
-            false);
+    // A sword or a bow is worn behind the paper doll in its item picture, which shows only its glyph there; the
+    // other items keep their tile.
+    const QColor itemColour(200, 170, 110);
+    for (std::size_t id = 0; id < content.items.size(); ++id) {
+        const TDemoEntry<loot>& item = content.items[id];
+        const bool worn = item.record.itmtype == 1 || item.record.itmtype == 2;
+        PublishTexture(output, "items/" + std::to_string(id),
+                       worn ? GlyphPicture(32, 32, item.picture, itemColour)
+                            : GlyphTile(32, cPanel, item.picture, itemColour, Seed(item.picture)),
+                       worn);
+    }
 }

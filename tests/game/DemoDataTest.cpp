@@ -226,7 +226,7 @@ TEST_F(DemoData, EveryQualityHoldsTheWallSetsAndTheListedPicturesAtItsSize)
 }
 
 // The character screen's looks: every hair style and beard leaves the eyes and the mouth of either face showing,
-// the two sexes' buttons differ, and so do the exploration bar's save and journal buttons.
+// a worn weapon's picture is clear around it, the two sexes' buttons differ, and so do the exploration bar's save and journal buttons.
 TEST_F(DemoData, TheLooksShowTheFaceAndTheButtonsDiffer)
 {
     const auto picture = [](const std::string& path) {
@@ -252,6 +252,19 @@ TEST_F(DemoData, TheLooksShowTheFaceAndTheButtonsDiffer)
                 count += first->ScanLine(y)[x] != second->ScanLine(y)[x];
         return count;
     };
+    // A worn sword or bow stands behind the doll in its item picture: clear at the corners, not a tile hiding the
+    // doll's surroundings.
+    int32_t behind = 0;
+    for (int32_t id = 0; fs::exists(data / Format("items/%d.lot", {id})); ++id) {
+        const int32_t kind = LoadLoot(GamePath(Format("\\items\\%d.lot", {id}))).itmtype;
+        if (kind != 1 && kind != 2) continue;
+        ++behind;
+        const auto item = picture("items\\" + std::to_string(id));
+        ASSERT_EQ(item->PixelFormat(), pf32bit) << id;
+        EXPECT_EQ(alpha(*item, 0, 0), 0) << id;
+        EXPECT_EQ(alpha(*item, item->Width() - 1, item->Height() - 1), 0) << id;
+    }
+    EXPECT_GT(behind, 0);
     for (const char* state : {"0", "1", "2"}) {
         EXPECT_GT(differ(std::string("male_") + state, std::string("female_") + state), 200) << state;
         EXPECT_GT(differ(std::string("save_") + state, std::string("jrn_") + state), 200) << state;
