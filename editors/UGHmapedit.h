@@ -141,7 +141,8 @@ public:
     void Button29Click(TObject* Sender);
     void Button30Click(TObject* Sender);
     void Button31Click(TObject* Sender);
-    // Start and exit: "set" (the start within the grid), "read", "lookside", "s" (start := cursor), "s" (exit).
+    // Start and exit: "set" (the start within the grid, the direction 0 to 3), "read", "lookside", "s"
+    // (start := cursor), "s" (exit).
     void Button4Click(TObject* Sender);
     void Button5Click(TObject* Sender);
     void Button11Click(TObject* Sender);

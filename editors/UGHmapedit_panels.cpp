@@ -564,10 +564,11 @@ void TForm2::Button4Click(TObject*)
 {
     EditorCommand([this] {
         // Every box is read before one value is written: a refused box leaves them all as they were. The map reader
-        // refuses a start outside the grid, so the start stays inside it.
+        // refuses a start outside the grid, so the start stays inside it, and reads a direction other than the four
+        // as 0.
         const int32_t values[] = {BoxNumber(*Edit9, "start x", 0, mapmaxx), BoxNumber(*Edit10, "start y", 0, mapmaxy),
                                   BoxNumber(*Edit11, "exit x"),             BoxNumber(*Edit12, "exit y"),
-                                  BoxNumber(*Edit13, "direction"),          BoxNumber(*Edit14, "spare")};
+                                  BoxNumber(*Edit13, "direction", 0, 3),    BoxNumber(*Edit14, "spare")};
         std::tie(startx, starty, exitx, exity, startdir, mapspare) =
             std::tie(values[0], values[1], values[2], values[3], values[4], values[5]);
     });

@@ -488,6 +488,10 @@ TEST_F(MapEditorPanels, StartAndExitSetIsWholeOrNotMade)
     // The start must lie in the grid (20 x 12), or the map would not read back.
     for (const TCase& c : {TCase{{"2", "3", "4", "5x", "1", "0"}, "exit y", {sx, sy, ex, ey, dir}},
                            TCase{{"2", "3", "4", "5", "", "0"}, "direction", {sx, sy, ex, ey, dir}},
+                           // Read back, a direction other than the four would be 0.
+                           TCase{{"2", "3", "4", "5", "4", "0"}, "direction: a whole number from 0 to 3",
+                                 {sx, sy, ex, ey, dir}},
+                           TCase{{"2", "3", "4", "5", "-1", "0"}, "direction", {sx, sy, ex, ey, dir}},
                            TCase{{"20", "3", "4", "5", "1", "0"}, "start x", {sx, sy, ex, ey, dir}},
                            TCase{{"2", "-1", "4", "5", "1", "0"}, "start y", {sx, sy, ex, ey, dir}}}) {
         startx = sx;
