@@ -253,10 +253,6 @@ bool TForm2::SaveMapCommand()
         mapid = previous;
         throw;
     }
-    // A new map gets its folder now, as one saved under a new name does: its cell scripts, sky box and names are
-    // written there (without it their saves failed until "dir" made it). One that cannot be made is named by them.
-    std::error_code noFolder;
-    std::filesystem::create_directories(GamePath("\\levels\\" + mapid), noFolder);
     ShowMapProperties();
     KeepMapAsUnchanged();
     EditorNote("save complete");

@@ -115,6 +115,13 @@ std::optional<std::string> MapFile(const std::string& name)
     return "\\levels\\" + mapid + "\\" + name;
 }
 
+// Before a file of the current map's folder is written: the folder, made when missing. A map that got its id from a
+// save under a new name, a question or "set" has none until then.
+void MakeMapFolder()
+{
+    ForceDirectories(GamePath("\\levels\\" + mapid));
+}
+
 std::string EventScriptFile(int32_t number) { return "\\scripts\\scr_" + IntToStr(number) + ".txt"; }
 
 // The lines of a data file into the list; false, the list unchanged, when it cannot be read.
@@ -441,6 +448,7 @@ void WriteMapLine(TEdit* box, const std::string& name)
     const auto fileName = MapFile(name);
     try {
         if (!fileName) throw EGameDataError("the map id \"" + mapid + "\" names no folder of its own");
+        MakeMapFolder();
         SaveDataLine(box->Text(), *fileName);
     } catch (const Exception& e) {
         box->SetInvalid("a text; " + name + " cannot be written: " + e.Message());
@@ -774,6 +782,7 @@ void TForm2::SpeedButton2Click(TObject*)
     const auto fileName = CellScriptFile(CheckBox11->Checked());
     if (!fileName) return;
     EditorCommand([this, &fileName] {
+        MakeMapFolder();
         SaveDataLines(*ScrMemo->Lines(), *fileName);
         ConfirmSaved({*fileName});
     });

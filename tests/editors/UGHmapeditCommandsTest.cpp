@@ -512,8 +512,9 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     EXPECT_NE(folder.Read("levels/h_test/lightdata.txt"), shipped.at("lightdata.txt"));
 }
 
-// A new map saved gets its own folder, so that its cell scripts and sky box can be written at once.
-TEST_F(MapEditorCommands, ANewMapSavedHasAFolderForItsSideFiles)
+// The side files of a new map, which has no folder yet, go into a folder made for them: after a save under its
+// name, and after the question for an id.
+TEST_F(MapEditorCommands, ANewMapsSideFilesGetItsFolder)
 {
     AnswerQuestions(mrNo);
     editor->New1->Click();
@@ -530,6 +531,17 @@ TEST_F(MapEditorCommands, ANewMapSavedHasAFolderForItsSideFiles)
     editor->Edit25->SetText("3");
     EXPECT_FALSE(editor->Edit25->Invalid());
     EXPECT_EQ(folder.Read("levels/fresh/skybox.txt"), "3\r\n");
+
+    editor->New1->Click();
+    ASSERT_EQ(mapid, "");
+    SetInputQueryHook([](const TInputQueryRequest&, std::string& typed) {
+        typed = "asked";
+        return true;
+    });
+    messages.clear();
+    editor->SpeedButton2->Click();
+    SetInputQueryHook(nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/asked/script_1_1.txt."});
 }
 
 // After "Random" the map properties show the generated map (no id, its size, start and exit), not the map

@@ -359,7 +359,15 @@ TEST_F(MapEditorPanels, SkyboxAndMapNameGoToTheMapsFolderAtEveryChange)
     Choose(editor->ComboBox10, "en");
     EXPECT_EQ(editor->Edit49->Text(), "Lower Hall");
 
-    // A map whose folder is missing: the box is marked and the failure logged, nothing stops the typing.
+    // A map without its folder yet gets it.
+    mapid = "fresh";
+    editor->Edit25->SetText("2");
+    EXPECT_EQ(FileLines("\\levels\\fresh\\skybox.txt"), std::vector<std::string>{"2"});
+    EXPECT_FALSE(editor->Edit25->Invalid());
+
+    // A map whose folder cannot be made (a file in its place): the box is marked and the failure logged, nothing
+    // stops the typing.
+    folder.Write("levels/nowhere", "");
     mapid = "nowhere";
     TGLLogCapture log;
     editor->Edit25->SetText("4");
