@@ -194,7 +194,8 @@ public:
     // The skybox box takes the first line of the running level's skybox file, when there is one.
     void ShowSkybox();
     // The map properties show the running level: id, size, sky box, name, environment, player light, start and
-    // exit; the cell panels show the cursor cell (kept within the grid).
+    // exit; the free sprite's boxes its sprite of the chosen slot; the cell panels the cursor cell (kept within the
+    // grid).
     void ShowMapProperties();
     // Whether the map differs from what it was when last loaded, saved, emptied or shown: what a map save writes
     // of it (cells, header, free sprites, the editor's free meshes, lights, wanderers).

@@ -398,6 +398,7 @@ void TForm2::ShowMapProperties()
     ComboBox10Change(ComboBox10);
     Button31Click(Button31);
     Button5Click(Button5);
+    displayfspritedata(edfsprite);
     showcelldata();
 }
 

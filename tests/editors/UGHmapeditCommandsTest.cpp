@@ -563,6 +563,26 @@ TEST_F(MapEditorCommands, AfterRandomThePanelsShowTheGeneratedMap)
     EXPECT_FALSE(editor->Edit26->Invalid());
 }
 
+// The free sprite's boxes show the new map's sprite of their slot: "set" after "new" must not put the emptied map's
+// sprite back from them.
+TEST_F(MapEditorCommands, NewShowsTheEmptiedFreeSprite)
+{
+    freesprites[3].enabled = true;
+    freesprites[3].name = "spr_barrel1";
+    freesprites[3].x = 260;
+    editor->displayfspritedata(3);
+    ASSERT_EQ(editor->Edit16->Text(), "260");
+    AnswerQuestions(mrNo);
+    editor->New1->Click();
+    ASSERT_FALSE(freesprites[3].enabled);
+    EXPECT_EQ(editor->Edit16->Text(), "0");
+    EXPECT_EQ(editor->ComboBox2->Text(), "");
+    EXPECT_FALSE(editor->CheckBox8->Checked());
+    editor->Button7->Click();
+    EXPECT_FALSE(freesprites[3].enabled);
+    EXPECT_EQ(freesprites[3].name, "");
+}
+
 // ---- Export ----
 
 // The picture of the map is the last drawing as the view shows it, saved as a BMP under the chosen name: turned
