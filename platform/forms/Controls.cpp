@@ -182,8 +182,16 @@ void TControlWidget::resizeEvent(QResizeEvent*)
     });
 }
 
+QPoint TControlWidget::FrameOffset() const
+{
+    if (windowFlags() & Qt::FramelessWindowHint) return {};
+    const QPoint seen = geometry().topLeft() - pos();
+    return seen.isNull() ? FLastFrameOffset : seen;
+}
+
 void TControlWidget::moveEvent(QMoveEvent*)
 {
+    if (isWindow() && geometry().topLeft() != pos()) FLastFrameOffset = geometry().topLeft() - pos();
     FControl->FLeft = x();
     FControl->FTop = y() - (FControl->FParent ? FControl->FParent->ClientTop() : 0);
 }
@@ -393,8 +401,12 @@ void TWinControl::ApplyBounds()
         return;
     }
     // Left and Top follow the window wherever it goes (moveEvent), so a window the form never placed stays
-    // where the window manager put it, and one it places goes there.
-    if (FWidget->pos() != QPoint(FLeft, FTop)) FWidget->move(FLeft, FTop);
+    // where the window manager put it, and one it places goes there. They are the frame's place: the client
+    // area goes as far inside it as the frame the window has now (QWidget::move would use the frame Qt knows,
+    // none for a window that was borderless a moment ago, and the window came back a title bar higher).
+    const QPoint client = QPoint(FLeft, FTop) + FWidget->FrameOffset();
+    const QPoint known = FWidget->geometry().topLeft() - FWidget->pos();
+    if (FWidget->geometry().topLeft() != client) FWidget->move(client - known);
     if (FWidget->minimumSize() == FWidget->maximumSize())
         FWidget->setFixedSize(FWidth, FHeight + ClientTop()); // a dialog keeps the size it is given
     else

@@ -50,6 +50,10 @@ public:
 
     QPaintEngine* paintEngine() const override;
     TWinControl* Control() const { return FControl; }
+    // Where the client area of a top-level window lies in its frame. Qt learns a frame only once the window
+    // manager has drawn it: right after a borderless window gets its border back Qt counts none, and the frame
+    // last seen stands in; a borderless window has none.
+    QPoint FrameOffset() const;
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -72,6 +76,7 @@ private:
     QPoint ClientPos(const QMouseEvent& Event) const;
 
     TWinControl* FControl;
+    QPoint FLastFrameOffset;
 };
 
 // Keeps a standard control's own Qt widget (an edit box, a button ...) over the whole of the control's widget.
