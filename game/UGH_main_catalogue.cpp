@@ -138,7 +138,7 @@ void TForm1::preparehudpictures()
     const std::vector<THUDPicture> pictures = {
         {"ui_bg", 1.0, {&TForm1::csbackground, &TForm1::csperkbg, &TForm1::reqform}},
         {"ui_tooltip"}, {"ico_strength"}, {"ico_intelligence"}, {"ico_speed"}, {"ico_endurance"}, {"ico_sword"},
-        {"ico_bow"}, {"ico_armor"}, {"ico_magic"}, {"xpbar"}, {"xpindic"}, {"transp"},
+        {"ico_bow"}, {"ico_armor"}, {"ico_magic"}, {"transp"},
         {"but_0"}, {"but_1"}, {"but_2"}, {"male_0"}, {"male_1"}, {"male_2"}, {"female_0"}, {"female_1"},
         {"female_2"}, {"search_0"}, {"search_1"}, {"search_2"}, {"spr_door", 0.0}, {"spr_table", 0.0},
         {"fem_char"}, {"mal_char"}, {"oui_0"}, {"oui_1"}, {"oui_2"}, {"use_0"}, {"use_1"}, {"use_2"},
@@ -151,6 +151,8 @@ void TForm1::preparehudpictures()
         {"bar_bg", 1.0, {&TForm1::pl_hpbar_bg, &TForm1::pl_mpbar_bg, &TForm1::monster_hpbar_bg}},
         {"hpbar", 1.0, {&TForm1::pl_hpbar, &TForm1::monster_hpbar}},
         {"mpbar", 1.0, {&TForm1::pl_mpbar}},
+        {"xpbar", 1.0, {&TForm1::xpbar_bg}},
+        {"xpindic", 1.0, {&TForm1::xpbar}},
         {"corner_tl", 1.0, {&TForm1::corner_tl}},
         {"corner_tr", 1.0, {&TForm1::corner_tr}},
         {"corner_bl", 1.0, {&TForm1::corner_bl}},

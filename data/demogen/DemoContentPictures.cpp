@@ -539,8 +539,9 @@ std::vector<TNamedPicture> InterfacePictures()
         {"bar_bg", false, Bar({40, 34, 30})},
         {"hpbar", false, Bar({190, 30, 30})},
         {"mpbar", false, Bar({40, 70, 200})},
-        {"xpbar", false, Bar({200, 160, 40})},
-        {"xpindic", true, GlyphPicture(16, 16, "star", QColor(250, 214, 110))},
+        // The experience bar: the gold indicator grows over a dark ground as experience comes.
+        {"xpbar", false, Bar({40, 34, 30})},
+        {"xpindic", false, Bar({200, 160, 40})},
         {"corner_tl", true, Corner(false, false)},
         {"corner_tr", true, Corner(true, false)},
         {"corner_bl", true, Corner(false, true)},

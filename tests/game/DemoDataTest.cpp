@@ -997,8 +997,8 @@ TEST_F(DemoData, EveryPictureTheCatalogueNamesIsThere)
         EXPECT_TRUE(fs::is_directory(data / "text/ru" / folder)) << folder;
 }
 
-// The journal's first page (a new game opens it), the credits over more than two pages, and three looks of every
-// button, one for each state.
+// The journal's first page (a new game opens it), the credits over more than two pages, the experience bar, and
+// three looks of every button, one for each state.
 TEST_F(DemoData, TheInterfaceHasItsJournalCreditsAndAButtonLookPerState)
 {
     EXPECT_FALSE(ReadLines(GamePath("\\text\\en\\journal\\jrn_0.txt")).empty());
@@ -1011,6 +1011,14 @@ TEST_F(DemoData, TheInterfaceHasItsJournalCreditsAndAButtonLookPerState)
         const bool heading = std::none_of(line.begin(), line.end(), [](unsigned char c) { return std::islower(c); });
         EXPECT_FALSE(heading && !line.empty()) << line;
     }
+    // The experience bar's indicator stands out from its ground, which shows alone at no experience.
+    const auto middle = [](const std::string& name) {
+        auto tga = std::make_unique<TTGAImage>();
+        tga->LoadFromFile(GamePath("\\textures\\hq\\" + name + ".tga"));
+        const uint8_t* p = tga->ScanLine(tga->Height() / 2) + tga->Width() / 2 * tga->BytesPerPixel();
+        return p[0] + p[1] + p[2];
+    };
+    EXPECT_GT(middle("xpindic"), 2 * middle("xpbar"));
     for (const char* prefix : {"but", "male", "female", "search", "oui", "use", "save", "mnu", "jrn"}) {
         std::set<std::string> looks;
         for (int state = 0; state <= 2; ++state)

@@ -1,6 +1,7 @@
 // The start-up catalogue on the demo adventure's content: every table counts what the adventure holds, the content
 // files are read into the tables with their name overrides, and the materials made from the content's pictures
 // show those pictures (none falls back to the empty picture).
+#include "GLHUDObjects.h"
 #include "GLMaterial.h"
 #include "GameWindow.h"
 #include "UGH_data.h"
@@ -9,6 +10,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -88,6 +90,21 @@ TEST_F(GameDemoContent, TheContentsMaterialsShowTheirPictures)
     EXPECT_NE(StartUpLog().find("Start-up catalogue: cards 50, monsters 6 (monstercount 7), items 12, wall sets 2,"),
               std::string::npos);
     EXPECT_EQ(StartUpLog().find(" is missing"), std::string::npos) << StartUpLog();
+}
+
+// The head-up display's sprites show the pictures the catalogue loads for them: the experience bar's background
+// and indicator were named before their pictures were loaded and drew as a dark box.
+TEST_F(GameDemoContent, TheHUDsSpritesShowTheirPictures)
+{
+    TForm1& game = Game();
+    const std::pair<TGLHUDSprite*, const char*> sprites[] = {
+        {game.xpbar_bg, "xpbar"}, {game.xpbar, "xpindic"},  {game.pl_hpbar, "hpbar"},
+        {game.pl_mpbar, "mpbar"}, {game.corner_tl, "corner_tl"}, {game.key_gold, "keys_gold"}};
+    for (const auto& [sprite, name] : sprites) {
+        const TGLLibMaterial* material = sprite->Material()->GetLibMaterial();
+        ASSERT_NE(material, nullptr) << name;
+        EXPECT_EQ(material->Name(), name);
+    }
 }
 
 } // namespace
