@@ -161,21 +161,24 @@ bool DarkeningCovers(TGLHUDSprite& darkening)
 }
 
 // The short log within its box: from where it stands (90, 35) to the target button left of the enemy's picture,
-// and down to the top of the enemy's played card resting below it. It is fitted again only when the log or the
-// box changes.
+// and down to the top of the enemy's played card resting below it. Its entries are wrapped to the box's width
+// alone: the log's own breaks, made for a wider box, left short lines that pushed the older play of the turn out.
+// It is fitted again only when the log or the box changes.
 std::string ShortLogShown(const TForm1& form)
 {
     static std::string fitted, source;
     static int32_t fittedWidth = -1, fittedLines = -1;
     TGLCustomBitmapFont* font = form.battle_message->BitmapFont();
-    if (!font) return btlmsgtext;
+    if (!font || btlmsgtext.empty()) return btlmsgtext;
+    std::string entries;
+    for (const std::string& entry : btlmsgs) entries.append("* ").append(entry).append("\r\n");
     const float left = form.battle_message->Position()->X(), top = form.battle_message->Position()->Y();
     const float right = LeftEdge(form.monster_img) - 1.5f * gbuttons[59].w - 5;
     const float bottom = static_cast<float>(PlayedCardRestY(cPlayedCardH)) - cPlayedCardH / 2.0f - 5;
     const int32_t width = std::max(1, static_cast<int32_t>(right - left));
     const int32_t lines = static_cast<int32_t>((bottom - top) / (font->CharHeight() + font->VSpace()));
-    if (btlmsgtext != source || width != fittedWidth || lines != fittedLines) {
-        source = btlmsgtext;
+    if (entries != source || width != fittedWidth || lines != fittedLines) {
+        source = std::move(entries);
         fittedWidth = width;
         fittedLines = lines;
         fitted = FitBattleLog(source, width, lines, [font](std::string_view line) { return font->CalcStringWidth(line); });

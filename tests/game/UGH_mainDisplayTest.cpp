@@ -282,6 +282,35 @@ TEST_F(Display, TheShortLogStaysInItsBoxAndShowsTheNewestPlay)
     EXPECT_GT(lines, 3);
 }
 
+// The short log's entries are wrapped to its box once: no line but an entry's last leaves room for the next word,
+// as the log's own breaks for a wider box left ("Character" alone on a line), pushing the turn's older play out.
+TEST_F(Display, TheShortLogWrapsItsEntriesToTheBoxOnly)
+{
+    TScopedValue<bool> shortlog{shortbtllog, true};
+    gbuttons[59].w = 40;
+    clearbtlmsgs();
+    addbtlmsg("Character plays Lunging thrust. Character hits Cellar rat for 12 points.");
+    addbtlmsg("Cellar rat plays Gnaw. Cellar rat hits Character for 6 points.");
+    Frames(2, 0.05);
+    const TGLHUDText& log = *form->battle_message;
+    TGLCustomBitmapFont& font = *log.BitmapFont();
+    const float right = form->monster_img->Position()->X() - form->monster_img->Width() / 2 - 60;
+    const std::string text = log.Text();
+    std::vector<std::string> lines;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find("\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_GT(lines.size(), 1u) << text;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+        if (lines[k + 1].starts_with("* ")) continue;
+        const std::string joined = lines[k] + " " + lines[k + 1].substr(0, lines[k + 1].find(' '));
+        EXPECT_GT(log.Position()->X() + font.CalcStringWidth(joined), right) << text;
+    }
+    clearbtlmsgs();
+}
+
 TEST_F(Display, BattleScreenHidesOutsideABattleAndUnderTheCharacterScreenOrItemList)
 {
     struct Case {
