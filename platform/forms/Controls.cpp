@@ -182,16 +182,33 @@ void TControlWidget::resizeEvent(QResizeEvent*)
     });
 }
 
+namespace {
+
+constexpr Qt::WindowStates cLargeStates = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+} // namespace
+
 QPoint TControlWidget::FrameOffset() const
 {
     if (windowFlags() & Qt::FramelessWindowHint) return {};
-    const QPoint seen = geometry().topLeft() - pos();
-    return seen.isNull() ? FLastFrameOffset : seen;
+    return FLastFrameOffset.isNull() ? geometry().topLeft() - pos() : FLastFrameOffset;
+}
+
+void TControlWidget::TakeNormalBounds()
+{
+    const QRect normal = normalGeometry();
+    if (!(windowState() & cLargeStates) || !normal.isValid()) return;
+    const QPoint frame = normal.topLeft() - FrameOffset();
+    FControl->FLeft = frame.x();
+    FControl->FTop = frame.y();
+    FControl->FWidth = normal.width();
+    FControl->FHeight = normal.height() - FControl->ClientTop();
 }
 
 void TControlWidget::moveEvent(QMoveEvent*)
 {
-    if (isWindow() && geometry().topLeft() != pos()) FLastFrameOffset = geometry().topLeft() - pos();
+    if (isWindow() && !(windowState() & cLargeStates) && geometry().topLeft() != pos())
+        FLastFrameOffset = geometry().topLeft() - pos();
     FControl->FLeft = x();
     FControl->FTop = y() - (FControl->FParent ? FControl->FParent->ClientTop() : 0);
 }

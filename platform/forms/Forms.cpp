@@ -168,7 +168,8 @@ void TForm::SetWindowState(TWindowState Value)
     FWindowState = Value;
     if (!Widget()) return;
     static constexpr Qt::WindowState States[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
-    QWidget* widget = Widget();
+    TControlWidget* widget = Widget();
+    if (Value == wsNormal) widget->TakeNormalBounds();
     Qt::WindowStates states = widget->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     widget->setWindowState(states | States[Value]);
 }

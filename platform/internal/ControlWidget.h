@@ -50,10 +50,14 @@ public:
 
     QPaintEngine* paintEngine() const override;
     TWinControl* Control() const { return FControl; }
-    // Where the client area of a top-level window lies in its frame. Qt learns a frame only once the window
-    // manager has drawn it: right after a borderless window gets its border back Qt counts none, and the frame
-    // last seen stands in; a borderless window has none.
+    // Where the client area of a top-level window lies in its normal frame: the one last seen in the normal
+    // state. Qt's own idea of the frame is stale right after a borderless window gets its border back (it counts
+    // none) and while the window is maximised (the frame is often narrower then); a borderless window has none.
     QPoint FrameOffset() const;
+    // A maximised or full-screen window's control takes the bounds of its normal state at once: the window
+    // manager gives them back only later, and a caller reading them right after asking for the normal state
+    // (to keep them) must not read the maximised ones.
+    void TakeNormalBounds();
 
 protected:
     void paintEvent(QPaintEvent* Event) override;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -195,6 +196,24 @@ TEST(Forms, LeftAndTopPlaceTheWindowOnTheScreen)
         EXPECT_EQ(corner(placed), at);
     }
     EXPECT_EQ(placed.Width(), screen.width());
+}
+
+// A window manager gives a maximised window its normal bounds back later: they are the form's as soon as it asks
+// for the normal state, so that a caller keeping them (the game as it goes full screen) keeps those.
+TEST(Forms, AskingForTheNormalStateGivesTheNormalBoundsAtOnce)
+{
+    TForm form(nullptr);
+    form.SetBounds(30, 40, 200, 100);
+    form.Show();
+    Application->ProcessMessages();
+    form.SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+    ASSERT_GT(form.Width(), 200);
+    const auto bounds = [&] { return std::tuple(form.Left(), form.Top(), form.Width(), form.Height()); };
+    form.SetWindowState(wsNormal);
+    EXPECT_EQ(bounds(), std::tuple(30, 40, 200, 100));
+    Application->ProcessMessages();
+    EXPECT_EQ(bounds(), std::tuple(30, 40, 200, 100));
 }
 
 // The form's picture holds what its controls show, at the client size; without a window it is empty.
