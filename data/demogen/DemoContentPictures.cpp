@@ -728,13 +728,28 @@ QImage Sky(const TSkyColours& colours, int side)
         switch (side) {
         case 0: return Mix(zenith, {220, 220, 230}, std::max(0.0, cloud - 0.55)); // top
         case 1: return Scaled(ground, 0.7 + 0.5 * cloud);                         // bottom
-        case 6: return Mix({0, 0, 0}, {240, 236, 230}, std::clamp(cloud * 1.8 - 0.6, 0.0, 1.0)); // clouds
         default: {
             const double t = y / 63.0;
             return t < 0.6 ? Mix(zenith, horizon, t / 0.6) : Scaled(ground, 0.8 + 0.3 * cloud);
         }
         }
     });
+}
+
+// The clouds plane spreads over the whole sky inside the box, and the game blends it by its alpha: white clouds,
+// each pixel as opaque as its cloud is dense, on clear ground where the sky shows through.
+QImage Clouds()
+{
+    constexpr int cSide = 6; // the clouds' own stretch of the noise
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const double density = std::clamp(Fbm(x * 2 + cSide * 128, y * 2, 4, 4, 909) * 1.8 - 0.6, 0.0, 1.0);
+            line[x] = qPremultiply(qRgba(240, 236, 230, static_cast<int>(density * 255 + 0.5)));
+        }
+    }
+    return image;
 }
 
 // ---- Cards ----
@@ -800,8 +815,8 @@ void WriteContentPictures(const TDemoContent& content, TDemoOutput& output)
     const char* const sides[] = {"top", "bottom", "left", "right", "front", "back", "clouds"};
     for (int set = 0; set < static_cast<int>(std::size(cSkies)); ++set)
         for (int side = 0; side < 7; ++side)
-            PublishTexture(output, "skyboxes/" + std::to_string(set) + "/" + sides[side], Sky(cSkies[set], side),
-                           side == 6);
+            PublishTexture(output, "skyboxes/" + std::to_string(set) + "/" + sides[side],
+                           side == 6 ? Clouds() : Sky(cSkies[set], side), side == 6);
     // An icon for each of the hundred timed effect types (the catalogue reads them all), a glyph and a hue apiece.
     const char* const effectGlyphs[] = {"star",  "heart", "shield", "fire", "eye",
                                         "skull", "boot",  "wand",   "book", "disc"};

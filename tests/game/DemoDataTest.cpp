@@ -271,6 +271,27 @@ TEST_F(DemoData, TheLooksShowTheFaceAndTheButtonsDiffer)
     }
 }
 
+// The clouds plane covers the sky box's whole upper half and is blended by its alpha: clouds with clear sky between
+// them. An opaque picture hid the sky behind the noise's dark ground.
+TEST_F(DemoData, TheSkyShowsBetweenTheClouds)
+{
+    for (const char* set : {"0", "1", "2"}) {
+        TTGAImage clouds;
+        clouds.LoadFromFile(GamePath(std::string("\\textures\\hq\\skyboxes\\") + set + "\\clouds.tga"));
+        ASSERT_EQ(clouds.PixelFormat(), pf32bit) << set;
+        int32_t clear = 0, dense = 0;
+        for (int32_t y = 0; y < clouds.Height(); ++y)
+            for (int32_t x = 0; x < clouds.Width(); ++x) {
+                const uint8_t alpha = clouds.ScanLine(y)[4 * x + 3];
+                clear += alpha < 32;
+                dense += alpha > 160;
+            }
+        const int32_t pixels = clouds.Width() * clouds.Height();
+        EXPECT_GT(clear, pixels / 5) << set;
+        EXPECT_GT(dense, pixels / 20) << set;
+    }
+}
+
 TEST_F(DemoData, EverySoundTheGameAndTheCardsNameIsListedAndLoads)
 {
     // Each list names sounds whose file the engine reads (an MP3 before a WAV of the same name).
