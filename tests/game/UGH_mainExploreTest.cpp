@@ -40,6 +40,8 @@ protected:
         turnspeed = 10;
         exitx = exity = -1;
         camsnap = false;
+        rfmode = false;     // no request on screen: one blocks the turns (a test shows one)
+        mouseheld = false;  // no drag turning the view (a click test may leave the button down)
         Place(5, 5);
     }
 
