@@ -19,6 +19,7 @@
 #include "FileUtils.h"
 #include "GLCoordinates.h"
 #include "GLObjects.h"
+#include "ShellOpen.h"
 #include "VAVodad.h"
 #include "DemoDataCopy.h"
 #include "TempFolder.h"
@@ -65,6 +66,9 @@ protected:
     {
         SetMessageBoxHook(nullptr);
         SetFileDialogHook(nullptr);
+        // A test's opener answers every open until the test ends: the desktop's own would report later, in the
+        // next test, that nothing opened the file.
+        SetShellOpenHook(nullptr);
         Form2 = nullptr;
         editor.reset();
         Form1 = nullptr;

@@ -715,7 +715,6 @@ TEST_F(MapEditorCommands, ExportsAsWorkbooksInTheGamesFolder)
     editor->Exportmonsterdatabase1->Click();
     opens = false;
     editor->Exportcarddatabase1->Click();
-    SetShellOpenHook(nullptr);
     ASSERT_EQ(opened, (std::vector<std::string>{GamePath("\\monster_database.xlsx"), GamePath("\\card_database.xlsx")}));
     EXPECT_EQ(messages, std::vector<std::string>{"No program opened the spreadsheet. It is saved as " +
                                                  GamePath("\\card_database.xlsx")});
