@@ -51,15 +51,15 @@ void RegisterGLMultitextureCoordinatorClass(TAbstractMultitextureCoordinatorClas
 
 TGLContext* GetServiceContext()
 {
-    return vGLContextManager ? vGLContextManager->ServiceContext() : nullptr;
+    return vGLContextManager ? vGLContextManager->MadeServiceContext() : nullptr;
 }
 
-void InitContextModule()
+void InitContextModule(uint32_t AServiceStartTimeoutMs)
 {
     if (vGLContextManager) return;
     vMainThread = true;
     vGLContextManager = new TGLContextManager();
-    vGLContextManager->CreateServiceContext();
+    vGLContextManager->CreateServiceContext(AServiceStartTimeoutMs);
 }
 
 void DoneContextModule()

@@ -90,9 +90,13 @@ inline TGLContext* GetCurrentGLContext() { return vCurrentGLContext; }
 // The current context; raises the silent abort when there is none.
 TGLContext* GetCurrentGLContextOrAbort();
 
+// How long start-up waits for the service context to be made. A start-up that gives up goes on while the
+// service thread still works: contexts made meanwhile share with nothing.
+inline constexpr uint32_t cServiceStartTimeoutMs = 10000;
+
 // Creates the manager and starts the service context with the last registered context class (none
 // registered: the system runs without one, which is logged).
-void InitContextModule();
+void InitContextModule(uint32_t AServiceStartTimeoutMs = cServiceStartTimeoutMs);
 // Ends the service thread and frees the manager once no context is registered any more; forgets the
 // registered classes.
 void DoneContextModule();
@@ -103,6 +107,9 @@ template <class T> TGLContext* CreateGLContextOf() { return new T(); }
 // Appends a context class (no duplicate check); the manager creates the last one registered.
 void RegisterGLContextClass(TGLContextClass aClass);
 
+// The service context once its first task has run and made it: the context every new one shares with. Null
+// before (another thread is still making it, through temporary contexts of its own), when it could not be
+// made, and after the service thread ended.
 TGLContext* GetServiceContext();
 
 // ---------------------------------------------------------------------------------------------------------
@@ -351,14 +358,17 @@ public:
     void DestroyAllHandles();
 
     // Makes the service context and its thread and waits at most AStartTimeoutMs for the first task.
-    void CreateServiceContext(uint32_t AStartTimeoutMs = 10000);
+    void CreateServiceContext(uint32_t AStartTimeoutMs = cServiceStartTimeoutMs);
     // The service thread's idle step: keeps the thread running while tasks are queued, else empties the
     // queue and reports once when it has been idle for 30 seconds.
     void CheckServiceQueue();
     // Ends the service thread.
     void Terminate();
     bool Terminated() const { return FTerminated; }
+    // The service thread's context, made or not (GetServiceContext gives it once it is made).
     TGLContext* ServiceContext() const { return FServiceContext.load(); }
+    // The service context once its first task has finished and left it valid; null otherwise.
+    TGLContext* MadeServiceContext() const;
 
 private:
     friend class TGLContext;
@@ -385,6 +395,9 @@ private:
     double FLastTaskStartTime = 0; // DistinctMillisecondClock when the last task was queued (queue lock)
     bool FReported = false;        // the idle report was given (queue lock)
     std::atomic<TGLContext*> FServiceContext{nullptr};
+    // Set when the first task (the one that makes the service context) has run; until then the context
+    // belongs to the service thread alone.
+    std::shared_ptr<TFinishTaskEvent> FServiceStarted;
 };
 
 // ---------------------------------------------------------------------------------------------------------

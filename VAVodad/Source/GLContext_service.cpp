@@ -85,13 +85,23 @@ void TGLContextManager::CreateServiceContext(uint32_t AStartTimeoutMs)
     FServiceContext = context;
     FLastTaskStartTime = DistinctMillisecondClock();
     FServiceStarter = std::make_unique<TFinishTaskEvent>();
+    // The event is shared with the queue, so a task that finishes after the time-out signals a live event; made
+    // before the thread, which reads it.
+    FServiceStarted = std::make_shared<TFinishTaskEvent>();
     FThread = std::make_unique<TServiceContextThread>(this);
-    // The event is shared with the queue, so a task that finishes after the time-out signals a live event.
-    auto started = std::make_shared<TFinishTaskEvent>();
     TServiceContextThread* const thread = FThread.get();
-    QueueServiceTask([thread] { thread->InitializeServiceContext(); }, started);
-    if (!started->WaitFor(AStartTimeoutMs))
+    QueueServiceTask([thread] { thread->InitializeServiceContext(); }, FServiceStarted);
+    if (!FServiceStarted->WaitFor(AStartTimeoutMs))
         GlobalLogSession()->LogErrorFmt("%s: can't initialize rendering context", {cServiceThreadClass});
+}
+
+// The event is set after the task's last step, so what the service thread did to the context is seen whole
+// here, and it does nothing more to it until the thread ends.
+TGLContext* TGLContextManager::MadeServiceContext() const
+{
+    TGLContext* const context = FServiceContext.load();
+    if (!context || !FServiceStarted || !FServiceStarted->WaitFor(0)) return nullptr;
+    return context->IsValid() ? context : nullptr;
 }
 
 // Runs on the service thread, under the queue lock; after Terminate the starter stays set so the thread

@@ -86,6 +86,7 @@ std::string WithLastError(std::string_view AText)
 }
 
 const char* const cFailedToShare = "DoCreateContext - Failed to share contexts";
+std::function<void()> vTemporaryContextTestHook;
 const char* const cFailedToShareWithService = "DoCreateContext - Failed to share contexts with resource context";
 
 } // namespace
@@ -93,6 +94,11 @@ const char* const cFailedToShareWithService = "DoCreateContext - Failed to share
 void RegisterGLWin32Context()
 {
     RegisterGLContextClass(&CreateGLContextOf<TGLWin32Context>);
+}
+
+void SetTemporaryContextTestHook(std::function<void()> AHook)
+{
+    vTemporaryContextTestHook = std::move(AHook);
 }
 
 TGLWin32Context::TGLWin32Context()
@@ -332,6 +338,7 @@ void TGLWin32Context::CreateTemporaryLegacyContext()
         throw Exception("Unable to create legacy context\r\n" + ClassNameOf(typeid(E)) + ": " + E.what());
     }
     FLegacyContextsOnly = false;
+    if (vTemporaryContextTestHook) vTemporaryContextTestHook();
 }
 
 // Keeps FShareContext.

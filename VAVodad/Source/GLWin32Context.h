@@ -12,6 +12,7 @@
 #include "PlatformGL.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class TGLWin32Context : public TGLContext {
@@ -77,3 +78,7 @@ private:
 // Registers TGLWin32Context as the context class the manager creates; program start-up calls it before the
 // context module starts.
 void RegisterGLWin32Context();
+
+// A test seam: AHook runs on the thread that makes a context each time the temporary context that lets it
+// choose its format has been made and is still there (null: nothing runs).
+void SetTemporaryContextTestHook(std::function<void()> AHook);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 // After the test framework: Xlib's macros (None, Bool, Status) clash with names in other headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -124,4 +127,70 @@ TEST_F(GLWin32ContextWindow, DestroyingTheFormDestroysTheContextFirst)
     EXPECT_TRUE(Context->IsValid());
     PglNotifyWindowDestroying(Viewer);
     EXPECT_FALSE(Context->IsValid());
+}
+
+// The game's window made while a busy machine has not yet let the service thread make its context: start-up
+// has given up waiting, and the service thread stands on the temporary context it chooses its format with,
+// which it destroys a moment later. The window's context must not take that one as its partner, and must
+// claim to share only what it really shares; a context made once the service context stands shares with it.
+TEST_F(GLWin32ContextWindow, AWindowMadeWhileTheServiceContextIsMadeSharesOnlyWhatItReallyShares)
+{
+    // The service thread waits on its temporary context until the test lets it go.
+    auto held = std::make_shared<TFinishTaskEvent>();
+    auto released = std::make_shared<TFinishTaskEvent>();
+    struct TRestart {
+        std::shared_ptr<TFinishTaskEvent> Released;
+        TGLWin32Context*& Context;
+        // Whatever the test's end, the service thread goes on, and the suite's next tests find a service
+        // context made the ordinary way.
+        ~TRestart()
+        {
+            Released->SetEvent();
+            Free(Context); // a context still registered would keep the old manager
+            Context = nullptr;
+            DoneContextModule();
+            SetTemporaryContextTestHook(nullptr);
+            SetUpTestSuite();
+        }
+    } restart{released, Context};
+    Free(Context); // made on the manager about to be replaced
+    Context = nullptr;
+    SetTemporaryContextTestHook([held, released, mainThread = std::this_thread::get_id()] {
+        if (std::this_thread::get_id() == mainThread) return;
+        held->SetEvent();
+        released->WaitFor(TFinishTaskEvent::cInfinite);
+    });
+    DoneContextModule();
+    RegisterGLWin32Context();
+    InitContextModule(20);
+    ASSERT_TRUE(held->WaitFor(10000)) << "the service thread never made its temporary context";
+    Context = dynamic_cast<TGLWin32Context*>(vGLContextManager->CreateContext());
+    Context->SetOptions({rcoDoubleBuffered});
+    Context->CreateContext(reinterpret_cast<void*>(Viewer));
+    ASSERT_TRUE(Context->IsValid());
+    EXPECT_EQ(GetServiceContext(), nullptr);
+    released->SetEvent();
+
+    // A texture the service context makes once it stands (the task waits behind the start-up).
+    GLuint texture = 0;
+    AddTaskForServiceContext([&] {
+        GetCurrentGL()->GenTextures(1, &texture);
+        GetCurrentGL()->BindTexture(GL_TEXTURE_2D, texture);
+        GetCurrentGL()->Finish();
+    });
+    TGLContext* const service = GetServiceContext();
+    ASSERT_NE(service, nullptr);
+    ASSERT_NE(texture, 0u);
+    const auto seesTexture = [&](TGLContext* AContext) {
+        const TActiveContext active(AContext);
+        return GetCurrentGL()->IsTexture(texture) == GL_TRUE;
+    };
+    EXPECT_EQ(Context->SharesWith(service), seesTexture(Context));
+    EXPECT_EQ(service->SharesWith(Context), seesTexture(Context));
+
+    TGLWin32Context* const later = dynamic_cast<TGLWin32Context*>(vGLContextManager->CreateContext());
+    later->CreateMemoryContext(nullptr, 2, 2, 1);
+    EXPECT_TRUE(later->SharesWith(service));
+    EXPECT_TRUE(seesTexture(later));
+    Free(later);
 }
