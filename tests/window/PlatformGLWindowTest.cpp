@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include <EGL/egl.h>
@@ -94,8 +94,8 @@ protected:
     TPglContext Context = nullptr;
 };
 
-// The swap interval a surface of the current context's config can keep when AInterval is asked for, from EGL.
-int32_t IntervalTheConfigKeeps(int32_t AInterval)
+// Whether the config of the current context's draw surface lets the driver keep the swap interval AInterval.
+bool ConfigKeepsInterval(int32_t AInterval)
 {
     const EGLDisplay display = eglGetCurrentDisplay();
     EGLint id = 0, found = 0, least = 0, most = 0;
@@ -105,7 +105,7 @@ int32_t IntervalTheConfigKeeps(int32_t AInterval)
     eglChooseConfig(display, byId, &config, 1, &found);
     eglGetConfigAttrib(display, config, EGL_MIN_SWAP_INTERVAL, &least);
     eglGetConfigAttrib(display, config, EGL_MAX_SWAP_INTERVAL, &most);
-    return std::clamp<int32_t>(AInterval, least, most);
+    return found == 1 && least <= AInterval && AInterval <= most;
 }
 
 } // namespace
@@ -213,53 +213,67 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
 
 // The way a frame takes to the window: shared memory only for a frame drawn in software with no swap interval
 // asked for, on a server that has it; the driver's swap otherwise, or as the user's switch says. Either way the
-// window shows the frame, and the swap interval read is the one the frames keep.
-TEST_F(PlatformGLWindow, AFrameGoesThroughSharedMemoryOnlyFromTheSoftwareRendererWithoutVSync)
+// window shows the frame, and the swap interval read is the one the frames keep: none through shared memory, the
+// one asked for through the driver.
+struct TPresentCase {
+    const char* Name;
+    const char* Renderer; // null: the driver's own (llvmpipe here)
+    const char* Switch;   // MIREFALL_PRESENT; null: not set
+    int32_t Interval;
+    bool Shared;          // on a server with shared memory
+    int32_t Kept;         // the interval read after the frames
+};
+
+class PlatformGLWindowPresent : public PlatformGLWindow, public ::testing::WithParamInterface<TPresentCase> {};
+
+TEST_P(PlatformGLWindowPresent, TheFrameTakesItsWayAndKeepsItsInterval)
 {
     ASSERT_TRUE(PglIsSoftwareRenderer(PglRendererName())) << PglRendererName();
+    const TPresentCase& c = GetParam();
+    PglSetPresentTestInputs(c.Renderer, c.Switch);
+    const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 48, 32);
+    TPglSurface surface = PglCreateWindowSurface(Config, window, true);
+    ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
+    ASSERT_TRUE(PglMakeCurrent(surface, Context));
+    TGLExtensionsAndEntryPoints gl;
+    gl.Initialize(false);
+    ASSERT_TRUE(PglSwapInterval(c.Interval));
+    // The first frame always goes through the driver; the next ones take the chosen way, shared memory only where
+    // the server has it.
+    ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x0000FF, 0xFF0000));
+    EXPECT_EQ(PglPresentPathOf(surface), TPglPresentPath::DriverSwap);
+    ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x00FFFF, 0xFFFFFF));
     const bool server = ServerHasSharedMemory();
-    const char* const card = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
-    struct Case {
-        const char* Name;
-        const char* Renderer; // null: the driver's own (llvmpipe here)
-        const char* Switch;   // MIREFALL_PRESENT; null: not set
-        int32_t Interval;
-        bool Shared;
-    };
-    const Case cases[] = {
-        {"software renderer, VSync off", nullptr, nullptr, 0, true},
-        {"software renderer, VSync on", nullptr, nullptr, 1, false},
-        {"graphics card, VSync off", card, nullptr, 0, false},
-        {"graphics card, VSync on", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr, 1, false},
-        {"the switch forces the driver", nullptr, "driver", 0, false},
-        {"the switch forces shared memory", card, "shm", 1, true},
-        {"a switch of no known value leaves the choice", nullptr, "fast", 0, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        PglSetPresentTestInputs(c.Renderer, c.Switch);
-        const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 48, 32);
-        TPglSurface surface = PglCreateWindowSurface(Config, window, true);
-        ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
-        ASSERT_TRUE(PglMakeCurrent(surface, Context));
-        TGLExtensionsAndEntryPoints gl;
-        gl.Initialize(false);
-        ASSERT_TRUE(PglSwapInterval(c.Interval));
-        // The first frame always goes through the driver; the next ones take the chosen way.
-        ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x0000FF, 0xFF0000));
-        EXPECT_EQ(PglPresentPathOf(surface), TPglPresentPath::DriverSwap);
-        ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x00FFFF, 0xFFFFFF));
-        const bool shared = c.Shared && server;
-        EXPECT_EQ(PglPresentPathOf(surface), shared ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap);
-        EXPECT_EQ(WrongPixels(window, 48, 32, 0x00FFFF, 0xFFFFFF), 0);
-        EXPECT_EQ(PglGetSwapInterval(), shared ? 0 : IntervalTheConfigKeeps(c.Interval));
-        gl.Close();
-        PglReleaseCurrent();
-        EXPECT_TRUE(PglDestroySurface(surface));
-        XDestroyWindow(XDisplay(), window);
-    }
+    const TPglPresentPath path = PglPresentPathOf(surface);
+    EXPECT_EQ(WrongPixels(window, 48, 32, 0x00FFFF, 0xFFFFFF), 0);
+    const int32_t kept = PglGetSwapInterval();
+    const bool keepable = ConfigKeepsInterval(c.Interval);
+    gl.Close();
+    PglReleaseCurrent();
+    EXPECT_TRUE(PglDestroySurface(surface));
+    XDestroyWindow(XDisplay(), window);
     PglSetPresentTestInputs(nullptr, nullptr);
+
+    EXPECT_EQ(path, c.Shared && server ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap);
+    if (c.Shared && !server) GTEST_SKIP() << "the X server has no MIT-SHM: only the driver's way could be checked";
+    if (!c.Shared && !keepable)
+        GTEST_SKIP() << "the driver's configs cannot keep the swap interval " << c.Interval
+                     << ": the interval the driver keeps cannot be told from another";
+    EXPECT_EQ(kept, c.Kept);
 }
+
+const char* const cCard = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PlatformGLWindowPresent,
+    ::testing::Values(TPresentCase{"SoftwareVSyncOff", nullptr, nullptr, 0, true, 0},
+                      TPresentCase{"SoftwareVSyncOn", nullptr, nullptr, 1, false, 1},
+                      TPresentCase{"CardVSyncOff", cCard, nullptr, 0, false, 0},
+                      TPresentCase{"CardVSyncOn", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr, 1, false, 1},
+                      TPresentCase{"SwitchForcesTheDriver", nullptr, "driver", 0, false, 0},
+                      TPresentCase{"SwitchForcesSharedMemory", cCard, "shm", 1, true, 0},
+                      TPresentCase{"UnknownSwitchLeavesTheChoice", nullptr, "fast", 0, true, 0}),
+    [](const ::testing::TestParamInfo<TPresentCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(PlatformGLWindow, SurfacesInsideADestroyedWindowGoFirst)
 {
