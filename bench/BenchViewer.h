@@ -6,10 +6,14 @@
 
 #include <cstdint>
 
-// Nil when no OpenGL context could be made: the benchmark skips.
-inline TGLMemoryViewer* NewBenchViewer(TGLCamera* camera, int32_t width, int32_t height)
+// Nil when no OpenGL context could be made: the benchmark skips. The buffer's context options are the buffer's
+// defaults unless given.
+inline TGLMemoryViewer* NewBenchViewer(TGLCamera* camera, int32_t width, int32_t height,
+                                       TContextOptions options = TContextOptions{roDoubleBuffer, roRenderToWindow,
+                                                                                 roDebugContext})
 {
     auto* viewer = new TGLMemoryViewer(nullptr);
+    viewer->Buffer()->SetContextOptions(options);
     viewer->SetWidth(width);
     viewer->SetHeight(height);
     viewer->SetCamera(camera);

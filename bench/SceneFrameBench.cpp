@@ -5,6 +5,9 @@
 // driver's rasterising is in both; "covered" is the share of the frame the cubes fill, the same in both when
 // they draw the same picture. Run with LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
 //
+// BM_CubesEngineAgainstLimit draws the same cubes through the engine and by a minimal program of its own (its own
+// context, state and calls), frame after frame in turn, and reports the ratio of the two.
+//
 // The cube is a small object of this file: a scene object with a material whose display list is a unit cube
 // with normals and texture coordinates; the cubes play one shared list, as the hand-written loop does.
 #include "GLContext.h"
@@ -17,10 +20,16 @@
 #include "OpenGLAdapter.h"
 #include "VAVodad.h"
 
+#include "PlatformGL.h"
+#include "RendererHeap.h"
+
 #include <benchmark/benchmark.h>
 #include "BenchBaseline.h"
 #include "BenchViewer.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -73,7 +82,8 @@ public:
 // The scene, its light and cubes, the material library and a 1024 x 768 memory viewer; Ready is false without
 // OpenGL.
 struct TBenchScene {
-    explicit TBenchScene(int32_t cubes)
+    explicit TBenchScene(int32_t cubes, TContextOptions options = TContextOptions{roDoubleBuffer, roRenderToWindow,
+                                                                                   roDebugContext})
     {
         RegisterGLWin32Context();
         InitContextModule();
@@ -103,7 +113,7 @@ struct TBenchScene {
             CubePosition(i, at);
             cube->Position()->SetPoint(at[0], at[1], at[2]);
         }
-        Viewer = NewBenchViewer(camera, cWidth, cHeight);
+        Viewer = NewBenchViewer(camera, cWidth, cHeight, options);
         Ready = Viewer != nullptr;
     }
     ~TBenchScene()
@@ -113,8 +123,8 @@ struct TBenchScene {
         Free(Library);
         DoneContextModule();
     }
-    // The share of the frame's pixels that show a cube rather than the background (the clear colour black).
-    double Covered() const
+    // The frame the viewer drew last, RGBA rows bottom first.
+    std::vector<uint8_t> Pixels() const
     {
         std::vector<uint8_t> rgba(static_cast<size_t>(cWidth) * cHeight * 4);
         TGLContext* context = Viewer->Buffer()->RenderingContext();
@@ -122,6 +132,12 @@ struct TBenchScene {
         context->GLStates()->SetPackAlignment(1);
         GetCurrentGL()->ReadPixels(0, 0, cWidth, cHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         context->Deactivate();
+        return rgba;
+    }
+    // The share of the frame's pixels that show a cube rather than the background (the clear colour black).
+    double Covered() const
+    {
+        const std::vector<uint8_t> rgba = Pixels();
         size_t covered = 0;
         for (size_t i = 0; i < rgba.size(); i += 4) covered += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0;
         return static_cast<double>(covered) / (cWidth * cHeight);
@@ -201,5 +217,228 @@ void BM_HandWrittenFrameCubes(benchmark::State& state)
 BENCHMARK(BM_HandWrittenFrameCubes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_BASELINE(BM_SceneFrameCubes, BM_HandWrittenFrameCubes);
+
+// ---------------------------------------------------------------------------------------------------------
+// The engine against the limit, in one process, frame by frame
+
+// The game's main viewer's options: double buffer, stencil, destination alpha, no debug context.
+const TContextOptions cGameOptions{roDoubleBuffer, roStencilBuffer, roRenderToWindow, roDestinationAlpha};
+
+// The limit: a minimal program of its own drawing the same cubes, on a p-buffer and context of its own of the
+// game viewer's format (colour with alpha, depth, stencil). It sets OpenGL's state once, as such a program does:
+// depth test, culling, lighting with one light at the scene light's place, the engine's texture (its texels
+// copied), OpenGL's default material; each frame is a clear, the two matrices, the light's position and per cube
+// a translate and the cube's list, ended by glFinish. It makes its context current for each frame and lets it go
+// after, as the engine's viewer does.
+class THandCubes {
+public:
+    THandCubes(int32_t cubes, const TMatrix4f& projection, const TMatrix4f& view, const std::vector<uint8_t>& texels,
+               int32_t textureSize)
+        : FCubes(cubes), FProjection(projection), FView(view)
+    {
+        const int32_t request[] = {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
+                                   WGL_DEPTH_BITS_ARB, 24, WGL_STENCIL_BITS_ARB, 8, 0};
+        TPglConfig config = 0;
+        if (PglChooseConfigs(request, &config, 1) != 1) return;
+        FSurface = PglCreatePbuffer(config, cWidth, cHeight);
+        FContext = FSurface ? PglCreateContext(config, nullptr, nullptr) : nullptr;
+        if (!FContext || !PglMakeCurrent(FSurface, FContext)) return;
+        FGL.Initialize(false);
+        TGLExtensionsAndEntryPoints& gl = FGL;
+        FList = gl.GenLists(1);
+        gl.NewList(FList, GL_COMPILE);
+        DrawUnitCube(&gl);
+        gl.EndList();
+        gl.GenTextures(1, &FTexture);
+        gl.BindTexture(GL_TEXTURE_2D, FTexture);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureSize, textureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      texels.data());
+        gl.Viewport(0, 0, cWidth, cHeight);
+        gl.ClearColor(0, 0, 0, 1);
+        gl.Enable(GL_DEPTH_TEST);
+        gl.Enable(GL_CULL_FACE);
+        gl.Enable(GL_LIGHTING);
+        gl.Enable(GL_LIGHT0);
+        gl.Enable(GL_TEXTURE_2D);
+        PglReleaseCurrent();
+        Ready = true;
+    }
+    ~THandCubes()
+    {
+        if (FContext && PglMakeCurrent(FSurface, FContext)) {
+            if (FList) FGL.DeleteLists(FList, 1);
+            if (FTexture) FGL.DeleteTextures(1, &FTexture);
+            PglReleaseCurrent();
+        }
+        if (FContext) PglDestroyContext(FContext);
+        if (FSurface) PglDestroySurface(FSurface);
+    }
+    THandCubes(const THandCubes&) = delete;
+    THandCubes& operator=(const THandCubes&) = delete;
+
+    void Frame()
+    {
+        PglMakeCurrent(FSurface, FContext);
+        TGLExtensionsAndEntryPoints& gl = FGL;
+        const float lightPosition[4] = {0, 20, 60, 1};
+        gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        gl.MatrixMode(GL_PROJECTION);
+        gl.LoadMatrixf(&FProjection.X.X);
+        gl.MatrixMode(GL_MODELVIEW);
+        gl.LoadMatrixf(&FView.X.X);
+        gl.Lightfv(GL_LIGHT0, GL_POSITION, lightPosition);
+        for (int32_t i = 0; i < FCubes; ++i) {
+            float at[3];
+            CubePosition(i, at);
+            gl.PushMatrix();
+            gl.Translatef(at[0], at[1], at[2]);
+            gl.CallList(FList);
+            gl.PopMatrix();
+        }
+        gl.Finish();
+        PglReleaseCurrent();
+    }
+    std::vector<uint8_t> Pixels()
+    {
+        std::vector<uint8_t> rgba(static_cast<size_t>(cWidth) * cHeight * 4);
+        PglMakeCurrent(FSurface, FContext);
+        FGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        FGL.ReadPixels(0, 0, cWidth, cHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        PglReleaseCurrent();
+        return rgba;
+    }
+
+    bool Ready = false;
+
+private:
+    int32_t FCubes;
+    TMatrix4f FProjection, FView;
+    TPglSurface FSurface = nullptr;
+    TPglContext FContext = nullptr;
+    TGLExtensionsAndEntryPoints FGL;
+    GLuint FList = 0, FTexture = 0;
+};
+
+// The wall-clock and the calling thread's processor time since it was made, in milliseconds.
+class TFrameClock {
+public:
+    TFrameClock() : FWall(Now(CLOCK_MONOTONIC)), FThread(Now(CLOCK_THREAD_CPUTIME_ID)) {}
+    double WallMs() const { return Now(CLOCK_MONOTONIC) - FWall; }
+    double ThreadMs() const { return Now(CLOCK_THREAD_CPUTIME_ID) - FThread; }
+
+private:
+    static double Now(clockid_t clock)
+    {
+        timespec t{};
+        clock_gettime(clock, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    }
+    double FWall, FThread;
+};
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// The engine's texels of the cubes' texture, RGBA rows bottom first; its size in textureSize.
+std::vector<uint8_t> EngineTexels(TBenchScene& bench, int32_t& textureSize)
+{
+    TGLContext* context = bench.Viewer->Buffer()->RenderingContext();
+    context->Activate();
+    TGLExtensionsAndEntryPoints& gl = *GetCurrentGL();
+    TGLStateCache& states = *context->GLStates();
+    states.SetActiveTexture(0);
+    states.SetTextureBinding(0, ttTexture2D, bench.Library->TextureByName("cube")->Handle());
+    GLint width = 0;
+    gl.GetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    std::vector<uint8_t> texels(static_cast<size_t>(width) * width * 4);
+    states.SetPackAlignment(1);
+    gl.GetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    context->Deactivate();
+    textureSize = width;
+    return texels;
+}
+
+// The pixels of two frames whose colour differs by more than 2 in a channel.
+double DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    size_t differing = 0;
+    for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a[i + c]) - int(b[i + c])) > 2) {
+                ++differing;
+                break;
+            }
+    return static_cast<double>(differing);
+}
+
+// The cube frame through the engine (a memory viewer with the game viewer's options) and by the limit above,
+// alternating frame by frame in one process and swapping which goes first each round, so both see the same load.
+// Counters: the medians of each frame's wall time and of the main thread's processor time, in milliseconds, their
+// ratios (engine / limit), and the pixels where the two pictures differ (0 when they draw the same). The second
+// argument fixes glibc's heap thresholds as the program does for the software renderer (kept:1); that lasts for
+// the process, so the cases with the default heap run first.
+void BM_CubesEngineAgainstLimit(benchmark::State& state)
+{
+    const auto cubes = static_cast<int32_t>(state.range(0));
+    if (state.range(1) != 0 && KeepFrameBuffersInHeap() != THeapSetting::Kept) {
+        state.SkipWithError("the heap thresholds are fixed only where the software renderer draws");
+        return;
+    }
+    TBenchScene bench(cubes, cGameOptions);
+    if (!bench.Ready) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    bench.Viewer->Buffer()->WrapUpRendering = [](TObject*, TGLRenderContextInfo&) { GetCurrentGL()->Finish(); };
+    TGLTransformation& pipeline = *bench.Viewer->Buffer()->RenderingContext()->PipelineTransformation();
+    int32_t textureSize = 0;
+    const std::vector<uint8_t> texels = EngineTexels(bench, textureSize);
+    THandCubes hand(cubes, pipeline.ProjectionMatrix(), pipeline.ViewMatrix(), texels, textureSize);
+    if (!hand.Ready) {
+        state.SkipWithError("no p-buffer context for the hand-written frame");
+        return;
+    }
+    // Each side's first frames compile the renderer's shaders for their states.
+    for (int i = 0; i < 10; ++i) {
+        bench.Viewer->Render();
+        hand.Frame();
+    }
+    std::vector<double> engineWall, engineThread, limitWall, limitThread;
+    int64_t round = 0;
+    for (auto _ : state) {
+        const bool engineFirst = (round++ & 1) == 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool engine = (side == 0) == engineFirst;
+            const TFrameClock clock;
+            if (engine)
+                bench.Viewer->Render();
+            else
+                hand.Frame();
+            (engine ? engineWall : limitWall).push_back(clock.WallMs());
+            (engine ? engineThread : limitThread).push_back(clock.ThreadMs());
+        }
+    }
+    const double engineMs = Median(engineWall), limitMs = Median(limitWall);
+    const double engineCpu = Median(engineThread), limitCpu = Median(limitThread);
+    state.counters["engine_ms"] = engineMs;
+    state.counters["limit_ms"] = limitMs;
+    state.counters["ratio"] = limitMs > 0 ? engineMs / limitMs : 0;
+    state.counters["engine_cpu_ms"] = engineCpu;
+    state.counters["limit_cpu_ms"] = limitCpu;
+    state.counters["cpu_ratio"] = limitCpu > 0 ? engineCpu / limitCpu : 0;
+    state.counters["differing_pixels"] = DifferingPixels(bench.Pixels(), hand.Pixels());
+}
+BENCHMARK(BM_CubesEngineAgainstLimit)
+    ->ArgsProduct({{1000, 5000}, {0, 1}})
+    ->ArgNames({"cubes", "kept"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 } // namespace
