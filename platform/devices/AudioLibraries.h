@@ -1,7 +1,8 @@
 // The audio libraries under the sound output report their own troubles on the terminal: every backend the OpenAL
 // library tries on a machine without a sound card prints several lines. The program says once, in its own log,
-// that sound is off; these keep the libraries quiet until a device is open, and from then on bring the ALSA
-// library's errors (a device lost, a buffer run dry) to the program's log in its own words.
+// that sound is off; these keep the libraries quiet until a device is being opened, and from then on bring the ALSA
+// library's errors (a device held by another program, a device lost, a buffer run dry) to the program's log in its
+// own words.
 #pragma once
 
 // At the program's start, before any other thread runs (changing the environment is safe only then): the OpenAL
@@ -14,8 +15,8 @@ void QuietAudioLibrariesAtStart();
 // thread; only the first acts.
 void QuietAudioLibraries();
 
-// A sound device was opened (AReport given) or closed (null). While one is open, each ALSA error reaches AReport
-// as one line: the function that failed, its message and the system's error text; AReport may be called from the
-// library's own threads.
+// A sound device is being opened or is open (AReport given), or none is (null). Meanwhile each ALSA error reaches
+// AReport as one line: the function that failed, its message and the system's error text; AReport may be called
+// from the library's own threads.
 using TAudioErrorReport = void (*)(const char* AMessage);
 void ReportAudioDeviceErrors(TAudioErrorReport AReport);

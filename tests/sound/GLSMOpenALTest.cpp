@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
 namespace {
 
 class GLSMOpenALFake : public ::testing::Test {
@@ -99,6 +104,42 @@ TEST_F(GLSMOpenALFake, WithoutADeviceTheManagerStaysOffAndSaysSoOnce)
     EXPECT_FALSE(manager->Active());
     EXPECT_EQ(ActiveSoundManager(), nullptr);
     EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Sound is off: no OpenAL device could be opened"}));
+}
+
+// The ALSA library raising errors while the device opens, as a card another program holds or a format the card
+// refuses makes it do: an open that succeeds logs every one, an open that fails its first, where the failure began,
+// before saying sound is off.
+TEST_F(GLSMOpenALFake, AudioErrorsRaisedWhileTheDeviceOpensReachTheLog)
+{
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW);
+    if (!alsa) GTEST_SKIP() << "the ALSA library is not installed";
+    using TPcmOpen = int (*)(void**, const char*, int, int);
+    static TPcmOpen pcmOpen = reinterpret_cast<TPcmOpen>(dlsym(alsa, "snd_pcm_open"));
+    ASSERT_NE(pcmOpen, nullptr);
+    static TOpenALEntryPoints table = FakeAL().table;
+    table.alcOpenDevice = [](const ALCchar* name) {
+        for (const char* pcm : {"mirefall_first_pcm", "mirefall_second_pcm"}) {
+            void* handle = nullptr;
+            EXPECT_LT(pcmOpen(&handle, pcm, 0, 0), 0);
+        }
+        return FakeAL().table.alcOpenDevice(name);
+    };
+    SetOpenALOverride(&table);
+    for (const bool noDevice : {false, true}) {
+        SCOPED_TRACE(noDevice ? "the open fails" : "the open succeeds");
+        FakeAL().noDevice = noDevice;
+        TGLLogCapture log;
+        manager->SetActive(true);
+        EXPECT_EQ(manager->Active(), !noDevice);
+        const std::vector<std::string> texts = log.Texts();
+        ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+        EXPECT_EQ(texts[0], "Sound device error: ALSA snd_pcm_open_noupdate: Unknown PCM mirefall_first_pcm");
+        EXPECT_EQ(texts[1], noDevice ? "Sound is off: no OpenAL device could be opened"
+                                     : "Sound device error: ALSA snd_pcm_open_noupdate: Unknown PCM "
+                                       "mirefall_second_pcm");
+        manager->SetActive(false);
+    }
+    dlclose(alsa);
 }
 
 TEST_F(GLSMOpenALFake, FirstUpdateMakesVoiceAndBufferAndSendsEverythingInOrder)

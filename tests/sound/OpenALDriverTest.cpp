@@ -219,7 +219,15 @@ TEST(OpenALWithoutSoundCard, KeepsTheTerminalQuiet)
     TGLSMOpenAL manager(nullptr);
     manager.SetActive(true);
     EXPECT_EQ(terminal.Text(), "");
-    if (!manager.Active())
-        EXPECT_EQ(log.Texts(), (std::vector<std::string>{"Sound is off: no OpenAL device could be opened"}));
+    // The log says sound is off, after the error where the ALSA library's failure began (none where the library
+    // failed without a word).
+    if (!manager.Active()) {
+        std::vector<std::string> texts = log.Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.back(), "Sound is off: no OpenAL device could be opened");
+        texts.pop_back();
+        EXPECT_LE(texts.size(), 1u);
+        for (const std::string& text : texts) EXPECT_EQ(text.rfind("Sound device error: ALSA ", 0), 0u) << text;
+    }
     manager.SetActive(false);
 }

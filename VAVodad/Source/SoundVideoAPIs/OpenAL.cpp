@@ -6,6 +6,10 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace {
 
 TOpenALEntryPoints vEntryPoints;
@@ -104,12 +108,25 @@ void ReadOpenALExtensions()
     }
 }
 
-bool OpenALInitDevice()
+namespace {
+
+void LogSoundDeviceError(const char* message)
 {
-    TOpenALEntryPoints& al = vEntryPoints;
-    if (!al.alcOpenDevice || !al.alcCreateContext || !al.alcMakeContextCurrent || !al.alcCloseDevice ||
-        !al.alcDestroyContext)
-        return false;
+    GlobalLogSession()->LogError(std::string("Sound device error: ") + message);
+}
+
+// The audio libraries' errors raised while a device is being opened, kept until the open has its outcome.
+std::mutex vOpeningErrorsLock;
+std::vector<std::string> vOpeningErrors;
+
+void KeepOpeningError(const char* message)
+{
+    const std::lock_guard lock(vOpeningErrorsLock);
+    vOpeningErrors.emplace_back(message);
+}
+
+bool OpenDefaultDevice(TOpenALEntryPoints& al)
+{
     ALCdevice* device = al.alcOpenDevice(nullptr);
     if (!device) return false;
     ALCcontext* context = al.alcCreateContext(device, nullptr);
@@ -122,10 +139,32 @@ bool OpenALInitDevice()
         al.alcCloseDevice(device);
         return false;
     }
-    // From now on the audio libraries' errors are about this device, which the player may need to fix.
-    ReportAudioDeviceErrors(
-        [](const char* message) { GlobalLogSession()->LogError(std::string("Sound device error: ") + message); });
     return true;
+}
+
+} // namespace
+
+bool OpenALInitDevice()
+{
+    TOpenALEntryPoints& al = vEntryPoints;
+    if (!al.alcOpenDevice || !al.alcCreateContext || !al.alcMakeContextCurrent || !al.alcCloseDevice ||
+        !al.alcDestroyContext)
+        return false;
+    // The errors the audio libraries raise from here on are about the device being opened, and the player may need
+    // them to fix it (a device another program holds, a format it refuses). An open device has all of them logged,
+    // and its later errors too. A failed open has its first one logged, where the failure began: the ones after it
+    // unwind the same failure, eight lines for a machine without a sound card.
+    ReportAudioDeviceErrors(KeepOpeningError);
+    const bool opened = OpenDefaultDevice(al);
+    ReportAudioDeviceErrors(opened ? LogSoundDeviceError : nullptr);
+    std::vector<std::string> errors;
+    {
+        const std::lock_guard lock(vOpeningErrorsLock);
+        errors.swap(vOpeningErrors);
+    }
+    if (!opened && errors.size() > 1) errors.resize(1);
+    for (const std::string& error : errors) LogSoundDeviceError(error.c_str());
+    return opened;
 }
 
 void OpenALCloseDevice()
