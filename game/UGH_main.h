@@ -35,6 +35,7 @@ class TGLHUDText;
 class TGLPlane;
 class TGLSphere;
 class TGLCone;
+class TGLCylinder;
 class TGLSMOpenAL;
 class TGLSoundLibrary;
 class TBitmap;
@@ -597,6 +598,13 @@ public:
     void MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full);
     // The whole grid around the player, then the minimap while it shows.
     void FullMBW(int32_t d);
+    // How far from the player's cell, in world units, the level is drawn: to the edge of the cells viewdist lets
+    // show, and within the camera's depth of view. The fog is full there, and the fog wall stands there.
+    float ViewReach() const;
+    // The fog wall around the player's cell at the view's reach, or hidden.
+    void PlaceFogWall(bool shown);
+    // The sky box where the player's cell is outdoors and the level has one, with its fog wall.
+    void ShowSky();
     // Once a second: viewdist one step toward the wanted frame rate, then a refresh.
     void AutoAdjustMbd(int32_t fps);
     void CheckAvisars(int32_t x, int32_t y);
@@ -809,6 +817,9 @@ public:
     // Lets go of the level's objects without freeing them: the scene that owns them is going.
     static void ForgetLevelObjects();
     TGLSkyBox* GLSkyBox1 = nullptr;
+    // Where the sky box shows, a ring in the fog's colour at the view's reach closes what lies beyond the cells
+    // drawn: a passage or the ground ends in the fog, not in the sky behind them.
+    TGLCylinder* fogwall = nullptr;
     TGLFireFXManager* GLFireFXManager1 = nullptr;
 
     // ---- Roaming monsters and moving free meshes (UGH_main_roaming.cpp) ----

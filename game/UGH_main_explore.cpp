@@ -228,8 +228,10 @@ void TForm1::PositionCamera(double deltatime)
         }
     } else {
         TGLFogEnvironment* fog = VAVodadViewer1->Buffer()->FogEnvironment();
-        if (fog->FogEnd() != fogdist) fog->SetFogEnd(static_cast<float>(fogdist));
         if (mcam->DepthOfView() != camdist) mcam->SetDepthOfView(static_cast<float>(camdist));
+        // The fog is full where the level stops being drawn, however short the view distance has become.
+        const float fogEnd = std::min(static_cast<float>(fogdist), ViewReach());
+        if (fog->FogEnd() != fogEnd) fog->SetFogEnd(fogEnd);
         SetVectorIfNew(mcam->Up(), 0, 0, 1);
         // The direction approaches the facing component by component; each write renormalises it.
         const float target[2] = {static_cast<float>(lookdirx), static_cast<float>(lookdiry)};

@@ -305,6 +305,9 @@ void TForm1::preparematerials()
     if (preloadsprites) {
         for (const spritelistitem& sprite : spritelist) {
             FastAddMaterial(qualitydir + "\\" + sprite.name + ".tga", sprite.name, qualitydir, 0.0, 0, true, matlib);
+            // A sprite's picture is shown once, not tiled: repeated, the filtering of its edge (and of its smaller
+            // mipmaps, far away) takes in the opposite edge, a thin dark line over a grass blade's clear top.
+            matlib->LibMaterialByName(sprite.name)->Material()->Texture()->SetTextureWrap(twNone);
             addtotexlist(sprite.name);
         }
     }

@@ -139,6 +139,23 @@ void SetUpSkyBox(TForm1& form, TComponent*)
     form.GLSkyBox1->SetMaterialLibrary(form.matlib);
 }
 
+// Its sides face inward, lit by nothing and black as the fog and the view's background (SetUpViewer), so that it
+// is one with the fog at its distance.
+void SetUpFogWall(TForm1& form, TComponent*)
+{
+    TGLCylinder* wall = form.fogwall;
+    wall->SetParts({cySides});
+    wall->SetNormalDirection(ndInside);
+    wall->SetSlices(32);
+    wall->SetStacks(1);
+    wall->Up()->SetVector(0, 0, 1);
+    wall->Direction()->SetVector(1, 0, 0);
+    TGLMaterial* material = wall->Material();
+    material->SetMaterialOptions({moNoLighting});
+    material->SetFaceCulling(fcNoCull);
+    material->FrontProperties()->Diffuse()->SetColor(0, 0, 0, 1);
+}
+
 // The minimap's picture is drawn by the game and given to the sprite's own texture, shown as it is.
 void SetUpMinimap(TForm1& form, TComponent*)
 {
@@ -228,6 +245,7 @@ const TSceneRow cSceneTable[] = {
     // Its listener is the camera.
     {"GLSMOpenAL1", "", Make<TGLSMOpenAL, &TForm1::GLSMOpenAL1>, {.Setup = SetUpSoundManager}},
     {"GLSkyBox1", "", Make<TGLSkyBox, &TForm1::GLSkyBox1>, {.Visible = false, .Setup = SetUpSkyBox}},
+    {"fogwall", "", Make<TGLCylinder, &TForm1::fogwall>, {.Visible = false, .Setup = SetUpFogWall}},
     {"shadowz", "", Make<TGLShadowVolume, &TForm1::shadowz>, {.Setup = SetUpShadows}},
     {"playerlight", "shadowz", Make<TGLLightSource, &TForm1::playerlight>},
     {"dcgame", "shadowz", Make<TGLDummyCube, &TForm1::dcgame>},

@@ -159,6 +159,16 @@ void TForm1::CheckAvisars(int32_t x, int32_t y)
     // The cell the player is put on is seen: after a new game, a level change or a teleport the minimap shows it
     // before his first step.
     if (InMap(x, y)) explored[x][y] = true;
+    // The sky follows each step at once: walking out under it, the view would otherwise stay dark until the
+    // next refresh of the level's objects.
+    if (x == playerx && y == playery && InMap(x, y)) ShowSky();
+}
+
+void TForm1::ShowSky()
+{
+    const bool sky = PlayerCell().outdoors && skyboxno != 0;
+    ShowObject(GLSkyBox1, sky);
+    PlaceFogWall(sky && !editview);
 }
 
 void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full)
@@ -166,7 +176,7 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
     if (levelbusy) return;
     if (++mbdcount > cMbdWrap) mbdcount = 0;
     try {
-        ShowObject(GLSkyBox1, PlayerCell().outdoors && skyboxno != 0);
+        ShowSky();
 
         int32_t x1 = 0, x2 = mapmaxx, y1 = 0, y2 = mapmaxy;
         if (!full) {
@@ -252,6 +262,37 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
         }
         rebuildingAfterFailure = false;
     }
+}
+
+float TForm1::ViewReach() const
+{
+    // The cells shown lie strictly within viewdist of the player's cell, and so do the free meshes' and sprites'
+    // middles. The camera clips at its depth of view, a little before which the wall stands whole.
+    const float cells = static_cast<float>(std::max(viewdist, 1)) * cCellPixels;
+    return std::min(cells, 0.98f * mcam->DepthOfView());
+}
+
+void TForm1::PlaceFogWall(bool shown)
+{
+    ShowObject(fogwall, shown);
+    if (!shown) return;
+    // From far below the level up to the ceilings' height, half a cell above the eye (which is at the cell's plz),
+    // raised as far as the last ceilings drawn, half a cell nearer, hide: through a passage or over the ground the
+    // wall is what lies beyond, and the sky shows only above it.
+    const float eye = InMap(playerx, playery) ? static_cast<float>(levelgrid[playerx][playery].plz) : 0.0f;
+    const float reach = ViewReach();
+    const float lastCeiling = (static_cast<float>(std::max(viewdist, 1)) - 0.5f) * cCellPixels;
+    constexpr float cBelow = 1000, cCeiling = cCellPixels / 2.0f;
+    const float top = cCeiling * std::max(1.0f, reach / lastCeiling);
+    if (fogwall->BottomRadius() != reach) {
+        fogwall->SetBottomRadius(reach);
+        fogwall->SetTopRadius(reach);
+    }
+    if (fogwall->Height() != cBelow + top) fogwall->SetHeight(cBelow + top);
+    const float x = static_cast<float>(cCellPixels * playerx), y = static_cast<float>(cCellPixels * playery);
+    const float z = eye + (top - cBelow) / 2;
+    TGLCoordinates* at = fogwall->Position();
+    if (at->X() != x || at->Y() != y || at->Z() != z) at->SetPoint(x, y, z);
 }
 
 void TForm1::FullMBW(int32_t d)

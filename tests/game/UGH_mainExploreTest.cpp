@@ -262,6 +262,7 @@ TEST_F(Exploration, TheEditorsTopViewLooksDownOnTheCursorCellWithoutFogAndTheGam
 {
     fogdist = 90;
     camdist = 240;
+    viewdist = 5;
     editview = true;
     edcurx = 3;
     edcury = 7;
@@ -281,6 +282,10 @@ TEST_F(Exploration, TheEditorsTopViewLooksDownOnTheCursorCellWithoutFogAndTheGam
     EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 90.0f);
     EXPECT_EQ(form->mcam->DepthOfView(), 240.0f);
     EXPECT_EQ(form->mcam->Up()->Z(), 1.0f);
+    // A shorter view distance draws three cells each way: the fog is full where they end, at 60.
+    viewdist = 3;
+    form->PositionCamera(0.01);
+    EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 60.0f);
 }
 
 // ---- Turning ----

@@ -3,6 +3,8 @@
 // and what a level decides (an altar's gift, where the grass grows) coming back the same after a saved game is
 // loaded. The tests follow one another on the same game; the frames a person would look at are kept as pictures.
 #include "GLColor.h"
+#include "GLGeomObjects.h"
+#include "GLSkyBox.h"
 #include "GLCoordinates.h"
 #include "GLHUDObjects.h"
 #include "GLObjects.h"
@@ -148,6 +150,55 @@ TEST_F(GameLevelView, TheMinimapFollowsThePlayerOverALargeMap)
     const auto far = markAt(mapmaxx - 2, mapmaxy - 2);
     EXPECT_GT(far.first, 3 * side / 4);
     EXPECT_LT(far.second, side / 4);
+}
+
+// At the shortest view distance the level ends in the dark of its fog. From the courtyard's altar cell down the
+// passage east of it, whose far end lies beyond the cells drawn, and across the courtyard: the sky shows nowhere
+// in the passage, nor below the horizon, where the ground and the walls beyond the view distance belong.
+TEST_F(GameLevelView, BeyondTheViewDistanceTheLevelFadesIntoDarkness)
+{
+    Play("startmap", 0, 3);
+    const int32_t saved = viewdist;
+    viewdist = std::max(minvd, 1);
+    struct Look {
+        int32_t x, y, side;
+        // The region of the view (left, top, right, bottom) where no sky belongs.
+        int32_t left, top, right, bottom;
+        std::string picture;
+    };
+    for (const Look& look : {Look{13, 9, 0, 240, 160, 1000, 500, "fog-passage"},
+                             Look{7, 10, 0, 240, 400, 1000, 740, "fog-courtyard"},
+                             Look{12, 9, 2, 240, 400, 1000, 740, "fog-courtyard-west"}}) {
+        const std::unique_ptr<TBitmap> frame = View(look.x, look.y, look.side, look.picture);
+        int32_t sky = 0, all = 0;
+        for (int32_t y = look.top; y < look.bottom; y += 2)
+            for (int32_t x = look.left; x < look.right; x += 2) {
+                const uint8_t* p = frame->ScanLine(y) + x * frame->BytesPerPixel();
+                // The demo's sky is a light blue: blue well above red, bright.
+                sky += p[0] > 140 && p[0] > p[2] + 40 && p[0] > p[1] + 10;
+                ++all;
+            }
+        EXPECT_LT(static_cast<double>(sky) / all, 0.01) << "looking from " << look.x << ", " << look.y;
+    }
+    viewdist = saved;
+}
+
+// The sky shows from the step that leads out under it, with the fog wall around the new cell: the hall's garden
+// on the fourth level, walked into from the hall.
+TEST_F(GameLevelView, TheSkyShowsFromTheStepOutUnderIt)
+{
+    Play("map_3", 3, 4);
+    ASSERT_TRUE(levelgrid[3][8].outdoors);
+    ASSERT_FALSE(levelgrid[4][8].outdoors);
+    SetDown(4, 8, 2);
+    ASSERT_FALSE(Game().GLSkyBox1->Visible());
+    PressKey(VK_UP);
+    StepFrames(1, cFrame);
+    ASSERT_EQ(playerx, 3);
+    EXPECT_TRUE(Game().GLSkyBox1->Visible());
+    EXPECT_TRUE(Game().fogwall->Visible());
+    EXPECT_EQ(Game().fogwall->Position()->X(), 60);
+    SavePicture(*Snapshot(), "levelview-garden-sky.png");
 }
 
 // What the saved level holds comes back the same: the courtyard altar's gift and where its grass grows.
