@@ -1,7 +1,7 @@
 // Content records from any bytes through the editors, as a user would take them: the input is written as an item
 // file, a perk file and a monster file; each goes through its editor's load, a tick of its timer and its save,
-// twice. No step may fail but the reader's refusal of a number outside its range (which no box then refuses),
-// and the second save writes the first one's bytes.
+// twice. No step may fail but the reader's refusal of the file (which ends that editor's round), and the second
+// save writes the first one's bytes.
 #include "UGHItemedit.h"
 #include "UGHPerkEdit.h"
 #include "UGHcharedit.h"
@@ -37,20 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetGameTablesButLevel();
     gamedir = folder.string();
     lng = "en";
-    // A save confirms itself and an item edited under another id warns; a file the reader refuses (a number out
-    // of its range) is named at the start of its error. Any other error, such as a box refusing what a file gave
-    // it, is a fault.
+    // A save confirms itself and an item edited under another id warns; a file the reader refuses (one that stops
+    // early, or a number out of its range) is named at the start of its error, and the editor then holds no record
+    // of it to save. Any other error, such as a box refusing what a file gave it, is a fault.
     int faults = 0;
-    SetMessageBoxHook([&faults, &folder](const TMessageBoxRequest& request) {
-        if (request.Kind == mtError && !request.Text.starts_with(folder.string())) ++faults;
+    bool refused = false;
+    SetMessageBoxHook([&faults, &refused, &folder](const TMessageBoxRequest& request) {
+        if (request.Kind == mtError && request.Text.starts_with(folder.string())) refused = true;
+        else if (request.Kind == mtError) ++faults;
         return request.Default;
     });
 
     WriteFuzzFile(folder / "items" / "5.lot", bytes);
     static TForm7* const itemEditor = new TForm7(nullptr);
     itemEditor->LabeledEdit4->SetText("5");
-    CheckStableSave(folder / "items" / "5.lot", [] {
+    CheckStableSave(folder / "items" / "5.lot", [&refused] {
+        refused = false;
         itemEditor->Button1->Click();
+        if (refused) return;
         itemEditor->Timer1Timer(itemEditor);
         itemEditor->Button2->Click();
     });
@@ -59,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TForm11* const perkEditor = new TForm11(nullptr);
     perkEditor->FormShow(perkEditor);
     perkEditor->Edit1->SetText("5");
-    CheckStableSave(folder / "perks" / "p_5.prk", [] {
+    CheckStableSave(folder / "perks" / "p_5.prk", [&refused] {
+        refused = false;
         perkEditor->Button2->Click();
+        if (refused) return;
         // Both modes' boxes go back into the record.
         for (TButton* mode : {perkEditor->Button4, perkEditor->Button3}) {
             mode->Click();
@@ -72,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFuzzFile(folder / "monsters" / "5.mon", bytes);
     static TForm4* const characterEditor = new TForm4(nullptr);
     characterEditor->Edit1->SetText("5");
-    CheckStableSave(folder / "monsters" / "5.mon", [] {
+    CheckStableSave(folder / "monsters" / "5.mon", [&refused] {
+        refused = false;
         characterEditor->Button1->Click();
+        if (refused) return;
         characterEditor->Timer1Timer(characterEditor);
         characterEditor->Button2->Click();
     });

@@ -78,11 +78,11 @@ void LoadContent(TForm1& form, const std::vector<std::string_view>& parts)
     }
     cards[1] = PlainHit();
     cardcount = 2;
-    // A monster file with a number out of its range is left out, as the game's start leaves it out: monster 0 is
-    // an empty one then.
+    // A monster file that stops early or holds a number out of its range is left out, as the game's start leaves it
+    // out: monster 0 is an empty one then.
     try {
         monsters[0] = LoadChar(GamePath("\\monsters\\0.mon"));
-    } catch (const ENumberRangeError&) {
+    } catch (const EGameDataError&) {
         monsters[0] = character{};
     }
     monsters[0].enem_id = 0;

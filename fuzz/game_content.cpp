@@ -1,7 +1,7 @@
 // Content files from any bytes: the input's first file is read as a card, a perk, a character and an item; the
-// second (when there is one) is the name override of card 5 and of item 5. A card may raise, with the
-// data-file error; a character or an item only for a number outside its range (a perk never); every record read
-// writes a file that reads back to the same record and writes again byte for byte.
+// second (when there is one) is the name override of card 5 and of item 5. A card, a character or an item may
+// raise, with the data-file error; a perk only for a number outside its range; every record read writes a file
+// that reads back to the same record and writes again byte for byte.
 #include "UGH_data.h"
 
 #include "GameFuzzFiles.h"
@@ -45,24 +45,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EGameDataError&) {
     }
 
-    perks[5] = LoadPerk(5, input);
-    Check(perks[5].id == 5);
-    CheckRoundTrip(
-        perks[5], [](const perk&, const std::string& fn) { SavePerk(5, fn); },
-        [](const std::string& fn) { return LoadPerk(5, fn); });
+    try {
+        perks[5] = LoadPerk(5, input);
+        Check(perks[5].id == 5);
+        CheckRoundTrip(
+            perks[5], [](const perk&, const std::string& fn) { SavePerk(5, fn); },
+            [](const std::string& fn) { return LoadPerk(5, fn); });
+    } catch (const ENumberRangeError&) {
+    }
 
     try {
         const character ch = LoadChar(input);
         Check(ch.oname == ch.name);
         CheckRoundTrip(ch, SaveChar, LoadChar);
-    } catch (const ENumberRangeError&) {
+    } catch (const EGameDataError&) {
     }
 
     try {
         const loot item = LoadLoot(input);
         Check(parts.size() > 1 || item.overridename == item.name);
         CheckRoundTrip(item, SaveLoot, LoadLoot);
-    } catch (const ENumberRangeError&) {
+    } catch (const EGameDataError&) {
     }
     return 0;
 }

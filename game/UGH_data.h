@@ -268,7 +268,8 @@ void WriteCellOverride(int32_t x, int32_t y, const std::string& orr, const std::
 void WriteCellMeshData(int32_t x, int32_t y);
 
 // A "lightdata.txt": the player light's constant, linear and quadratic attenuation in ten-thousandths, then its
-// diffuse red, green and blue in 0..255, rounded. A missing file or a bad line raises EGameDataError.
+// diffuse red, green and blue in 0..255, rounded. A missing file or a bad line raises EGameDataError, a negative
+// attenuation or a colour outside 0..255 ENumberRangeError.
 playerlightvalues ReadLightData(const std::string& fileName);
 void WriteLightData(const std::string& fileName, const playerlightvalues& light);
 
@@ -286,9 +287,12 @@ void autosetdoors();
 
 // ---- Ranges of the numbers in content and save files ----
 
-// The files whose numbers have ranges: card files, character files (monsters and the saved player), item files
-// and the player state file of a saved game.
-enum class TNumberFile { Card, Character, Item, Save };
+// The files whose numbers have ranges: card files, character files (monsters and the saved player), item files,
+// perk files, the player light files ("lightdata.txt") and the player state file and journal of a saved game.
+enum class TNumberFile { Card, Character, Item, Perk, Light, Save };
+
+// Attributes and skills lie within this, base or with their bonuses: the game holds an effective value there.
+constexpr int32_t cMostAttribute = 100000;
 
 // What the game can use of one number of such a file: a value outside it is refused where it is read, and the
 // editors offer no other.
@@ -316,12 +320,18 @@ public:
 // Raises ENumberRangeError "<file>, line <line + 1>: <label> <value> lies outside <low>..<high>" when value is
 // outside the range of member in file; a member without a range takes any value.
 void CheckNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member, int64_t value);
+// Reads line as the number member of file and checks it so. A whole number too large for Integer lies outside the
+// range as well ("level '2147483648' lies outside 0..100"); text that is no whole number raises EGameDataError
+// naming the field and its range ("level 'x' is not a valid integer value of 0..100"); a missing line raises as
+// ReadIntLine does. A member without a range reads as ReadIntLine.
+int32_t ReadNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member);
 
 // ---- Content files (cards, perks, characters, items) ----
 //
 // The readers return a record and never touch the global tables. A field whose line is missing or unreadable
-// takes its line default; where a line has none, the read ends as each reader says (logged with file and line).
-// Fields a read does not reach keep the line defaults, else the record's. A missing file raises EGameDataError.
+// takes its line default; where a line has none, the read fails as each reader says, naming file and line. A
+// number outside its range (a whole number too large for Integer included) raises ENumberRangeError, whatever
+// its line's default: the file is damaged. A missing file raises EGameDataError.
 
 // A card file (22 lines). Lines 2..12 have no default: a missing or bad one raises. The card comes back enabled,
 // with its name replaced by line 0 of "\text\" + loc + "\overrides\spells\" + id + ".txt" when that file exists
@@ -330,20 +340,21 @@ card LoadCard(const std::string& fn, const std::string& loc);
 void SaveCard(const card& cts, const std::string& fn);
 
 // A perk file (22 lines) read as perk pid. A bad line other than the defaulted 20 and 21 ends the read and
-// leaves the perk disabled with the lines read before it. SavePerk writes perks[pid].
+// leaves the perk disabled with the lines read before it (logged). SavePerk writes perks[pid].
 perk LoadPerk(int32_t pid, const std::string& fn);
 void SavePerk(int32_t pid, const std::string& fn);
 
-// A character file (1121 lines): the monsters and the saved player. A bad lvl, attribute, skill or spec ends
-// the read; loot and lootchance, and w_wd, w_ht and w_zs, take their defaults together.
+// A character file (1121 lines): the monsters and the saved player. A missing or bad lvl, attribute, skill or
+// spec raises EGameDataError: a monster that stops early is no monster to fight. loot and lootchance, and w_wd,
+// w_ht and w_zs, take their defaults together.
 character LoadChar(const std::string& fn);
 // The player of a saved game, which the game writes whole: a line that is missing or does not read as its value
 // raises EGameDataError naming the file and line.
 character LoadSavedChar(const std::string& fn);
 void SaveChar(const character& cts, const std::string& fn);
 
-// An item file (30 lines). A bad line among 1..12 ends the read, with no later line read. overridename comes
-// from extractitemoverridename, or is the name.
+// An item file (30 lines). A missing or bad line among 1..12 raises EGameDataError. overridename comes from
+// extractitemoverridename, or is the name.
 loot LoadLoot(const std::string& fn);
 void SaveLoot(const loot& lts, const std::string& fn);
 // Line 0 of a name-override file; none when the file is missing, holds no line or cannot be read (logged).
@@ -410,18 +421,19 @@ void SavePlayer(const TPlayerState& state, int32_t maxx, int32_t maxy, const std
 // given (the one the character file holds). A bad Integer line before the tail, a player cell outside the map
 // or a size outside 0..100 raises EGameDataError naming file and line. The tail lines that are missing or bad
 // take their defaults: equipped[2] -1, random mode off, activecard 0, equipped[3] -1, scriptpopups on. A worn
-// item outside -1..1000 becomes -1, a facing outside 0..3 becomes 0. Sets levelbusy while it reads and
-// clears it however it ends.
+// item outside -1..1000 becomes -1 (logged, naming the line), a facing outside 0..3 becomes 0. Sets levelbusy
+// while it reads and clears it however it ends.
 TPlayerState LoadPlayer(const std::string& fn, int32_t maxx, int32_t maxy, const character& player);
 
 // The global script list: SaveGS writes the id of every gslist entry; LoadGS reads at most 10001 names and
 // returns, in order, those whose script "\scripts\" + name + ".txt" exists (a name that is empty or leads out
-// of that folder is skipped). A missing file raises EGameDataError.
+// of that folder is skipped); a longer file is logged once. A missing file raises EGameDataError.
 void SaveGS(const std::string& fn);
 std::vector<std::string> LoadGS(const std::string& fn);
 
 // The journal sequence: one entry number per line. LoadJSeq raises EGameDataError at a line that is not an
-// integer; an empty file gives [0], the entry every journal starts with.
+// integer, ENumberRangeError at an entry outside 0..10000 or when the file holds more entries than there are;
+// an empty file gives [0], the entry every journal starts with.
 void SaveJSeq(const std::string& fn);
 TDynArray<int32_t> LoadJSeq(const std::string& fn);
 
@@ -443,26 +455,32 @@ struct TSavedGame {
 
 // Writes the running game as the six files of "\saves\" (making the folder): "saved.map" (the level with the
 // working free meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt" and
-// "lightdata.txt" from light. One game at a time saves into a folder: the save holds a lock on the folder above
-// it, waiting up to 10 s for another game's save before it gives up with a message, and never touches another
-// game's files.
+// "lightdata.txt" from light. One game at a time saves into a folder: the save holds a lock (on the folder above
+// it, or on the saves folder itself where that is not exchanged), waiting up to 10 s for another game's save
+// before it gives up with a message, and never touches another game's files. While it waits, levelbusy and
+// levelsaving are set and waiting, when given, is called every few milliseconds with what to tell the player.
 // The set is written whole, each file flushed to the disk, and replaces the old one in one step, so that a
 // failure, or a crash, leaves the whole old set or the whole new one: written into the fresh sibling folder
 // "\saves.new\" and exchanged with "\saves\"; where "\saves\" cannot be exchanged (a mount point), written
-// into one of the folders "set1" and "set2" inside it, after which the marker file "current.txt" there is
-// switched to name it. The set replaced goes afterwards. A failure raises EGameDataError, a full disk naming
-// the saves folder with "no space left on the disk", and what the save had written goes at once.
-void WriteSaveSet(const playerlightvalues& light, int32_t activecard);
+// into a folder "set1", "set2" or "set3" inside it, after which the marker file "current.txt" there is switched
+// to name it. No set that may be the current one is replaced: where the marker cannot be read or names no whole
+// set, the new set goes into a set folder that holds none. The set replaced goes afterwards. A failure raises
+// EGameDataError, a full disk naming the saves folder with "no space left on the disk", and what the save had
+// written goes at once.
+void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // Whether the saves folder (as it lies on the disk) can be exchanged with its sibling: not when it is a mount
-// point or the folder above it cannot be written. Tests replace it where nothing can be mounted.
+// point or the folder above it cannot be written and read. Tests replace it where nothing can be mounted.
 extern std::function<bool(const std::string& folder)> SavesFolderExchangeable;
+// The lock call of the saves lock (flock); tests replace it to see its errors.
+extern std::function<int(int handle, int operation)> SavesFolderLock;
 // Removes what a save that did not end (the process killed) left beside the current set, unless another game
-// is saving into the folder now; run at start-up. Problems are logged.
+// is saving into the folder now; run at start-up. A set folder goes only when the marker names another one
+// that holds a whole set. Problems are logged.
 void ClearUnfinishedSave();
 // Reads the current set of "\saves\" (the set "current.txt" names, else the files in the folder) whole before
-// anything changes, while no other game saves into the folder: "saved.map", "chsave1.sav" and "chsave2.sav" must
-// exist; a missing "jseq.txt" gives [0] and an unreadable "gslist.txt" no scripts (both logged). A missing or
-// broken set raises EGameDataError naming the file and leaves the game as it was. Otherwise the level, the
-// player, the player state and jseq replace the running ones, explored included, gslist is emptied, camsnap set,
-// and the rest comes back for the window.
-TSavedGame ReadSaveSet();
+// anything changes, while no other game saves into the folder (waiting for it as WriteSaveSet does, levelbusy
+// set): "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt" gives [0] and an
+// unreadable "gslist.txt" no scripts (both logged). A missing or broken set raises EGameDataError naming the
+// file and leaves the game as it was. Otherwise the level, the player, the player state and jseq replace the
+// running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the window.
+TSavedGame ReadSaveSet(const TMapProgress& waiting = {});

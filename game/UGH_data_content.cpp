@@ -42,11 +42,11 @@ constexpr TContentField<R> IntOr(int32_t R::* member, std::string_view name, int
     return {member, name, true, value, group};
 }
 
-// The ranges a record's numbers are checked against; perks have none.
-template <class R> constexpr std::optional<TNumberFile> cNumberFile = std::nullopt;
-template <> constexpr std::optional<TNumberFile> cNumberFile<card> = TNumberFile::Card;
-template <> constexpr std::optional<TNumberFile> cNumberFile<character> = TNumberFile::Character;
-template <> constexpr std::optional<TNumberFile> cNumberFile<loot> = TNumberFile::Item;
+// The ranges a record's numbers are checked against.
+template <class R> constexpr TNumberFile cNumberFile = TNumberFile::Card;
+template <> constexpr TNumberFile cNumberFile<character> = TNumberFile::Character;
+template <> constexpr TNumberFile cNumberFile<loot> = TNumberFile::Item;
+template <> constexpr TNumberFile cNumberFile<perk> = TNumberFile::Perk;
 
 const TContentField<card> cCardFields[] = {
     Text(&card::name), Bool(&card::active), Int(&card::mc, "mc"), Int(&card::hpc, "hpc"), Int(&card::dmgph, "dmgph"),
@@ -136,10 +136,8 @@ template <class R>
 void ReadField(const TLineBuffer& buffer, int line, R& record, const TContentField<R>& field, bool whole)
 {
     if (const auto* member = std::get_if<int32_t R::*>(&field.Member)) {
-        const int32_t value = buffer.ReadIntLine(line);
-        if constexpr (cNumberFile<R>.has_value())
-            if (!(whole && field.Derived)) CheckNumberLine(buffer, line, *cNumberFile<R>, field.Name, value);
-        record.**member = value;
+        record.**member = whole && field.Derived ? buffer.ReadIntLine(line)
+                                                 : ReadNumberLine(buffer, line, cNumberFile<R>, field.Name);
     } else if (const auto* member = std::get_if<bool R::*>(&field.Member)) {
         record.**member = buffer.ReadBoolLine(line);
     } else if (field.Guarded && line >= buffer.Count()) SetDefault(record, field);
@@ -202,11 +200,10 @@ void LogEndedRead(const EGameDataError& e, std::string_view outcome)
     GlobalLogSession()->LogWarning(e.Message() + ": " + std::string(outcome));
 }
 
-// Reads a record of one field table from its file; false when a line without a default ended the read (logged
-// with the outcome).
+// Reads a record of one field table from its file. A line without a default that does not read ends the read:
+// its error comes back (none when every line read). A number outside its range raises.
 template <class R>
-bool ReadContentFile(const std::string& fn, R& record, std::span<const TContentField<R>> fields,
-                     std::string_view outcome)
+std::optional<EGameDataError> ReadContentFile(const std::string& fn, R& record, std::span<const TContentField<R>> fields)
 {
     TLineBuffer buffer;
     buffer.LoadFromFile(fn);
@@ -217,10 +214,9 @@ bool ReadContentFile(const std::string& fn, R& record, std::span<const TContentF
     } catch (const ENumberRangeError&) {
         throw;
     } catch (const EGameDataError& e) {
-        LogEndedRead(e, outcome);
-        return false;
+        return e;
     }
-    return true;
+    return std::nullopt;
 }
 
 template <class R> void WriteContentFile(const std::string& fn, const R& record, std::span<const TContentField<R>> fields)
@@ -270,7 +266,10 @@ perk LoadPerk(int32_t pid, const std::string& fn)
 {
     perk pts;
     pts.id = pid;
-    if (!ReadContentFile<perk>(fn, pts, cPerkFields, "the perk is disabled")) pts.enabled = false;
+    if (const auto ended = ReadContentFile<perk>(fn, pts, cPerkFields)) {
+        LogEndedRead(*ended, "the perk is disabled");
+        pts.enabled = false;
+    }
     return pts;
 }
 
@@ -290,18 +289,11 @@ character ReadCharacter(const std::string& fn, bool whole)
     character cts;
     SetDefaults<character>(cts, cCharacterTail);
     int line = 0;
-    try {
-        ReadFields<character>(buffer, line, cts, cCharacterHead, whole);
-        ReadBools(buffer, line, cts.spellbook, whole);
-        ReadFields<character>(buffer, line, cts, cCharacterSpec, whole);
-        ReadBools(buffer, line, cts.perks, whole);
-        ReadFields<character>(buffer, line, cts, cCharacterTail, whole);
-    } catch (const ENumberRangeError&) {
-        throw;
-    } catch (const EGameDataError& e) {
-        if (whole) throw;
-        LogEndedRead(e, "the character ends there");
-    }
+    ReadFields<character>(buffer, line, cts, cCharacterHead, whole);
+    ReadBools(buffer, line, cts.spellbook, whole);
+    ReadFields<character>(buffer, line, cts, cCharacterSpec, whole);
+    ReadBools(buffer, line, cts.perks, whole);
+    ReadFields<character>(buffer, line, cts, cCharacterTail, whole);
     cts.oname = cts.name;
     return cts;
 }
@@ -332,7 +324,7 @@ void SaveChar(const character& cts, const std::string& fn)
 loot LoadLoot(const std::string& fn)
 {
     loot lts;
-    ReadContentFile<loot>(fn, lts, cItemFields, "the item ends there");
+    if (const auto ended = ReadContentFile<loot>(fn, lts, cItemFields)) throw *ended;
     const std::string overridename = extractitemoverridename(lng, lts.id);
     lts.overridename = overridename == "-nil-" ? lts.name : overridename;
     return lts;

@@ -389,7 +389,7 @@ int32_t ReadMapLines(const TLineBuffer& buffer, TLevelData& level, const TMapPro
 
     level.mapid = buffer.ReadTextLine(line);
     if (!IsFolderName(level.mapid))
-        buffer.LineError(line, Format("the map id \"%s\" is not a folder name", {level.mapid}));
+        buffer.LineError(line, "the map id " + TLineBuffer::Quoted(level.mapid) + " is not a folder name");
     ++line;
     level.mapname = ReadMapName(level.mapid);
     const std::function<void()> step = [&] {
@@ -475,8 +475,8 @@ void ReadCellSideFiles(const std::string& id, int32_t x, int32_t y, lcell& cell)
 void WriteCellFile(int32_t x, int32_t y, std::string_view suffix, const TLineBuffer& buffer)
 {
     if (mapid.empty() || !IsFolderName(mapid) || !IsFolderName(suffix)) {
-        GameLog(Format("No side file written for cell (%d, %d): the map id \"%s\" is not a folder name",
-                       {x, y, mapid}));
+        GameLog(Format("No side file written for cell (%d, %d): the map id %s is not a folder name",
+                       {x, y, TLineBuffer::Quoted(mapid)}));
         return;
     }
     try {
@@ -701,13 +701,16 @@ playerlightvalues ReadLightData(const std::string& fileName)
 {
     TLineBuffer buffer;
     buffer.LoadFromFile(fileName);
+    const auto read = [&](int line, const char* kind, double scale) {
+        return ReadNumberLine(buffer, line, TNumberFile::Light, kind) / scale;
+    };
     playerlightvalues light;
-    light.ca = buffer.ReadIntLine(0) / cAttenuationScale;
-    light.la = buffer.ReadIntLine(1) / cAttenuationScale;
-    light.qa = buffer.ReadIntLine(2) / cAttenuationScale;
-    light.dr = buffer.ReadIntLine(3) / cColourScale;
-    light.dg = buffer.ReadIntLine(4) / cColourScale;
-    light.db = buffer.ReadIntLine(5) / cColourScale;
+    light.ca = read(0, "attenuation", cAttenuationScale);
+    light.la = read(1, "attenuation", cAttenuationScale);
+    light.qa = read(2, "attenuation", cAttenuationScale);
+    light.dr = read(3, "colour", cColourScale);
+    light.dg = read(4, "colour", cColourScale);
+    light.db = read(5, "colour", cColourScale);
     return light;
 }
 

@@ -4,15 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
 using enum TNumberFile;
 
-// Attributes and skills, base or with their bonuses: five times a level and an endurance are the hit points, and
-// a victory is worth (fighters + level) x (hit points + attributes + skills) of each fighter, which stays
-// well inside Integer at these bounds.
-constexpr int32_t cMostAttribute = 100000;
+// Attributes and skills, base or with their bonuses (which the game holds within cMostAttribute either way):
+// five times a level and an endurance are the hit points, and a victory is worth (fighters + level) x (hit
+// points + attributes + skills) of each fighter, which stays well inside Integer at these bounds.
 constexpr int32_t cMostLevel = 100;
 // Hit points, mana and damage a card adds or deals.
 constexpr int32_t cMostAmount = 100000;
@@ -22,6 +22,8 @@ constexpr int32_t cLastItem = 1000, cLastCard = 1000, cLastPerk = 101;
 constexpr int32_t cMostPicture = 1000, cMostSize = 1000;
 // Counts the player holds: items, keys, points.
 constexpr int32_t cMostCount = 1000000;
+// Journal entries are numbered files.
+constexpr int32_t cMostJournal = 10000;
 
 constexpr std::array cFields = std::to_array<TNumberField>({
     {Card, "mc", "mc", 0, cMostAmount},
@@ -55,7 +57,7 @@ constexpr std::array cFields = std::to_array<TNumberField>({
     {Character, "element", "element", 0, 4},
     {Character, "loot", "loot", -1, cLastItem},
     {Character, "lootchance", "chance", 0, 100},
-    {Character, "jrn", "journal", 0, 10000},
+    {Character, "jrn", "journal", 0, cMostJournal},
     {Character, "w_wd", "w", 0, cMostSize},
     {Character, "w_ht", "h", 0, cMostSize},
     {Character, "w_zs", "z shift", -cMostSize, cMostSize},
@@ -89,6 +91,33 @@ constexpr std::array cFields = std::to_array<TNumberField>({
     {Item, "rq_item", "item required", -1, cLastItem},
     {Item, "rq_spec", "species required", -1, 3},
 
+    // A perk's requirements and bonuses are an item's; a perk requires one perk and grants one card.
+    {Perk, "recst", "strength required", 0, cMostAttribute},
+    {Perk, "recagi", "speed required", 0, cMostAttribute},
+    {Perk, "recin", "intelligence required", 0, cMostAttribute},
+    {Perk, "recend", "endurance required", 0, cMostAttribute},
+    {Perk, "recsw", "sword required", 0, cMostAttribute},
+    {Perk, "recbw", "bow required", 0, cMostAttribute},
+    {Perk, "recar", "armor required", 0, cMostAttribute},
+    {Perk, "recmg", "magic required", 0, cMostAttribute},
+    {Perk, "recperk", "perk required", -1, cLastPerk},
+    {Perk, "addst", "strength", -cMostAttribute, cMostAttribute},
+    {Perk, "addagi", "speed", -cMostAttribute, cMostAttribute},
+    {Perk, "addin", "intelligence", -cMostAttribute, cMostAttribute},
+    {Perk, "addend", "endurance", -cMostAttribute, cMostAttribute},
+    {Perk, "addsw", "sword", -cMostAttribute, cMostAttribute},
+    {Perk, "addbw", "bow", -cMostAttribute, cMostAttribute},
+    {Perk, "addar", "armor", -cMostAttribute, cMostAttribute},
+    {Perk, "addmg", "magic", -cMostAttribute, cMostAttribute},
+    // The coded effects are named by lines 0..100 of "cpe.txt".
+    {Perk, "addcoded", "coded effect", 0, 100},
+    {Perk, "recrace", "species required", -1, 3},
+    {Perk, "addcard", "card", -1, cLastCard},
+
+    // The player light: OpenGL takes no negative attenuation.
+    {Light, "attenuation", "attenuation", 0, INT32_MAX},
+    {Light, "colour", "colour", 0, 255},
+
     // The player state file: the values before its script variables, and the item counts.
     {Save, "face", "face", 0, cMostPicture},
     {Save, "hair", "hair", 0, cMostPicture},
@@ -110,8 +139,11 @@ constexpr std::array cFields = std::to_array<TNumberField>({
     {Save, "bmg", "magic", 0, cMostAttribute},
     // A new game stands on the start map as level -1; its first exit leads to level 0.
     {Save, "levelno", "level number", -1, cMostCount},
-    {Save, "levelsteps", "steps", 0, INT32_MAX},
+    // Steps on the level: the experience of a card found twice is the level times the steps.
+    {Save, "levelsteps", "steps", 0, cMostCount},
     {Save, "count", "item count", 0, cMostCount},
+    // The journal sequence beside it.
+    {Save, "jseq", "journal entry", 0, cMostJournal},
 });
 
 } // namespace
@@ -129,10 +161,42 @@ const TNumberField* FindNumberField(TNumberFile file, std::string_view member)
     return found == cFields.end() ? nullptr : &*found;
 }
 
+namespace {
+
+std::string OutsideMessage(const TNumberField& field, const std::string& value)
+{
+    return Format("%s %s lies outside %d..%d", {field.Label, value, int64_t(field.Low), int64_t(field.High)});
+}
+
+// Decimal digits with optional leading blanks and sign: a whole number, however long.
+bool IsWholeNumberText(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
 void CheckNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member, int64_t value)
 {
     const TNumberField* field = FindNumberField(file, member);
     if (!field || field->Contains(value)) return;
-    throw ENumberRangeError(buffer.LineMessage(
-        line, Format("%s %d lies outside %d..%d", {field->Label, value, int64_t(field->Low), int64_t(field->High)})));
+    throw ENumberRangeError(buffer.LineMessage(line, OutsideMessage(*field, std::to_string(value))));
+}
+
+int32_t ReadNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member)
+{
+    const TNumberField* field = FindNumberField(file, member);
+    int32_t value = 0;
+    if (!field || line >= buffer.Count() || TryStrToInt(buffer.Line(line), value)) {
+        value = buffer.ReadIntLine(line);
+        CheckNumberLine(buffer, line, file, member, value);
+        return value;
+    }
+    const std::string_view text = buffer.Line(line);
+    if (IsWholeNumberText(text))
+        throw ENumberRangeError(buffer.LineMessage(line, OutsideMessage(*field, TLineBuffer::Quoted(text))));
+    buffer.LineError(line, Format("%s %s is not a valid integer value of %d..%d",
+                                  {field->Label, TLineBuffer::Quoted(text), int64_t(field->Low), int64_t(field->High)}));
 }

@@ -83,10 +83,13 @@ void CheckMapSize(const std::string& fn, int32_t maxx, int32_t maxy)
                                     {fn, maxx, maxy, cHighestExploredIndex}));
 }
 
-// Worn item ids index the item table.
-int32_t WornItem(int32_t id)
+// A worn item id of a player state file's line: one that indexes no item is taken off (-1), logged.
+int32_t WornItem(const TLineBuffer& buffer, int line, int32_t id)
 {
-    return id < -1 || id > items.High() ? -1 : id;
+    if (id >= -1 && id <= items.High()) return id;
+    GlobalLogSession()->LogWarning(
+        buffer.LineMessage(line, Format("worn item %d is no item (-1..%d): it is taken off", {id, items.High()})));
+    return -1;
 }
 
 // A tail line: its default when the file ends before it or the value does not read.
@@ -124,9 +127,14 @@ std::string ReasonOf(int error)
     return std::strerror(error);
 }
 
+[[noreturn]] void CannotBe(const char* what, const std::string& name, const std::string& reason)
+{
+    throw EGameDataError(name + ": the saved game cannot be " + what + ": " + reason);
+}
+
 [[noreturn]] void CannotStore(const std::string& name, const std::string& reason)
 {
-    throw EGameDataError(name + ": the saved game cannot be stored: " + reason);
+    CannotBe("stored", name, reason);
 }
 
 // A full disk is the saves folder's problem, whichever file it stopped: the message names the folder.
@@ -145,22 +153,33 @@ std::string ParentFolderOf(const std::string& folder)
 // How long a save or a load waits for another game that is saving into the same folder.
 constexpr auto cLockWait = std::chrono::seconds(10);
 
+const char* const cAnotherGameSaving = "another game is saving into this folder; try again when it is done";
+
 // One game at a time saves into a saves folder, and no game reads it while another saves: a lock on the folder
-// above it, which stays put when the saves folder itself is exchanged and needs no file of its own (the folder
-// above may be read-only, as above a mount). The lock goes with the process, however it ends.
+// above it where the saves folder is exchanged (the lock stays put while the saves folder itself moves), and on
+// the saves folder itself where it is not (a mount point, which every install that reaches it locks alike). The
+// lock needs no file of its own and goes with the process, however it ends.
 class TSavesLock {
 public:
-    // Takes the lock, exclusive for a save and shared for a load, waiting at most wait for another game.
-    // Held() is false when it could not be had in that time; an EGameDataError is raised when the folder above
-    // cannot be opened.
-    TSavesLock(const std::string& saves, bool exclusive, std::chrono::milliseconds wait)
+    // Takes the lock on folder, exclusive for a save and shared for a load, waiting at most wait for another
+    // game; waiting, when given, is called while it waits, with what the player is to be told. Held() is false
+    // when the wait ended. A folder that cannot be opened or locked raises EGameDataError with the system's
+    // reason, saying the saved game cannot be "stored" or "read" (what).
+    TSavesLock(const std::string& folder, bool exclusive, std::chrono::milliseconds wait, const TMapProgress& waiting,
+               const char* what)
     {
-        const std::string above = ParentFolderOf(saves);
-        FHandle = ::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (FHandle < 0) CannotStore(above, ReasonOf(errno));
+        FHandle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FHandle < 0) CannotBe(what, folder, ReasonOf(errno));
         const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (::flock(FHandle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return;
+        while (SavesFolderLock(FHandle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error != EWOULDBLOCK) {
+                ::close(FHandle);
+                CannotBe(what, folder + "/", ReasonOf(error));
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return;
+            if (waiting) waiting("Another game is saving into this folder: waiting for it to finish");
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         FHeld = true;
@@ -176,12 +195,11 @@ private:
     bool FHeld = false;
 };
 
-const char* const cAnotherGameSaving = "another game is saving into this folder; try again when it is done";
-
-// A saves folder that cannot be exchanged holds its sets in two folders of its own, and a marker file names the
-// current one; a set is written into the other, and the marker switched to it when it is whole.
+// A saves folder that cannot be exchanged holds its sets in folders of its own, and a marker file names the
+// current one; a set is written into another, and the marker switched to it when it is whole. Saves take turns
+// between the first two; the third takes a set when neither of them may be replaced (see NextSetFolder).
 const char* const cSetMarker = "current.txt";
-const std::array<std::string_view, 2> cSetFolders = {"set1", "set2"};
+const std::array<std::string_view, 3> cSetFolders = {"set1", "set2", "set3"};
 
 // The folder (with its trailing separator) the current set of the saves folder lies in: the set the marker
 // names, or the saves folder itself without a marker. A marker that names no set raises.
@@ -194,6 +212,62 @@ std::string CurrentSetFolder(const std::string& saves)
     if (std::find(cSetFolders.begin(), cSetFolders.end(), set) == cSetFolders.end())
         marker.LineError(0, TLineBuffer::Quoted(set) + " names no saved game");
     return saves + std::string(set) + "/";
+}
+
+// The files a load cannot do without.
+constexpr std::array<const char*, 3> cRequiredFiles = {"saved.map", "chsave1.sav", "chsave2.sav"};
+
+// Whether folder (with its trailing separator) holds a saved game a load can read: its required files.
+bool HoldsWholeSet(const std::string& folder)
+{
+    return std::all_of(cRequiredFiles.begin(), cRequiredFiles.end(),
+                       [&](const char* name) { return HookedFileExists(folder + name); });
+}
+
+// The current set of the saves folder (with its trailing separator) when the marker can be trusted with it: it
+// names a whole set, or there is no marker and the folder's own files are a whole set. None otherwise (a marker
+// that cannot be read, that names a set that is not there or not whole), logged: a set folder beside it may then
+// be the only saved game, and it is not replaced or removed.
+std::optional<std::string> TrustedCurrentSet(const std::string& saves)
+{
+    try {
+        std::string current = CurrentSetFolder(saves);
+        if (HoldsWholeSet(current)) return current;
+        if (current != saves)
+            GlobalLogSession()->LogWarning(saves + cSetMarker + " names " + current +
+                                           ", which holds no whole saved game: the sets beside it are kept");
+    } catch (const EGameDataError& e) {
+        GlobalLogSession()->LogWarning(e.Message() + ": the saved sets beside it are kept");
+    }
+    return std::nullopt;
+}
+
+// The set folder (a name of cSetFolders) the next set goes into: never the one the marker names, and a whole
+// set only where the marker names another whole set (then every other set is older, or one a save that did not
+// end left). A folder that is not there comes first. Raises when every folder holds a whole set that may be the
+// current one.
+std::string NextSetFolder(const std::string& saves, const std::optional<std::string>& trusted)
+{
+    std::string named;
+    try {
+        named = CurrentSetFolder(saves);
+    } catch (const EGameDataError&) {
+    }
+    std::optional<std::string> free, replaceable;
+    for (const std::string_view set : cSetFolders) {
+        const std::string folder = saves + std::string(set) + "/";
+        if (folder == named) continue;
+        if (!DirectoryExists(folder)) {
+            if (!free) free = set;
+        } else if ((trusted || !HoldsWholeSet(folder)) && !replaceable) {
+            replaceable = set;
+        }
+    }
+    if (free) return *free;
+    if (replaceable) return *replaceable;
+    CannotStore(saves + cSetMarker,
+                "it names no whole saved game, and each of the folders set1, set2 and set3 holds one; "
+                "remove those you do not need");
 }
 
 // The saves folder (without its trailing separator) as it lies on the disk: where "\\saves\\" is a link, the
@@ -317,31 +391,27 @@ bool SaveByExchange(const std::string& saves, const playerlightvalues& light, in
 {
     const std::string fresh = saves + ".new";
     WriteWholeSet(fresh, saves, light, activecard);
-    if (!ExchangeFolders(fresh, saves)) {
+    int unflushed = 0;
+    if (!ExchangeFolders(fresh, saves, &unflushed)) {
         const int error = errno;
         RemoveFolder(fresh);
         if (CannotExchange(error)) return false;
         CannotStore(saves + "/", ReasonOf(error));
     }
+    // The new set is in place and the old one beside it: the save is done, though perhaps not yet on the disk.
+    if (unflushed != 0)
+        GlobalLogSession()->LogWarning(saves + ": the folders of the exchange could not be flushed to the disk: " +
+                                       ReasonOf(unflushed));
     RemoveFolder(fresh);
     return true;
 }
 
-// The set is written whole into the set folder the marker does not name, the marker is switched to it in one
-// step, and then the set it replaced goes: a flat set of an earlier save by exchange, or the other set folder.
+// The set is written whole into a set folder the marker does not name, the marker is switched to it in one step,
+// and then the set it replaced goes: a flat set of an earlier save by exchange, or the set folder it named.
 void SaveInsideFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
 {
-    std::string current;
-    try {
-        current = CurrentSetFolder(saves + "/");
-    } catch (const EGameDataError& e) {
-        // A damaged marker does not keep the player from saving: the new set goes into the first set folder that
-        // is not there (the second when both are), and the set the marker may have named stays for them to look at.
-        GlobalLogSession()->LogWarning(e.Message() + ": the saved sets beside it are kept");
-    }
-    std::string next(cSetFolders[0]);
-    if (current.empty() ? DirectoryExists(saves + "/" + next) : current.ends_with(next + "/"))
-        next = cSetFolders[1];
+    const std::optional<std::string> current = TrustedCurrentSet(saves + "/");
+    const std::string next = NextSetFolder(saves + "/", current);
     WriteWholeSet(saves + "/" + next, saves, light, activecard);
     TLineBuffer marker;
     marker.WriteTextLine(next);
@@ -354,28 +424,32 @@ void SaveInsideFolder(const std::string& saves, const playerlightvalues& light, 
         throw;
     }
     if (current == saves + "/") {
-        for (const char* name : cSetFiles) ::unlink((current + name).c_str());
-    } else if (!current.empty()) {
-        RemoveFolder(current.substr(0, current.size() - 1));
+        for (const char* name : cSetFiles) ::unlink((*current + name).c_str());
+    } else if (current) {
+        RemoveFolder(current->substr(0, current->size() - 1));
     }
 }
 
-// Removes what a save that did not end left: "<saves>.new", and a set folder the marker does not name.
+// Removes what a save that did not end left: "<saves>.new", and the set folders beside the one the marker names,
+// once that one holds a whole set; otherwise every set folder stays.
 void RemoveUnfinishedSets(const std::string& saves)
 {
     std::error_code error;
     if (std::filesystem::exists(saves + ".new", error)) RemoveFolder(saves + ".new");
-    std::string current;
-    try {
-        current = CurrentSetFolder(saves + "/");
-    } catch (const EGameDataError&) {
-        // A marker that cannot be read keeps both set folders: the load will say what is wrong.
-        return;
-    }
+    const std::optional<std::string> current = TrustedCurrentSet(saves + "/");
+    // Without a marker, a set folder is one a save that did not end left, or the only saved game whose marker
+    // went: it stays.
+    if (!current || *current == saves + "/") return;
     for (const std::string_view set : cSetFolders) {
         const std::string folder = saves + "/" + std::string(set);
-        if (folder + "/" != current && std::filesystem::exists(folder, error)) RemoveFolder(folder);
+        if (folder + "/" != *current && std::filesystem::exists(folder, error)) RemoveFolder(folder);
     }
+}
+
+// The folder the saves lock is taken on (see TSavesLock).
+std::string LockFolder(const std::string& saves)
+{
+    return DirectoryExists(saves) && !SavesFolderExchangeable(saves) ? saves : ParentFolderOf(saves);
 }
 
 } // namespace
@@ -437,8 +511,7 @@ TPlayerState LoadPlayer(const std::string& fn, int32_t maxx, int32_t maxy, const
     state.player = player;
     int line = 0;
     for (int32_t* value : HeadFields(state)) {
-        *value = buffer.ReadIntLine(line);
-        CheckNumberLine(buffer, line, TNumberFile::Save, cHeadNames[static_cast<std::size_t>(line)], *value);
+        *value = ReadNumberLine(buffer, line, TNumberFile::Save, cHeadNames[static_cast<std::size_t>(line)]);
         ++line;
     }
     if (state.playerx < 0 || state.playerx > maxx || state.playery < 0 || state.playery > maxy)
@@ -446,21 +519,19 @@ TPlayerState LoadPlayer(const std::string& fn, int32_t maxx, int32_t maxy, const
     if (state.lookside < 0 || state.lookside > 3) state.lookside = 0;
     for (std::string& text : state.strvars) text = buffer.ReadTextLine(line++);
     for (int32_t& value : state.intvars) value = buffer.ReadIntLine(line++);
-    for (int32_t& count : state.itemcounts) {
-        count = buffer.ReadIntLine(line);
-        CheckNumberLine(buffer, line++, TNumberFile::Save, "count", count);
-    }
+    for (int32_t& count : state.itemcounts) count = ReadNumberLine(buffer, line++, TNumberFile::Save, "count");
     for (bool& on : state.player.spellen) on = buffer.ReadBoolLine(line++);
-    state.equipped[0] = buffer.ReadIntLine(line++);
-    state.equipped[1] = buffer.ReadIntLine(line++);
+    state.equipped[0] = WornItem(buffer, line, buffer.ReadIntLine(line));
+    ++line;
+    state.equipped[1] = WornItem(buffer, line, buffer.ReadIntLine(line));
+    ++line;
     for (int32_t x = 0; x <= maxx; ++x)
         for (int32_t y = 0; y <= maxy; ++y) state.explored[x][y] = buffer.ReadBoolLine(line++);
-    state.equipped[2] = TailInt(buffer, line++, -1);
-    state.randommode = TailBool(buffer, line++, false);
-    state.activecard = TailInt(buffer, line++, 0);
-    state.equipped[3] = TailInt(buffer, line++, -1);
-    state.scriptpopups = TailBool(buffer, line, true);
-    for (int32_t& id : state.equipped) id = WornItem(id);
+    state.equipped[2] = WornItem(buffer, line, TailInt(buffer, line, -1));
+    state.randommode = TailBool(buffer, line + 1, false);
+    state.activecard = TailInt(buffer, line + 2, 0);
+    state.equipped[3] = WornItem(buffer, line + 3, TailInt(buffer, line + 3, -1));
+    state.scriptpopups = TailBool(buffer, line + 4, true);
     return state;
 }
 
@@ -482,6 +553,9 @@ std::vector<std::string> LoadGS(const std::string& fn)
         if (IsPlainName(name) && HookedFileExists(GamePath("\\scripts\\" + name + ".txt")))
             names.push_back(std::move(name));
     }
+    if (buffer.Count() > cMostNames)
+        GlobalLogSession()->LogWarning(Format("%s: %d lines; the names after the first %d are not read",
+                                              {fn, int64_t(buffer.Count()), int64_t(cMostNames)}));
     return names;
 }
 
@@ -497,8 +571,15 @@ TDynArray<int32_t> LoadJSeq(const std::string& fn)
     TLineBuffer buffer;
     buffer.LoadFromFile(fn);
     if (buffer.Count() == 0) return TDynArray<int32_t>{0};
+    // Each entry is unlocked once: a journal holds at most every entry its range has.
+    const TNumberField& range = *FindNumberField(TNumberFile::Save, "jseq");
+    const int64_t most = int64_t(range.High) - range.Low + 1;
+    if (buffer.Count() > most)
+        throw ENumberRangeError(Format("%s: %d journal entries, more than the %d a journal holds",
+                                       {fn, int64_t(buffer.Count()), most}));
     TDynArray<int32_t> entries(static_cast<std::size_t>(buffer.Count()));
-    for (int line = 0; line < buffer.Count(); ++line) entries[line] = buffer.ReadIntLine(line);
+    for (int line = 0; line < buffer.Count(); ++line)
+        entries[line] = ReadNumberLine(buffer, line, TNumberFile::Save, "jseq");
     return entries;
 }
 
@@ -530,16 +611,26 @@ std::optional<playerlightvalues> LoadSavedLight()
 }
 
 std::function<bool(const std::string& folder)> SavesFolderExchangeable = [](const std::string& folder) {
-    // The exchange makes a fresh folder beside the saves folder: a saves folder the player may write in a folder
-    // they may not (a shared install keeps only its saves writable) takes its sets inside.
-    return !IsMountPoint(folder) && ::access(ParentFolderOf(folder).c_str(), W_OK) == 0;
+    // The exchange makes a fresh folder beside the saves folder, and its lock is on the folder above: a saves
+    // folder the player may write in a folder they may not write or read (a shared install keeps only its saves
+    // open to them) takes its sets inside, and its lock.
+    return !IsMountPoint(folder) && ::access(ParentFolderOf(folder).c_str(), R_OK | W_OK | X_OK) == 0;
 };
 
-void WriteSaveSet(const playerlightvalues& light, int32_t activecard)
+std::function<int(int handle, int operation)> SavesFolderLock = ::flock;
+
+void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting)
 {
     const std::string saves = RealSavesFolder();
     CheckSavesFolder(saves);
-    const TSavesLock lock(saves, true, cLockWait);
+    std::optional<TSaveBusy> busy;
+    const TMapProgress wait = [&](const std::string& what) {
+        // The window shows why the save has not begun, and takes no input meanwhile.
+        if (!busy) busy.emplace(true);
+        if (waiting) waiting(what);
+    };
+    const TSavesLock lock(LockFolder(saves), true, cLockWait, wait, "stored");
+    busy.reset();
     if (!lock.Held()) CannotStore(saves + "/", cAnotherGameSaving);
     if (!SavesFolderExchangeable(saves) || !SaveByExchange(saves, light, activecard))
         SaveInsideFolder(saves, light, activecard);
@@ -551,28 +642,32 @@ void ClearUnfinishedSave()
     if (!DirectoryExists(saves) && !DirectoryExists(saves + ".new")) return;
     try {
         // A game that is saving now has not finished: its files stay.
-        const TSavesLock lock(saves, true, std::chrono::milliseconds(0));
+        const TSavesLock lock(LockFolder(saves), true, std::chrono::milliseconds(0), {}, "stored");
         if (lock.Held()) RemoveUnfinishedSets(saves);
     } catch (const EGameDataError& e) {
         GlobalLogSession()->LogWarning(e.Message());
     }
 }
 
-TSavedGame ReadSaveSet()
+TSavedGame ReadSaveSet(const TMapProgress& waiting)
 {
     // A game saving into the folder now finishes first; a folder that is not there has no set to guard.
     std::optional<TSavesLock> lock;
     if (!FileIOHooksAssigned() && DirectoryExists(SavesFolder())) {
         const std::string saves = RealSavesFolder();
-        lock.emplace(saves, false, cLockWait);
-        if (!lock->Held())
-            throw EGameDataError(SavesFolder() + ": the saved game cannot be read: " + cAnotherGameSaving);
+        std::optional<TSaveBusy> busy;
+        const TMapProgress wait = [&](const std::string& what) {
+            if (!busy) busy.emplace(false);
+            if (waiting) waiting(what);
+        };
         // A folder the player may not look into holds files all the same: it is not said to be missing them.
-        if (::access(saves.c_str(), R_OK | X_OK) != 0)
-            throw EGameDataError(SavesFolder() + ": the saved game cannot be read: " + ReasonOf(errno));
+        if (::access(saves.c_str(), R_OK | X_OK) != 0) CannotBe("read", SavesFolder(), ReasonOf(errno));
+        lock.emplace(LockFolder(saves), false, cLockWait, wait, "read");
+        busy.reset();
+        if (!lock->Held()) CannotBe("read", SavesFolder(), cAnotherGameSaving);
     }
     const std::string folder = CurrentSetFolder(SavesFolder());
-    for (const char* name : {"saved.map", "chsave1.sav", "chsave2.sav"})
+    for (const char* name : cRequiredFiles)
         if (!HookedFileExists(folder + name))
             throw EGameDataError(folder + name + ": the saved game is missing this file");
 

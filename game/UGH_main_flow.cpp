@@ -3,6 +3,7 @@
 #include "UGH_main.h"
 
 #include "GLColor.h"
+#include "GLWindowsFont.h"
 #include "UGH_data.h"
 #include "UGH_log.h"
 #include "VAVodad.h"
@@ -11,6 +12,15 @@ namespace {
 
 // The cell a new game activates, whatever the start cell is: the start map's opening.
 constexpr int32_t cNewGameCellX = 17, cNewGameCellY = 9;
+
+// A save's or a load's error names files and folders, often wider than the screen: it is wrapped to the widest
+// form the screen holds, which keeps 40 pixels each side of its text, and 20 more to the screen's edges.
+std::string ScreenWide(TForm1& form, const std::string& text)
+{
+    TGLWindowsBitmapFont* font = form.GLWindowsBitmapFont2;
+    if (!font || scrw <= 120) return text;
+    return WrapToWidth(text, scrw - 120, [font](std::string_view line) { return font->CalcStringWidth(line); });
+}
 
 } // namespace
 
@@ -132,10 +142,10 @@ void TForm1::SaveGame()
                  playerlight->QuadraticAttenuation(), diffuse->Red(), diffuse->Green(), diffuse->Blue()};
     }
     try {
-        WriteSaveSet(light, activecard);
+        WriteSaveSet(light, activecard, LoadScreenProgress());
     } catch (const EGameDataError& e) {
         GameLog("Save: " + e.Message());
-        ShowRequestForm("", e.Message(), 0, 1, 0, "");
+        ShowRequestForm("", ScreenWide(*this, e.Message()), 0, 1, 0, "");
         return;
     }
     ShowRequestForm(strarr[34], strarr[35], 0, 1, 0, "");
@@ -152,16 +162,21 @@ void TForm1::LoadGame()
     // The set is read whole and checked before it replaces anything of the running game.
     TSavedGame game;
     try {
-        game = ReadSaveSet();
+        game = ReadSaveSet(LoadScreenProgress());
     } catch (const EGameDataError& e) {
         GameLog("Load: " + e.Message());
-        ShowRequestForm("", e.Message(), 0, 1, 0, "");
+        ShowRequestForm("", ScreenWide(*this, e.Message()), 0, 1, 0, "");
         return;
     }
     activecard = game.activecard;
     cleargslist();
     for (const std::string& name : game.gsnames) {
-        // A script that no longer reads is left out; the others start.
+        // A script that no longer reads is left out; the others start, as many as the list holds.
+        if (static_cast<int32_t>(gslist.size()) >= cGlobalScripts) {
+            GameLog("Load: the global script list is full (" + IntToStr(cGlobalScripts) +
+                    " scripts): the names after it are not started");
+            break;
+        }
         try {
             addglobscript(name);
         } catch (const Exception& e) {

@@ -7,6 +7,7 @@
 #include "UGH_log.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 TBoundedTable<int32_t, 0, 7> attrbonus;
@@ -92,9 +93,13 @@ bool TForm1::checkitemreqirements(int32_t id)
 
 void TForm1::defineparbonuses()
 {
-    attrbonus.Fill(0);
-    const auto add = [](const std::array<int32_t, 8>& b, int32_t times) {
-        for (int32_t k = 0; k < 8; ++k) attrbonus[k] += times * b[k];
+    // Summed wide: a million of an item with a bonus of a hundred thousand is more than Integer holds. A term is
+    // below 2^62, so a sum held within 2^62 takes the next one without overflow.
+    static constexpr int64_t cMostSum = int64_t(1) << 62;
+    std::array<int64_t, 8> sums{};
+    const auto add = [&sums](const std::array<int32_t, 8>& b, int64_t times) {
+        for (std::size_t k = 0; k < sums.size(); ++k)
+            sums[k] = std::clamp(sums[k] + times * b[k], -cMostSum, cMostSum);
     };
     for (int32_t id = 0; id <= 1000; ++id) {
         const loot& it = items[id];
@@ -102,7 +107,14 @@ void TForm1::defineparbonuses()
     }
     for (int32_t id = 0; id <= 100; ++id)
         if (perks[id].enabled && player.perks[id]) add(PerkBonuses(perks[id]), 1);
-    for (int32_t k = 0; k < 8; ++k) player.*cValues[k].effective = player.*cValues[k].base + attrbonus[k];
+    // An effective value stays within the attributes' range; its bonus is what it adds to the base.
+    for (std::size_t k = 0; k < sums.size(); ++k) {
+        const int32_t base = player.*cValues[k].base;
+        const int32_t effective =
+            static_cast<int32_t>(std::clamp(base + sums[k], int64_t(-cMostAttribute), int64_t(cMostAttribute)));
+        player.*cValues[k].effective = effective;
+        attrbonus[static_cast<int32_t>(k)] = HoldInteger(int64_t(effective) - base);
+    }
 }
 
 void TForm1::AddXP(int32_t reason, int32_t amount, character& cta)
@@ -130,10 +142,11 @@ void TForm1::AddItem(int32_t n1, int32_t n2)
         return;
     }
     loot& it = items[n1];
-    it.count += n2;
+    // A stock taken below none is none, and one above what a saved game holds is held there.
+    const int64_t most = FindNumberField(TNumberFile::Save, "count")->High;
+    it.count = static_cast<int32_t>(std::clamp(int64_t(it.count) + n2, int64_t(0), most));
     if (scriptpopups && n2 != 0)
         ShowRequestForm(strarr[n2 > 0 ? 303 : 304], it.overridename, 0, 99, 0, "itm_" + std::to_string(n1));
-    if (it.count < 0) it.count = 0;
     // An owned item teaches its card once (a card id that names nothing is refused and logged there).
     const bool known = it.lb_crd >= player.spellbook.Low() && it.lb_crd <= player.spellbook.High() &&
                        player.spellbook[it.lb_crd];
@@ -253,7 +266,11 @@ bool ItemWorn(int32_t id)
 int32_t perkreqsum(int32_t p)
 {
     const perk& k = perks[p];
-    return k.recst + k.recagi + k.recin + k.recend + k.recsw + k.recbw + k.recmg + k.recar + k.recperk;
+    // Summed wide, so that requirements a perk editor or an old file gave beyond their range do not wrap around.
+    int64_t sum = 0;
+    for (const int32_t value : {k.recst, k.recagi, k.recin, k.recend, k.recsw, k.recbw, k.recmg, k.recar, k.recperk})
+        sum += value;
+    return HoldInteger(sum);
 }
 
 void TForm1::genperklist()

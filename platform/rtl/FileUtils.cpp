@@ -345,8 +345,9 @@ bool FlushFolderToDisk(std::string_view folder)
     return FlushToDisk(ResolvePath(folder), O_DIRECTORY);
 }
 
-bool ExchangeFolders(std::string_view a, std::string_view b)
+bool ExchangeFolders(std::string_view a, std::string_view b, int* unflushed)
 {
+    if (unflushed) *unflushed = 0;
     std::string first = ResolvePath(a), second = ResolvePath(b);
     while (first.size() > 1 && first.back() == '/') first.pop_back();
     while (second.size() > 1 && second.back() == '/') second.pop_back();
@@ -357,9 +358,10 @@ bool ExchangeFolders(std::string_view a, std::string_view b)
     if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0) return false;
     // The exchange is durable once both parents' entries are.
     const std::string p1 = ParentFolder(first), p2 = ParentFolder(second);
-    bool flushed = FlushToDisk(p1, O_DIRECTORY);
-    if (p2 != p1) flushed = FlushToDisk(p2, O_DIRECTORY) && flushed;
-    return flushed;
+    int error = FlushToDisk(p1, O_DIRECTORY) ? 0 : errno;
+    if (p2 != p1 && !FlushToDisk(p2, O_DIRECTORY) && error == 0) error = errno;
+    if (unflushed) *unflushed = error;
+    return true;
 }
 
 void ReplaceFileAtomically(const std::string& fileName, const std::function<void(TStream&)>& write)

@@ -53,6 +53,7 @@ perk FilledPerk(int32_t pid)
                            &p.recperk, &p.recrace, &p.addst, &p.addagi, &p.addin, &p.addend, &p.addsw, &p.addbw,
                            &p.addmg, &p.addar, &p.addcard, &p.addcoded})
         *field = v.Int();
+    p.recrace = 2;
     p.id = pid;
     return p;
 }
@@ -207,7 +208,7 @@ TEST_F(ContentFiles, CardsFailOnABadUndefaultedLineAndDefaultTheOthers)
     SaveCard(c, PathOf("c.crd"));
     Replace("c.crd", 7, "x");
     EXPECT_EQ(MessageOf<EGameDataError>([&] { LoadCard(PathOf("c.crd"), "en"); }),
-              PathOf("c.crd") + ", line 8: 'x' is not a valid integer value");
+              PathOf("c.crd") + ", line 8: addmp 'x' is not a valid integer value of -100000..100000");
     SaveCard(c, PathOf("c.crd"));
     Truncate("c.crd", 12);
     EXPECT_EQ(MessageOf<EGameDataError>([&] { LoadCard(PathOf("c.crd"), "en"); }),
@@ -222,7 +223,7 @@ TEST_F(ContentFiles, CardsFailOnABadUndefaultedLineAndDefaultTheOthers)
     EXPECT_EQ(LoadCard(PathOf("c.crd"), "en"), expected);
 }
 
-TEST_F(ContentFiles, PerksCharactersAndItemsEndAtABadLineKeepingWhatCameBefore)
+TEST_F(ContentFiles, APerkEndsAtABadLineAndACharacterOrItemThatStopsEarlyIsRefused)
 {
     perks[2] = FilledPerk(2);
     SavePerk(2, PathOf("p.prk"));
@@ -233,41 +234,55 @@ TEST_F(ContentFiles, PerksCharactersAndItemsEndAtABadLineKeepingWhatCameBefore)
     {
         TGLLogCapture log;
         EXPECT_EQ(LoadPerk(2, PathOf("p.prk")), p);
-        EXPECT_TRUE(log.Contains(PathOf("p.prk") + ", line 6: '?' is not a valid integer value"));
+        EXPECT_TRUE(log.Contains(PathOf("p.prk") + ", line 6: endurance required '?' is not a valid integer value of "
+                                                   "0..100000"));
     }
 
-    // A bad line of a defaulted group resets the whole group; a bad lvl ends the read after the name.
+    // A bad line of a defaulted group resets the whole group.
     const character full = FilledCharacter();
     struct TCase {
         std::size_t line;
         character expected;
     };
-    std::vector<TCase> cases(4, {0, full});
+    std::vector<TCase> cases(3, {0, full});
     cases[0].line = 1116, cases[0].expected.loot = -1, cases[0].expected.lootchance = 50;
     cases[1].line = 1115, cases[1].expected.loot = -1, cases[1].expected.lootchance = 50;
     cases[2].line = 1119;
     cases[2].expected.w_wd = 20, cases[2].expected.w_ht = 20, cases[2].expected.w_zs = 0;
-    cases[3].line = 1;
-    cases[3].expected = character{};
-    cases[3].expected.name = cases[3].expected.oname = full.name;
-    cases[3].expected.loot = -1; // the tail's line defaults
     for (const TCase& test : cases) {
         SaveChar(full, PathOf("c.mon"));
         Replace("c.mon", test.line, "1.5");
         EXPECT_EQ(LoadChar(PathOf("c.mon")), test.expected) << "bad line " << test.line;
     }
 
-    // An item ends at a bad line among 1..12: the lines after it are not read, defaulted ones included.
+    // A line without a default that is bad or missing refuses the character or item, naming the field and range:
+    // a monster of defaults would fight as a nobody, and an item of defaults would be kept.
     const loot item = FilledItem();
-    SaveLoot(item, PathOf("i.lot"));
-    Replace("i.lot", 5, "");
-    loot expected;
-    expected.name = expected.overridename = item.name;
-    expected.id = item.id, expected.count = item.count, expected.p = item.p, expected.lb_str = item.lb_str;
-    expected.crf1 = expected.crf2 = expected.l_hat = expected.rq_perk = expected.rq_item = expected.rq_spec = -1;
-    TGLLogCapture log;
-    EXPECT_EQ(LoadLoot(PathOf("i.lot")), expected);
-    EXPECT_TRUE(log.Contains(PathOf("i.lot") + ", line 6: '' is not a valid integer value"));
+    struct TRefusal {
+        const char* file;
+        std::size_t line;
+        const char* value;   // none: the file ends before the line
+        std::string message; // after "<file>, line <line + 1>: "
+    };
+    const TRefusal refusals[] = {
+        {"c.mon", 1, "1.5", "level '1.5' is not a valid integer value of 0..100"},
+        {"c.mon", 3, nullptr, "missing"},
+        {"c.mon", 1012, "x", "species 'x' is not a valid integer value of 0..3"},
+        {"i.lot", 5, "", "Intelligence '' is not a valid integer value of -100000..100000"},
+        {"i.lot", 9, nullptr, "missing"},
+    };
+    for (const TRefusal& r : refusals) {
+        SCOPED_TRACE(std::string(r.file) + " line " + std::to_string(r.line));
+        SaveChar(full, PathOf("c.mon"));
+        SaveLoot(item, PathOf("i.lot"));
+        if (r.value) Replace(r.file, r.line, r.value);
+        else Truncate(r.file, r.line);
+        const std::string message = MessageOf<EGameDataError>([&] {
+            if (std::string(r.file) == "c.mon") LoadChar(PathOf("c.mon"));
+            else LoadLoot(PathOf("i.lot"));
+        });
+        EXPECT_EQ(message, PathOf(r.file) + ", line " + std::to_string(r.line + 1) + ": " + r.message);
+    }
 }
 
 TEST_F(ContentFiles, NumbersOutsideWhatTheGameCanUseRefuseTheWholeFileNamingLineAndRange)
@@ -278,6 +293,9 @@ TEST_F(ContentFiles, NumbersOutsideWhatTheGameCanUseRefuseTheWholeFileNamingLine
     const std::function<void()> readCard = [&] { LoadCard(PathOf("c.crd"), "en"); };
     const std::function<void()> readMonster = [&] { LoadChar(PathOf("c.mon")); };
     const std::function<void()> readItem = [&] { LoadLoot(PathOf("i.lot")); };
+    perks[3] = FilledPerk(3);
+    SavePerk(3, PathOf("p.prk"));
+    const std::function<void()> readPerk = [&] { LoadPerk(3, PathOf("p.prk")); };
     struct TCase {
         std::string file;
         std::size_t line;
@@ -285,27 +303,54 @@ TEST_F(ContentFiles, NumbersOutsideWhatTheGameCanUseRefuseTheWholeFileNamingLine
         int32_t low, high;
         const std::function<void()>& read;
     };
-    // Lines without a default and guarded ones (where a value that does not read takes the default) alike.
+    // Lines without a default and guarded ones (where a value that does not read takes the default) alike; a
+    // whole number too large for Integer is outside the range too. Every number of a perk file has its range.
     const TCase cases[] = {
         {"c.crd", 4, "-2147483648", "dmg max", 0, 100000, readCard},
         {"c.crd", 10, "4", "governing skill", 0, 3, readCard},
         {"c.crd", 17, "1001", "consumes", -1, 1000, readCard},
         {"c.crd", 19, "-1", "element", 0, 4, readCard},
         {"c.mon", 1, "-5", "level", 0, 100, readMonster},
+        {"c.mon", 1, "2147483648", "level", 0, 100, readMonster},
         {"c.mon", 6, "-2147483648", "endurance", 0, 100000, readMonster},
         {"c.mon", 1012, "4", "species", 0, 3, readMonster},
         {"c.mon", 1116, "101", "chance", 0, 100, readMonster},
+        {"c.mon", 1117, "-99999999999", "journal", 0, 10000, readMonster},
         {"i.lot", 1, "1001", "Id", 0, 1000, readItem},
+        {"i.lot", 1, "2147483648", "Id", 0, 1000, readItem},
         {"i.lot", 4, "2147483647", "Strength", -100000, 100000, readItem},
         {"i.lot", 29, "-2", "species required", -1, 3, readItem},
+        {"p.prk", 2, "2147483647", "strength required", 0, 100000, readPerk},
+        {"p.prk", 3, "-1", "speed required", 0, 100000, readPerk},
+        {"p.prk", 4, "-1", "intelligence required", 0, 100000, readPerk},
+        {"p.prk", 5, "-1", "endurance required", 0, 100000, readPerk},
+        {"p.prk", 6, "-1", "sword required", 0, 100000, readPerk},
+        {"p.prk", 7, "-1", "bow required", 0, 100000, readPerk},
+        {"p.prk", 8, "-1", "armor required", 0, 100000, readPerk},
+        {"p.prk", 9, "-1", "magic required", 0, 100000, readPerk},
+        {"p.prk", 10, "102", "perk required", -1, 101, readPerk},
+        {"p.prk", 11, "2147483647", "strength", -100000, 100000, readPerk},
+        {"p.prk", 12, "100001", "speed", -100000, 100000, readPerk},
+        {"p.prk", 13, "100001", "intelligence", -100000, 100000, readPerk},
+        {"p.prk", 14, "100001", "endurance", -100000, 100000, readPerk},
+        {"p.prk", 15, "-100001", "sword", -100000, 100000, readPerk},
+        {"p.prk", 16, "-100001", "bow", -100000, 100000, readPerk},
+        {"p.prk", 17, "-100001", "armor", -100000, 100000, readPerk},
+        {"p.prk", 18, "-100001", "magic", -100000, 100000, readPerk},
+        {"p.prk", 19, "101", "coded effect", 0, 100, readPerk},
+        {"p.prk", 20, "4", "species required", -1, 3, readPerk},
+        {"p.prk", 21, "1001", "card", -1, 1000, readPerk},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.file + " line " + std::to_string(c.line));
         const std::vector<std::string> good = Lines(c.file);
         Replace(c.file, c.line, c.value);
+        // A number beyond Integer is shown as the text it is.
+        const bool beyond = c.value.size() >= 10 && std::stoll(c.value) != int32_t(std::stoll(c.value));
         EXPECT_EQ(MessageOf<ENumberRangeError>(c.read),
-                  PathOf(c.file) + ", line " + std::to_string(c.line + 1) + ": " + c.label + " " + c.value +
-                      " lies outside " + std::to_string(c.low) + ".." + std::to_string(c.high));
+                  PathOf(c.file) + ", line " + std::to_string(c.line + 1) + ": " + c.label + " " +
+                      (beyond ? "'" + c.value + "'" : c.value) + " lies outside " + std::to_string(c.low) + ".." +
+                      std::to_string(c.high));
         // The bounds themselves are taken.
         for (const int32_t bound : {c.low, c.high}) {
             Replace(c.file, c.line, std::to_string(bound));

@@ -320,7 +320,7 @@ TEST_F(MapFiles, SideFilesGiveNameSkyPlayerLightAndMonsters)
     folder.Write("levels/fen/mapname_en.txt", "The Fen\r\nignored\r\n");
     folder.Write("levels/fen/mapname_ru.txt", "\xD0\x91\xD0\xBE\xD0\xBB\xD0\xBE\xD1\x82\xD0\xBE");
     folder.Write("levels/fen/skybox.txt", "3");
-    folder.Write("levels/fen/lightdata.txt", "5000\r\n100\r\n-1\r\n255\r\n128\r\n0\r\n");
+    folder.Write("levels/fen/lightdata.txt", "5000\r\n100\r\n1\r\n255\r\n128\r\n0\r\n");
     folder.Write("levels/fen/monsterlist.txt", "0\r\n-1\r\nTrue\r\nx\r\n");
     std::vector<std::string> names;
     LoadMap(MapPath("a.map"), [&](const std::string& name) {
@@ -329,7 +329,7 @@ TEST_F(MapFiles, SideFilesGiveNameSkyPlayerLightAndMonsters)
     EXPECT_EQ(names, (std::vector<std::string>{"", "The Fen"})) << "the load screen learns the name";
     EXPECT_EQ(mapname, "The Fen");
     EXPECT_EQ(skyboxno, 3);
-    EXPECT_EQ(playerlightdata, (playerlightvalues{0.5, 0.01, -0.0001, 1.0, 128 / 255.0, 0.0}));
+    EXPECT_EQ(playerlightdata, (playerlightvalues{0.5, 0.01, 0.0001, 1.0, 128 / 255.0, 0.0}));
     EXPECT_FALSE(mapmonsters[0]);
     EXPECT_TRUE(mapmonsters[1] && mapmonsters[2]);
     EXPECT_FALSE(mapmonsters[3] || mapmonsters[4] || mapmonsters[100]) << "unreadable and missing lines";
@@ -665,7 +665,7 @@ TEST_F(MapFiles, CellSideFilesAreWrittenIntoTheMapFolderOnlyAndReadBack)
         TGLLogCapture log;
         mapid = "..";
         WriteCellOverride(0, 0, "stone", "w");
-        EXPECT_TRUE(log.Contains("the map id \"..\" is not a folder name"));
+        EXPECT_TRUE(log.Contains("the map id '..' is not a folder name"));
         EXPECT_FALSE(std::filesystem::exists(folder.path / "levels/0_0_w.txt"));
         mapid = "ed";
     }
@@ -765,9 +765,11 @@ TEST_F(RefusedMaps, BadHeadersAndValuesNameTheirLine)
         const char* text;
         std::string reason;
     } cases[] = {
-        {1, "..", "the map id \"..\" is not a folder name"},
-        {1, "..\\..\\etc", "the map id \"..\\..\\etc\" is not a folder name"},
-        {1, "a/b", "the map id \"a/b\" is not a folder name"},
+        {1, "..", "the map id '..' is not a folder name"},
+        {1, "..\\..\\etc", "the map id '..\\..\\etc' is not a folder name"},
+        {1, "a/b", "the map id 'a/b' is not a folder name"},
+        // Control bytes of a damaged file reach no message as they are (a terminal or the window would act on them).
+        {1, "a\x1b[2J\x07/", "the map id 'a\\x1B[2J\\x07/' is not a folder name"},
         {2, "100", "the highest x 100 is outside 0..99"},
         {2, "-1", "the highest x -1 is outside 0..99"},
         {3, "150", "the highest y 150 is outside 0..99"},

@@ -5,6 +5,7 @@
 
 #include "GLApplicationFileIO.h"
 #include "Streams.h"
+#include "ZODLog.h"
 
 #include "GameDataFolder.h"
 #include "Raises.h"
@@ -15,15 +16,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,6 +138,7 @@ TEST_F(SaveFiles, PlayerStateTailTakesItsDefaultsAndWornItemsOutsideTheTableAreT
     // An older game's file ends after equipped[2].
     lines.resize(cFixedLines + 60 + 1);
     WriteLines("old.sav", lines);
+    TGLLogCapture log;
     const TPlayerState old = LoadPlayer(folder / "old.sav", 9, 5, character{});
     EXPECT_EQ(old.equipped[2], 1000);
     EXPECT_FALSE(old.randommode);
@@ -141,6 +147,11 @@ TEST_F(SaveFiles, PlayerStateTailTakesItsDefaultsAndWornItemsOutsideTheTableAreT
     EXPECT_TRUE(old.scriptpopups);
     EXPECT_EQ(old.equipped[0], -1);
     EXPECT_EQ(old.equipped[1], -1);
+    // Each taken off in words, naming its line.
+    for (const auto& [line, id] : {std::pair{4028, 1001}, std::pair{4029, -2}})
+        EXPECT_TRUE(log.Contains(folder / "old.sav" + ", line " + std::to_string(line) + ": worn item " +
+                                 std::to_string(id) + " is no item (-1..1000): it is taken off"))
+            << line;
     EXPECT_EQ(old.lookside, 0);
     EXPECT_EQ(old.explored, state.explored);
 
@@ -177,6 +188,9 @@ TEST_F(SaveFiles, PlayerStateThatCannotBeReadIsRefusedNamingFileAndLine)
         {12, "2", "line 13: sex 2 lies outside 0..1"},
         {13, "-2147483648", "line 14: strength -2147483648 lies outside 0..100000"},
         {2025, "-1", "line 2026: item count -1 lies outside 0..1000000"},
+        // The steps times the level are experience: they stay far inside Integer.
+        {22, "2147483647", "line 23: steps 2147483647 lies outside 0..1000000"},
+        {22, "99999999999", "line 23: steps '99999999999' lies outside 0..1000000"},
     };
     for (const TCase& c : cases) {
         std::vector<std::string> lines = good;
@@ -216,15 +230,19 @@ TEST_F(SaveFiles, GlobalScriptListGivesTheNamesWhoseScriptExists)
     // Names that lead out of the scripts folder are skipped; names after the 10001st are not read.
     std::vector<std::string> lines = {"..\\outside", "../outside", "", "gamma"};
     lines.resize(10001, "beta");
-    lines.push_back("alpha");
+    lines.resize(200000, "alpha");
     WriteLines("long.txt", lines);
+    TGLLogCapture log;
     EXPECT_EQ(LoadGS(folder / "long.txt"), (std::vector<std::string>{"gamma"}));
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{folder / "long.txt" +
+                                                    ": 200000 lines; the names after the first 10001 are not read"})
+        << "the lines not read are said once";
     EXPECT_NE(MessageOf<EGameDataError>([&] { LoadGS(folder / "missing.txt"); }), cNoException);
 }
 
 TEST_F(SaveFiles, JournalSequenceReadsEveryLineAndAnEmptyFileAsTheFirstEntry)
 {
-    jseq = {0, 12, -3, 7};
+    jseq = {0, 12, 10000, 7};
     SaveJSeq(folder / "jseq.txt");
     EXPECT_EQ(LoadJSeq(folder / "jseq.txt"), jseq);
 
@@ -233,6 +251,20 @@ TEST_F(SaveFiles, JournalSequenceReadsEveryLineAndAnEmptyFileAsTheFirstEntry)
     folder.Write("bad.txt", "0\r\n4\r\nfour\r\n");
     EXPECT_NE(MessageOf<EGameDataError>([&] { LoadJSeq(folder / "bad.txt"); }).find("bad.txt, line 3"),
               std::string::npos);
+
+    // Entries name journal files 0..10000, each unlocked once.
+    for (const auto& [entry, message] : {std::pair{"-5", "line 2: journal entry -5 lies outside 0..10000"},
+                                         std::pair{"2147483647", "line 2: journal entry 2147483647 lies outside "
+                                                                 "0..10000"}}) {
+        folder.Write("range.txt", std::string("0\r\n") + entry + "\r\n");
+        EXPECT_EQ(MessageOf<ENumberRangeError>([&] { LoadJSeq(folder / "range.txt"); }),
+                  folder / "range.txt" + ", " + message);
+    }
+    std::string many;
+    for (int line = 0; line < 10002; ++line) many += "0\r\n";
+    folder.Write("many.txt", many);
+    EXPECT_EQ(MessageOf<ENumberRangeError>([&] { LoadJSeq(folder / "many.txt"); }),
+              folder / "many.txt" + ": 10002 journal entries, more than the 10001 a journal holds");
 }
 
 TEST_F(SaveFiles, PlayerLightIsWrittenWhereTheReasonSaysAndReadFromTheSaves)
@@ -260,6 +292,14 @@ TEST_F(SaveFiles, PlayerLightIsWrittenWhereTheReasonSaysAndReadFromTheSaves)
     folder.Write("saves/lightdata.txt", "5000\r\n0\r\nx\r\n");
     EXPECT_NE(MessageOf<EGameDataError>([] { LoadSavedLight(); }), cNoException);
     EXPECT_FALSE(levelbusy);
+    // OpenGL takes no negative attenuation, and a colour is 0..255.
+    for (const auto& [lines, message] :
+         {std::pair{"-1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n", "line 1: attenuation -1 lies outside 0..2147483647"},
+          std::pair{"0\r\n0\r\n0\r\n0\r\n-2147483648\r\n0\r\n", "line 5: colour -2147483648 lies outside 0..255"},
+          std::pair{"0\r\n0\r\n0\r\n0\r\n0\r\n256\r\n", "line 6: colour 256 lies outside 0..255"}}) {
+        folder.Write("saves/lightdata.txt", lines);
+        EXPECT_EQ(MessageOf<ENumberRangeError>([] { LoadSavedLight(); }), folder / "saves/lightdata.txt" + ", " + message);
+    }
 }
 
 TEST_F(SaveFiles, CodedPerkEffectNamesFillTheTableAndAMissingFileChangesNothing)
@@ -441,6 +481,9 @@ std::optional<std::string> InChildAsPlayer(const std::function<std::string()>& b
                    body);
 }
 
+// What a child as another player answers where the file system does not check rights.
+constexpr const char* cRightsUnchecked = "rights are not checked here";
+
 // What a checking child answers: the first check that failed.
 std::string Failed(bool held, const std::string& what)
 {
@@ -615,27 +658,33 @@ TEST_F(SaveSet, ASavesLinkLeadingNowhereOrAFileInTheFoldersPlaceIsSaidAndLeftAlo
     EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
 }
 
-// A shared install keeps only its saves folder writable: the player's saves go into sets inside it, as the
-// folder above cannot take the fresh folder of an exchange, and load back.
+// A shared install keeps only its saves folder writable, in a program folder the player may read or only enter:
+// the player's saves go into sets inside it, as the folder above cannot take the fresh folder of an exchange, nor
+// perhaps be opened for the lock, and load back.
 TEST_F(SaveSet, AWritableSavesFolderInAFolderThePlayerCannotWriteTakesItsSets)
 {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
     const std::filesystem::path saves = folder.path / "saves";
-    std::filesystem::create_directories(saves);
-    std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
-    std::filesystem::permissions(saves, std::filesystem::perms::all);
-    const std::optional<std::string> checked = InChildAsPlayer([&] {
-        if (::access(folder.path.c_str(), W_OK) == 0) return std::string(); // rights are not checked here
-        std::string failed;
-        for (const int32_t card : {1, 2}) {
-            WriteSaveSet(light, card);
-            failed += Failed(ReadSaveSet().activecard == card, "the set of save " + std::to_string(card) + " loads");
-        }
-        return failed + Failed(!std::filesystem::exists(folder.path / "saves.new"), "nothing beside the folder");
-    });
-    if (checked) {
+    for (const auto mode : {std::filesystem::perms(0755), std::filesystem::perms(0711)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        std::filesystem::remove_all(saves);
+        std::filesystem::create_directories(saves);
+        std::filesystem::permissions(folder.path, mode);
+        std::filesystem::permissions(saves, std::filesystem::perms::all);
+        const std::optional<std::string> checked = InChildAsPlayer([&] {
+            if (::access(folder.path.c_str(), W_OK) == 0) return std::string(cRightsUnchecked);
+            std::string failed;
+            for (const int32_t card : {1, 2}) {
+                WriteSaveSet(light, card);
+                failed += Failed(ReadSaveSet().activecard == card, "the set of save " + std::to_string(card) + " loads");
+            }
+            return failed + Failed(!std::filesystem::exists(folder.path / "saves.new"), "nothing beside the folder");
+        });
+        std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
+        ASSERT_TRUE(checked) << "the process cannot become another player here";
+        if (*checked == cRightsUnchecked) GTEST_SKIP() << "the file system grants what the rights deny";
         EXPECT_EQ(*checked, "");
     }
-    std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
 }
 
 // A saves folder the player may not look into is said so on a load, not taken for a folder without a saved game.
@@ -645,15 +694,16 @@ TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
     std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
     std::filesystem::permissions(folder.path / "saves", std::filesystem::perms::owner_all);
     const std::string expected = GamePath("\\saves\\") + ": the saved game cannot be read: " + std::strerror(EACCES);
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
     const std::optional<std::string> checked = InChildAsPlayer([&] {
-        if (::access((folder.path / "saves").c_str(), R_OK) == 0) return std::string(); // rights are not checked here
+        if (::access((folder.path / "saves").c_str(), R_OK) == 0) return std::string(cRightsUnchecked);
         const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
         return Failed(message == expected, "message: " + message);
     });
-    if (checked) {
-        EXPECT_EQ(*checked, "");
-    }
     std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(checked) << "the process cannot become another player here";
+    if (*checked == cRightsUnchecked) GTEST_SKIP() << "the file system grants what the rights deny";
+    EXPECT_EQ(*checked, "");
 }
 
 TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
@@ -678,8 +728,8 @@ TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
 TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
 {
     // Two games (processes, each with a player, a level and a journal of its own) save together in each round,
-    // when the test says go; each answers whether it said "saved".
-    constexpr int cRounds = 3;
+    // when the test says go; each answers whether it said "saved" and whether it waited for the other's save.
+    constexpr int cRounds = 6;
     int go[2][2], said[2];
     ASSERT_EQ(::pipe(said), 0);
     pid_t games[2];
@@ -695,28 +745,31 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
             levelgrid[2][2].wall = game == 1;
             jseq = {0, 10 + game};
             for (char round; ::read(go[game][0], &round, 1) == 1;) {
-                char answer[2] = {static_cast<char>('0' + game), 'n'};
+                char answer[3] = {static_cast<char>('0' + game), 'n', '-'};
                 try {
-                    WriteSaveSet(light, game);
+                    WriteSaveSet(light, game, [&](const std::string&) { answer[2] = 'w'; });
                     answer[1] = 'y';
                 } catch (const EGameDataError&) {
                 }
-                (void)!::write(said[1], answer, 2);
+                (void)!::write(said[1], answer, 3);
             }
             std::_Exit(0);
         }
         ::close(go[game][0]);
     }
+    int waits = 0;
     for (int round = 0; round < cRounds; ++round) {
         SCOPED_TRACE(round);
         for (int game = 0; game < 2; ++game) ASSERT_EQ(::write(go[game][1], "g", 1), 1);
         bool saved[2] = {false, false};
         for (int answers = 0; answers < 2; ++answers) {
-            char answer[2];
-            ASSERT_EQ(::read(said[0], answer, 2), 2);
+            char answer[3];
+            ASSERT_EQ(::read(said[0], answer, 3), 3);
             saved[answer[0] - '0'] = answer[1] == 'y';
+            waits += answer[2] == 'w';
         }
-        ASSERT_TRUE(saved[0] || saved[1]);
+        // Each save waits for the other: both are done.
+        ASSERT_TRUE(saved[0] && saved[1]);
         // The set is one game's, whole, and that game said it saved.
         ResetGameTables();
         const int32_t game = ReadSaveSet().activecard;
@@ -727,6 +780,8 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
         EXPECT_EQ(jseq, (TDynArray<int32_t>{0, 10 + game}));
         EXPECT_EQ(SavesEntries().size(), 7u) << "the folder and its six files";
     }
+    // The two saves of a round overlap: without the lock no save would have waited.
+    EXPECT_GT(waits, 0);
     ::close(said[1]);
     for (int game = 0; game < 2; ++game) ::close(go[game][1]);
     for (const pid_t game : games) {
@@ -736,34 +791,94 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
     ::close(said[0]);
 }
 
-TEST_F(SaveSet, ASaveWaitsForAnotherGameSavingAndALoadForItsSetToBeWhole)
+// While another game is in the middle of its save, a load waits for it and reads the set it finished, and a save
+// waits for it and writes after it: the set that stays is this one's.
+TEST_F(SaveSet, ASaveAndALoadWaitForAnotherGameSavingAndTheLoadGetsItsWholeSet)
 {
     WriteSaveSet(light, 1);
-    // Another game holds the folder for a while: this one waits, then saves.
-    int held[2];
-    ASSERT_EQ(::pipe(held), 0);
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
+    for (const bool load : {true, false}) {
+        SCOPED_TRACE(load ? "load" : "save");
+        int held[2];
+        ASSERT_EQ(::pipe(held), 0);
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            ::close(held[0]);
+            SetStreamFactoryHook([&](const std::string& name, uint16_t) -> std::unique_ptr<TStream> {
+                if (name.ends_with("jseq.txt")) {
+                    (void)!::write(held[1], "x", 1);
+                    ::usleep(300000);
+                }
+                return nullptr;
+            });
+            WriteSaveSet(light, 2);
+            std::_Exit(0);
+        }
+        ::close(held[1]);
+        char mark;
+        ASSERT_EQ(::read(held[0], &mark, 1), 1);
         ::close(held[0]);
-        SetStreamFactoryHook([&](const std::string& name, uint16_t) -> std::unique_ptr<TStream> {
-            if (name.ends_with("jseq.txt")) {
-                (void)!::write(held[1], "x", 1);
-                ::usleep(300000);
-            }
-            return nullptr;
-        });
-        WriteSaveSet(light, 2);
-        std::_Exit(0);
+        bool waited = false;
+        const TMapProgress waiting = [&](const std::string&) { waited = true; };
+        if (load) EXPECT_EQ(ReadSaveSet(waiting).activecard, 2);
+        else WriteSaveSet(light, 3, waiting);
+        EXPECT_TRUE(waited);
+        int status = 0;
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(ReadSaveSet().activecard, load ? 2 : 3);
     }
-    ::close(held[1]);
-    char mark;
-    ASSERT_EQ(::read(held[0], &mark, 1), 1);
-    ::close(held[0]);
-    WriteSaveSet(light, 3);
-    int status = 0;
-    ASSERT_EQ(::waitpid(other, &status, 0), other);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The lock is on the folder above the saves folder where that is exchanged, and on the saves folder itself where
+// it is not, so that every install reaching a mounted saves folder locks the same folder. While another game
+// holds it, the window is told so and takes no input, and a lock the system refuses is said as it is.
+TEST_F(SaveSet, ASaveOrLoadWaitingForTheLockSaysSoAndALockRefusedSaysWhy)
+{
+    WriteSaveSet(light, 1);
+    struct TWaited {};
+    struct TCase {
+        bool exchangeable;
+        std::filesystem::path locked;
+    };
+    for (const TCase& c : {TCase{true, folder.path}, TCase{false, folder.path / "saves"}}) {
+        SCOPED_TRACE(c.exchangeable);
+        const TScopedValue<std::function<bool(const std::string&)>> seam(
+            SavesFolderExchangeable, [&](const std::string&) { return c.exchangeable; });
+        // Another game holds the lock: each call waits, says why and holds the game's input.
+        const int held = ::open(c.locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        std::vector<std::pair<std::string, bool>> told;
+        const TMapProgress waiting = [&](const std::string& what) {
+            told.emplace_back(what, levelbusy);
+            throw TWaited{};
+        };
+        EXPECT_THROW(WriteSaveSet(light, 2, waiting), TWaited);
+        EXPECT_THROW(ReadSaveSet(waiting), TWaited);
+        ::close(held);
+        const std::pair<std::string, bool> said{"Another game is saving into this folder: waiting for it to finish",
+                                                true};
+        EXPECT_EQ(told, (std::vector{said, said}));
+        EXPECT_FALSE(levelbusy || levelsaving);
+
+        // Once it is free, nothing waits.
+        WriteSaveSet(light, 3, waiting);
+        EXPECT_EQ(ReadSaveSet(waiting).activecard, 3);
+    }
+
+    // A lock the system cannot give is not another game saving.
+    {
+        const TScopedValue<std::function<int(int, int)>> refusing(SavesFolderLock, [](int, int) {
+            errno = ENOLCK;
+            return -1;
+        });
+        const std::string above = std::filesystem::canonical(folder.path).string();
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 4); }),
+                  above + "/: the saved game cannot be stored: " + std::strerror(ENOLCK));
+        EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }),
+                  above + "/: the saved game cannot be read: " + std::strerror(ENOLCK));
+    }
     EXPECT_EQ(ReadSaveSet().activecard, 3);
 }
 
@@ -819,6 +934,71 @@ TEST_F(UnexchangeableSaveSet, TakesItsSetsInsideAndADamagedMarkerKeepsNoOneFromS
     WriteSaveSet(light, 5);
     EXPECT_EQ(ReadSaveSet().activecard, 5);
     EXPECT_EQ(SavesEntries().size(), 7u);
+}
+
+// Start-up and a save keep every set folder that may hold the saved game: one goes only once the marker names
+// another that holds a whole set.
+TEST_F(UnexchangeableSaveSet, ASetThatMayBeTheSavedGameStaysWhenTheMarkerIsMissingWrongOrDamaged)
+{
+    namespace fs = std::filesystem;
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    // Game 1 in set1 and game 2 in set2, each whole, kept aside.
+    fs::create_directory(kept);
+    WriteSaveSet(light, 1);
+    fs::copy(saves / "set1", kept / "set1", fs::copy_options::recursive);
+    WriteSaveSet(light, 2);
+    fs::copy(saves / "set2", kept / "set2", fs::copy_options::recursive);
+    fs::copy(kept / "set1", kept / "set3", fs::copy_options::recursive);
+    const auto files = [](const fs::path& set) {
+        std::map<std::string, std::string> found;
+        if (fs::exists(set))
+            for (const auto& entry : fs::directory_iterator(set))
+                found[entry.path().filename().string()] = (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
+        return found;
+    };
+    ASSERT_EQ(files(kept / "set1").size(), 6u);
+
+    struct TCase {
+        const char* what;
+        std::vector<std::string> sets;
+        const char* marker; // none when null
+        const char* newSet;
+    };
+    const TCase cases[] = {
+        {"no marker", {"set2"}, nullptr, "set1"},
+        {"a marker naming a set that is not there", {"set1"}, "set2", "set3"},
+        {"a damaged marker beside both sets", {"set1", "set2"}, "set\x01", "set3"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves);
+        fs::create_directory(saves);
+        for (const std::string& set : c.sets) fs::copy(kept / set, saves / set, fs::copy_options::recursive);
+        if (c.marker) folder.Write("saves/current.txt", std::string(c.marker) + "\r\n");
+        const auto setsKept = [&] {
+            for (const std::string& set : c.sets) EXPECT_EQ(files(saves / set), files(kept / set)) << set;
+        };
+        ClearUnfinishedSave();
+        setsKept();
+        // A save goes beside them and loads; once the marker names it, the next start removes them.
+        WriteSaveSet(light, 7);
+        setsKept();
+        EXPECT_EQ(ReadLines(folder / "saves/current.txt"), std::vector<std::string>{c.newSet});
+        EXPECT_EQ(ReadSaveSet().activecard, 7);
+        ClearUnfinishedSave();
+        for (const std::string& set : c.sets) EXPECT_FALSE(fs::exists(saves / set)) << set;
+        EXPECT_EQ(ReadSaveSet().activecard, 7);
+    }
+
+    // Every set folder holds a whole set the damaged marker may have named: the save is refused and each stays.
+    fs::remove_all(saves);
+    fs::copy(kept, saves, fs::copy_options::recursive);
+    folder.Write("saves/current.txt", "?\r\n");
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 8); }),
+              fs::canonical(saves).string() +
+                  "/current.txt: the saved game cannot be stored: it names no whole saved game, and each of the "
+                  "folders set1, set2 and set3 holds one; remove those you do not need");
+    for (const char* set : {"set1", "set2", "set3"}) EXPECT_EQ(files(saves / set), files(kept / set)) << set;
 }
 
 TEST_F(UnexchangeableSaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)

@@ -196,7 +196,9 @@ TEST_F(Catalogue, NamesInAnyLetterCase)
     Card(0);
     std::filesystem::rename(folder.path / "cards", folder.path / "Cards");
     std::filesystem::rename(folder.path / "Cards/0.crd", folder.path / "Cards/0.CRD");
-    folder.Write("MONSTERS/0.Mon", "");
+    Monster(0);
+    std::filesystem::rename(folder.path / "monsters", folder.path / "MONSTERS");
+    std::filesystem::rename(folder.path / "MONSTERS/0.mon", folder.path / "MONSTERS/0.Mon");
     Picture<TTGAImage>("textures/hq/Items/0.TGA", 3);
     Picture<TTGAImage>("textures/hq/Items/1.tga", 3);
     Picture<TTGAImage>("textures/hq/SkyBoxes/0/TOP.tga", 3);

@@ -105,6 +105,46 @@ TEST_F(Progress, BonusesCountOwnedAndWornItemsTimesTheirCountAndOwnedEnabledPerk
     EXPECT_EQ(player.speed, 11);
 }
 
+// Values each inside what a file may hold add up beyond Integer: the sums do not wrap around, and an effective
+// value stays within the attributes' range, its bonus what it adds to the base.
+TEST_F(Progress, BonusesAndRequirementSumsBeyondIntegerAreHeldNotWrapped)
+{
+    loot& it = items[4];
+    it.itmtype = 0;
+    it.rq_perk = it.rq_item = it.rq_spec = -1;
+    it.count = 1000000;
+    it.lb_str = 100000;
+    it.lb_sw = -100000;
+    form->defineparbonuses();
+    EXPECT_EQ(player.strength, 100000);
+    EXPECT_EQ(attrbonus[0], 100000 - 10);
+    EXPECT_EQ(player.sword, -100000);
+    EXPECT_EQ(attrbonus[4], -100000 - 10);
+
+    // A perk of the largest bonus beside it (as an old file or an editor may have given it).
+    perks[2].enabled = true;
+    perks[2].addst = INT32_MAX;
+    perks[2].addsw = INT32_MAX;
+    player.perks[2] = true;
+    form->defineparbonuses();
+    EXPECT_EQ(player.strength, 100000);
+    EXPECT_EQ(player.sword, -100000) << "a million items' loss outweighs the perk's gain";
+
+    perks[3].recst = INT32_MAX;
+    perks[3].recagi = 5;
+    perks[3].recperk = -1;
+    EXPECT_EQ(perkreqsum(3), INT32_MAX);
+    perks[3].recst = INT32_MIN;
+    perks[3].recagi = -5;
+    EXPECT_EQ(perkreqsum(3), INT32_MIN);
+
+    // The stock stays what a saved game holds.
+    scriptpopups = false;
+    form->AddItem(5, INT32_MAX);
+    form->AddItem(5, INT32_MAX);
+    EXPECT_EQ(items[5].count, 1000000);
+}
+
 TEST_F(Progress, ExperienceRisesByTheTenthsOfThePerkRoundedHalfToEvenAndIsAnnounced)
 {
     struct TCase {

@@ -6,6 +6,7 @@
 #include "UGH_data.h"
 #include "VAVodad.h"
 #include "VirtualKeys.h"
+#include "ZODLog.h"
 
 #include "GameStateSnapshot.h"
 #include "MainWindowLevel.h"
@@ -124,6 +125,39 @@ TEST_F(SavedGame, LoadingRestoresWhatWasSavedAndGoesOnExploringThere)
     EXPECT_EQ(battlelist[0], -2);
     EXPECT_EQ(mapid, "fen");
     EXPECT_TRUE(camsnap);
+}
+
+// An error that names a long folder is wrapped to the screen: every line of it fits inside the form there.
+TEST_F(SavedGame, ALongSaveErrorIsWrappedInsideTheForm)
+{
+    const TScopedValue<int32_t> screen{scrw, 1024};
+    const std::filesystem::path away = folder.path / std::string(120, 'd') / "unmounted drive" / "saves";
+    std::filesystem::create_directory_symlink(away, folder.path / "saves");
+    form->SaveGame();
+    ASSERT_EQ(Waiting().size(), 1u);
+    const std::string shown = Waiting()[0].second;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
+        end = shown.find("\r\n", at);
+        lines.push_back(shown.substr(at, end == std::string::npos ? end : end - at));
+    }
+    EXPECT_GE(lines.size(), 2u);
+    for (const std::string& line : lines) EXPECT_LE(form->GetRfWidth(line), 1024 - 40) << line;
+    EXPECT_TRUE(shown.ends_with("which is not there")) << shown;
+}
+
+// A script list of 200,000 lines (a damaged or hostile file) starts what the list holds and says the rest once.
+TEST_F(SavedGame, ALoadOfAnOverlongScriptListStartsWhatTheListHoldsAndSaysTheRestOnce)
+{
+    form->SaveGame();
+    std::string names;
+    for (int line = 0; line < 200000; ++line) names += "clock\r\n";
+    folder.Write("saves/gslist.txt", names);
+    TGLLogCapture log;
+    form->LoadGame();
+    EXPECT_EQ(static_cast<int32_t>(gslist.size()), cGlobalScripts);
+    EXPECT_LE(log.Texts().size(), 3u);
+    EXPECT_TRUE(log.Contains("the names after it are not started"));
 }
 
 TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStays)

@@ -280,3 +280,38 @@ TEST(FileNames, FlushesAndExchangesFolders)
     EXPECT_EQ(folder.Read("saves/saved.map"), "new map");
     EXPECT_EQ(folder.Read("saves.new/saved.map"), "old map");
 }
+
+// A folder above the two that cannot be flushed (one the player may write in but not read) leaves the exchange
+// done: it is reported as done, with the reason the flush failed.
+TEST(FileNames, AnExchangeWhoseFolderAboveCannotBeFlushedIsDoneAndSaysWhy)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
+    TempFolder folder;
+    folder.Write("games/saves/saved.map", "old map");
+    folder.Write("games/saves.new/saved.map", "new map");
+    std::filesystem::permissions(folder.path, std::filesystem::perms(0711));
+    std::filesystem::permissions(folder.path / "games", std::filesystem::perms(0733));
+    for (const char* set : {"games/saves", "games/saves.new"})
+        std::filesystem::permissions(folder.path / set, std::filesystem::perms(0777));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) std::_Exit(2);
+        int unflushed = -1;
+        const bool done = ExchangeFolders(folder / "games/saves.new", folder / "games/saves", &unflushed);
+        std::_Exit(done && unflushed == EACCES ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the process cannot become another player here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the exchange is said to be done, with the flush's reason";
+    EXPECT_EQ(folder.Read("games/saves/saved.map"), "new map");
+    EXPECT_EQ(folder.Read("games/saves.new/saved.map"), "old map");
+
+    // Where every flush works there is no reason.
+    int unflushed = -1;
+    EXPECT_TRUE(ExchangeFolders(folder / "games/saves.new", folder / "games/saves", &unflushed));
+    EXPECT_EQ(unflushed, 0);
+    EXPECT_EQ(folder.Read("games/saves/saved.map"), "old map");
+}
