@@ -2,7 +2,9 @@
 // them, then deleted with the root's children; beside the same objects made without an owner, where no
 // component notification runs. Items per second stay flat while the cost grows linearly with the count.
 // Freeing such a level object by object, the oldest first (each leaves the front of its parent's children and of
-// its owner's components), beside freeing the same objects with the root's children.
+// its owner's components), beside freeing the same objects with the root's children. A whole scene freed, its
+// objects all on one library material as a level's walls are: items per second stay flat when freeing is linear.
+#include "GLMaterial.h"
 #include "VAVodad.h"
 
 #include <benchmark/benchmark.h>
@@ -77,5 +79,27 @@ void BM_SceneFreeObjectsWithParent(benchmark::State& state)
 }
 BENCHMARK(BM_SceneFreeObjectsWithParent)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SceneFreeObjectsOneByOne, BM_SceneFreeObjectsWithParent);
+
+// Built outside the timing: a scene whose objects all use one library material; freed whole.
+void BM_SceneFreeWhole(benchmark::State& state)
+{
+    auto* library = new TGLMaterialLibrary(nullptr);
+    library->Materials()->Add()->SetName("wall");
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* scene = new TVAVodad(nullptr);
+        for (int32_t i = 0; i < count; ++i) {
+            auto* object = TGLBaseSceneObject::CreateAsChild<TVAVodadObject>(scene->Objects());
+            object->Material()->SetMaterialLibrary(library);
+            object->Material()->SetLibMaterialName("wall");
+        }
+        state.ResumeTiming();
+        Free(scene);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    Free(library);
+}
+BENCHMARK(BM_SceneFreeWhole)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

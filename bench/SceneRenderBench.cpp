@@ -1,6 +1,8 @@
 // The CPU side of drawing 1,000 blended objects sorted far to near (their drawing itself does nothing), beside a
 // flat loop that computes the same distances, sorts the same (key, object) pairs and makes one virtual call
-// per object; and a scene ray cast over 10,000 spread objects, beside testing every object's bounding sphere.
+// per object; and a scene ray cast over 10,000 spread objects, beside testing every object's bounding sphere and,
+// apart, every object's box.
+#include "GLBoundingBoxes.h"
 #include "GLPipelineTransformation.h"
 #include "GLState.h"
 #include "GLVectorGeometry.h"
@@ -125,5 +127,32 @@ void BM_FlatRayCast(benchmark::State& state)
 }
 BENCHMARK(BM_FlatRayCast);
 BENCHMARK_BASELINE(BM_SceneRayCast, BM_FlatRayCast);
+
+// Every object's absolute box (a unit cube at its place, as the scene's objects have) against the ray, keeping the
+// nearest entry.
+void BM_FlatRayCastBoxes(benchmark::State& state)
+{
+    std::vector<TAABB> boxes(kSpread);
+    for (int i = 0; i < kSpread; ++i) {
+        const TVector4f c = SpreadPoint(i);
+        boxes[i] = TAABB{{{{c.X - 0.5f, c.Y - 0.5f, c.Z - 0.5f}}}, {{{c.X + 0.5f, c.Y + 0.5f, c.Z + 0.5f}}}};
+    }
+    const TVector3f origin{{{-600, 3, 7}}};
+    const TVector3f direction{{{1, 0, 0}}};
+    for (auto _ : state) {
+        int best = -1;
+        float bestNear = 1e20f;
+        for (int i = 0; i < kSpread; ++i) {
+            float tNear = 0, tFar = 0;
+            if (RayIntersectAABB(origin, direction, boxes[i], tNear, tFar) && tNear < bestNear) {
+                bestNear = tNear;
+                best = i;
+            }
+        }
+        benchmark::DoNotOptimize(best);
+    }
+}
+BENCHMARK(BM_FlatRayCastBoxes);
+BENCHMARK_BASELINE(BM_SceneRayCast, BM_FlatRayCastBoxes);
 
 } // namespace

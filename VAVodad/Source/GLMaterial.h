@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The unit name that the assertion texts of this unit's files carry.
@@ -414,7 +415,7 @@ public:
     // Each user in order: objects and components get NotifyChange, library materials tell their own users;
     // re-entry does nothing.
     void NotifyUsers();
-    bool IsUsed() const { return !FUserList.empty(); }
+    bool IsUsed() const { return !FUserIndex.empty(); }
 
     TGLAbstractLibMaterials* Collection() const { return FCollection; }
     int32_t Index() const;
@@ -431,8 +432,13 @@ protected:
     friend class TGLAbstractLibMaterials;
 
     void AddUser(TObject* user, int line);
-    // Users in order; read with an index, as users may leave while they are told.
+    // Users in order; read with an index, as users may leave while they are told. A user that leaves leaves a hole
+    // (null) at its place, so registering and leaving cost the same however many users a material has (a level's
+    // thousands of objects on one wall material); the holes close when they are half the list and nobody is
+    // being told.
     std::vector<TObject*> FUserList;
+    std::unordered_map<TObject*, size_t> FUserIndex;
+    size_t FUserHoles = 0;
     TGLAbstractLibMaterials* FCollection;
     int32_t FID = 0;
     std::string FName;

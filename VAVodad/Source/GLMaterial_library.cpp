@@ -49,7 +49,7 @@ TGLAbstractLibMaterial::TGLAbstractLibMaterial(TGLAbstractLibMaterials* ACollect
 TGLAbstractLibMaterial::~TGLAbstractLibMaterial()
 {
     TGLMaterial::Changed(); // its users lose their link without being told
-    // A copy: a user that is told may unregister.
+    // A copy: a user that is told may unregister. Holes (null) match neither kind.
     const std::vector<TObject*> users = FUserList;
     for (TObject* user : users)
         if (auto* material = dynamic_cast<TGLMaterial*>(user)) {
@@ -102,7 +102,13 @@ void TGLAbstractLibMaterial::SetName(const std::string& Value)
 
 void TGLAbstractLibMaterial::AddUser(TObject* user, int line)
 {
-    Assert(std::find(FUserList.begin(), FUserList.end(), user) == FUserList.end(), "", cGLMaterialUnit, line);
+    Assert(!FUserIndex.contains(user), "", cGLMaterialUnit, line);
+    if (2 * FUserHoles > FUserList.size() && !FNotifying) {
+        std::erase(FUserList, nullptr);
+        FUserHoles = 0;
+        for (size_t i = 0; i < FUserList.size(); ++i) FUserIndex[FUserList[i]] = i;
+    }
+    FUserIndex.emplace(user, FUserList.size());
     FUserList.push_back(user);
 }
 
@@ -113,7 +119,15 @@ void TGLAbstractLibMaterial::RegisterUser(TGLLibMaterial* libMaterial)
 
 void TGLAbstractLibMaterial::UnregisterUser(TObject* user)
 {
-    if (auto it = std::find(FUserList.begin(), FUserList.end(), user); it != FUserList.end()) FUserList.erase(it);
+    const auto entry = FUserIndex.find(user);
+    if (entry == FUserIndex.end()) return;
+    FUserList[entry->second] = nullptr;
+    FUserIndex.erase(entry);
+    ++FUserHoles;
+    while (!FUserList.empty() && !FUserList.back()) {
+        FUserList.pop_back();
+        --FUserHoles;
+    }
 }
 
 void TGLAbstractLibMaterial::NotifyUsers()
@@ -122,6 +136,7 @@ void TGLAbstractLibMaterial::NotifyUsers()
     const TScopedValue notifying(FNotifying, true);
     for (size_t i = 0; i < FUserList.size(); ++i) {
         TObject* user = FUserList[i];
+        if (!user) continue;
         if (auto* object = dynamic_cast<TGLUpdateAbleObject*>(user))
             object->NotifyChange(this);
         else if (auto* component = dynamic_cast<TGLUpdateAbleComponent*>(user))
@@ -189,6 +204,7 @@ void TGLLibMaterial::NotifyUsersOfTexMapChange()
     const TScopedValue notifying(FNotifying, true);
     for (size_t i = 0; i < FUserList.size(); ++i) {
         TObject* user = FUserList[i];
+        if (!user) continue;
         if (auto* material = dynamic_cast<TGLMaterial*>(user))
             material->NotifyTexMapChange(this);
         else if (auto* libMat = dynamic_cast<TGLLibMaterial*>(user))

@@ -34,10 +34,29 @@ void TGLTransformation::IdentityAll()
     LoadMatrices();
 }
 
+static void WarnOfDeepStack(int32_t AStackPos)
+{
+    if (AStackPos > cMaxSilentStackPos)
+        GlobalLogSession()->LogWarningFmt("Transformation stack overflow, more then %d values", {cMaxSilentStackPos});
+}
+
+void TGLTransformation::PushModelMatrix(const TMatrix4f& AMatrix)
+{
+    WarnOfDeepStack(FStackPos);
+    Grow();
+    const TTransformationRec& below = FStack[FStackPos - 1];
+    TTransformationRec& top = FStack[FStackPos];
+    top.FViewMatrix = below.FViewMatrix;
+    top.FProjectionMatrix = below.FProjectionMatrix;
+    top.FStates = below.FStates;
+    if (!below.FStates.Contains(trsViewProjChanged)) top.FViewProjectionMatrix = below.FViewProjectionMatrix;
+    if (!below.FStates.Contains(trsFrustum)) top.FFrustum = below.FFrustum;
+    SetModelMatrix(AMatrix);
+}
+
 void TGLTransformation::Push(const TTransformationRec* AValue)
 {
-    if (FStackPos > cMaxSilentStackPos)
-        GlobalLogSession()->LogWarningFmt("Transformation stack overflow, more then %d values", {cMaxSilentStackPos});
+    WarnOfDeepStack(FStackPos);
     if (!AValue) {
         // By index once the array has grown: a reference taken before would dangle after a reallocation.
         Grow();

@@ -51,6 +51,9 @@ public:
     // without one a copy of the top level, caches included. The stack has no depth limit; past 128 levels
     // every push logs a warning.
     void Push(const TTransformationRec* AValue = nullptr);
+    // Push followed by SetModelMatrix, for an object that draws with a model matrix of its own: the level above
+    // copies only the view and projection (with their products where they are up to date) from the one below.
+    void PushModelMatrix(const TMatrix4f& AMatrix);
     // Back to the level below, whose caches are still valid; at the bottom level only an error is logged.
     void Pop();
     // While the returned level is in force, a pop back to the current level leaves OpenGL's matrices as they

@@ -121,6 +121,14 @@ public:
     // Leaves the parent for newParent (nil: for no parent).
     virtual void MoveTo(TGLBaseSceneObject* newParent);
 
+    // Asks the processor to fetch what a walk over siblings (drawing, a ray cast) reads of the object: its first
+    // line with the class's table, the two lines of per-frame fields, the absolute matrix, and the first line of
+    // a descendant's own fields; so that an object reached a few siblings later finds it in the cache. Touches
+    // nothing itself.
+    void PrefetchWalkedFields() const;
+    // How many siblings ahead of the one being reached their fields are asked for: enough to cover the memory's
+    // latency with the work on the ones between.
+    static constexpr int32_t cPrefetchAhead = 4;
     TGLBaseSceneObject* Parent() const { return FParent; }
     void SetParent(TGLBaseSceneObject* Value) { MoveTo(Value); }
     IVAVodadScene* Scene() const { return FScene; }
@@ -416,34 +424,42 @@ private:
     // RenderChildren's drawing of a range of more than one child, in the sorting order in force.
     void RenderChildrenSorted(int32_t firstChildIndex, int32_t lastChildIndex, TGLRenderContextInfo& rci);
 
-    // Read on every matrix and progress pass, so kept together ahead of the rest.
-    TObjectChanges FChanges{ocTransformation, ocAbsoluteMatrix, ocInvAbsoluteMatrix, ocStructure};
+
+    // What drawing the object reads every frame (and every matrix and progress pass), kept on two adjacent cache
+    // lines ahead of the rest, with the absolute matrix on the line after them: a frame of thousands of objects
+    // waits on memory for each line it touches.
+    alignas(64) TObjectChanges FChanges{ocTransformation, ocAbsoluteMatrix, ocInvAbsoluteMatrix, ocStructure};
     TObjectBBChanges FBBChanges{oBBcChild, oBBcStructure};
-    // The display list's name as GetHandle last found it, for that context and handle revision.
-    uint32_t FListName = 0;
-    uint32_t FListRevision = 0;
-    const TGLContext* FListContext = nullptr;
-    // The local matrix was given by ForceLocalMatrix, not rebuilt from the vectors: it may hold any scale or
-    // shear, so only a general inversion is right for it.
-    bool FLocalMatrixForced = false;
-    bool FChildrenCreated = false; // reordering children asserts until the first child came
+    TGLObjectStyles FObjectStyle;
     bool FVisible = true;
     bool FPickable = true;
     bool FShowAxes = false;
     bool FIsCalculating = false;
+    // The local matrix was given by ForceLocalMatrix, not rebuilt from the vectors: it may hold any scale or
+    // shear, so only a general inversion is right for it.
+    bool FLocalMatrixForced = false;
+    bool FChildrenCreated = false; // reordering children asserts until the first child came
+    bool FDetached = false;        // the pre-destroy detachment ran
+    TGLObjectsSorting FObjectsSorting = osInherited;
+    TGLVisibilityCulling FVisibilityCulling = vcInherited;
+    // The display list's name as GetHandle last found it, for that context and handle revision.
+    uint32_t FListName = 0;
+    uint32_t FListRevision = 0;
+    const TGLContext* FListContext = nullptr;
     TGLBaseSceneObject* FParent = nullptr;
     IVAVodadScene* FScene = nullptr;
+    std::unique_ptr<TGLObjectEffects> FGLObjectEffects;
     // A child that leaves leaves a hole (null) at its place, so leaving costs the same however many siblings
     // it has; Kids() closes the holes before the list is read, and they close at once when they are half of it.
     mutable TList<TGLBaseSceneObject> FChildren;
     mutable int32_t FChildHoles = 0;
     mutable int32_t FIndexHint = -1; // this object's place in its parent's list, when nothing moved it since
     std::unique_ptr<TGLBehaviours> FGLBehaviours;
-    std::unique_ptr<TGLObjectEffects> FGLObjectEffects;
+    // Centre and radius of the sphere around the object's box with its children, read by ray casts.
+    TVector4f FBoundingSphereIncludingChildren{};
     // Each matrix on a cache line of its own.
-    alignas(64) TMatrix4f FLocalMatrix;
-    TMatrix4f FAbsoluteMatrix[2]{}; // the absolute matrix and its inverse
-    bool FDetached = false;         // the pre-destroy detachment ran
+    alignas(64) TMatrix4f FAbsoluteMatrix[2]{}; // the absolute matrix and its inverse
+    TMatrix4f FLocalMatrix;
 
     std::unique_ptr<TGLCoordinates> FPosition;
     std::unique_ptr<TGLCoordinates> FDirection;
@@ -452,9 +468,6 @@ private:
     std::unique_ptr<TGLCoordinates> FRotation;
     TGLListHandle* FListHandle = nullptr; // freed with Free: its pre-destroy step deletes the GL names
     std::shared_ptr<TGLSharedList> FSharedList;
-    TGLObjectStyles FObjectStyle;
-    TGLObjectsSorting FObjectsSorting = osInherited;
-    TGLVisibilityCulling FVisibilityCulling = vcInherited;
     int32_t FUpdateCount = 0;
     int32_t FTag = 0;
     float FTagFloat = 0;
@@ -462,8 +475,22 @@ private:
     THmgBoundingBox FBoundingBoxPersonalUnscaled;
     THmgBoundingBox FBoundingBoxOfChildren;
     THmgBoundingBox FBoundingBoxIncludingChildren;
-    TVector4f FBoundingSphereIncludingChildren{};
 };
+
+inline void TGLBaseSceneObject::PrefetchWalkedFields() const
+{
+    const char* const object = reinterpret_cast<const char*>(this);
+    const char* const perFrame = reinterpret_cast<const char*>(&FChanges);
+    __builtin_prefetch(object);
+    __builtin_prefetch(perFrame);
+    __builtin_prefetch(perFrame + 64);
+    __builtin_prefetch(&FAbsoluteMatrix[0]);
+    // A descendant's first fields may sit in the base's tail padding or just after it. Past the end of a plain
+    // node this is another block of the heap: a prefetch never faults.
+    __builtin_prefetch(object + sizeof(TGLBaseSceneObject) - 1);
+    __builtin_prefetch(object + sizeof(TGLBaseSceneObject));
+}
+
 
 // ---- behaviours and effects
 
@@ -585,8 +612,6 @@ public:
     TGLAbstractLibMaterial* StayingMaterial(const TGLRenderContextInfo& rci) const override;
 
 private:
-    std::unique_ptr<TGLMaterial> FMaterial;
-    std::string FHint;
     // The material's answers read every frame (Blended, StayingLibMaterial), asked again only when a material
     // anywhere has changed (TGLMaterial::Revision): the material itself is not touched by a frame that needs
     // only these.
@@ -594,10 +619,13 @@ private:
     // The material is the library material the last object left applied and may leave applied itself: Apply
     // and UnApply would do nothing.
     bool StillApplied(const TGLRenderContextInfo& rci) const;
+    // First of the object's own fields: the line a frame's drawing reads (see PrefetchForRender).
     mutable TGLAbstractLibMaterial* FStayingMaterial = nullptr;
     mutable bool FBlended = false;
     mutable bool FMaterialKnown = false;
     mutable uint32_t FMaterialRevision = 0;
+    std::unique_ptr<TGLMaterial> FMaterial;
+    std::string FHint;
 };
 
 // The published form: an object with its material.

@@ -20,6 +20,11 @@ namespace {
 class TPipelineLevel {
 public:
     explicit TPipelineLevel(TGLTransformation& pipeline) : FPipeline(pipeline) { FPipeline.Push(); }
+    // A level whose model matrix is the given one.
+    TPipelineLevel(TGLTransformation& pipeline, const TMatrix4f& model) : FPipeline(pipeline)
+    {
+        FPipeline.PushModelMatrix(model);
+    }
     ~TPipelineLevel() { FPipeline.Pop(); }
     TPipelineLevel(const TPipelineLevel&) = delete;
     TPipelineLevel& operator=(const TPipelineLevel&) = delete;
@@ -96,14 +101,9 @@ void TGLBaseSceneObject::Render(TGLRenderContextInfo& rci)
     if (!renderSelf && !renderChildren) return;
 
     TGLTransformation& pipeline = *rci.PipelineTransformation;
-    TPipelineLevel level(pipeline);
-    if (rci.proxySubObject) {
-        TMatrix4f model;
-        MatrixProduct(*LocalMatrix(), pipeline.ModelMatrix(), model);
-        pipeline.SetModelMatrix(model);
-    } else {
-        pipeline.SetModelMatrix(*AbsoluteMatrixAsAddress());
-    }
+    TMatrix4f proxyModel;
+    if (rci.proxySubObject) MatrixProduct(*LocalMatrix(), pipeline.ModelMatrix(), proxyModel);
+    TPipelineLevel level(pipeline, rci.proxySubObject ? proxyModel : *AbsoluteMatrixAsAddress());
 
     IVAVodadSceneBuffer* picking = nullptr;
     TGLBaseSceneObject* previousPicked = nullptr;
@@ -185,13 +185,20 @@ void TGLBaseSceneObject::RenderChildrenSorted(int32_t firstChildIndex, int32_t l
     Children(firstChildIndex);
     Children(lastChildIndex);
     TGLBaseSceneObject* const* children = Kids().List();
+    for (int32_t i = firstChildIndex; i < firstChildIndex + cPrefetchAhead && i <= lastChildIndex; ++i)
+        children[i]->PrefetchWalkedFields();
+    const auto prefetchAhead = [&](int32_t i) {
+        if (i + cPrefetchAhead <= lastChildIndex) children[i + cPrefetchAhead]->PrefetchWalkedFields();
+    };
 
     TScopedValue sorting(rci.objectsSorting);
     if (FObjectsSorting != osInherited) rci.objectsSorting = FObjectsSorting;
     const TGLObjectsSorting mode = rci.objectsSorting;
     if (mode == osNone) {
-        for (int32_t i = firstChildIndex; i <= lastChildIndex; ++i)
+        for (int32_t i = firstChildIndex; i <= lastChildIndex; ++i) {
+            prefetchAhead(i);
             if (children[i]->Visible()) children[i]->Render(rci);
+        }
         return;
     }
     Assert(mode == osRenderFarthestFirst || mode == osRenderBlendedLast || mode == osRenderNearestFirst, "",
@@ -199,6 +206,7 @@ void TGLBaseSceneObject::RenderChildrenSorted(int32_t firstChildIndex, int32_t l
     TSortList list;
     std::vector<TSortEntry>& entries = *list;
     for (int32_t i = firstChildIndex; i <= lastChildIndex; ++i) {
+        prefetchAhead(i);
         TGLBaseSceneObject* child = children[i];
         if (!child->Visible()) continue;
         if (mode == osRenderBlendedLast && !child->Blended()) {
@@ -211,7 +219,11 @@ void TGLBaseSceneObject::RenderChildrenSorted(int32_t firstChildIndex, int32_t l
     std::sort(entries.begin(), entries.end(),
               [](const TSortEntry& a, const TSortEntry& b) { return a.first < b.first; });
     // Drawn from the largest key down: far to near, or near to far for the negated keys.
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) it->second->Render(rci);
+    const auto count = static_cast<int32_t>(entries.size());
+    for (int32_t k = count - 1; k >= 0; --k) {
+        if (k >= cPrefetchAhead) entries[k - cPrefetchAhead].second->PrefetchWalkedFields();
+        entries[k].second->Render(rci);
+    }
 }
 
 void TGLBaseSceneObject::DrawAxes(TGLRenderContextInfo& rci, uint16_t pattern)

@@ -429,6 +429,8 @@ void TVAVodad::RayCastChildren(TGLBaseSceneObject* anObject, const TVector4f& ra
     const TVector3f origin = Affine(rayStart);
     const TVector3f direction = Affine(rayVector);
     for (int32_t i = 0; i < anObject->Count(); ++i) {
+        const int32_t ahead = i + TGLBaseSceneObject::cPrefetchAhead;
+        if (ahead < anObject->Count()) anObject->Children(ahead)->PrefetchWalkedFields();
         TGLBaseSceneObject* child = anObject->Children(i);
         if (!child->Visible()) continue;
         if (!RayMayMeetSphere(origin, direction, child->BoundingSphereIncludingChildrenEx(),

@@ -316,3 +316,42 @@ TEST(GLPipelineTransformation, DeferredPopsSendTheParentOnceAfterItsChildren)
     t.Pop();
     EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(6, 0, -5)), LoadMatrix(Translation(0, 0, -5))}));
 }
+
+TEST(GLPipelineTransformation, PushModelMatrixAnswersAsPushAndSetModelMatrix)
+{
+    // The level above was used before with another view; the level below has its view-projection and frustum
+    // computed (copied up) or stale (recomputed above, not taken from the earlier use).
+    for (const bool belowComputed : {true, false}) {
+        SCOPED_TRACE(belowComputed ? "products computed below" : "products stale below");
+        TRecordingGL gl;
+        TGLTransformation pushed, reference;
+        for (TGLTransformation* t : {&pushed, &reference}) {
+            t->SetLoadMatricesEnabled(true);
+            t->Push();
+            t->SetViewMatrix(Scaling(3, 3, 3));
+            t->Frustum();
+            t->Pop();
+            t->SetViewMatrix(Translation(0, 0, -5));
+            t->SetProjectionMatrix(Scaling(2, 1, 1));
+            if (belowComputed) t->Frustum();
+        }
+        gl.Calls.clear();
+        pushed.PushModelMatrix(Translation(4, 0, 0));
+        const std::vector<TGLCall> pushedCalls = gl.Calls;
+        gl.Calls.clear();
+        reference.Push();
+        reference.SetModelMatrix(Translation(4, 0, 0));
+        EXPECT_EQ(pushedCalls, gl.Calls);
+        EXPECT_EQ(pushedCalls, (std::vector<TGLCall>{LoadMatrix(Translation(4, 0, -5))}));
+        ExpectMatrix(pushed.ModelViewMatrix(), Translation(4, 0, -5));
+        ExpectMatrix(pushed.InvModelMatrix(), Translation(-4, 0, 0));
+        ExpectMatrix(pushed.ViewProjectionMatrix(), reference.ViewProjectionMatrix());
+        const TFrustum a = pushed.Frustum(), b = reference.Frustum();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+        // The pop goes back to the level below as a push's does.
+        gl.Calls.clear();
+        pushed.Pop();
+        EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(0, 0, -5))}));
+        ExpectMatrix(pushed.ModelMatrix(), IdentityHmgMatrix);
+    }
+}

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -91,6 +93,32 @@ TEST(GLMaterialLibrary, LinksResolveLateAndDieWithTheLibraryMaterial)
     EXPECT_FALSE(material.MaterialIsLinkedToLib());
     EXPECT_EQ(material.MaterialLibrary(), nullptr);
     EXPECT_EQ(material.LibMaterialName(), "");
+}
+
+TEST(GLMaterialLibrary, UsersThatLeaveAndComeBackAreToldOnceEach)
+{
+    TGLMaterialLibrary lib(nullptr);
+    TGLLibMaterial* wall = lib.Materials()->Add();
+    wall->SetName("wall");
+    std::vector<std::unique_ptr<TRecordingOwner>> owners;
+    std::vector<std::unique_ptr<TGLMaterial>> materials;
+    for (int i = 0; i < 8; ++i) {
+        owners.push_back(std::make_unique<TRecordingOwner>());
+        materials.push_back(std::make_unique<TGLMaterial>(owners.back().get()));
+        materials.back()->SetMaterialLibrary(&lib);
+        materials.back()->SetLibMaterialName("wall");
+    }
+    // The six oldest leave (more than half the list: it closes up at the next registration), the second comes back.
+    for (int i = 0; i < 6; ++i) materials[i]->SetLibMaterialName("");
+    materials[1]->SetLibMaterialName("wall");
+    for (int i = 0; i < 8; ++i) owners[i]->Changes = 0;
+    wall->NotifyUsers();
+    std::vector<int> told;
+    for (int i = 0; i < 8; ++i) told.push_back(owners[i]->Changes);
+    EXPECT_EQ(told, (std::vector<int>{0, 1, 0, 0, 0, 0, 1, 1}));
+    // Every user leaves, those moved by the closing up too.
+    for (auto& material : materials) material->SetLibMaterialName("");
+    EXPECT_FALSE(wall->IsUsed());
 }
 
 TEST(GLMaterialLibrary, CyclicLinksAreRefusedAndCut)
