@@ -22,6 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+#include <sys/file.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -210,9 +213,55 @@ TEST_F(GameProgress, ADamagedSaveIsRefusedWithItsMessage)
     const std::string text = rftext;
     std::ofstream(file, std::ios::binary) << bytes; // the whole set again for whatever runs next
     ASSERT_TRUE(refused);
+    // The form shows the logged message, wrapped to the screen where it is wider.
+    std::string unwrapped = text;
+    for (std::size_t at; (at = unwrapped.find("\r\n")) != std::string::npos;) unwrapped.replace(at, 2, " ");
     const std::vector<std::string> logged = Log().Texts();
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "Load: " + text), logged.end()) << text;
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "Load: " + unwrapped), logged.end()) << text;
     EXPECT_EQ(std::make_tuple(Where(), player.bstr, equipped[3], mapid), before);
+    Answer();
+}
+
+// A save's error that names a long folder is wrapped inside the form, and a save that waits for another game
+// shows why on the load screen.
+TEST_F(GameProgress, ASaveSaysWhyItWaitsAndALongErrorStaysInsideTheForm)
+{
+    const fs::path saves = fs::path(GamePath("\\saves")), kept = fs::path(GamePath("\\saves.kept"));
+    ASSERT_TRUE(fs::exists(saves)) << "runs after the save";
+    fs::rename(saves, kept);
+    fs::create_directory_symlink(fs::path(GamePath("\\")) / std::string(90, 'd') / "an unmounted drive" / "saves",
+                                 saves);
+    PressKey(VK_F1 + 7);
+    StepFrames(2, cFrame); // the form is laid out in the frame after the one that takes it
+    const std::string shown = rftext;
+    Picture("long-save-error");
+    Answer();
+    fs::remove(saves);
+    fs::rename(kept, saves);
+    EXPECT_NE(shown.find("\r\n"), std::string::npos) << shown;
+    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
+        end = shown.find("\r\n", at);
+        EXPECT_LE(Game().GetRfWidth(shown.substr(at, end == std::string::npos ? end : end - at)), scrw) << shown;
+    }
+
+    // Another game holds the lock for a few tries; the load screen is pictured while this one waits.
+    int tries = 0;
+    std::string waiting;
+    const TScopedValue<std::function<int(int, int)>> seam(SavesFolderLock, [&](int handle, int operation) {
+        if (++tries < 3) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        if (tries == 3) {
+            waiting = Game().loadingname;
+            Picture("save-waiting");
+        }
+        return ::flock(handle, operation);
+    });
+    PressKey(VK_F1 + 7);
+    StepFrames(1, cFrame);
+    EXPECT_EQ(waiting, "Another game is saving into this folder: waiting for it to finish");
+    EXPECT_EQ(rftitle, strarr[34]) << "saved once the lock is free";
     Answer();
 }
 
