@@ -3,9 +3,8 @@
 // four level changes, each followed by 30 frames of the game's own window; the counter "rss_mib" is the process's
 // resident memory at the end, the time that of one level change and its frames.
 //
-// The heap setting lasts for the process: run the cases one at a time, e.g.
-//   mirefall_bench --benchmark_filter='BM_LevelChangeResidentMemory/kept:0'
-// (in a run of both, the case with the setting comes second and starts from the first one's heap). The game's
+// The heap setting lasts for the process, so each case runs in a process of its own: the benchmark starts this
+// program again for the one case (BM_LevelChangeResidentMemoryHere) and takes its figures from it. The game's
 // view draws on a native window, so this needs an X server: run under xvfb-run.
 #include "Dialogs.h"
 #include "Forms.h"
@@ -20,7 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -42,8 +45,15 @@ void Frames(int32_t ACount)
     }
 }
 
-void BM_LevelChangeResidentMemory(benchmark::State& state)
+// Set in the process started for one case: it prints its figures for the benchmark that started it.
+constexpr const char* cChildVariable = "MIREFALL_BENCH_RSS_CASE";
+
+void BM_LevelChangeResidentMemoryHere(benchmark::State& state)
 {
+    if (!std::getenv(cChildVariable)) {
+        state.SkipWithError("runs in the process BM_LevelChangeResidentMemory starts for it");
+        return;
+    }
     if (!GetX11Display()) {
         state.SkipWithError("needs an X server: the game's view draws on a native window (run under xvfb-run)");
         return;
@@ -65,19 +75,56 @@ void BM_LevelChangeResidentMemory(benchmark::State& state)
     ingame = true;
     Form1->StartNewGame();
     Frames(30);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         Form1->ChangeLevelNormally();
         Frames(30);
     }
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     state.counters["rss_mib"] = ResidentMiB();
+    std::printf("resident-memory-case %.3f %.3f\n", ResidentMiB(), elapsed.count() / state.iterations());
+    std::fflush(stdout);
     FreeGameWindows(windows);
 }
-BENCHMARK(BM_LevelChangeResidentMemory)
+BENCHMARK(BM_LevelChangeResidentMemoryHere)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("kept")
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Starts this program for the one case and reports its resident memory and the time of one level change.
+void BM_LevelChangeResidentMemory(benchmark::State& state)
+{
+    if (!GetX11Display()) {
+        state.SkipWithError("needs an X server: the game's view draws on a native window (run under xvfb-run)");
+        return;
+    }
+    const std::string command = std::string(cChildVariable) + "=1 /proc/" + std::to_string(getpid()) +
+                                "/exe --benchmark_filter='^BM_LevelChangeResidentMemoryHere/kept:" +
+                                std::to_string(state.range(0)) + "/' 2>/dev/null";
+    double rss = 0, milliseconds = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        char line[512];
+        bool found = false;
+        while (child && std::fgets(line, sizeof line, child))
+            found |= std::sscanf(line, "resident-memory-case %lf %lf", &rss, &milliseconds) == 2;
+        if ((child ? pclose(child) : -1) != 0 || !found) {
+            state.SkipWithError("the case's own process gave no figures");
+            return;
+        }
+        state.SetIterationTime(milliseconds / 1000);
+    }
+    state.counters["rss_mib"] = rss;
+}
+BENCHMARK(BM_LevelChangeResidentMemory)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("kept")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 } // namespace

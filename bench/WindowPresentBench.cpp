@@ -27,7 +27,7 @@ struct TPresentWindow {
     void (*ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
     void (*Clear)(GLbitfield) = nullptr;
 
-    bool Open(benchmark::State& state, int32_t AColourBits = 24)
+    bool Open(benchmark::State& state, int32_t AColourBits = 24, bool AGameBuffers = false)
     {
         XDisplay = static_cast<Display*>(GetX11Display());
         if (!XDisplay) {
@@ -35,9 +35,12 @@ struct TPresentWindow {
             return false;
         }
         PglSetNativeDisplay(XDisplay);
-        const int32_t request[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1,
-                                   WGL_COLOR_BITS_ARB, AColourBits, 0};
-        if (PglChooseConfigs(request, &Config, 1) != 1 || !(Context = PglCreateContext(Config, nullptr, nullptr))) {
+        // The game's main viewer asks for destination alpha, depth and stencil as well.
+        const int32_t plain[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_COLOR_BITS_ARB, AColourBits, 0};
+        const int32_t game[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_COLOR_BITS_ARB, AColourBits,
+                                WGL_ALPHA_BITS_ARB, 8, WGL_DEPTH_BITS_ARB, 24, WGL_STENCIL_BITS_ARB, 8, 0};
+        if (PglChooseConfigs(AGameBuffers ? game : plain, &Config, 1) != 1 ||
+            !(Context = PglCreateContext(Config, nullptr, nullptr))) {
             state.SkipWithError("no window config");
             return false;
         }
@@ -72,11 +75,13 @@ struct TPresentWindow {
     }
 };
 
-// The software renderer's way with VSync off: the counter "shared_memory" says whether the frames took it.
+// The software renderer's way with VSync off: the counter "shared_memory" says whether the frames took it. The
+// window's config has 24 colour bits and nothing else, or (game:1) the buffers of the game's own window: alpha,
+// depth and stencil.
 void BM_WindowPresent(benchmark::State& state)
 {
     TPresentWindow window;
-    if (!window.Open(state)) return;
+    if (!window.Open(state, 24, state.range(0) != 0)) return;
     TPglSurface surface = PglCreateWindowSurface(window.Config, window.XWindow, true);
     const bool ready = surface && PglMakeCurrent(surface, window.Context) && PglSwapInterval(0);
     window.RunFrames(state, ready, [&] { return PglSwapBuffers(surface); });
@@ -85,13 +90,13 @@ void BM_WindowPresent(benchmark::State& state)
     if (surface) PglDestroySurface(surface);
     window.Close();
 }
-BENCHMARK(BM_WindowPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_WindowPresent)->Arg(0)->Arg(1)->ArgName("game")->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // EGL's own window surface and swap, on the same display, config and context.
 void BM_PlainEglWindowPresent(benchmark::State& state)
 {
     TPresentWindow window;
-    if (!window.Open(state)) return;
+    if (!window.Open(state, 24, state.range(0) != 0)) return;
     // The context made current without a surface gives the process's EGL display and the config's id.
     PglMakeCurrent(nullptr, window.Context);
     const EGLDisplay display = eglGetCurrentDisplay();
@@ -110,7 +115,13 @@ void BM_PlainEglWindowPresent(benchmark::State& state)
     if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
     window.Close();
 }
-BENCHMARK(BM_PlainEglWindowPresent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PlainEglWindowPresent)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("game")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2);
 BENCHMARK_BASELINE(BM_WindowPresent, BM_PlainEglWindowPresent);
 
 // Reading the back buffer of a 1024 x 768 window as the shared-memory way does, in the formats and types that
