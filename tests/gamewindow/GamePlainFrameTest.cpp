@@ -10,6 +10,7 @@
 #include "GamePlay.h"
 #include "PlainFrame.h"
 
+#include "GLState.h"
 #include "GLWin32Viewer.h"
 #include "Graphics.h"
 #include "RandomGenerator.h"
@@ -45,11 +46,19 @@ protected:
         Viewer->Render();
         return std::unique_ptr<TBitmap>(Viewer->Buffer()->CreateSnapShotBitmap());
     }
-    // The viewer's last frame drawn by hand, kept as the picture name; what it cannot draw fails the test.
+    // The viewer's last frame drawn by hand, kept as the picture name; what it cannot draw fails the test. It is
+    // drawn over a buffer cleared to magenta: the engine's frame left in the buffer would match whatever the plain
+    // frame failed to draw.
     std::unique_ptr<TBitmap> PlainFrame(const std::string& name)
     {
         TPlainFrame plain(*Viewer);
         EXPECT_EQ(plain.Missing(), "");
+        {
+            TGLContext* const context = Viewer->Buffer()->RenderingContext();
+            const TActiveContext active(context);
+            context->GLStates()->SetColorClearValue({1, 0, 1, 1});
+            GetCurrentGL()->Clear(GL_COLOR_BUFFER_BIT);
+        }
         plain.Render();
         std::unique_ptr<TBitmap> frame(Viewer->Buffer()->CreateSnapShotBitmap());
         SavePicture(*frame, "plain-frame-" + name + ".png");

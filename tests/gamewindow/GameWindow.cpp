@@ -2,6 +2,10 @@
 
 #include <fstream>
 
+#include "DemoDataCopy.h"
+#include "FileUtils.h"
+#include "TempFolder.h"
+
 #include "Forms.h"
 #include "GLCadencer.h"
 #include "GLWin32Viewer.h"
@@ -34,8 +38,35 @@ TModalResult TScriptedMessageBoxes::Show(const TMessageBoxRequest& request)
 
 namespace {
 
+namespace fs = std::filesystem;
+
+// The game folder of this process: the demo adventure beside the program, copied, so that what one test program
+// saves and writes (saves, settings, maps, content, card pictures) is seen by no other running at the same time.
+// The pictures of the three qualities and the sounds, which the game only reads, are linked.
+void MakeGameFolder(const fs::path& folder)
+{
+    CopyDemoData(ProgramFolder(), folder, [&folder](const fs::directory_entry& entry, const std::string& name) {
+        if (name == "sounds") {
+            fs::create_directory_symlink(entry.path(), folder / name);
+            return true;
+        }
+        if (name != "textures") return false;
+        fs::create_directory(folder / name);
+        for (const fs::directory_entry& part : fs::directory_iterator(entry.path())) {
+            const fs::path to = folder / name / part.path().filename();
+            const std::string partName = part.path().filename().string();
+            if (partName == "hq" || partName == "lq" || partName == "pq")
+                fs::create_directory_symlink(part.path(), to);
+            else
+                fs::copy(part.path(), to, fs::copy_options::recursive);
+        }
+        return true;
+    });
+}
+
 // The game of this process: started by the first test that wants it, freed when the test program ends.
 struct TGameSession {
+    TempFolder Folder; // the game folder, removed with the session
     TGameWindows Windows;
     TScriptedMessageBoxes Boxes;
     std::unique_ptr<TGLLogCapture> Log;
@@ -71,9 +102,10 @@ void StartSession()
     vSession = new TGameSession;
     SetMessageBoxHook([](const TMessageBoxRequest& request) { return vSession->Boxes.Show(request); });
     vSession->Log = std::make_unique<TGLLogCapture>();
+    MakeGameFolder(vSession->Folder.path);
     // The program's windowed start-up: the viewer's X connection and window destruction reach the GL layer.
     InitVAVodadWindows();
-    vSession->Windows = StartGame();
+    vSession->Windows = StartGame(vSession->Folder.path.string());
     for (const std::string& text : vSession->Log->Texts()) vSession->StartUpLog += text + "\n";
     if (!vSession->Windows.Started) return;
     UseTheTestsClock(*Form1->GLCadencer1);

@@ -1,7 +1,8 @@
-// The game as the program runs it, for the end-to-end tests: started once per test program, on the demo
-// adventure the build writes into the program folder, with the windows the program makes. Its frame clock
-// ticks only when a test steps it, on a clock of the tests' own (so frames do not depend on the machine's
-// speed); its message boxes take the answers the tests queue; everything it logs is kept.
+// The game as the program runs it, for the end-to-end tests: started once per test program, on a copy of the demo
+// adventure the build writes into the program folder (a game folder of the process's own, removed at its end, so
+// that test programs running side by side never see each other's saves and files), with the windows the program
+// makes. Its frame clock ticks only when a test steps it, on a clock of the tests' own (so frames do not depend on
+// the machine's speed); its message boxes take the answers the tests queue; everything it logs is kept.
 //
 //   class GameMainMenu : public GameWindow {};
 //   TEST_F(GameMainMenu, ...) { StepFrames(3); EXPECT_TRUE(mmmode); ... }
