@@ -28,19 +28,26 @@ struct TMeshBox {
     TEdit* TForm16::*Box;
     const char* Name;
     int32_t freemesh::*Field;
+    TBoxRange Range;
 };
+
+// Angles in degrees; a scale in percent, which a mesh of no size or turned inside out cannot take; the fire's
+// offset from the mesh; the ends of a move (world units) or of a turn (degrees).
+constexpr TBoxRange cAngle{-360, 360}, cScale{1, 10000}, cOffset{-1000, 1000}, cEnd{-10000, 10000};
+// The speed of a move or a turn.
+constexpr TRealRange cSpeed{0, 1000};
 
 // The whole-number boxes in the order "set" writes them.
 const std::array<TMeshBox, 18> cMeshBoxes{{
-    {&TForm16::Edit1, "position x", &freemesh::x},    {&TForm16::Edit2, "position y", &freemesh::y},
-    {&TForm16::Edit3, "position z", &freemesh::z},    {&TForm16::Edit4, "rotation ta", &freemesh::ta},
-    {&TForm16::Edit5, "rotation ra", &freemesh::ra},  {&TForm16::Edit6, "rotation pa", &freemesh::pa},
-    {&TForm16::Edit9, "scale sx", &freemesh::sx},     {&TForm16::Edit10, "scale sy", &freemesh::sy},
-    {&TForm16::Edit11, "scale sz", &freemesh::sz},    {&TForm16::Edit15, "fire x", &freemesh::fdx},
-    {&TForm16::Edit16, "fire y", &freemesh::fdy},     {&TForm16::Edit17, "fire z", &freemesh::fdz},
-    {&TForm16::Edit18, "minmax x1", &freemesh::x1},   {&TForm16::Edit19, "minmax x2", &freemesh::x2},
-    {&TForm16::Edit20, "minmax y1", &freemesh::y1},   {&TForm16::Edit21, "minmax y2", &freemesh::y2},
-    {&TForm16::Edit22, "minmax z1", &freemesh::z1},   {&TForm16::Edit23, "minmax z2", &freemesh::z2},
+    {&TForm16::Edit1, "position x", &freemesh::x, cWorldX},   {&TForm16::Edit2, "position y", &freemesh::y, cWorldX},
+    {&TForm16::Edit3, "position z", &freemesh::z, cWorldZ},   {&TForm16::Edit4, "rotation ta", &freemesh::ta, cAngle},
+    {&TForm16::Edit5, "rotation ra", &freemesh::ra, cAngle},  {&TForm16::Edit6, "rotation pa", &freemesh::pa, cAngle},
+    {&TForm16::Edit9, "scale sx", &freemesh::sx, cScale},     {&TForm16::Edit10, "scale sy", &freemesh::sy, cScale},
+    {&TForm16::Edit11, "scale sz", &freemesh::sz, cScale},    {&TForm16::Edit15, "fire x", &freemesh::fdx, cOffset},
+    {&TForm16::Edit16, "fire y", &freemesh::fdy, cOffset},    {&TForm16::Edit17, "fire z", &freemesh::fdz, cOffset},
+    {&TForm16::Edit18, "minmax x1", &freemesh::x1, cEnd},     {&TForm16::Edit19, "minmax x2", &freemesh::x2, cEnd},
+    {&TForm16::Edit20, "minmax y1", &freemesh::y1, cEnd},     {&TForm16::Edit21, "minmax y2", &freemesh::y2, cEnd},
+    {&TForm16::Edit22, "minmax z1", &freemesh::z1, cEnd},     {&TForm16::Edit23, "minmax z2", &freemesh::z2, cEnd},
 }};
 // Position, rotation and scale: the boxes "attach to prev" fills.
 constexpr std::size_t cPlacementBoxes = 9;
@@ -321,11 +328,12 @@ void TForm16::Button1Click(TObject* /*Sender*/)
         const int32_t slot = Slot();
         freemesh m = mapfreemeshes[slot];
         for (std::size_t i = 0; i < cMeshBoxes.size(); ++i) {
-            m.*cMeshBoxes[i].Field = BoxNumber(*(this->*cMeshBoxes[i].Box), cMeshBoxes[i].Name);
+            m.*cMeshBoxes[i].Field =
+                BoxNumber(*(this->*cMeshBoxes[i].Box), cMeshBoxes[i].Name, cMeshBoxes[i].Range);
             if (i == 2) std::tie(m.rx, m.ry, m.rz) = std::tie(m.x, m.y, m.z);
             if (i == 5) std::tie(m.rta, m.rra, m.rpa) = std::tie(m.ta, m.ra, m.pa);
         }
-        m.spd = BoxReal(*Edit24, "speed");
+        m.spd = BoxReal(*Edit24, "speed", cSpeed);
         // No item chosen keeps the slot's own behaviour number.
         if (ComboBox2->ItemIndex() >= 0) m.bhv = ComboBox2->ItemIndex();
         for (const TMeshCheck& c : cMeshChecks) m.*c.Field = (this->*c.Box)->Checked();
@@ -363,7 +371,7 @@ void TForm16::Button4Click(TObject* /*Sender*/)
         const std::string mesh = PlainNameOf(Edit7->Text(), "mesh");
         std::array<int32_t, 3> angles{};
         for (std::size_t i = 0; i < angles.size(); ++i)
-            angles[i] = BoxNumber(*(this->*cRotations[i].Box), cMeshBoxes[3 + i].Name);
+            angles[i] = BoxNumber(*(this->*cRotations[i].Box), cMeshBoxes[3 + i].Name, cAngle);
         TGLMaterialLibrary* library = Form1 ? Form1->matlib : nullptr;
         preview->SetMaterialLibrary(library);
         try {
@@ -416,7 +424,8 @@ void TForm16::Button10Click(TObject* /*Sender*/)
 {
     EditorCommand([this] {
         const int32_t light = BoxNumber(*Edit14, "attach light", levellights.Low(), levellights.High());
-        for (std::size_t i = 0; i < 3; ++i) BoxNumber(*(this->*cMeshBoxes[i].Box), cMeshBoxes[i].Name);
+        for (std::size_t i = 0; i < 3; ++i)
+            BoxNumber(*(this->*cMeshBoxes[i].Box), cMeshBoxes[i].Name, cMeshBoxes[i].Range);
         if (!Form17) return;
         Form17->Show();
         Form17->Edit0->SetText(IntToStr(light));

@@ -32,6 +32,21 @@ constexpr std::array<TBodyPartKind, 5> cBodyParts = {{{"face", "head_", 3, 2},
                                                       {"torso", "torso_", -1, -1},
                                                       {"hat", "hat_", 1, 0}}};
 constexpr int32_t cTorso = 3;
+// The torso's proportions are whole numbers; the other parts' sizes and places on the paper doll are reals.
+constexpr TBoxRange cTorsoSize{1, 100000};
+constexpr TRealRange cPartSize{0, 100000}, cPartPlace{-100000, 100000};
+
+// The numbers of a sprite-list entry: its purpose (-1 unused, 0 none, 1 wall, 2 cell, 3 floor item) and its
+// two sizes in world units.
+struct TSpriteNumber {
+    TEdit* TForm14::*Box;
+    int32_t spritelistitem::*Field;
+    const char* Name;
+    TBoxRange Range;
+};
+const TSpriteNumber cSpriteNumbers[] = {{&TForm14::Edit7, &spritelistitem::purpose, "purpose", {-1, 3}},
+                                        {&TForm14::Edit8, &spritelistitem::size, "size", {0, 1000}},
+                                        {&TForm14::Edit9, &spritelistitem::size2, "size2", {0, 1000}}};
 
 constexpr std::array<const char*, 18> cRandomObjects = {
     "stat altar",   "item table",   "item barrel",  "altar f",   "altar w",   "altar a",
@@ -200,15 +215,23 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
         if (i >= 0 && i < static_cast<int>(spritelist.size()) && IsSpriteName(Edit6->Text()))
             spritelist[i].name = Edit6->Text();
     };
-    for (auto [box, field] : {std::pair{Edit7, &spritelistitem::purpose}, std::pair{Edit8, &spritelistitem::size},
-                              std::pair{Edit9, &spritelistitem::size2}}) {
-        box->OnChange = [this, box = box, field = field](TObject*) {
+    for (const TSpriteNumber& n : cSpriteNumbers) {
+        TEdit* box = this->*n.Box;
+        box->OnChange = [this, box, n](TObject*) {
             const int i = ListBox1->ItemIndex();
             int32_t value = 0;
-            if (i >= 0 && i < static_cast<int>(spritelist.size()) && TryStrToInt(box->Text(), value))
-                spritelist[i].*field = value;
+            if (TakeBoxNumber(*box, value, n.Range) && i >= 0 && i < static_cast<int>(spritelist.size()))
+                spritelist[i].*n.Field = value;
         };
     }
+}
+
+spritelistitem TForm14::SpriteOfBoxes() const
+{
+    if (!IsSpriteName(Edit6->Text())) RefuseBox(*Edit6, "name", "a name without \",\"");
+    spritelistitem item{Edit6->Text(), 0, 0, 0};
+    for (const TSpriteNumber& n : cSpriteNumbers) item.*n.Field = BoxNumber(*(this->*n.Box), n.Name, n.Range);
+    return item;
 }
 
 void TForm14::FormShow(TObject*)
@@ -291,15 +314,14 @@ void TForm14::WriteBodyPart()
     const std::string fileName = BodyPartFile();
     // The torso's file holds the whole numbers of its proportions; the others hold reals.
     if (ComboBox2->ItemIndex() == cTorso) {
-        constexpr int32_t most = std::numeric_limits<int32_t>::max();
-        BoxNumber(*Edit1, "w", 1, most);
-        BoxNumber(*Edit2, "h", 1, most);
+        BoxNumber(*Edit1, "w", cTorsoSize);
+        BoxNumber(*Edit2, "h", cTorsoSize);
     } else {
-        BoxReal(*Edit1, "w");
-        BoxReal(*Edit2, "h");
+        BoxReal(*Edit1, "w", cPartSize);
+        BoxReal(*Edit2, "h", cPartSize);
     }
-    BoxReal(*Edit4, "x");
-    BoxReal(*Edit5, "y");
+    BoxReal(*Edit4, "x", cPartPlace);
+    BoxReal(*Edit5, "y", cPartPlace);
     TLineBuffer file;
     for (TEdit* box : {Edit1, Edit2, Edit4, Edit5}) file.WriteTextLine(box->Text());
     file.WriteBoolLine(CheckBox9->Checked());
@@ -355,23 +377,18 @@ void TForm14::ListBox1Click(TObject*)
 void TForm14::Button8Click(TObject*)
 {
     EditorCommand([this] {
-        if (!IsSpriteName(Edit6->Text())) {
-            Edit6->SetInvalid("a name without \",\"");
-            throw EEditorInput("name: a name without \",\"");
-        }
         // Whole or not at all: a refused number adds nothing.
-        spritelistitem item{Edit6->Text(), 0, 0, 0};
-        item.purpose = BoxNumber(*Edit7, "purpose");
-        item.size = BoxNumber(*Edit8, "size");
-        item.size2 = BoxNumber(*Edit9, "size2");
-        spritelist.push_back(std::move(item));
+        spritelist.push_back(SpriteOfBoxes());
         Button6Click(nullptr);
     });
 }
 
 void TForm14::Button7Click(TObject*)
 {
-    EditorCommand([] {
+    EditorCommand([this] {
+        // The chosen entry's boxes are part of what is saved: one they refused stops the save, naming it.
+        const int i = ListBox1->ItemIndex();
+        if (i >= 0 && i < static_cast<int>(spritelist.size())) spritelist[i] = SpriteOfBoxes();
         TLineBuffer file;
         for (const spritelistitem& item : spritelist)
             file.WriteTextLine(item.name + "," + IntToStr(item.purpose) + "," + IntToStr(item.size) + "," +

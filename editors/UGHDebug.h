@@ -8,6 +8,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_tables.h"
 
 #include <string>
 
@@ -102,6 +103,8 @@ private:
 
     // The body part's boxes checked as its reader reads them, then written as the chosen file.
     void WriteBodyPart();
+    // The sprite-list entry the boxes hold; EEditorInput names a box that holds none.
+    spritelistitem SpriteOfBoxes() const;
     // The global script whose name is chosen in ListBox2, or -1 when none is (a removed one before "refr.").
     int32_t ChosenScript() const;
 };

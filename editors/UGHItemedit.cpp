@@ -141,7 +141,7 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     // The timer's order: name, id, the bonuses, l_armor, itmtype, crf1, crf2, l_hat, nohair, the requirements.
     // The numbers take the ranges the game reads in item files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Item, member); };
-    FBindings.Text(LabeledEdit1, &loot::name).Number(LabeledEdit4, &loot::id, "Id", range("id"));
+    FBindings.Name(LabeledEdit1, &loot::name, "Name").Number(LabeledEdit4, &loot::id, "Id", range("id"));
     for (std::size_t i = 0; i < bonusBoxes.size(); ++i)
         FBindings.Number(*bonusBoxes[i], cBonuses[i].Field, cBonuses[i].Name, range(cBonuses[i].Member));
     FBindings.Number(Edit1, &loot::l_armor, "Armor picture", range("l_armor"))
@@ -239,12 +239,15 @@ void TForm7::Button2Click(TObject*)
         const std::optional<std::string> locale = OverrideLocale();
         FBindings.Take(temploot);
         std::vector<std::string> saved{"\\items\\" + IntToStr(id) + ".lot"};
-        SaveLoot(temploot, GamePath(saved[0]));
-        // An empty override would blank the item's name in that language.
+        std::vector<std::pair<std::string, std::function<void()>>> writes{
+            {saved[0], [&] { SaveLoot(temploot, GamePath(saved[0])); }}};
+        // An empty override would blank the item's name in that language: none is written.
         if (locale && !LabeledEdit3->Text().empty()) {
+            const std::string name = BoxShownName(*LabeledEdit3, "Override Name");
             saved.push_back(OverrideFile(*locale, id));
-            SaveDataLine(LabeledEdit3->Text(), saved[1]);
+            writes.emplace_back(saved[1], [&, name] { SaveDataLine(name, saved[1]); });
         }
+        WriteAllOrNone(writes);
         // The game's table and the list show the item as the game reads it; the player keeps what he owns.
         const int32_t owned = items[id].count;
         items[id] = LoadLoot(GamePath(saved[0]));

@@ -16,46 +16,46 @@ TForm17* Form17 = nullptr;
 namespace {
 
 // A number box and its field. An integer field shows as it is; a real one with a Scale shows as the whole
-// number field x Scale (and is read back as box / Scale), without one as the real itself. Fits, when given, is what
-// OpenGL takes of the box's number (it refuses a negative attenuation or an exponent over 128, and a cut-off
-// between 90 and 180 leaves the light as it was), Accepts what the refusal says the box takes.
+// number field x Scale (and is read back as box / Scale), without one as the real itself. What each box takes is
+// what OpenGL and the level take: colours of 0..255, no negative attenuation, a place on the level, a cut-off of
+// 0 to 90 or 180 (another leaves the light as it was) and an exponent up to 128.
 struct TLightBox {
     TEdit* TForm17::*Box;
     const char* Name;
     std::variant<int32_t lightslot::*, double lightslot::*> Field;
     double Scale;
-    bool (*Fits)(double) = nullptr;
-    const char* Accepts = nullptr;
+    TBoxRange Range;
+    const TBoxChoice* Choice = nullptr;
 };
 
-bool NotNegative(double value) { return value >= 0; }
-const char* const cNotNegative = "a whole number from 0";
+constexpr TBoxRange cColour{0, 255}, cAttenuation{0, INT32_MAX}, cDirection{-1000, 1000}, cLightGroup{0, 1000};
+const TBoxChoice cCutOff{[](int32_t angle) { return (angle >= 0 && angle <= 90) || angle == 180; },
+                         "a whole number from 0 to 90, or 180"};
+constexpr TRealRange cExponent{0, 128};
 
 // In the order "wtite" writes them; the type, between position and spot direction, cannot be refused.
 const std::array<TLightBox, 21> cLightBoxes{{
-    {&TForm17::Edit1, "ambient r", &lightslot::ar, 255},
-    {&TForm17::Edit2, "ambient g", &lightslot::ag, 255},
-    {&TForm17::Edit3, "ambient b", &lightslot::ab, 255},
-    {&TForm17::Edit4, "diffuse r", &lightslot::dr, 255},
-    {&TForm17::Edit5, "diffuse g", &lightslot::dg, 255},
-    {&TForm17::Edit6, "diffuse b", &lightslot::db, 255},
-    {&TForm17::Edit7, "specular r", &lightslot::sr, 255},
-    {&TForm17::Edit8, "specular g", &lightslot::sg, 255},
-    {&TForm17::Edit9, "specular b", &lightslot::sb, 255},
-    {&TForm17::Edit10, "con (x10000)", &lightslot::ca, 10000, NotNegative, cNotNegative},
-    {&TForm17::Edit11, "lin (x10000)", &lightslot::la, 10000, NotNegative, cNotNegative},
-    {&TForm17::Edit12, "quad (x10000)", &lightslot::qa, 10000, NotNegative, cNotNegative},
-    {&TForm17::Edit13, "position x", &lightslot::x, 1},
-    {&TForm17::Edit14, "position y", &lightslot::y, 1},
-    {&TForm17::Edit15, "position z", &lightslot::z, 1},
-    {&TForm17::Edit16, "direct x", &lightslot::sdx, 1},
-    {&TForm17::Edit17, "direct y", &lightslot::sdy, 1},
-    {&TForm17::Edit18, "direct z", &lightslot::sdz, 1},
-    {&TForm17::Edit19, "spot cutoff", &lightslot::cutoff, 1,
-     [](double angle) { return (angle >= 0 && angle <= 90) || angle == 180; }, "a whole number from 0 to 90, or 180"},
-    {&TForm17::Edit20, "spot exponent", &lightslot::exponent, 0,
-     [](double exponent) { return exponent >= 0 && exponent <= 128; }, "a number from 0 to 128"},
-    {&TForm17::Edit21, "lightgroup", &lightslot::lgroup, 1},
+    {&TForm17::Edit1, "ambient r", &lightslot::ar, 255, cColour},
+    {&TForm17::Edit2, "ambient g", &lightslot::ag, 255, cColour},
+    {&TForm17::Edit3, "ambient b", &lightslot::ab, 255, cColour},
+    {&TForm17::Edit4, "diffuse r", &lightslot::dr, 255, cColour},
+    {&TForm17::Edit5, "diffuse g", &lightslot::dg, 255, cColour},
+    {&TForm17::Edit6, "diffuse b", &lightslot::db, 255, cColour},
+    {&TForm17::Edit7, "specular r", &lightslot::sr, 255, cColour},
+    {&TForm17::Edit8, "specular g", &lightslot::sg, 255, cColour},
+    {&TForm17::Edit9, "specular b", &lightslot::sb, 255, cColour},
+    {&TForm17::Edit10, "con (x10000)", &lightslot::ca, 10000, cAttenuation},
+    {&TForm17::Edit11, "lin (x10000)", &lightslot::la, 10000, cAttenuation},
+    {&TForm17::Edit12, "quad (x10000)", &lightslot::qa, 10000, cAttenuation},
+    {&TForm17::Edit13, "position x", &lightslot::x, 1, cWorldX},
+    {&TForm17::Edit14, "position y", &lightslot::y, 1, cWorldX},
+    {&TForm17::Edit15, "position z", &lightslot::z, 1, cWorldZ},
+    {&TForm17::Edit16, "direct x", &lightslot::sdx, 1, cDirection},
+    {&TForm17::Edit17, "direct y", &lightslot::sdy, 1, cDirection},
+    {&TForm17::Edit18, "direct z", &lightslot::sdz, 1, cDirection},
+    {&TForm17::Edit19, "spot cutoff", &lightslot::cutoff, 1, {}, &cCutOff},
+    {&TForm17::Edit20, "spot exponent", &lightslot::exponent, 0, {}},
+    {&TForm17::Edit21, "lightgroup", &lightslot::lgroup, 1, cLightGroup},
 }};
 
 // The box after which "wtite" writes the type: position z.
@@ -195,13 +195,10 @@ void TForm17::Button2Click(TObject* /*Sender*/)
         for (std::size_t i = 0; i < cLightBoxes.size(); ++i) {
             const TLightBox& b = cLightBoxes[i];
             TEdit& box = *(this->*b.Box);
-            const double value = std::holds_alternative<int32_t lightslot::*>(b.Field) || b.Scale != 0
-                                     ? BoxNumber(box, b.Name)
-                                     : BoxReal(box, b.Name);
-            if (b.Fits && !b.Fits(value)) {
-                box.SetInvalid(b.Accepts);
-                throw EEditorInput(std::string(b.Name) + ": " + b.Accepts);
-            }
+            const bool whole = std::holds_alternative<int32_t lightslot::*>(b.Field) || b.Scale != 0;
+            const double value = !whole ? BoxReal(box, b.Name, cExponent)
+                                 : b.Choice ? BoxNumber(box, b.Name, *b.Choice)
+                                            : BoxNumber(box, b.Name, b.Range);
             if (const auto* whole = std::get_if<int32_t lightslot::*>(&b.Field))
                 l.**whole = static_cast<int32_t>(value);
             else

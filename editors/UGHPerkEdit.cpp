@@ -29,20 +29,22 @@ TButton* MakeButton(TForm11* form, const char* caption, int32_t x, int32_t y, in
     return button;
 }
 
-// The eight boxes' labels with the bonus and the requirement each shows.
+// The eight boxes' labels with the bonus and the requirement each shows, and their members' names.
 struct TPerkPair {
     const char* Caption;
     int32_t perk::*Bonus;
+    const char* BonusMember;
     int32_t perk::*Requirement;
+    const char* RequirementMember;
 };
-const std::array<TPerkPair, 8> cPairs{{{"str", &perk::addst, &perk::recst},
-                                       {"agi", &perk::addagi, &perk::recagi},
-                                       {"int", &perk::addin, &perk::recin},
-                                       {"en", &perk::addend, &perk::recend},
-                                       {"sw", &perk::addsw, &perk::recsw},
-                                       {"bw", &perk::addbw, &perk::recbw},
-                                       {"mag", &perk::addmg, &perk::recmg},
-                                       {"arm", &perk::addar, &perk::recar}}};
+const std::array<TPerkPair, 8> cPairs{{{"str", &perk::addst, "addst", &perk::recst, "recst"},
+                                       {"agi", &perk::addagi, "addagi", &perk::recagi, "recagi"},
+                                       {"int", &perk::addin, "addin", &perk::recin, "recin"},
+                                       {"en", &perk::addend, "addend", &perk::recend, "recend"},
+                                       {"sw", &perk::addsw, "addsw", &perk::recsw, "recsw"},
+                                       {"bw", &perk::addbw, "addbw", &perk::recbw, "recbw"},
+                                       {"mag", &perk::addmg, "addmg", &perk::recmg, "recmg"},
+                                       {"arm", &perk::addar, "addar", &perk::recar, "recar"}}};
 
 std::string PerkFile(int32_t id) { return "\\perks\\p_" + IntToStr(id) + ".prk"; }
 
@@ -81,13 +83,16 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
 
     // Both modes copy the name and the coded effect first, then their boxes in order.
     for (TFieldBindings<perk>* mode : {&FBonuses, &FRequirements})
-        mode->Text(Edit2, &perk::name).Index(ComboBox1, &perk::addcoded);
+        mode->Name(Edit2, &perk::name, "name").Index(ComboBox1, &perk::addcoded);
+    // The numbers take the ranges the game reads in perk files.
+    const auto range = [](std::string_view member) { return FileRange(TNumberFile::Perk, member); };
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        FBonuses.Number(*boxes[i], cPairs[i].Bonus, cPairs[i].Caption);
-        FRequirements.Number(*boxes[i], cPairs[i].Requirement, cPairs[i].Caption);
+        FBonuses.Number(*boxes[i], cPairs[i].Bonus, cPairs[i].Caption, range(cPairs[i].BonusMember));
+        FRequirements.Number(*boxes[i], cPairs[i].Requirement, cPairs[i].Caption, range(cPairs[i].RequirementMember));
     }
-    FBonuses.Number(Edit14, &perk::addcard, "card");
-    FRequirements.Number(Edit12, &perk::recperk, "perk").Number(Edit13, &perk::recrace, "species");
+    FBonuses.Number(Edit14, &perk::addcard, "card", range("addcard"));
+    FRequirements.Number(Edit12, &perk::recperk, "perk", range("recperk"))
+        .Number(Edit13, &perk::recrace, "species", range("recrace"));
 
 
     ListBox1->OnClick = [this](TObject* Sender) { ListBox1Click(Sender); };

@@ -7,7 +7,13 @@
 #include "TextEncoding.h"
 #include "UGH_data.h"
 
+#include "FileUtils.h"
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 TTimer* MakeShownTimer(TForm& form, uint32_t interval, TNotifyEvent onTimer, TNotifyEvent onShow)
 {
@@ -39,14 +45,16 @@ TModalResult ShowEditorBox(TMsgDlgType kind, const std::string& text, TMsgDlgBut
 
 } // namespace
 
-void EditorCommand(const std::function<void()>& command)
+bool EditorCommand(const std::function<void()>& command)
 {
     try {
         command();
+        return true;
     } catch (const EAbort&) {
     } catch (const Exception& e) {
         ShowEditorBox(mtError, e.Message());
     }
+    return false;
 }
 
 void EditorNote(const std::string& text, TMsgDlgType kind) { ShowEditorBox(kind, text); }
@@ -68,13 +76,13 @@ void ConfirmSaved(const std::vector<std::string>& relativePaths)
     ShowEditorBox(mtInformation, text + ".");
 }
 
-namespace {
-
-[[noreturn]] void RefuseBox(TEdit& box, const std::string& name, const std::string& accepts)
+void RefuseBox(TEdit& box, const std::string& name, const std::string& accepts)
 {
     box.SetInvalid(accepts);
     throw EEditorInput(name + ": " + accepts);
 }
+
+namespace {
 
 // What a box of the range takes: "a whole number", or "a whole number from <lo> to <hi>".
 std::string RangeAccepts(TBoxRange range)
@@ -114,10 +122,20 @@ int32_t BoxNumber(TEdit& box, const std::string& name, int32_t lo, int32_t hi)
 
 int32_t BoxNumber(TEdit& box, const std::string& name) { return BoxNumber(box, name, TBoxRange{}); }
 
-double BoxReal(TEdit& box, const std::string& name)
+int32_t BoxNumber(TEdit& box, const std::string& name, TBoxChoice choice)
+{
+    int32_t value = 0;
+    if (!TryStrToInt(box.Text(), value) || !choice.Fits(value)) RefuseBox(box, name, choice.Accepts);
+    return value;
+}
+
+double BoxReal(TEdit& box, const std::string& name, TRealRange range)
 {
     double value = 0;
-    if (!TryStrToFloat(box.Text(), value)) RefuseBox(box, name, "a number");
+    const bool any = range.Lo == TRealRange{}.Lo && range.Hi == TRealRange{}.Hi;
+    // A NaN lies in no range.
+    if (!TryStrToFloat(box.Text(), value) || !(value >= range.Lo && value <= range.Hi))
+        RefuseBox(box, name, any ? "a number" : "a number from " + FloatToStr(range.Lo) + " to " + FloatToStr(range.Hi));
     return value;
 }
 
@@ -154,10 +172,23 @@ std::string PlainNameOf(const std::string& text, const std::string& name)
     throw EEditorInput(name + ": " + cPlainNameHint);
 }
 
-std::string BoxShownName(TEdit& box, const std::string& name)
+bool GameFontDraws(char32_t c) { return c >= U' ' && c <= U'\u2014'; }
+
+std::string BoxShownName(TEdit& box, const std::string& name, int32_t mostCharacters)
 {
-    if (box.Text().find_first_not_of(" \t") == std::string::npos) RefuseBox(box, name, "a name that is not empty");
-    return box.Text();
+    const std::string& text = box.Text();
+    const std::string accepts = mostCharacters > 0 ? "a name of 1 to " + IntToStr(mostCharacters) +
+                                                         " characters that the game's font draws"
+                                                   : "a name that is not empty, of characters the game's font draws";
+    if (text.find_first_not_of(" \t") == std::string::npos) RefuseBox(box, name, accepts);
+    int32_t length = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++length) {
+        const std::size_t start = pos;
+        if (!GameFontDraws(NextUtf8CodePoint(text, pos)))
+            RefuseBox(box, name, accepts + " (not \"" + text.substr(start, pos - start) + "\")");
+    }
+    if (mostCharacters > 0 && length > mostCharacters) RefuseBox(box, name, accepts);
+    return text;
 }
 
 std::vector<std::string> ReadDataLines(const std::string& relativePath, const std::string& language)
@@ -195,6 +226,34 @@ void SaveDataLine(const std::string& text, const std::string& relativePath)
     TLineBuffer buffer;
     buffer.WriteTextLine(text);
     buffer.SaveToFile(GamePath(relativePath));
+}
+
+void WriteAllOrNone(const std::vector<std::pair<std::string, std::function<void()>>>& writes)
+{
+    // What each file held before its write: nothing when it was not there.
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    try {
+        for (const auto& [relativePath, write] : writes) {
+            const std::string path = GamePath(relativePath);
+            std::optional<std::string> old;
+            if (std::ifstream in{path, std::ios::binary}; in)
+                old.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            before.emplace_back(path, std::move(old));
+            write();
+        }
+    } catch (...) {
+        // The file whose write failed is whole (old or new) as the writes replace files whole; it is put back too.
+        for (const auto& [path, old] : before) {
+            std::error_code ignored;
+            try {
+                if (old) ReplaceFileAtomically(path, *old);
+                else std::filesystem::remove(path, ignored);
+            } catch (const std::exception&) {
+                // The first failure is the one the user hears of.
+            }
+        }
+        throw;
+    }
 }
 
 int32_t LongestLineLength(const TStrings& lines)

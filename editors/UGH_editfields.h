@@ -38,9 +38,13 @@ public:
     using Exception::Exception;
 };
 
+// Marks the box with the refusal and raises it: "<name>: <accepts>".
+[[noreturn]] void RefuseBox(TEdit& box, const std::string& name, const std::string& accepts);
+
 // Runs an editor command. A refused box, a data file that cannot be read or written, or any other error the
-// command raises ends it with an error message box; what it changed before stays changed.
-void EditorCommand(const std::function<void()>& command);
+// command raises ends it with an error message box; what it changed before stays changed. True when the command
+// ran to its end.
+bool EditorCommand(const std::function<void()>& command);
 
 // A message box of the editors, under the program's title.
 void EditorNote(const std::string& text, TMsgDlgType kind = mtInformation);
@@ -58,6 +62,10 @@ struct TBoxRange {
     int32_t Hi = INT32_MAX;
 };
 
+// Places in the level's world units (cell x lies at 20x): across the grid's 101 cells and one around them, up and
+// down; and sizes up to 50 cells.
+constexpr TBoxRange cWorldX{-20, 2020}, cWorldZ{-1000, 1000}, cWorldSize{0, 1000};
+
 // The range the game takes for member of a content file (the game-data module's table of ranges); any whole
 // number for a member without one.
 enum class TNumberFile;
@@ -69,8 +77,23 @@ int32_t BoxNumber(TEdit& box, const std::string& name, TBoxRange range);
 int32_t BoxNumber(TEdit& box, const std::string& name, int32_t lo, int32_t hi);
 int32_t BoxNumber(TEdit& box, const std::string& name);
 
-// The box's real number, "." or "," as the decimal separator; otherwise as above with "<name>: a number".
-double BoxReal(TEdit& box, const std::string& name);
+// A box's whole number that only some values of its range fit (a door faces 0, 90, 180 or 270 degrees): Fits
+// tells them, Accepts says which they are in a refusal.
+struct TBoxChoice {
+    bool (*Fits)(int32_t value);
+    const char* Accepts;
+};
+int32_t BoxNumber(TEdit& box, const std::string& name, TBoxChoice choice);
+
+// The real numbers a box takes.
+struct TRealRange {
+    double Lo = -1e300;
+    double Hi = 1e300;
+};
+
+// The box's real number within the range, "." or "," as the decimal separator; otherwise as above with
+// "<name>: a number from <lo> to <hi>" ("<name>: a number" for any).
+double BoxReal(TEdit& box, const std::string& name, TRealRange range = {});
 
 // A Single with the digits it holds, 7 significant ones at most: "0.3", not the "0.300000011920929" its Double
 // would print. For the watches of the engine's values.
@@ -85,9 +108,13 @@ bool IsPlainName(std::string_view name);
 std::string BoxPlainName(TEdit& box, const std::string& name);
 // The text when it is a plain name; otherwise EEditorInput names the box.
 std::string PlainNameOf(const std::string& text, const std::string& name);
-// The box's text as a name the game shows (a name override): one of blanks alone would blank the name in the game,
-// so the box is marked and EEditorInput names it.
-std::string BoxShownName(TEdit& box, const std::string& name);
+// Whether the game's text fonts draw the character: they hold the characters from the blank to the em dash (Latin,
+// Greek and Cyrillic letters among them); any other would be left out of the name in play.
+bool GameFontDraws(char32_t c);
+// The box's text as a name the game shows (a record's name, a name override): not empty or blanks alone, which
+// would blank the name in the game, at most mostCharacters long (0: any length) and drawn by the game's fonts.
+// Otherwise the box is marked and EEditorInput names it and what it takes.
+std::string BoxShownName(TEdit& box, const std::string& name, int32_t mostCharacters = 0);
 
 // The lines of data file gamedir + relativePath, read in the legacy code page of language when they are not
 // UTF-8. A missing or unreadable file raises EGameDataError naming it.
@@ -102,6 +129,11 @@ void SaveDataLines(const TStrings& lines, const std::string& relativePath);
 
 // Writes text as the only line of gamedir + relativePath (a name override), as SaveDataLines.
 void SaveDataLine(const std::string& text, const std::string& relativePath);
+
+// Writes of data files (relative paths) that belong together, a record and its name override: each write
+// replaces its file whole. When one fails, the files written before it get their old contents back (or go again
+// when they were new), and the failure is raised: all are written or none.
+void WriteAllOrNone(const std::vector<std::pair<std::string, std::function<void()>>>& writes);
 
 // The length in characters of the longest line: the description gauges.
 int32_t LongestLineLength(const TStrings& lines);
@@ -121,6 +153,12 @@ public:
     TFieldBindings& Text(TEdit* box, std::string R::*field);
     // name: how a refusal names the box, its caption.
     TFieldBindings& Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range = {});
+    // A name the game shows (BoxShownName); Copy takes whatever the box holds, Take refuses what the game cannot show.
+    TFieldBindings& Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters = 0);
+    // Two numbers of which the first may not exceed the second (a least and a most): Take refuses the record when
+    // it does, marking the first box, "<low name>: a whole number no greater than <high name> (<high>)".
+    TFieldBindings& Order(TEdit* lowBox, int32_t R::*low, std::string lowName, int32_t R::*high,
+                          std::string highName);
     // The item index of the list (-1 for none); a value that is no item shows as none.
     TFieldBindings& Index(TComboBox* box, int32_t R::*field);
     TFieldBindings& Check(TCheckBox* box, bool R::*field);
@@ -140,6 +178,7 @@ public:
     {
         R taken = record;
         for (const TBinding& b : FBindings) b.copy(taken, true);
+        for (const auto& rule : FRules) rule(taken);
         record = std::move(taken);
     }
 
@@ -150,6 +189,8 @@ private:
         std::function<bool(R&, bool strict)> copy;
     };
     std::vector<TBinding> FBindings;
+    // What Take asks of the record as a whole once every box is in it; each raises EEditorInput.
+    std::vector<std::function<void(const R&)>> FRules;
 };
 
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Text(TEdit* box, std::string R::*field)
@@ -171,6 +212,28 @@ TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field, std:
                              r.*field = BoxNumber(*box, name, range);
                              return true;
                          }});
+    return *this;
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters)
+{
+    FBindings.push_back({[box, field](const R& r) { box->SetText(r.*field); },
+                         [box, field, name = std::move(name), mostCharacters](R& r, bool strict) {
+                             r.*field = strict ? BoxShownName(*box, name, mostCharacters) : box->Text();
+                             return true;
+                         }});
+    return *this;
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Order(TEdit* lowBox, int32_t R::*low, std::string lowName, int32_t R::*high,
+                                            std::string highName)
+{
+    FRules.push_back([=](const R& r) {
+        if (r.*low > r.*high)
+            RefuseBox(*lowBox, lowName, "a whole number no greater than " + highName + " (" + IntToStr(r.*high) + ")");
+    });
     return *this;
 }
 

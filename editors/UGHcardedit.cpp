@@ -54,6 +54,8 @@ std::string ScriptFile(int32_t id) { return "\\cards\\" + IntToStr(id) + "_scrip
 
 // The card list and the "All" command stop at the card table's end, even with files beyond it.
 constexpr int32_t cLastCard = 1000;
+// The longest name the card's title line has room for.
+constexpr int32_t cCardNameLength = 20;
 
 } // namespace
 
@@ -133,7 +135,7 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
 
     // The numbers take the ranges the game reads in card files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Card, member); };
-    FBindings.Text(LabeledEdit9, &card::name)
+    FBindings.Name(LabeledEdit9, &card::name, "Name", cCardNameLength)
         .Number(LabeledEdit1, &card::mc, "mc", range("mc"))
         .Number(LabeledEdit2, &card::hpc, "hpc", range("hpc"))
         .Number(LabeledEdit3, &card::dmgph, "dmg max", range("dmgph"))
@@ -151,7 +153,8 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
         .Number(Edit4, &card::mindam, "dmg min", range("mindam"))
         .Index(ComboBox5, &card::element)
         .Text(Edit5, &card::sound)
-        .Check(CheckBox3, &card::AOE);
+        .Check(CheckBox3, &card::AOE)
+        .Order(Edit4, &card::mindam, "dmg min", &card::dmgph, "dmg max");
     FChecks.Check(CheckBox1, &card::accum).Check(CheckBox2, &card::monly);
 
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
@@ -327,7 +330,7 @@ void TForm3::Button10Click(TObject*)
     EditorCommand([this] {
         const std::string file =
             "\\text\\" + PlainNameOf(cardeditlng, "loc") + "\\overrides\\spells\\" + IntToStr(CardId()) + ".txt";
-        SaveDataLine(BoxShownName(*LabeledEdit9, "Name"), file);
+        SaveDataLine(BoxShownName(*LabeledEdit9, "Name", cCardNameLength), file);
         ConfirmSaved({file});
     });
 }

@@ -45,6 +45,9 @@ const std::array<TAttributeBox, 8> cAttributes{{
     {&TForm4::LabeledEdit9, "armor", &character::armor, &character::bar},
 }};
 
+// A roaming monster's picture, in world units: up to five cells across and high.
+constexpr TBoxRange cWandererSize{0, 100};
+
 std::string MonsterFile(int32_t id) { return GamePath("\\monsters\\" + IntToStr(id) + ".mon"); }
 
 std::string OverrideFile(const std::string& locale, int32_t id)
@@ -226,7 +229,7 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     // The timer's first block in its order; the ticks and "species" follow it in Timer1Timer.
     // The numbers take the ranges the game reads in character files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Character, member); };
-    FCharacterBoxes.Text(LabeledEdit1, &character::name);
+    FCharacterBoxes.Name(LabeledEdit1, &character::name, "name");
     for (const TAttributeBox& a : cAttributes)
         FCharacterBoxes.Number(this->*a.Box, a.Effective, a.Caption, range(a.Caption));
     FCharacterBoxes.Number(LabeledEdit10, &character::lvl, "level", range("lvl"))
@@ -236,14 +239,14 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
         .Number(Edit4, &character::loot, "loot", range("loot"))
         .Number(Edit5, &character::lootchance, "chance", range("lootchance"))
         .Number(Edit6, &character::jrn, "journal", range("jrn"))
-        .Number(Edit10, &character::w_wd, "wanderer w", range("w_wd"))
-        .Number(Edit11, &character::w_ht, "wanderer h", range("w_ht"))
+        .Number(Edit10, &character::w_wd, "wanderer w", cWandererSize)
+        .Number(Edit11, &character::w_ht, "wanderer h", cWandererSize)
         .Number(Edit12, &character::w_zs, "wanderer z shift", range("w_zs"));
     FWandererBoxes.Check(CheckBox2, &wanderer::enabled)
-        .Number(Edit8, &wanderer::x, "position x")
-        .Number(Edit9, &wanderer::y, "position y")
+        .Number(Edit8, &wanderer::x, "position x", {0, 100})
+        .Number(Edit9, &wanderer::y, "position y", {0, 100})
         .Index(ComboBox3, &wanderer::behav)
-        .Number(Edit7, &wanderer::mtype, "monster")
+        .Number(Edit7, &wanderer::mtype, "monster", {monsters.Low(), monsters.High()})
         .Text(Edit13, &wanderer::script);
 
     Timer1 = new TTimer(this);
@@ -352,12 +355,15 @@ void TForm4::Button2Click(TObject*)
         const std::string locale = Edit2->Text().empty() ? std::string() : BoxPlainName(*Edit2, "override locale");
         TakeCharacterBoxes();
         std::vector<std::string> saved{"\\monsters\\" + IntToStr(id) + ".mon"};
-        SaveChar(tempchar, GamePath(saved[0]));
-        // An empty override would blank the monster's name in that language.
+        std::vector<std::pair<std::string, std::function<void()>>> writes{
+            {saved[0], [&] { SaveChar(tempchar, GamePath(saved[0])); }}};
+        // An empty override would blank the monster's name in that language: none is written.
         if (!locale.empty() && !Edit3->Text().empty()) {
+            const std::string name = BoxShownName(*Edit3, "override");
             saved.push_back(OverrideFile(locale, id));
-            SaveDataLine(Edit3->Text(), saved[1]);
+            writes.emplace_back(saved[1], [&, name] { SaveDataLine(name, saved[1]); });
         }
+        WriteAllOrNone(writes);
         // The game's table, this list and the monster-list editor's show the monster as the game reads it.
         monsters[id] = CatalogueMonster(id);
         if (id - monsters.Low() < ListBox1->Items()->Count())

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct TLevelData;
 
@@ -125,12 +126,11 @@ public:
     void Button28Click(TObject* Sender);
     void Button19Click(TObject* Sender);
     void Button20Click(TObject* Sender);
-    // The highest x and y in use.
+    // The highest x and y in use, the skybox number and the map name (in ComboBox10's language) are taken by the
+    // map's save (the size by "build" and by Enter in its box too), never while they are typed. Choosing a
+    // language shows that name file, or the map id without one.
     void Edit26Change(TObject* Sender);
     void Edit27Change(TObject* Sender);
-    // The skybox and the map name (in ComboBox10's language) go to their files of the map's folder at every
-    // change; a write that fails marks the box and is logged. Choosing a language shows that name file, or the
-    // map id without one.
     void Edit25Change(TObject* Sender);
     void ComboBox4Change(TObject* Sender);
     void Edit49Change(TObject* Sender);
@@ -189,8 +189,22 @@ public:
     void SpeedButton4Click(TObject* Sender);
     void SpeedButton5Click(TObject* Sender);
     void SpeedButton6Click(TObject* Sender);
-    // The save command; true when the map was written.
-    bool SaveMapCommand();
+    // The save command; true when the map was written. Without chooseFile it writes the map's own file (the one
+    // last opened or saved here, else levels\<mapid>.map), choosing one only when there is none.
+    bool SaveMapCommand(bool chooseFile = true);
+    // The map's own file, or "" when it has none.
+    std::string CurrentMapFile() const;
+    // Before the map is saved: every value box of the cursor cell's panels into the cell, the size boxes into the
+    // map, the sky box and map name checked; all or nothing. False, with a message naming the first refused box.
+    bool TakePanels();
+    // The size boxes into mapmaxx and mapmaxy, both or neither (the start stays inside); EEditorInput names a
+    // refused box.
+    void TakeMapSize();
+    // After the map is saved: the sky box and map name the user changed, each into its file of the map's folder
+    // (an emptied sky box as 0, none); the files written.
+    std::vector<std::string> SavePanelFiles();
+    // Whether the size, sky box or map name boxes hold what the map and its files do not yet.
+    bool PanelsPending() const;
     // The skybox box takes the first line of the running level's skybox file, when there is one.
     void ShowSkybox();
     // The map properties show the running level: id, size, sky box, name, environment, player light, start and
@@ -369,6 +383,14 @@ private:
     // The cursor cell's boxes, or the map's, are being filled from what they show: their handlers write nothing
     // back.
     bool FShowingValues = false;
+    // Enter in a size box applies it.
+    void ApplyMapSize(uint16_t& Key);
+    // What the sky box and map name boxes showed of their files: the save writes a box that differs.
+    std::string FShownSkybox, FShownMapName;
+    // The map file last opened or saved here.
+    std::string FMapFile;
+    // The panels have shown the map: until then their boxes hold nothing to take.
+    bool FPanelsShown = false;
     // What a map save would write of the map when it last counted as unchanged.
     std::unique_ptr<TLevelData> FUnchangedMap;
 };

@@ -20,6 +20,15 @@
 
 namespace {
 
+// A file as the messages show it: within the data folder by its path there, with "/".
+std::string ShownPath(const std::string& fileName)
+{
+    std::filesystem::path path = std::filesystem::path(fileName).lexically_normal();
+    const std::filesystem::path relative = path.lexically_relative(std::filesystem::path(GamePath("")).lexically_normal());
+    if (!relative.empty() && *relative.begin() != "..") path = relative;
+    return path.generic_string();
+}
+
 const char* const cMapFilter = "Map files (*.map)|*.map|All files (*.*)|*.*";
 
 
@@ -147,9 +156,11 @@ void TForm2::WireCommands()
     on(SpeedButton5, &TForm2::SpeedButton5Click);
     on(SpeedButton6, &TForm2::SpeedButton6Click);
     // File, Map: the menu entries click the toolbar's buttons.
-    for (auto [item, button] : {std::pair{New1, SpeedButton3}, std::pair{Save1, SpeedButton4},
-                                std::pair{Open1, SpeedButton5}, std::pair{Build1, SpeedButton6}})
+    for (auto [item, button] : {std::pair{New1, SpeedButton3}, std::pair{Open1, SpeedButton5},
+                                std::pair{Build1, SpeedButton6}})
         item->OnClick = [button = button](TObject*) { button->Click(); };
+    // File, Save writes the map's own file; the toolbar's "save" and a map without a file choose one.
+    Save1->OnClick = [this](TObject*) { SaveMapCommand(false); };
     Exportmonsterdatabase1->OnClick = [this](TObject*) { edb(0); };
     Exportcarddatabase1->OnClick = [this](TObject*) { edb(1); };
     on(ExportMapImage1, &TForm2::ExportMapImage1Click);
@@ -221,11 +232,15 @@ void TForm2::SpeedButton4Click(TObject*)
     SaveMapCommand();
 }
 
-bool TForm2::SaveMapCommand()
+bool TForm2::SaveMapCommand(bool chooseFile)
 {
-    std::string fileName;
-    if (!ChooseMapFile(fdSave, fileName)) return false;
-    if (FileExists(fileName) && EditorAsk("This file already exists. Overwrite?", mbsYesNo, mrNo) != mrYes) return false;
+    if (!TakePanels()) return false;
+    std::string fileName = chooseFile ? std::string() : CurrentMapFile();
+    if (fileName.empty()) {
+        if (!ChooseMapFile(fdSave, fileName)) return false;
+        if (FileExists(fileName) && EditorAsk("This file already exists. Overwrite?", mbsYesNo, mrNo) != mrYes)
+            return false;
+    }
     // A map saved under another name becomes the map of that name: its id, and with it the folder of its side
     // files (scripts, light, sky box, names, monster list), which it takes along.
     const std::string id = std::filesystem::path(fileName).stem().string();
@@ -253,10 +268,23 @@ bool TForm2::SaveMapCommand()
         mapid = previous;
         throw;
     }
+    FMapFile = fileName;
+    std::vector<std::string> written{ShownPath(fileName)};
+    for (const std::string& side : SavePanelFiles()) written.push_back(ShownPath(GamePath(side)));
     ShowMapProperties();
     KeepMapAsUnchanged();
-    EditorNote("save complete");
+    std::string files;
+    for (const std::string& file : written) files += (files.empty() ? "" : ", ") + file;
+    EditorNote("save complete: " + files);
     return true;
+}
+
+std::string TForm2::CurrentMapFile() const
+{
+    // A map the game read since (another level) has another id: its file is not that one.
+    if (!FMapFile.empty() && std::filesystem::path(FMapFile).stem() == mapid && FileExists(FMapFile)) return FMapFile;
+    const std::string own = GamePath("\\levels\\" + mapid + ".map");
+    return IsMapId(mapid) && FileExists(own) ? own : std::string();
 }
 
 void TForm2::SpeedButton5Click(TObject*)
@@ -266,6 +294,7 @@ void TForm2::SpeedButton5Click(TObject*)
     const bool chosen = ChooseMapFile(fdOpen, fileName);
     if (chosen) {
         LoadMap(fileName);
+        FMapFile = fileName;
         Form1->ApplyPlayerLight();
     }
     // A cancelled dialog too: the level is built again from the tables and the player goes back to its start.
@@ -278,7 +307,10 @@ void TForm2::SpeedButton5Click(TObject*)
 
 void TForm2::SpeedButton6Click(TObject*)
 {
-    Form1->BuildLevel();
+    EditorCommand([this] {
+        TakeMapSize();
+        Form1->BuildLevel();
+    });
 }
 
 void TForm2::Button22Click(TObject*)

@@ -11,6 +11,7 @@
 #include "FileUtils.h"
 #include "SysUtils.h"
 #include "VAVodad.h"
+#include "VirtualKeys.h"
 
 #include <initializer_list>
 #include <optional>
@@ -45,18 +46,57 @@ constexpr const char* cEventNames[] = {"none",
                                        "orb of wisdom (+ 1 perk)"};
 constexpr int32_t cMultiEvent = 11;
 
-// Cell fields that a number box writes on every change of its text.
+// A door turns to face its passage: a quarter turn or none, either way round.
+const TBoxChoice cDoorFaces{[](int32_t face) { return face == 0 || face == 90 || face == 180 || face == 270; },
+                            "0, 90, 180 or 270"};
+
+// Angles of a cell's mesh in degrees, its offsets and a cell's z shift in world units (a cell is 20 wide), the
+// areas, groups and grass sprites a cell takes part in.
+constexpr TBoxRange cAngle{-360, 360}, cShift{-1000, 1000}, cGroup{0, 1000}, cGrassCount{0, 100};
+
+// Cell fields that a number box writes on every change of its text, with the name a refusal gives the box and
+// what it takes (a range, or for the door face its four values). The map's save takes them all.
 struct TNumberBinding {
     TEdit* TForm2::*Box;
     int32_t lcell::*Field;
+    const char* Name;
+    TBoxRange Range;
+    const TBoxChoice* Choice = nullptr;
 };
-constexpr TNumberBinding cNumberBindings[] = {
-    {&TForm2::Edit7, &lcell::textid},    {&TForm2::Edit5, &lcell::power},     {&TForm2::Edit42, &lcell::plz},
-    {&TForm2::Edit41, &lcell::doorface}, {&TForm2::Edit46, &lcell::lgroup},   {&TForm2::Edit47, &lcell::visarea},
-    {&TForm2::Edit48, &lcell::visarea2}, {&TForm2::Edit4, &lcell::doorno},    {&TForm2::Edit6, &lcell::chestno},
-    {&TForm2::Edit45, &lcell::dens},     {&TForm2::Edit28, &lcell::ta},       {&TForm2::Edit29, &lcell::ra},
-    {&TForm2::Edit30, &lcell::pa},       {&TForm2::Edit31, &lcell::dx},       {&TForm2::Edit32, &lcell::dy},
-    {&TForm2::Edit33, &lcell::dz}};
+const TNumberBinding cNumberBindings[] = {
+    {&TForm2::Edit7, &lcell::textid, "Cell ID", {-1, INT32_MAX}}, // -1: none
+    {&TForm2::Edit5, &lcell::power, "power", {-100000, 100000}},
+    {&TForm2::Edit42, &lcell::plz, "z shift", cShift},
+    {&TForm2::Edit41, &lcell::doorface, "door face", {}, &cDoorFaces},
+    {&TForm2::Edit46, &lcell::lgroup, "cell lght group", cGroup},
+    {&TForm2::Edit47, &lcell::visarea, "cell visgroup", cGroup},
+    {&TForm2::Edit48, &lcell::visarea2, "cell visgroup and", cGroup},
+    {&TForm2::Edit3, &lcell::traptype, "Event set", {0, 19}},
+    {&TForm2::Edit4, &lcell::doorno, "par1", {}},
+    {&TForm2::Edit6, &lcell::chestno, "par2", {}},
+    {&TForm2::Edit45, &lcell::dens, "dens", cGrassCount},
+    {&TForm2::Edit28, &lcell::ta, "Turn angle", cAngle},
+    {&TForm2::Edit29, &lcell::ra, "roll angle", cAngle},
+    {&TForm2::Edit30, &lcell::pa, "pitch angle", cAngle},
+    {&TForm2::Edit31, &lcell::dx, "Move X", cShift},
+    {&TForm2::Edit32, &lcell::dy, "Move Y", cShift},
+    {&TForm2::Edit33, &lcell::dz, "Move Z", cShift}};
+
+// The box's number as its binding takes it; a refused box is marked and EEditorInput names it.
+int32_t BoundNumber(const TForm2& form, const TNumberBinding& b)
+{
+    TEdit& box = *(form.*b.Box);
+    return b.Choice ? BoxNumber(box, b.Name, *b.Choice) : BoxNumber(box, b.Name, b.Range);
+}
+
+// The event type box (Edit3) writes the cell through its own handler, which also chooses the list's item.
+bool WritesOnChange(const TNumberBinding& b) { return b.Box != &TForm2::Edit3; }
+
+// The map size boxes hold the highest index along their axis, 0..99 as the map reader takes it; the sky box is
+// a number of the "sb_<n>_" pictures, 0 for none.
+constexpr TBoxRange cHighestIndex{0, 99}, cSkybox{0, 1000};
+const char* const cWidthName = "Map width (highest x)";
+const char* const cHeightName = "Map height (highest y)";
 
 // Cell fields that a check box writes on every click.
 struct TCheckBinding {
@@ -182,12 +222,18 @@ void TForm2::WirePanels()
 {
     for (const char* name : cEventNames) ComboBox3->Items()->Add(name);
 
+    // A box writes its cell as it changes while it holds a value it takes; a refused text is marked, which the
+    // map's save then names.
     for (const TNumberBinding& b : cNumberBindings)
-        (this->*b.Box)->OnChange = [this, b](TObject*) {
-            int32_t value = 0;
-            lcell* cell = EditedCell();
-            if (TakeBoxNumber(*(this->*b.Box), value) && cell) cell->*b.Field = value;
-        };
+        if (WritesOnChange(b))
+            (this->*b.Box)->OnChange = [this, b](TObject*) {
+                lcell* cell = EditedCell();
+                try {
+                    const int32_t value = BoundNumber(*this, b);
+                    if (cell) cell->*b.Field = value;
+                } catch (const EEditorInput&) {
+                }
+            };
     for (const TCheckBinding& b : cCheckBindings)
         (this->*b.Box)->OnClick = [this, b](TObject*) {
             if (lcell* cell = EditedCell()) cell->*b.Field = (this->*b.Box)->Checked();
@@ -220,6 +266,8 @@ void TForm2::WirePanels()
     change(ComboBox3, &TForm2::ComboBox3Change);
     change(Edit26, &TForm2::Edit26Change);
     change(Edit27, &TForm2::Edit27Change);
+    // The size applies when Enter ends the number (and at the save or build), never a number half typed.
+    for (TEdit* size : {Edit26, Edit27}) size->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) { ApplyMapSize(Key); };
     change(Edit25, &TForm2::Edit25Change);
     change(ComboBox4, &TForm2::ComboBox4Change);
     change(Edit49, &TForm2::Edit49Change);
@@ -343,7 +391,7 @@ void TForm2::Edit1Change(TObject*)
 void TForm2::Edit3Change(TObject*)
 {
     int32_t type = 0;
-    if (!TakeBoxNumber(*Edit3, type)) return;
+    if (!TakeBoxNumber(*Edit3, type, {0, ComboBox3->Items()->Count() - 1})) return;
     ComboBox3->SetItemIndex(type);
     if (lcell* cell = EditedCell()) cell->traptype = type;
 }
@@ -390,6 +438,7 @@ void TForm2::FormShow(TObject*)
 void TForm2::ShowMapProperties()
 {
     const TShowingValues showing(FShowingValues);
+    FPanelsShown = true;
     Edit23->SetText(mapid);
     Edit26->SetText(IntToStr(mapmaxx));
     Edit27->SetText(IntToStr(mapmaxy));
@@ -430,49 +479,83 @@ void TForm2::Button20Click(TObject*)
     if (!ForceDirectories(folder)) EditorNote("The folder " + folder + " cannot be made.");
 }
 
-namespace {
+// ---- What the map's save and build take from the boxes ----
 
-// A highest grid index from a size box: 0..99, the range the map reader takes; anything else is refused.
-void TakeHighestIndex(TEdit* box, int32_t& highest)
+void TForm2::TakeMapSize()
 {
-    int32_t value = 0;
-    if (TryStrToInt(box->Text(), value) && value >= 0 && value <= 99)
-        highest = value;
-    else
-        box->SetInvalid("a whole number from 0 to 99");
+    // Both boxes are read before the map changes; the map reader refuses a start outside the grid.
+    const int32_t highest[] = {BoxNumber(*Edit26, cWidthName, cHighestIndex),
+                               BoxNumber(*Edit27, cHeightName, cHighestIndex)};
+    const std::tuple<TEdit*, const char*, int32_t, const char*> starts[] = {{Edit26, cWidthName, startx, "x"},
+                                                                           {Edit27, cHeightName, starty, "y"}};
+    for (int i = 0; i < 2; ++i)
+        if (const auto& [box, name, start, axis] = starts[i]; highest[i] < start)
+            RefuseBox(*box, name,
+                      "a whole number from " + IntToStr(start) + " to 99 (the start lies at " + axis + " " +
+                          IntToStr(start) + ")");
+    mapmaxx = highest[0];
+    mapmaxy = highest[1];
 }
 
-// Writes the box's text as the only line of a file of the current map. Typing writes at every change, so a
-// failure marks the box and is logged rather than stopping the typing with a message.
-void WriteMapLine(TEdit* box, const std::string& name)
+bool TForm2::PanelsPending() const
 {
-    const auto fileName = MapFile(name);
+    return FPanelsShown && (Edit25->Text() != FShownSkybox || Edit49->Text() != FShownMapName ||
+           Edit26->Text() != IntToStr(mapmaxx) || Edit27->Text() != IntToStr(mapmaxy));
+}
+
+bool TForm2::TakePanels()
+{
+    // Boxes that never showed the map hold nothing the user typed.
+    if (!FPanelsShown) return true;
     try {
-        if (!fileName) throw EGameDataError("the map id \"" + mapid + "\" names no folder of its own");
-        MakeMapFolder();
-        SaveDataLine(box->Text(), *fileName);
-    } catch (const Exception& e) {
-        box->SetInvalid("a text; " + name + " cannot be written: " + e.Message());
-        GameLog("The map editor could not write " + name + ": " + e.Message());
+        // The cursor cell's boxes: all of them or none.
+        if (lcell* cell = CursorCell()) {
+            lcell taken = *cell;
+            for (const TNumberBinding& b : cNumberBindings) taken.*b.Field = BoundNumber(*this, b);
+            *cell = std::move(taken);
+        }
+        if (!Edit25->Text().empty()) BoxNumber(*Edit25, "Skybox", cSkybox);
+        if (Edit49->Text() != FShownMapName) BoxShownName(*Edit49, "map name");
+        TakeMapSize();
+        return true;
+    } catch (const EEditorInput& e) {
+        EditorNote(e.Message() + ". Nothing is saved.", mtError);
+        return false;
     }
 }
 
-} // namespace
-
-void TForm2::Edit26Change(TObject*)
+std::vector<std::string> TForm2::SavePanelFiles()
 {
-    if (!FShowingValues) TakeHighestIndex(Edit26, mapmaxx);
+    // Only what the user changed: a map without a sky box keeps having no file for it.
+    std::vector<std::string> written;
+    const std::pair<TEdit*, std::string> lines[] = {
+        {Edit25, "skybox.txt"}, {Edit49, "mapname_" + ComboBox10->Text() + ".txt"}};
+    for (const auto& [box, name] : lines) {
+        if (box->Text() == (box == Edit25 ? FShownSkybox : FShownMapName)) continue;
+        const auto fileName = MapFile(name);
+        if (!fileName) continue;
+        MakeMapFolder();
+        // An emptied sky box is no sky box.
+        SaveDataLine(box == Edit25 && box->Text().empty() ? "0" : box->Text(), *fileName);
+        written.push_back(*fileName);
+    }
+    FShownSkybox = Edit25->Text();
+    FShownMapName = Edit49->Text();
+    return written;
 }
 
-void TForm2::Edit27Change(TObject*)
+void TForm2::ApplyMapSize(uint16_t& Key)
 {
-    if (!FShowingValues) TakeHighestIndex(Edit27, mapmaxy);
+    if (Key != VK_RETURN) return;
+    Key = 0;
+    EditorCommand([this] { TakeMapSize(); });
 }
 
-void TForm2::Edit25Change(TObject*)
-{
-    if (!FShowingValues) WriteMapLine(Edit25, "skybox.txt");
-}
+void TForm2::Edit26Change(TObject*) {}
+
+void TForm2::Edit27Change(TObject*) {}
+
+void TForm2::Edit25Change(TObject*) {}
 
 void TForm2::ShowSkybox()
 {
@@ -490,6 +573,7 @@ void TForm2::ShowSkybox()
     }
     const TShowingValues showing(FShowingValues);
     Edit25->SetText(line);
+    FShownSkybox = line;
 }
 
 void TForm2::ComboBox4Change(TObject*)
@@ -499,10 +583,8 @@ void TForm2::ComboBox4Change(TObject*)
 
 void TForm2::Edit49Change(TObject*)
 {
-    if (FShowingValues) return;
-    // The memo holds the file's lines; the box is its one line.
-    Memo1->Lines()->SetText(Edit49->Text());
-    WriteMapLine(Edit49, "mapname_" + ComboBox10->Text() + ".txt");
+    // The memo holds the file's lines; the box is its one line, which the map's save writes.
+    if (!FShowingValues) Memo1->Lines()->SetText(Edit49->Text());
 }
 
 void TForm2::ComboBox10Change(TObject*)
@@ -512,6 +594,7 @@ void TForm2::ComboBox10Change(TObject*)
     // Showing what the file holds writes nothing back.
     const TShowingValues showing(FShowingValues);
     Edit49->SetText(read ? Memo1->Text() : mapid);
+    FShownMapName = Edit49->Text();
 }
 
 // ---- The player light ----
@@ -536,7 +619,7 @@ void TForm2::Button30Click(TObject*)
         // is whole or not made: every box is read before the light or its file changes. OpenGL refuses a negative
         // attenuation.
         playerlightvalues l = playerlightdata;
-        constexpr TBoxRange attenuation{0, INT32_MAX}, colour{};
+        constexpr TBoxRange attenuation{0, INT32_MAX}, colour{0, 255};
         const std::tuple<TEdit*, const char*, double playerlightvalues::*, double, TBoxRange> boxes[] = {
             {Edit35, "Atten c", &playerlightvalues::ca, cAttenuationScale, attenuation},
             {Edit36, "Atten l", &playerlightvalues::la, cAttenuationScale, attenuation},
@@ -719,15 +802,15 @@ void TForm2::Button7Click(TObject*)
     if (edfsprite < freesprites.Low() || edfsprite > freesprites.High()) return;
     EditorCommand([this] {
         // Every box is read into a copy of the sprite, which replaces it only when all hold their numbers.
+        // Positions in world units on the grid and a cell around it, sizes up to the grid's, a direction's parts.
         freesprite sprite = freesprites[edfsprite];
-        const std::tuple<TEdit*, const char*, int32_t freesprite::*> boxes[] = {{Edit16, "x", &freesprite::x},
-                                                                                {Edit17, "y", &freesprite::y},
-                                                                                {Edit18, "z", &freesprite::z},
-                                                                                {Edit19, "w", &freesprite::w},
-                                                                                {Edit20, "h", &freesprite::h}};
-        for (const auto& [box, name, field] : boxes) sprite.*field = BoxNumber(*box, name);
-        sprite.dirx = BoxReal(*Edit21, "dr x");
-        sprite.diry = BoxReal(*Edit22, "dr y");
+        const std::tuple<TEdit*, const char*, int32_t freesprite::*, TBoxRange> boxes[] = {
+            {Edit16, "x", &freesprite::x, cWorldX},  {Edit17, "y", &freesprite::y, cWorldX},
+            {Edit18, "z", &freesprite::z, cWorldZ},  {Edit19, "w", &freesprite::w, cWorldSize},
+            {Edit20, "h", &freesprite::h, cWorldSize}};
+        for (const auto& [box, name, field, range] : boxes) sprite.*field = BoxNumber(*box, name, range);
+        sprite.dirx = BoxReal(*Edit21, "dr x", {-1, 1});
+        sprite.diry = BoxReal(*Edit22, "dr y", {-1, 1});
         sprite.enabled = CheckBox8->Checked();
         sprite.fixed = CheckBox9->Checked();
         sprite.name = ComboBox2->Text();

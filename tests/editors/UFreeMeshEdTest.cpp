@@ -123,9 +123,9 @@ TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
         const char* message;
     };
     for (const Case& c : std::vector<Case>{
-             {form->Edit2, "x", "position y: a whole number"},
-             {form->Edit23, "", "minmax z2: a whole number"},
-             {form->Edit24, "fast", "speed: a number"},
+             {form->Edit2, "x", "position y: a whole number from -20 to 2020"},
+             {form->Edit23, "", "minmax z2: a whole number from -10000 to 10000"},
+             {form->Edit24, "fast", "speed: a number from 0 to 1000"},
              {form->Edit7, "../pillar", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
              {form->Edit7, "", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
          }) {
@@ -226,6 +226,7 @@ TEST_F(FreeMeshEditor, RotationBoxesAndTrackBarsStayEqualAndAaSetsEachChange)
 
     form->Edit5->SetText("0");
     form->Edit7->SetText("crate");
+    form->Button11->Click(); // a scale of 100 %: an empty slot's 0 is refused
     form->CheckBox4->SetChecked(true);
     form->TrackBar6->SetPosition(15);
     EXPECT_TRUE(messages.empty());

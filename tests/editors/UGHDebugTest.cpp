@@ -92,7 +92,7 @@ TEST_F(DebugConsole, LevelUpSetsHalfTheThresholdHalvesToEven)
         messages.clear();
         form->Button16->Click();
         EXPECT_EQ(player.xpreq, 777);
-        EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("xpreq", TNumberFile::Save, "xpreq")}) << text;
+        EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("xpreq", 0, INT32_MAX)}) << text;
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(DebugConsole, GameStateSetsBothOrNeither)
     EXPECT_EQ(form->LabeledEdit2->Text(), "2");
 
     form->LabeledEdit1->SetText("400");
-    const std::string levelRefusal = BoxRefusal("level no", TNumberFile::Save, "levelno");
+    const std::string levelRefusal = BoxRefusal("level no", -1, 1000000);
     for (const char* text : {"three", "-2"}) {
         form->LabeledEdit2->SetText(text);
         messages.clear();
@@ -119,7 +119,7 @@ TEST_F(DebugConsole, GameStateSetsBothOrNeither)
     messages.clear();
     form->Button1->Click();
     EXPECT_EQ(levelsteps, 400);
-    EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("level steps", TNumberFile::Save, "levelsteps")});
+    EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("level steps", 0, 1000000)});
     form->LabeledEdit1->SetText("400");
 
     form->LabeledEdit2->SetText("3");
@@ -199,10 +199,10 @@ TEST_F(DebugConsole, BodyPartSetWritesSixLinesAndTheGameReadsThem)
         std::vector<std::string> values;
         std::string message;
     };
-    const TCase cases[] = {{1, {"11", "22", "33", "y"}, "y: a number"},
-                           {1, {"w", "22", "33", "1"}, "w: a number"},
-                           {3, {"3", "2.5", "0", "0"}, "h: a whole number from 1 to 2147483647"},
-                           {3, {"0", "5", "0", "0"}, "w: a whole number from 1 to 2147483647"}};
+    const TCase cases[] = {{1, {"11", "22", "33", "y"}, "y: a number from -100000 to 100000"},
+                           {1, {"w", "22", "33", "1"}, "w: a number from 0 to 100000"},
+                           {3, {"3", "2.5", "0", "0"}, "h: a whole number from 1 to 100000"},
+                           {3, {"0", "5", "0", "0"}, "w: a whole number from 1 to 100000"}};
     for (const TCase& c : cases) {
         messages.clear();
         ChoosePart(1, c.part, "3");
@@ -275,7 +275,7 @@ TEST_F(DebugConsole, SpriteListEditsTheChosenEntryAndAddsOnlyWhole)
     // "add" refuses a name that would break the list's lines, and a number that is none: nothing is added.
     for (auto [box, text, message] : {std::tuple{form->Edit6, "a,b", "name: a name without \",\""},
                                       std::tuple{form->Edit6, "", "name: a name without \",\""},
-                                      std::tuple{form->Edit8, "big", "size: a whole number"}}) {
+                                      std::tuple{form->Edit8, "big", "size: a whole number from 0 to 1000"}}) {
         messages.clear();
         form->ListBox1->SetItemIndex(-1);
         form->Edit6->SetText("crate");

@@ -115,9 +115,9 @@ TEST_F(ItemEditor, ABadBoxStopsTheSaveNamingIt)
         std::string message;
     };
     const Case cases[] = {
-        {form->LabeledEdit5, "abc", BoxRefusal("Strength", TNumberFile::Item, "lb_str")},
-        {form->LabeledEdit16, "1e3", BoxRefusal("requirement s (speed)", TNumberFile::Item, "rq_spd")},
-        {form->LabeledEdit24, "7", BoxRefusal("has race", TNumberFile::Item, "rq_spec")},
+        {form->LabeledEdit5, "abc", BoxRefusal("Strength", -100000, 100000)},
+        {form->LabeledEdit16, "1e3", BoxRefusal("requirement s (speed)", 0, 100000)},
+        {form->LabeledEdit24, "7", BoxRefusal("has race", -1, 3)},
         {form->LabeledEdit4, "5x", "Id: a whole number from 0 to 1000"},
     };
     for (const Case& bad : cases) {
@@ -176,6 +176,7 @@ TEST_F(ItemEditor, TheOverrideNameFollowsTheItem)
     WriteLines("text/ru/overrides/items/5.txt", {"Mech"});
     loot axe;
     axe.id = 6;
+    axe.name = "Axe";
     SaveLoot(axe, GamePath("\\items\\6.lot"));
     form->LabeledEdit4->SetText("5");
     form->Button1->Click();

@@ -147,12 +147,12 @@ TEST_F(LightEditor, ARefusedBoxEndsWritingAndIsNamed)
     for (const Case& c : std::vector<Case>{
              {form->Edit0, "20", "id: a whole number from 0 to 19"},
              {form->Edit0, "-1", "id: a whole number from 0 to 19"},
-             {form->Edit11, "x", "lin (x10000): a whole number"},
-             {form->Edit14, "", "position y: a whole number"},
-             {form->Edit20, "fast", "spot exponent: a number"},
+             {form->Edit11, "x", "lin (x10000): a whole number from 0 to 2147483647"},
+             {form->Edit14, "", "position y: a whole number from -20 to 2020"},
+             {form->Edit20, "fast", "spot exponent: a number from 0 to 128"},
              // What OpenGL refuses, or a cut-off it passes over.
-             {form->Edit10, "-1", "con (x10000): a whole number from 0"},
-             {form->Edit12, "-10000", "quad (x10000): a whole number from 0"},
+             {form->Edit10, "-1", "con (x10000): a whole number from 0 to 2147483647"},
+             {form->Edit12, "-10000", "quad (x10000): a whole number from 0 to 2147483647"},
              {form->Edit19, "91", "spot cutoff: a whole number from 0 to 90, or 180"},
              {form->Edit19, "-1", "spot cutoff: a whole number from 0 to 90, or 180"},
              {form->Edit20, "128.5", "spot exponent: a number from 0 to 128"},

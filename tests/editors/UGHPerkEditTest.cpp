@@ -172,7 +172,7 @@ TEST_F(PerkEditor, ABadBoxStopsTheSaveAndKeepsTheTyping)
     form->Timer1Timer(form.get());
     form->Button1->Click(); // save
     form->Button4->Click(); // SET REQUIREMENTS
-    EXPECT_EQ(messages, std::vector<std::string>(2, "str: a whole number"));
+    EXPECT_EQ(messages, std::vector<std::string>(2, "str: a whole number from -100000 to 100000"));
     EXPECT_EQ(folder.Read("perks/p_4.prk"), bytes);
     EXPECT_EQ(perks[4], table);
     EXPECT_EQ(perkeditmode, 1);
@@ -213,7 +213,8 @@ TEST_F(PerkEditor, OverrideAndRefusedIds)
     // An empty name would blank the perk's name in the game: refused, the override as it was.
     form->Edit2->SetText(" ");
     form->Button5->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"name: a name that is not empty"});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"name: a name that is not empty, of characters the game's font draws"});
     EXPECT_TRUE(form->Edit2->Invalid());
     EXPECT_EQ(ReadLines("text/ru/overrides/perks/4.txt"), std::vector<std::string>{"Toughness"});
     messages.clear();

@@ -425,7 +425,7 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     // An empty name would blank the card's name in the game: orr refuses it and keeps the override.
     form->LabeledEdit9->SetText("");
     form->Button10Click(nullptr);
-    EXPECT_EQ(messages, std::vector<std::string>{"Name: a name that is not empty"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Name: a name of 1 to 20 characters that the game's font draws"});
     EXPECT_EQ(ReadLines("text/en/overrides/spells/5.txt"), std::vector<std::string>{"Blaze"});
     messages.clear();
     // A card without a script empties the memo; an id beyond the cards is refused by name.
@@ -500,15 +500,14 @@ TEST_F(CardEditor, ABadBoxStopsTheSaveNamingItsRange)
         const char* text;
         std::string message;
     };
-    const std::string mc = BoxRefusal("mc", TNumberFile::Card, "mc");
-    ASSERT_EQ(mc, "mc: a whole number from 0 to " + std::to_string(FindNumberField(TNumberFile::Card, "mc")->High));
+    const std::string mc = BoxRefusal("mc", 0, 100000);
     const Case cases[] = {
         {form->LabeledEdit1, "abc", mc},
         {form->LabeledEdit1, "99999999999", mc},
         {form->LabeledEdit1, "-1", mc},
-        {form->LabeledEdit4, "5000", BoxRefusal("dmgperc", TNumberFile::Card, "dmgperc")},
-        {form->Edit3, "-2", BoxRefusal("consumes", TNumberFile::Card, "consumes")},
-        {form->Edit4, "2.5", BoxRefusal("dmg min", TNumberFile::Card, "mindam")},
+        {form->LabeledEdit4, "5000", BoxRefusal("dmgperc", 0, 1000)},
+        {form->Edit3, "-2", BoxRefusal("consumes", -1, 1000)},
+        {form->Edit4, "2.5", BoxRefusal("dmg min", 0, 100000)},
     };
     for (const Case& bad : cases) {
         messages.clear();

@@ -199,6 +199,7 @@ TEST_F(CharacterEditor, IdsOutsideTheMonstersAndFailedFilesAreNamed)
     EXPECT_EQ(tempchar, ghoul);
     // So is a file that cannot be written.
     std::filesystem::remove_all(folder.path / "monsters");
+    form->LabeledEdit1->SetText("Ghoul");
     messages.clear();
     form->Button2->Click();
     ASSERT_EQ(messages.size(), 1u);
@@ -217,7 +218,7 @@ TEST_F(CharacterEditor, ABadBoxStopsEveryCommandThatWritesTheRecord)
     form->Timer1Timer(form.get());
     form->Button2->Click(); // save
     form->Button5->Click(); // apply to player
-    EXPECT_EQ(messages, std::vector<std::string>(2, BoxRefusal("strength", TNumberFile::Character, "strength")));
+    EXPECT_EQ(messages, std::vector<std::string>(2, BoxRefusal("strength", 0, 100000)));
     EXPECT_EQ(folder.Read("monsters/100.mon"), bytes);
     EXPECT_EQ(player, before);
     EXPECT_EQ(form->LabeledEdit2->Text(), "x");
@@ -228,7 +229,7 @@ TEST_F(CharacterEditor, ABadBoxStopsEveryCommandThatWritesTheRecord)
     form->CheckListBox1->SetChecked(9, true);
     messages.clear();
     form->Button2->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("species", TNumberFile::Character, "spec")});
+    EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("species", 0, 3)});
     EXPECT_EQ(messages[0], "species: a whole number from 0 to 3");
     EXPECT_EQ(folder.Read("monsters/100.mon"), bytes);
     EXPECT_FALSE(tempchar.spellbook[9]);
@@ -240,7 +241,7 @@ TEST_F(CharacterEditor, ABadBoxStopsEveryCommandThatWritesTheRecord)
     form->Edit13->SetText("ambush");
     messages.clear();
     form->Button9->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"position x: a whole number"});
+    EXPECT_EQ(messages, std::vector<std::string>{"position x: a whole number from 0 to 100"});
     EXPECT_EQ(wanderers[6], slot);
 }
 
@@ -291,6 +292,7 @@ TEST_F(CharacterEditor, TheOverrideNameFollowsTheMonster)
 
 TEST_F(CharacterEditor, ReadThenApplyLeavesThePlayerAsItWas)
 {
+    player.name = "Hero";
     player.bstr = 10;
     player.bmg = 4;
     player.bar = 6;

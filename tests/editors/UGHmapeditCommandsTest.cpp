@@ -63,12 +63,20 @@ const char* const cMapFilter = "Map files (*.map)|*.map|All files (*.*)|*.*";
 
 } // namespace
 
-// The menu entries with their shortcuts reach the toolbar's commands: Ctrl+S and Ctrl+O ask for a map file
-// (the load going on as after a cancel), Ctrl+N empties the level, Ctrl+B builds it.
+// The menu entries with their shortcuts reach the commands: Ctrl+S writes the map's own file, and asks for one
+// when the map has none (a new map), Ctrl+O asks for a map file (the load going on as after a cancel), Ctrl+N
+// empties the level, Ctrl+B builds it.
 TEST_F(MapEditorCommands, ShortcutsRunTheFileAndMapCommands)
 {
     AnswerFileDialogs(std::nullopt);
+    levelgrid[2][2].textid = 4321;
     ASSERT_TRUE(editor->IsShortCut('S', TShiftState{ssCtrl}));
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/startmap.map"});
+    EXPECT_EQ(ReadMapFile(GamePath("\\levels\\startmap.map")).levelgrid[2][2].textid, 4321);
+    mapid = "unsaved";
+    ASSERT_TRUE(editor->IsShortCut('S', TShiftState{ssCtrl}));
+    mapid = "startmap";
     ASSERT_TRUE(editor->IsShortCut('O', TShiftState{ssCtrl}));
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(dialogs[0].Kind, fdSave);
@@ -99,23 +107,23 @@ TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
     levelgrid[2][2].textid = 4321;
     AnswerFileDialogs(existing);
     AnswerQuestions(mrNo);
-    editor->Save1->Click();
+    editor->SpeedButton4->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"This file already exists. Overwrite?"});
     EXPECT_EQ(folder.Read("levels/startmap.map"), before);
 
     AnswerQuestions(mrYes);
-    editor->Save1->Click();
+    editor->SpeedButton4->Click();
     EXPECT_NE(folder.Read("levels/startmap.map"), before);
     const TLevelData saved = ReadMapFile(existing);
     EXPECT_EQ(saved.levelgrid[2][2].textid, 4321);
     EXPECT_EQ(saved.mapfreemeshes[7].name, "pillar");
 
-    EXPECT_EQ(messages.back(), "save complete");
+    EXPECT_EQ(messages.back(), "save complete: levels/startmap.map");
 
     messages.clear();
     AnswerFileDialogs(GamePath("\\levels\\copy.map"));
-    editor->Save1->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"save complete"});
+    editor->SpeedButton4->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/copy.map"});
     EXPECT_EQ(ReadMapFile(GamePath("\\levels\\copy.map")).levelgrid[2][2].textid, 4321);
 }
 
@@ -339,8 +347,8 @@ TEST_F(MapEditorCommands, SaveCompleteFollowsTheEditorsSaveOnly)
 {
     AnswerFileDialogs(GamePath("\\levels\\new.map"));
     AnswerQuestions(mrYes);
-    editor->Save1->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"save complete"});
+    editor->SpeedButton4->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/new.map"});
     messages.clear();
     editor->Show();
     SaveMap(folder / "saved.map", false);
@@ -444,7 +452,7 @@ TEST_F(MapEditorCommands, YesToTheQuestionSavesTheEditFirst)
 
     AnswerFileDialogs(GamePath("\\levels\\kept.map"));
     editor->New1->Click();
-    EXPECT_EQ(messages.back(), "save complete");
+    EXPECT_EQ(messages.back(), "save complete: levels/kept.map");
     EXPECT_EQ(mapid, "") << "emptied after the save";
     const TLevelData kept = ReadMapFile(GamePath("\\levels\\kept.map"));
     EXPECT_EQ(kept.mapid, "kept");
@@ -466,7 +474,7 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     const auto shipped = listing("startmap");
     AnswerQuestions(mrYes);
     AnswerFileDialogs(folder / "levels/h test.map");
-    editor->Save1->Click();
+    editor->SpeedButton4->Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], testing::HasSubstr("\"h test\""));
     EXPECT_FALSE(fs::exists(folder.path / "levels" / "h test.map"));
@@ -475,7 +483,7 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     folder.Write("levels/blocked", "");
     messages.clear();
     AnswerFileDialogs(folder / "levels/blocked.map");
-    editor->Save1->Click();
+    editor->SpeedButton4->Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_THAT(messages[0], testing::HasSubstr("levels/blocked"));
     EXPECT_FALSE(fs::exists(folder.path / "levels" / "blocked.map"));
@@ -487,15 +495,15 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
         if (folderThere) folder.Write("levels/clash/notes.txt", "mine");
         fs::create_directories(folder.path / "levels/clash.map");
         AnswerFileDialogs(folder / "levels/clash.map");
-        EXPECT_THAT(MessageOf<EGameDataError>([&] { editor->Save1->Click(); }), testing::HasSubstr("clash.map"));
+        EXPECT_THAT(MessageOf<EGameDataError>([&] { editor->SpeedButton4->Click(); }), testing::HasSubstr("clash.map"));
         EXPECT_EQ(mapid, "startmap");
         if (folderThere) EXPECT_EQ(listing("clash"), (std::map<std::string, std::string>{{"notes.txt", "mine"}}));
         else EXPECT_FALSE(fs::exists(folder.path / "levels/clash"));
     }
 
     AnswerFileDialogs(folder / "levels/h_test.map");
-    editor->Save1->Click();
-    EXPECT_EQ(messages.back(), "save complete");
+    editor->SpeedButton4->Click();
+    EXPECT_EQ(messages.back(), "save complete: levels/h_test.map");
     EXPECT_EQ(mapid, "h_test");
     EXPECT_EQ(editor->Edit23->Text(), "h_test");
     EXPECT_EQ(ReadMapFile(folder / "levels/h_test.map").mapid, "h_test");
@@ -520,8 +528,8 @@ TEST_F(MapEditorCommands, ANewMapsSideFilesGetItsFolder)
     editor->New1->Click();
     ASSERT_EQ(mapid, "");
     AnswerFileDialogs(folder / "levels/fresh.map");
-    editor->Save1->Click();
-    ASSERT_EQ(messages.back(), "save complete");
+    editor->SpeedButton4->Click();
+    ASSERT_EQ(messages.back(), "save complete: levels/fresh.map");
     ASSERT_EQ(mapid, "fresh");
     messages.clear();
     edcurx = 1, edcury = 1;
@@ -529,6 +537,7 @@ TEST_F(MapEditorCommands, ANewMapsSideFilesGetItsFolder)
     editor->SpeedButton2->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/fresh/script_1_1.txt."});
     editor->Edit25->SetText("3");
+    editor->Save1->Click();
     EXPECT_FALSE(editor->Edit25->Invalid());
     EXPECT_EQ(folder.Read("levels/fresh/skybox.txt"), "3\r\n");
 

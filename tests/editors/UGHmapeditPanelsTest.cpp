@@ -4,6 +4,10 @@
 
 #include "UGH_editlists.h"
 
+#include "VirtualKeys.h"
+
+#include <gmock/gmock.h>
+
 #include "ZODLog.h"
 
 #include <algorithm>
@@ -57,34 +61,46 @@ protected:
 
 } // namespace
 
-TEST_F(MapEditorPanels, NumberBoxesWriteTheirCellFieldAndIgnoreTextThatIsNoWholeNumber)
+// A box writes its field while it holds a value the field takes; letters and a value outside it are marked and
+// leave the field as it was.
+TEST_F(MapEditorPanels, NumberBoxesWriteTheirCellFieldAndIgnoreTextTheFieldDoesNotTake)
 {
     struct TCase {
         TEdit* box;
         int32_t lcell::*field;
         const char* name;
+        int32_t good;
+        const char* outside;
     };
     const TForm2& e = *editor;
-    const TCase cases[] = {{e.Edit7, &lcell::textid, "Cell ID"},    {e.Edit5, &lcell::power, "power"},
-                           {e.Edit42, &lcell::plz, "z shift"},      {e.Edit41, &lcell::doorface, "door face"},
-                           {e.Edit46, &lcell::lgroup, "lght group"}, {e.Edit47, &lcell::visarea, "visgroup"},
-                           {e.Edit48, &lcell::visarea2, "and"},     {e.Edit3, &lcell::traptype, "Event set"},
-                           {e.Edit4, &lcell::doorno, "par1"},       {e.Edit6, &lcell::chestno, "par2"},
-                           {e.Edit45, &lcell::dens, "dens"},        {e.Edit28, &lcell::ta, "Turn angle"},
-                           {e.Edit29, &lcell::ra, "roll angle"},    {e.Edit30, &lcell::pa, "pitch angle"},
-                           {e.Edit31, &lcell::dx, "Move X"},        {e.Edit32, &lcell::dy, "Move Y"},
-                           {e.Edit33, &lcell::dz, "Move Z"}};
+    const TCase cases[] = {{e.Edit7, &lcell::textid, "Cell ID", 12, "-2"},
+                           {e.Edit5, &lcell::power, "power", -3, "100001"},
+                           {e.Edit42, &lcell::plz, "z shift", -3, "1001"},
+                           {e.Edit41, &lcell::doorface, "door face", 90, "9"},
+                           {e.Edit46, &lcell::lgroup, "lght group", 12, "-3"},
+                           {e.Edit47, &lcell::visarea, "visgroup", 12, "1001"},
+                           {e.Edit48, &lcell::visarea2, "and", 12, "-1"},
+                           {e.Edit3, &lcell::traptype, "Event set", 12, "20"},
+                           {e.Edit4, &lcell::doorno, "par1", -3, "2147483648"},
+                           {e.Edit6, &lcell::chestno, "par2", -3, "2147483648"},
+                           {e.Edit45, &lcell::dens, "dens", 12, "101"},
+                           {e.Edit28, &lcell::ta, "Turn angle", -3, "361"},
+                           {e.Edit29, &lcell::ra, "roll angle", 12, "-361"},
+                           {e.Edit30, &lcell::pa, "pitch angle", 12, "400"},
+                           {e.Edit31, &lcell::dx, "Move X", -3, "1001"},
+                           {e.Edit32, &lcell::dy, "Move Y", 12, "-1001"},
+                           {e.Edit33, &lcell::dz, "Move Z", 12, "5000"}};
     const lcell neighbour = levelgrid[4][4];
     for (const TCase& c : cases) {
         Cursor().*c.field = 7;
-        c.box->SetText("1x");
-        EXPECT_EQ(Cursor().*c.field, 7) << c.name;
-        EXPECT_TRUE(c.box->Invalid()) << c.name;
-        c.box->SetText("12");
-        EXPECT_EQ(Cursor().*c.field, 12) << c.name;
+        for (const char* refused : {"1x", c.outside}) {
+            c.box->SetText(refused);
+            EXPECT_EQ(Cursor().*c.field, 7) << c.name << " " << refused;
+            EXPECT_TRUE(c.box->Invalid()) << c.name << " " << refused;
+        }
+        c.box->SetText(IntToStr(c.good));
+        EXPECT_EQ(Cursor().*c.field, c.good) << c.name;
         EXPECT_FALSE(c.box->Invalid()) << c.name;
-        c.box->SetText("-3");
-        EXPECT_EQ(Cursor().*c.field, -3) << c.name;
     }
     // Only the cursor cell was written.
     EXPECT_EQ(levelgrid[4][4], neighbour);
@@ -301,21 +317,44 @@ TEST_F(MapEditorPanels, TheMeshListIsEmptyWithoutAMeshesFolder)
     EXPECT_EQ(ExtractOnlyFileName("x.objx.obj"), "x.objx");
 }
 
-TEST_F(MapEditorPanels, MapSizeBoxesAcceptOnlyTheRangeTheMapReaderTakes)
+// The size boxes take nothing while a number is typed: Enter (or the map's save or build) applies a whole number
+// the map reader takes, with the start inside the grid; anything else is named in a message.
+TEST_F(MapEditorPanels, MapSizeBoxesApplyOnlyAWholeNumberTheMapReaderTakes)
 {
+    editor->FormShow(editor.get());
     struct TCase {
         const char* text;
         int32_t expected;
     };
+    const auto enter = [](TEdit* box) {
+        uint16_t key = VK_RETURN;
+        box->OnKeyDown(box, key, {});
+    };
     for (TEdit* box : {editor->Edit26, editor->Edit27}) {
-        int32_t& highest = box == editor->Edit26 ? mapmaxx : mapmaxy;
+        const bool x = box == editor->Edit26;
+        int32_t& highest = x ? mapmaxx : mapmaxy;
+        const int32_t start = x ? startx : starty;
+        const std::string name = x ? "Map width (highest x)" : "Map height (highest y)";
         for (const TCase& c : {TCase{"150", 15}, TCase{"100", 15}, TCase{"-1", 15}, TCase{"1x", 15},
-                               TCase{"99", 99}, TCase{"0", 0}}) {
+                               TCase{"99", 99}, TCase{"30", 30}}) {
             highest = 15;
-            box->SetText(c.text);
+            messages.clear();
+            // Typed a character at a time: "1", "15", "150".
+            for (std::size_t n = 1; n <= std::string(c.text).size(); ++n) box->SetText(std::string(c.text, n));
+            EXPECT_EQ(highest, 15) << c.text << ": nothing applies while typing";
+            enter(box);
             EXPECT_EQ(highest, c.expected) << c.text;
-            EXPECT_EQ(box->Invalid(), c.expected == 15) << c.text;
+            const std::vector<std::string> refusal{name + ": a whole number from 0 to 99"};
+            EXPECT_EQ(messages, c.expected == 15 ? refusal : std::vector<std::string>{}) << c.text;
         }
+        highest = 15;
+        box->SetText(IntToStr(start - 1));
+        messages.clear();
+        enter(box);
+        EXPECT_EQ(highest, 15) << "the start would lie outside";
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_THAT(messages[0], testing::StartsWith(name + ": a whole number from " + IntToStr(start) + " to 99"));
+        box->SetText("15");
     }
 }
 
@@ -345,12 +384,25 @@ TEST_F(MapEditorPanels, MapIdsArePlainFolderNames)
     EXPECT_EQ(editor->Edit23->Text(), "cellar_2-b.v");
 }
 
-TEST_F(MapEditorPanels, SkyboxAndMapNameGoToTheMapsFolderAtEveryChange)
+// The sky box and the map name are written by the map's save, never while they are typed ("abc" typed into the
+// sky box once broke New game); the save names the files it wrote.
+TEST_F(MapEditorPanels, SkyboxAndMapNameGoToTheMapsFolderWithTheMapsSave)
 {
+    editor->FormShow(editor.get());
+    const std::vector<std::string> skybox = FileLines("\\levels\\startmap\\skybox.txt");
+    const std::string name = folder.Read("levels/startmap/mapname_en.txt");
+    EXPECT_EQ(editor->Edit49->Text(), "The Flooded Cellar");
+    editor->Edit25->SetText("a");
+    editor->Edit25->SetText("ab");
     editor->Edit25->SetText("3");
-    EXPECT_EQ(FileLines("\\levels\\startmap\\skybox.txt"), std::vector<std::string>{"3"});
-
     editor->Edit49->SetText("Lower Hall");
+    EXPECT_EQ(FileLines("\\levels\\startmap\\skybox.txt"), skybox);
+    EXPECT_EQ(folder.Read("levels/startmap/mapname_en.txt"), name);
+
+    editor->Save1->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/startmap.map, levels/startmap/skybox.txt, "
+                                                 "levels/startmap/mapname_en.txt"});
+    EXPECT_EQ(FileLines("\\levels\\startmap\\skybox.txt"), std::vector<std::string>{"3"});
     EXPECT_EQ(FileLines("\\levels\\startmap\\mapname_en.txt"), std::vector<std::string>{"Lower Hall"});
     // A language without its file shows the map id and writes nothing.
     Choose(editor->ComboBox10, "ru");
@@ -359,21 +411,23 @@ TEST_F(MapEditorPanels, SkyboxAndMapNameGoToTheMapsFolderAtEveryChange)
     Choose(editor->ComboBox10, "en");
     EXPECT_EQ(editor->Edit49->Text(), "Lower Hall");
 
-    // A map without its folder yet gets it.
-    mapid = "fresh";
-    editor->Edit25->SetText("2");
-    EXPECT_EQ(FileLines("\\levels\\fresh\\skybox.txt"), std::vector<std::string>{"2"});
-    EXPECT_FALSE(editor->Edit25->Invalid());
+    // A sky box that is no number is refused by the save, which writes nothing.
+    editor->Edit25->SetText("abc");
+    const std::string map = folder.Read("levels/startmap.map");
+    messages.clear();
+    editor->Save1->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Skybox: a whole number from 0 to 1000. Nothing is saved."});
+    EXPECT_EQ(FileLines("\\levels\\startmap\\skybox.txt"), std::vector<std::string>{"3"});
+    EXPECT_EQ(folder.Read("levels/startmap.map"), map);
 
-    // A map whose folder cannot be made (a file in its place): the box is marked and the failure logged, nothing
-    // stops the typing.
-    folder.Write("levels/nowhere", "");
-    mapid = "nowhere";
-    TGLLogCapture log;
-    editor->Edit25->SetText("4");
-    EXPECT_TRUE(editor->Edit25->Invalid());
-    EXPECT_TRUE(log.Contains("skybox.txt"));
-    EXPECT_TRUE(messages.empty());
+    // A map saved under a new name, without its folder yet, gets it for these files.
+    editor->Edit25->SetText("2");
+    SetFileDialogHook([this](const TFileDialogRequest&, std::string& chosen) {
+        chosen = (folder.path / "levels" / "fresh.map").string();
+        return true;
+    });
+    editor->SpeedButton4->Click();
+    EXPECT_EQ(FileLines("\\levels\\fresh\\skybox.txt"), std::vector<std::string>{"2"});
 }
 
 TEST_F(MapEditorPanels, TheLightsSaveThenReadRoundTripsThroughTheLightAndTheMapsLightFile)

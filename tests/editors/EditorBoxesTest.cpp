@@ -1,0 +1,470 @@
+// Every value box of every editor window, found among the window's components: letters and then a value outside
+// what the box takes are typed, the command that saves or applies the box is pressed, and a message must name the
+// box and what it takes while no data file and no table the command writes has changed. What each box takes is
+// written here, as the author of a level reads it in the messages; a box of a window that this test does not know
+// fails the test, so a box added later gets its range here too.
+#include "EditorFixture.h"
+
+#include "UFreeMeshEd.h"
+#include "UGHDebug.h"
+#include "UGHItemedit.h"
+#include "UGHLSourc.h"
+#include "UGHPerkEdit.h"
+#include "UGHcardedit.h"
+#include "UGHcharedit.h"
+#include "UGHtextedit.h"
+#include "Utalismanedit.h"
+
+#include <gmock/gmock.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A number box: its name in the messages, what it takes as the message says it and a value outside that.
+struct TNumberBox {
+    TEdit* Box;
+    std::string Name;
+    std::string Accepts;
+    std::string Outside;
+};
+
+// A window's boxes that one command saves or applies, and what else the command would write.
+struct TCommandBoxes {
+    TForm* Window;
+    std::string Command;
+    std::function<void()> Press;
+    std::vector<TNumberBox> Boxes;
+    // The tables the command writes: a snapshot, and whether they are as in it.
+    std::function<std::function<bool()>()> Tables;
+    // Tables that the boxes write as they change (the map's cells), which the press itself must leave alone.
+    std::function<std::function<bool()>()> PressTables = {};
+};
+
+std::string Whole(int64_t lo, int64_t hi)
+{
+    return "a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+// Every value box of a window from lo to hi, each named.
+std::vector<TNumberBox> Range(std::vector<std::pair<TEdit*, std::string>> boxes, int64_t lo, int64_t hi)
+{
+    std::vector<TNumberBox> result;
+    for (auto& [box, name] : boxes)
+        result.push_back({box, name, Whole(lo, hi), std::to_string(lo > INT32_MIN ? lo - 1 : hi + 1)});
+    return result;
+}
+
+template <class T> std::function<std::function<bool()>()> Unchanged(T& table)
+{
+    return [&table] { return [&table, before = table] { return table == before; }; };
+}
+
+class EditorBoxes : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        lights.reset(new TForm17(nullptr));
+        meshes.reset(new TForm16(nullptr));
+        cardForm.reset(new TForm3(nullptr));
+        characters.reset(new TForm4(nullptr));
+        itemForm.reset(new TForm7(nullptr));
+        perkForm.reset(new TForm11(nullptr));
+        debug.reset(new TForm14(nullptr));
+        variables.reset(new TForm6(nullptr));
+        texts.reset(new TForm8(nullptr));
+        Form17 = lights.get();
+        Form16 = meshes.get();
+        editor->FormShow(editor.get());
+        // A question whether to keep unsaved work is answered No: the windows show their records as read.
+        SetMessageBoxHook([this](const TMessageBoxRequest& request) {
+            messages.push_back(request.Text);
+            return request.Buttons == mbsOK ? request.Default : mrNo;
+        });
+    }
+    void TearDown() override
+    {
+        Form16 = nullptr;
+        Form17 = nullptr;
+        texts.reset();
+        variables.reset();
+        debug.reset();
+        perkForm.reset();
+        itemForm.reset();
+        characters.reset();
+        cardForm.reset();
+        meshes.reset();
+        lights.reset();
+        EditorFixture::TearDown();
+    }
+
+    // Every file of the data folder with its size and time of writing.
+    std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Files() const
+    {
+        std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
+            if (entry.is_regular_file()) files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
+        return files;
+    }
+
+    // The value boxes of the window, from its components.
+    static std::vector<TEdit*> ValueBoxes(TForm* window)
+    {
+        std::vector<TEdit*> boxes;
+        for (int i = 0; i < window->ComponentCount(); ++i)
+            if (auto* box = dynamic_cast<TEdit*>(window->Components(i))) boxes.push_back(box);
+        return boxes;
+    }
+
+    // Types each refused text into each box and presses its command.
+    void CheckRefusals(const std::vector<TCommandBoxes>& commands)
+    {
+        for (const TCommandBoxes& command : commands)
+            for (const TNumberBox& b : command.Boxes) {
+                const std::string kept = b.Box->Text();
+                for (const std::string& text : {std::string("abc"), b.Outside}) {
+                    SCOPED_TRACE(command.Command + ", " + b.Name + " = " + text);
+                    const auto files = Files();
+                    const std::function<bool()> tablesKept = command.Tables ? command.Tables() : [] { return true; };
+                    messages.clear();
+                    // Typed a character at a time, as the user types it.
+                    for (std::size_t n = 1; n <= text.size(); ++n) b.Box->SetText(text.substr(0, n));
+                    EXPECT_EQ(Files(), files) << "written while typing";
+                    const std::function<bool()> pressKept =
+                        command.PressTables ? command.PressTables() : [] { return true; };
+                    command.Press();
+                    EXPECT_TRUE(pressKept()) << "the press wrote a table";
+                    ASSERT_EQ(messages.size(), 1u);
+                    EXPECT_THAT(messages[0], testing::StartsWith(b.Name + ": " + b.Accepts));
+                    EXPECT_EQ(Files(), files) << "a file was written";
+                    EXPECT_TRUE(tablesKept()) << "a table was written";
+                }
+                b.Box->SetText(kept);
+            }
+    }
+
+    // Every box of the windows is known: a value box in one of the commands, or one that holds text.
+    static void CheckEveryBoxIsKnown(const std::vector<TCommandBoxes>& commands, const std::set<TEdit*>& texts)
+    {
+        std::set<TEdit*> known = texts;
+        std::set<TForm*> windows;
+        for (const TCommandBoxes& command : commands) {
+            windows.insert(command.Window);
+            for (const TNumberBox& b : command.Boxes) known.insert(b.Box);
+        }
+        for (TForm* window : windows)
+            for (TEdit* box : ValueBoxes(window))
+                EXPECT_TRUE(known.contains(box)) << window->Caption() << ": a box at (" << box->Left() << ", "
+                                                 << box->Top() << ") has no range in this test";
+    }
+
+    std::unique_ptr<TForm17, TFreeDeleter> lights;
+    std::unique_ptr<TForm16, TFreeDeleter> meshes;
+    std::unique_ptr<TForm3, TFreeDeleter> cardForm;
+    std::unique_ptr<TForm4, TFreeDeleter> characters;
+    std::unique_ptr<TForm7, TFreeDeleter> itemForm;
+    std::unique_ptr<TForm11, TFreeDeleter> perkForm;
+    std::unique_ptr<TForm14, TFreeDeleter> debug;
+    std::unique_ptr<TForm6, TFreeDeleter> variables;
+    std::unique_ptr<TForm8, TFreeDeleter> texts;
+};
+
+} // namespace
+
+TEST_F(EditorBoxes, EveryValueBoxIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
+{
+    TForm2& m = *editor;
+    // The map's own boxes: the cursor cell's, its size, sky box; its save writes the map file.
+    edcurx = 3, edcury = 4;
+    m.showcelldata();
+    // The cell boxes write the cursor cell as they change (a prefix of a refused number too); the size never.
+    const auto mapSize = [] { return [x = mapmaxx, y = mapmaxy] { return mapmaxx == x && mapmaxy == y; }; };
+    std::vector<TNumberBox> mapBoxes{{m.Edit7, "Cell ID", Whole(-1, INT32_MAX), "-2"},
+                                     {m.Edit41, "door face", "0, 90, 180 or 270", "9"},
+                                     {m.Edit3, "Event set", Whole(0, 19), "20"},
+                                     {m.Edit4, "par1", "a whole number", "2147483648"},
+                                     {m.Edit6, "par2", "a whole number", "2147483648"},
+                                     {m.Edit25, "Skybox", Whole(0, 1000), "1001"}};
+    for (auto& boxes : {Range({{m.Edit5, "power"}}, -100000, 100000),
+                        Range({{m.Edit42, "z shift"}, {m.Edit31, "Move X"}, {m.Edit32, "Move Y"}, {m.Edit33, "Move Z"}},
+                              -1000, 1000),
+                        Range({{m.Edit46, "cell lght group"}, {m.Edit47, "cell visgroup"}, {m.Edit48, "cell visgroup and"}},
+                              0, 1000),
+                        Range({{m.Edit45, "dens"}}, 0, 100),
+                        Range({{m.Edit28, "Turn angle"}, {m.Edit29, "roll angle"}, {m.Edit30, "pitch angle"}}, -360, 360),
+                        Range({{m.Edit26, "Map width (highest x)"}, {m.Edit27, "Map height (highest y)"}}, 0, 99)})
+        mapBoxes.insert(mapBoxes.end(), boxes.begin(), boxes.end());
+
+    std::vector<TNumberBox> lightBoxes = Range({{m.Edit35, "Atten c"}, {m.Edit36, "Atten l"}, {m.Edit37, "Atten q"}},
+                                               0, INT32_MAX);
+    for (const TNumberBox& b : Range({{m.Edit38, "Color R"}, {m.Edit39, "Color G"}, {m.Edit40, "Color B"}}, 0, 255))
+        lightBoxes.push_back(b);
+
+    std::vector<TNumberBox> startBoxes{{m.Edit9, "start x", Whole(0, mapmaxx), std::to_string(mapmaxx + 1)},
+                                       {m.Edit10, "start y", Whole(0, mapmaxy), "-1"},
+                                       {m.Edit11, "exit x", "a whole number", "2147483648"},
+                                       {m.Edit12, "exit y", "a whole number", "-2147483649"},
+                                       {m.Edit13, "direction", Whole(0, 3), "4"},
+                                       {m.Edit14, "spare", "a whole number", "2147483648"}};
+    std::vector<TNumberBox> spriteBoxes = Range({{m.Edit16, "x"}, {m.Edit17, "y"}}, -20, 2020);
+    for (auto& boxes : {Range({{m.Edit18, "z"}}, -1000, 1000), Range({{m.Edit19, "w"}, {m.Edit20, "h"}}, 0, 1000)})
+        spriteBoxes.insert(spriteBoxes.end(), boxes.begin(), boxes.end());
+    spriteBoxes.push_back({m.Edit21, "dr x", "a number from -1 to 1", "1.5"});
+    spriteBoxes.push_back({m.Edit22, "dr y", "a number from -1 to 1", "-2"});
+
+    // The light-source editor's slot 0, as "read" shows it.
+    TForm17& l = *lights;
+    l.Button1->Click();
+    std::vector<TNumberBox> slotBoxes = Range({{l.Edit0, "id"}}, 0, 19);
+    for (auto& boxes : {Range({{l.Edit1, "ambient r"}, {l.Edit2, "ambient g"}, {l.Edit3, "ambient b"},
+                               {l.Edit4, "diffuse r"}, {l.Edit5, "diffuse g"}, {l.Edit6, "diffuse b"},
+                               {l.Edit7, "specular r"}, {l.Edit8, "specular g"}, {l.Edit9, "specular b"}},
+                              0, 255),
+                        Range({{l.Edit10, "con (x10000)"}, {l.Edit11, "lin (x10000)"}, {l.Edit12, "quad (x10000)"}}, 0,
+                              INT32_MAX),
+                        Range({{l.Edit13, "position x"}, {l.Edit14, "position y"}}, -20, 2020),
+                        Range({{l.Edit15, "position z"}, {l.Edit16, "direct x"}, {l.Edit17, "direct y"},
+                               {l.Edit18, "direct z"}},
+                              -1000, 1000),
+                        Range({{l.Edit21, "lightgroup"}}, 0, 1000)})
+        slotBoxes.insert(slotBoxes.end(), boxes.begin(), boxes.end());
+    slotBoxes.push_back({l.Edit19, "spot cutoff", "a whole number from 0 to 90, or 180", "120"});
+    slotBoxes.push_back({l.Edit20, "spot exponent", "a number from 0 to 128", "500"});
+
+    // The free-mesh editor's slot 3.
+    TForm16& f = *meshes;
+    f.FormShow(&f);
+    f.ComboBox1->SetItemIndex(3);
+    f.ComboBox1Change(&f);
+    std::vector<TNumberBox> meshBoxes;
+    for (auto& boxes :
+         {Range({{f.Edit1, "position x"}, {f.Edit2, "position y"}}, -20, 2020), Range({{f.Edit3, "position z"}}, -1000, 1000),
+          Range({{f.Edit4, "rotation ta"}, {f.Edit5, "rotation ra"}, {f.Edit6, "rotation pa"}}, -360, 360),
+          Range({{f.Edit9, "scale sx"}, {f.Edit10, "scale sy"}, {f.Edit11, "scale sz"}}, 1, 10000),
+          Range({{f.Edit15, "fire x"}, {f.Edit16, "fire y"}, {f.Edit17, "fire z"}}, -1000, 1000),
+          Range({{f.Edit18, "minmax x1"}, {f.Edit19, "minmax x2"}, {f.Edit20, "minmax y1"}, {f.Edit21, "minmax y2"},
+                 {f.Edit22, "minmax z1"}, {f.Edit23, "minmax z2"}},
+                -10000, 10000)})
+        meshBoxes.insert(meshBoxes.end(), boxes.begin(), boxes.end());
+    meshBoxes.push_back({f.Edit24, "speed", "a number from 0 to 1000", "-0.5"});
+
+    // The card editor's card 0, the character editor's monster 0 and wanderer slot 0, item 0 and perk 0.
+    TForm3& c = *cardForm;
+    c.Button1->Click();
+    std::vector<TNumberBox> cardBoxes = Range({{c.Edit1, "card id"}, {c.Edit3, "consumes"}}, -1, 1000);
+    cardBoxes[0] = {c.Edit1, "card id", Whole(0, 1000), "1001"};
+    for (auto& boxes : {Range({{c.LabeledEdit1, "mc"}, {c.LabeledEdit2, "hpc"}, {c.Edit4, "dmg min"},
+                               {c.LabeledEdit3, "dmg max"}},
+                              0, 100000),
+                        Range({{c.LabeledEdit5, "addhp"}, {c.LabeledEdit6, "addmp"}, {c.LabeledEdit12, "effect strgth"}},
+                              -100000, 100000),
+                        Range({{c.LabeledEdit4, "dmgperc"}, {c.LabeledEdit8, "effect length"}}, 0, 1000),
+                        Range({{c.LabeledEdit7, "add effect"}}, 0, 100), Range({{c.LabeledEdit10, "bonus vs"}}, -1, 3),
+                        Range({{c.LabeledEdit11, "bonus amount (%)"}}, -100, 1000)})
+        cardBoxes.insert(cardBoxes.end(), boxes.begin(), boxes.end());
+
+    TForm4& h = *characters;
+    h.FormShow(&h);
+    h.Button1->Click();
+    h.ComboBox2->SetItemIndex(0);
+    h.Button8->Click();
+    std::vector<TNumberBox> monsterBoxes = Range({{h.Edit1, "id"}, {h.Edit10, "wanderer w"}, {h.Edit11, "wanderer h"}},
+                                                 0, 100);
+    for (auto& boxes : {Range({{h.LabeledEdit2, "strength"}, {h.LabeledEdit3, "intelligence"}, {h.LabeledEdit4, "speed"},
+                               {h.LabeledEdit5, "endurance"}, {h.LabeledEdit6, "sword"}, {h.LabeledEdit7, "bow"},
+                               {h.LabeledEdit8, "magic"}, {h.LabeledEdit9, "armor"}},
+                              0, 100000),
+                        Range({{h.LabeledEdit10, "level"}, {h.Edit5, "chance"}}, 0, 100),
+                        Range({{h.LabeledEdit11, "species"}}, 0, 3), Range({{h.Edit4, "loot"}}, -1, 1000),
+                        Range({{h.Edit6, "journal"}}, 0, 10000), Range({{h.Edit12, "wanderer z shift"}}, -1000, 1000)})
+        monsterBoxes.insert(monsterBoxes.end(), boxes.begin(), boxes.end());
+
+    TForm7& i = *itemForm;
+    i.Button1->Click();
+    std::vector<TNumberBox> itemBoxes = Range({{i.LabeledEdit4, "Id"}}, 0, 1000);
+    for (auto& boxes :
+         {Range({{i.LabeledEdit5, "Strength"}, {i.LabeledEdit6, "Intelligence"}, {i.LabeledEdit7, "Speed"},
+                 {i.LabeledEdit8, "Endurance"}, {i.LabeledEdit9, "Sword"}, {i.LabeledEdit10, "Magic"},
+                 {i.LabeledEdit11, "Bow"}, {i.LabeledEdit12, "Armor"}},
+                -100000, 100000),
+          Range({{i.LabeledEdit13, "Card"}, {i.Edit1, "Armor picture"}, {i.Edit4, "Hat picture"},
+                 {i.Edit2, "crafting, first"}, {i.Edit3, "crafting, second"}, {i.LabeledEdit22, "has item"}},
+                -1, 1000),
+          Range({{i.LabeledEdit14, "requirement s (strength)"}, {i.LabeledEdit15, "requirement i (intelligence)"},
+                 {i.LabeledEdit16, "requirement s (speed)"}, {i.LabeledEdit17, "requirement e (endurance)"},
+                 {i.LabeledEdit18, "requirement s (sword)"}, {i.LabeledEdit19, "requirement m (magic)"},
+                 {i.LabeledEdit20, "requirement b (bow)"}, {i.LabeledEdit21, "requirement a (armor)"}},
+                0, 100000),
+          Range({{i.LabeledEdit23, "has perk"}}, -1, 101), Range({{i.LabeledEdit24, "has race"}}, -1, 3)})
+        itemBoxes.insert(itemBoxes.end(), boxes.begin(), boxes.end());
+
+    TForm11& p = *perkForm;
+    p.FormShow(&p);
+    p.Button2->Click();
+    // The requirement boxes show the perk's requirements once that mode has been chosen.
+    p.Button4->Click();
+    p.Button3->Click();
+    const std::vector<std::pair<TEdit*, std::string>> perkPairs{{p.Edit4, "str"}, {p.Edit5, "agi"}, {p.Edit6, "int"},
+                                                                {p.Edit7, "en"},  {p.Edit8, "sw"},  {p.Edit9, "bw"},
+                                                                {p.Edit10, "mag"}, {p.Edit11, "arm"}};
+    std::vector<TNumberBox> bonusBoxes = Range(perkPairs, -100000, 100000);
+    for (auto& boxes : {Range({{p.Edit1, "id"}}, 0, 100), Range({{p.Edit14, "card"}}, -1, 1000)})
+        bonusBoxes.insert(bonusBoxes.end(), boxes.begin(), boxes.end());
+    std::vector<TNumberBox> requirementBoxes = Range(perkPairs, 0, 100000);
+    for (auto& boxes : {Range({{p.Edit12, "perk"}}, -1, 101), Range({{p.Edit13, "species"}}, -1, 3)})
+        requirementBoxes.insert(requirementBoxes.end(), boxes.begin(), boxes.end());
+
+    // The debug console: game state, level-up, refresh rate, the face picture of sex 0 and sprite-list entry 0.
+    TForm14& d = *debug;
+    d.FormShow(&d);
+    d.ComboBox1->SetItemIndex(0);
+    d.ComboBox2->SetItemIndex(0);
+    d.Button2->Click();
+    spritelist.push_back({"spr_tested", 1, 8, 14});
+    d.Button6->Click();
+    d.ListBox1->SetItemIndex(0);
+    d.ListBox1->OnClick(d.ListBox1);
+    std::vector<TNumberBox> partBoxes{{d.Edit1, "w", "a number from 0 to 100000", "-1"},
+                                      {d.Edit2, "h", "a number from 0 to 100000", "100001"},
+                                      {d.Edit4, "x", "a number from -100000 to 100000", "100001"},
+                                      {d.Edit5, "y", "a number from -100000 to 100000", "-100001"}};
+    std::vector<TNumberBox> spriteListBoxes = Range({{d.Edit7, "purpose"}}, -1, 3);
+    for (const TNumberBox& b : Range({{d.Edit8, "size"}, {d.Edit9, "size2"}}, 0, 1000)) spriteListBoxes.push_back(b);
+    const auto gameState = [] {
+        return [s = levelsteps, n = levelno, r = player.xpreq] {
+            return levelsteps == s && levelno == n && player.xpreq == r;
+        };
+    };
+
+    TForm6& v = *variables;
+    TForm8& t = *texts;
+    t.CheckBox1->SetChecked(false);
+    t.Edit1->SetText("1");
+
+    const auto click = [](auto* button) { return std::function<void()>([button] { button->Click(); }); };
+    const std::vector<TCommandBoxes> commands{
+        {&m, "map save", click(m.Save1), mapBoxes, mapSize, Unchanged(levelgrid)},
+        {&m, "player light s", click(m.Button30), lightBoxes, {}},
+        {&m, "start and exit set",
+         click(m.Button4),
+         startBoxes,
+         [] { return [s = std::tuple{startx, starty, exitx, exity, startdir}] {
+                  return s == std::tuple{startx, starty, exitx, exity, startdir};
+              }; }},
+        {&m, "free sprite set", click(m.Button7), spriteBoxes, Unchanged(freesprites)},
+        {&l, "wtite", click(l.Button2), slotBoxes, Unchanged(levellights)},
+        {&f, "set", click(f.Button1), meshBoxes, Unchanged(mapfreemeshes)},
+        {&f, "attach light do", click(f.Button10), Range({{f.Edit14, "attach light"}}, 0, 19), Unchanged(levellights)},
+        {&f, "clone", click(f.Button13), Range({{f.Edit25, "clone"}}, 0, 200), Unchanged(mapfreemeshes)},
+        {&c, "card save", click(c.Button2), cardBoxes, Unchanged(cards)},
+        {&h, "character save", click(h.Button2), monsterBoxes, Unchanged(monsters)},
+        {&h, "wanderer save",
+         click(h.Button9),
+         Range({{h.Edit7, "monster"}, {h.Edit8, "position x"}, {h.Edit9, "position y"}}, 0, 100),
+         Unchanged(wanderers)},
+        {&i, "item save", click(i.Button2), itemBoxes, Unchanged(items)},
+        {&p, "perk save (bonuses)", click(p.Button1), bonusBoxes, Unchanged(perks)},
+        {&p, "perk save (requirements)",
+         [&p] {
+             perkeditmode = 2;
+             p.Button1->Click();
+             perkeditmode = 1;
+         },
+         requirementBoxes, Unchanged(perks)},
+        {&d, "game state set", click(d.Button1),
+         {{d.LabeledEdit1, "level steps", Whole(0, 1000000), "-1"}, {d.LabeledEdit2, "level no", Whole(-1, 1000000), "-2"}},
+         gameState},
+        {&d, "xpreq set", click(d.Button16), {{d.Edit13, "xpreq", Whole(0, INT32_MAX), "-1"}}, gameState},
+        {&d, "refresh rate set", click(d.Button11), Range({{d.Edit11, "editor refresh rate"}}, 1, 60000), {}},
+        {&d, "body part set", click(d.Button3), partBoxes, {}},
+        {&d, "sprite list save", click(d.Button7), spriteListBoxes, {}},
+        {&v, "variable set", click(v.Button2),
+         {{v.Edit1, "var id", Whole(0, 1000), "1001"}, {v.Edit2, "value", "a whole number", "2147483648"}},
+         Unchanged(intvars)},
+        {&t, "text save", click(t.Button1), {{t.Edit1, "id", Whole(0, INT32_MAX), "-1"}}, {}},
+    };
+    // The boxes that hold text (names are checked by the next test) and the map editor's read-only and hidden ones.
+    const std::set<TEdit*> textBoxes{m.Edit1, m.Edit2, m.Edit43, m.Edit44, m.Edit15, m.Edit34, m.Edit23, m.Edit49,
+                                     f.Edit8, f.Edit13, f.Edit26, c.LabeledEdit9, c.Edit5, c.Edit2, h.LabeledEdit1,
+                                     h.Edit2, h.Edit3, h.Edit13, i.LabeledEdit1, i.LabeledEdit2, i.LabeledEdit3,
+                                     p.Edit2, p.Edit3, d.Edit3, d.Edit6, d.Edit10, d.Edit12, t.Edit2};
+    CheckEveryBoxIsKnown(commands, textBoxes);
+    CheckRefusals(commands);
+}
+
+// A name the game shows is refused by the save when it is empty or blanks, holds a character the game's font does
+// not draw (it was dropped in play), or, for a card, runs off the card's title line; a card's least damage above
+// its most is refused too. Nothing is written.
+TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefused)
+{
+    TForm3& c = *cardForm;
+    c.Button1->Click();
+    TForm4& h = *characters;
+    h.Button1->Click();
+    TForm7& i = *itemForm;
+    i.Button1->Click();
+    TForm11& p = *perkForm;
+    p.FormShow(&p);
+    p.Button2->Click();
+    const std::string drawn = "a name that is not empty, of characters the game's font draws";
+    struct TCase {
+        TEdit* box;
+        TButton* save;
+        std::string name;
+        std::string accepts;
+    };
+    const TCase cases[] = {
+        {c.LabeledEdit9, c.Button2, "Name", "a name of 1 to 20 characters that the game's font draws"},
+        {c.LabeledEdit9, c.Button10, "Name", "a name of 1 to 20 characters that the game's font draws"},
+        {h.LabeledEdit1, h.Button2, "name", drawn},
+        {i.LabeledEdit1, i.Button2, "Name", drawn},
+        {p.Edit2, p.Button1, "name", drawn},
+    };
+    for (const TCase& bad : cases)
+        for (const std::string& text : {std::string(), std::string("   "), std::string("Rat \xE5\x8C\x97"),
+                                        std::string(504, 'x')}) {
+            if (text.size() == 504 && bad.box != c.LabeledEdit9) continue; // only the card's title has a length
+            SCOPED_TRACE(bad.name + " = \"" + text.substr(0, 20) + "\"");
+            const std::string kept = bad.box->Text();
+            const auto files = Files();
+            bad.box->SetText(text);
+            messages.clear();
+            bad.save->Click();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_THAT(messages[0], testing::StartsWith(bad.name + ": " + bad.accepts));
+            if (text.find('\xE5') != std::string::npos) EXPECT_THAT(messages[0], testing::HasSubstr("\xE5\x8C\x97"));
+            EXPECT_EQ(Files(), files);
+            bad.box->SetText(kept);
+        }
+
+    // An override name of the character and item editors goes with the record, and is checked with it.
+    using TOverride = std::tuple<TEdit*, TButton*, const char*>;
+    for (const auto& [box, save, name] : {TOverride{h.Edit3, h.Button2, "override"},
+                                          TOverride{i.LabeledEdit3, i.Button2, "Override Name"}}) {
+        const auto files = Files();
+        box->SetText("\xE5\x8C\x97");
+        messages.clear();
+        save->Click();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_THAT(messages[0], testing::StartsWith(std::string(name) + ": "));
+        EXPECT_EQ(Files(), files);
+    }
+
+    c.Edit4->SetText("30");
+    c.LabeledEdit3->SetText("20");
+    const auto files = Files();
+    messages.clear();
+    c.Button2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"dmg min: a whole number no greater than dmg max (20)"});
+    EXPECT_EQ(Files(), files);
+    c.Edit4->SetText("20");
+    c.Button2->Click();
+    EXPECT_EQ(messages.back(), "Saved cards/0.crd.");
+}
