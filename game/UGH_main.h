@@ -405,6 +405,11 @@ extern int32_t shownenemy;     // monster type of the fighter shown
 extern int32_t addedmonster;   // monster type last copied into a slot
 extern int32_t stance;         // 0 neutral, 1 offensive, -1 defensive
 extern bool forcedplaydone;    // the forced-play roll failed this turn
+// The battle's texts (strarr) for what a fighter does not choose: a card played at random, a turn lost to an
+// effect, a miss, no card to play; each follows the fighter's name.
+constexpr int32_t cForcedPlayText = 490, cLostTurnText = 491, cMissText = 492, cNoCardText = 493;
+// A line for the short log and the battle log alike.
+void TellBattle(TForm1& form, const std::string& line);
 // The player acts (plays, skips, escapes, changes target) only in his own turn once it has started: until then
 // opponent still holds the enemy that acted last, and a play or a change of target would write that copy over
 // the targeted slot.

@@ -34,6 +34,27 @@ namespace {
 constexpr double cLastBlowShown = 0.8;
 double lastblowshown = 0;
 
+// Actor k (0 the player, k the slot k - 1) has kept its turn for one more play in this round.
+TBoundedTable<bool, 0, 11> turnkept{};
+
+// The actor keeps the turn for one more play when its card asked for it (keepturn), once a round: a card that
+// keeps the turn whenever it is played could otherwise hold the turn for ever while the other fighters wait and
+// the round, with its effects' countdown, never ends.
+bool KeepsTurn(int32_t actor)
+{
+    const bool keeps = keepturn && actor >= turnkept.Low() && actor <= turnkept.High() && !turnkept[actor];
+    if (keeps) turnkept[actor] = true;
+    keepturn = false;
+    return keeps;
+}
+
+// A fallen target gives way at once to the next enemy standing; when none stands it stays (the battle is over).
+void TargetNextStanding(TForm1& form)
+{
+    // Eleven steps visit every slot.
+    for (int32_t n = btlslots.Low(); n <= btlslots.High() && opponent.hp <= 0; ++n) form.SwitchOppon(1);
+}
+
 // Slot s holds a fighter.
 bool SlotTaken(int32_t s)
 {
@@ -123,6 +144,12 @@ void PreparePlayer(TForm1& form)
 }
 
 } // namespace
+
+void TellBattle(TForm1& form, const std::string& line)
+{
+    addbtlmsg(line);
+    form.AddToBattleLog(line);
+}
 
 int32_t pendingcount()
 {
@@ -267,6 +294,7 @@ void TForm1::StartPlayerBattle()
 void TForm1::StartBattle(int32_t fo)
 {
     turnstarted.Fill(false);
+    turnkept.Fill(false);
     lastblowshown = 0;
     // The battle display lays the picture out again.
     if (monster_img) {
@@ -372,11 +400,9 @@ int32_t TForm1::MonsterAI()
 void TForm1::PlayerDrawCard(int32_t n)
 {
     UseCard(n, 0, player, opponent);
-    if (!keepturn)
-        ++btlturn;
-    else
-        keepturn = false;
+    if (!KeepsTurn(btlturn)) ++btlturn;
     forcedplaydone = false;
+    if (btlmode) TargetNextStanding(*this);
 }
 
 void TForm1::SkipTurn()
@@ -429,11 +455,20 @@ void TForm1::PlayerBTurn()
     handsrefilled = false;
     opponent = btlslots[btltarget];
 
+    // The target may have fallen in the enemies' turns.
+    TargetNextStanding(*this);
     if (player.e[8] > 0 && !forcedplaydone) {
-        if (Random(100 * CheckCodedPerkEff(player, 15) + player.intelligence) < 70)
+        if (Random(100 * CheckCodedPerkEff(player, 15) + player.intelligence) < 70) {
             PlayerDrawCard(Random(6));
-        else
+            // The play cleared the short log: the reason goes before its message, so that a card the player
+            // did not choose is not taken for one he did.
+            const std::string line =
+                player.name + " " + strarr[cForcedPlayText] + " (" + GetETypeName(9, strarr) + ").";
+            btlmsgs.insert(btlmsgs.begin(), line);
+            AddToBattleLog(line);
+        } else {
             forcedplaydone = true;
+        }
     }
     DamageOverTime(*this, player, 0);
     const int32_t n = CheckCodedPerkEff(player, 12) + Random(2);
@@ -537,14 +572,12 @@ void TForm1::ControlBattle(double deltatime)
                 btlphase = 2;
                 // The forced play has already passed the turn.
                 const bool moved = btlturn != actor;
-                if (!keepturn) {
-                    turnstarted[actor] = false;
+                turnstarted[actor] = false;
+                if (!KeepsTurn(actor)) {
                     if (!moved) btlturn = actor + 1;
                     btlphase = 3;
                 } else {
-                    turnstarted[actor] = false;
                     btlphase = 1;
-                    keepturn = false;
                 }
             }
         }
@@ -555,6 +588,7 @@ void TForm1::ControlBattle(double deltatime)
             if (specialcd > 0) --specialcd;
             btlturn = 0;
             turnstarted.Fill(false);
+            turnkept.Fill(false);
         }
         if (btlturn < 0) btlturn = 0;
         if (turndone) {

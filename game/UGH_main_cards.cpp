@@ -23,6 +23,9 @@ std::string Num(int64_t value) { return std::to_string(value); }
 // A cure of many rounds says so in this many lines at most.
 constexpr int64_t cMaxCureLines = 100;
 
+// A rolled damage was a blinded user's miss (type 24); the play tells it.
+bool rolledmiss = false;
+
 } // namespace
 
 void seteffectpolarity()
@@ -157,7 +160,10 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
     const int32_t p = percentof(target.hp, c.dmgperc);
     d += p;
     if (ubl) log(strarr[134] + ": " + Num(p) + " (" + Num(d) + ")");
-    if (ubl && user.e[23] > 0 && Random(100) < user.estr[23]) d = 0;
+    if (ubl && user.e[23] > 0 && Random(100) < user.estr[23]) {
+        d = 0;
+        rolledmiss = true;
+    }
     return HoldInteger(d);
 }
 
@@ -207,6 +213,12 @@ int32_t WithClassBonus(int32_t amount, const card& c, const character& chr)
 
 const char* const cSkillSounds[] = {"skl_sword", "skl_bow", "skl_magic", "skl_armour"};
 
+// "<user> hits <target> for <amount> points."
+std::string HitText(const character& user, const character& target, int32_t amount)
+{
+    return user.name + " " + strarr[64] + " " + target.name + " " + strarr[65] + " " + Num(amount) + " " + strarr[66];
+}
+
 } // namespace
 
 void TForm1::UseCard(int32_t no, int32_t side, character& user, character& target)
@@ -224,9 +236,12 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         user.hp = std::min(HoldInteger(static_cast<int64_t>(user.hp) + g), user.hpmax);
         AddDmgPop(side, poplabel(strarr[377]) + Num(g), 1);
     }
-    // A hand slot or card id from a file may name nothing: the play is refused.
-    if (no < user.hand.Low() || no > user.hand.High() || user.hand[no] < 0 || user.hand[no] > cards.High())
+    // A hand slot or card id from a file may name nothing: the play is refused (a fighter that owns no card has
+    // such a hand).
+    if (no < user.hand.Low() || no > user.hand.High() || user.hand[no] < 0 || user.hand[no] > cards.High()) {
+        TellBattle(*this, user.name + " " + strarr[cNoCardText]);
         return finish();
+    }
     const int32_t cid = user.hand[no];
     const card& c = cards[cid];
     if (c.consumes < -1 || c.consumes > items.High()) return finish();
@@ -234,7 +249,12 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         ShowRequestForm(strarr[315], strarr[316] + ": " + items[c.consumes].overridename, 0, 1, 1, "");
         return finish();
     }
-    if ((user.e[0] != 0 || user.e[22] != 0) && c.addeffect != 13) return finish();
+    if ((user.e[0] != 0 || user.e[22] != 0) && c.addeffect != 13) {
+        // The turn is lost: the log names the effect that holds it, so that the play does not seem to be ignored.
+        const int32_t holding = user.e[0] != 0 ? 1 : 23;
+        TellBattle(*this, user.name + " " + strarr[cLostTurnText] + " (" + GetETypeName(holding, strarr) + ").");
+        return finish();
+    }
     if (side == 0) {
         lastplayercard = cid;
         manabonusready = true;
@@ -287,8 +307,10 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     std::string msg = user.name + " " + strarr[103] + " " + c.name + ".";
     AddToBattleLog(msg);
     if (CheckCodedPerkEff(user, 1) > 0 && Random(100) > 89) crit = true;
+    rolledmiss = false;
     int32_t dmg = CalcDmg(side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user, target,
         true, crit);
+    const bool missed = rolledmiss;
     if (crit) AddToBattleLog(strarr[178] + " (" + Num(dmg) + ")");
     int32_t dmg2 = 0;
     if (gsv != 0 && CheckCodedPerkEff(user, 17) > 0 && Random(1000) < gsraw)
@@ -380,24 +402,31 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         AddToBattleLog(strarr[143] + ": " + Num(dmg));
         const int64_t d = static_cast<int64_t>(dmg) + dmg2;
         int32_t dealt = HoldInteger(d);
+        // What each other enemy an area card hits takes, told after the target's.
+        std::string others;
         if (c.AOE && side == 0) {
             const TAreaHit hit = PlayerAreaHit(d, CheckCodedPerkEff(user, 21));
             dealt = hit.target;
             for (int32_t k = btlslots.Low(); k <= btlslots.High(); ++k) {
                 character& other = btlslots[k];
-                if (k != btltarget && other.name != "nil" && other.hp > 0)
-                    other.hp = HoldInteger(static_cast<int64_t>(other.hp) - hit.others);
+                if (k == btltarget || other.name == "nil" || other.hp <= 0) continue;
+                other.hp = HoldInteger(static_cast<int64_t>(other.hp) - hit.others);
+                others += " " + HitText(user, other, hit.others);
             }
         } else if (c.AOE) {
             dealt = HoldInteger(RoundInteger(d / 2.0));
         }
         target.hp = HoldInteger(static_cast<int64_t>(target.hp) - dealt);
-        msg += " " + user.name + " " + strarr[64] + " " + target.name + " " + strarr[65] + " " + Num(dealt) + " " +
-            strarr[66];
+        msg += " " + HitText(user, target, dealt);
         if (crit) msg += " " + strarr[178];
+        msg += others;
         AddDmgPop(side, poplabel(strarr[373]) + Num(dealt) + (crit ? "!" : ""), 0);
         if (dmg2 > 0) AddDmgPop(side, poplabel(strarr[379]) + "+" + Num(dmg2), 0);
         target.e[22] = 0;
+    } else if (missed) {
+        const std::string miss = user.name + " " + strarr[cMissText] + " (" + GetETypeName(24, strarr) + ").";
+        msg += " " + miss;
+        AddToBattleLog(miss);
     }
     if (heal > 0) {
         user.hp = std::min(HoldInteger(static_cast<int64_t>(user.hp) + heal), user.hpmax);

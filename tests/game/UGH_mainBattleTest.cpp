@@ -2,6 +2,8 @@
 // unshown main window over a data folder of its own.
 #include "UGH_main.h"
 
+#include "DemoContent.h"
+#include "DemoOutput.h"
 #include "RandomGenerator.h"
 #include "UGHBattlelog.h"
 #include "UGH_data.h"
@@ -10,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -433,6 +438,297 @@ TEST_F(BattleRound, AFlightGivesTheEscapesExperienceNoLootAndNoVictory)
     EXPECT_EQ(battlelist[0], -2);
     EXPECT_EQ(rfqueue[1].ttl_text, "s421") << "told as an escape, not as a victory";
     EXPECT_FALSE(rfqueue[2].active) << "and nothing else";
+}
+
+// A card whose script keeps the turn gives its player one more play in the round, and the monster too; a second
+// keep in the same round passes the turn, so that the other fighters' turns and the round's end still come.
+TEST_F(BattleRound, AKeptTurnGivesOneMorePlayARound)
+{
+    folder.Write("cards/0_script.txt", "KeepTurn;");
+    battlelist[0] = 0;
+    form->StartBattle(0);
+    btlturn = 0;
+    player.e[19] = 5;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Frame(); // the player's turn starts
+        ASSERT_TRUE(PlayersTurn());
+        form->PlayerDrawCard(0);
+        EXPECT_EQ(btlturn, 0) << "kept";
+        form->PlayerDrawCard(0);
+        ASSERT_EQ(btlturn, 1) << "not twice";
+        playercardflying = false; // the card lands at once
+        int frames = 0;
+        for (; frames < 20 && btlturn != 0; ++frames) Frame();
+        EXPECT_EQ(std::count_if(btlmsgs.begin(), btlmsgs.end(),
+                                [](const std::string& m) { return m.starts_with("m0 " + strarr[103]); }),
+                  2)
+            << "the monster played twice";
+        EXPECT_EQ(frames, 12) << "two plays of the monster and ten free slots";
+        EXPECT_EQ(player.e[19], 4 - round) << "the round ended";
+    }
+}
+
+// What a fighter does not choose is told: a turn lost to a stun or a trance, a miss of the blinded, no card to play,
+// a card played at random under confusion.
+TEST_F(BattleRound, EveryLostTurnAndEveryMissIsTold)
+{
+    for (const int32_t text : {cForcedPlayText, cLostTurnText, cMissText, cNoCardText})
+        strarr[text] = "s" + std::to_string(text);
+    cards[1] = cards[0];
+    cards[1].name = "hit";
+    cards[1].mindam = cards[1].dmgph = 20;
+    Monster(0, 1, 0);
+    btlslots[0] = monsters[0];
+    btlslots[0].hp = btlslots[0].hpmax = 100;
+    opponent = btlslots[0];
+    player.name = "p";
+    player.hp = player.hpmax = 100;
+    struct TCase {
+        const char* what;
+        int32_t effect, strength, hand;
+        std::string told;
+    } const cases[] = {
+        {"stunned", 0, 0, 1, "p s491 (s53)."},
+        {"in a trance", 22, 0, 1, "p s491 (s343)."},
+        {"blinded", 23, 100, 1, "p s103 hit. p s492 (s386)."},
+        {"without a card", -1, 0, -1, "p s493"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        player.e.Fill(0);
+        if (c.effect >= 0) {
+            player.e[c.effect] = 2;
+            player.estr[c.effect] = c.strength;
+        }
+        player.hand.Fill(c.hand);
+        form->UseCard(0, 0, player, opponent);
+        EXPECT_EQ(btlmsgs, std::vector<std::string>{c.told});
+        EXPECT_EQ(opponent.hp, 100) << "no damage";
+    }
+
+    // Confusion plays a random card as the turn starts: the reason comes first.
+    player.e.Fill(0);
+    player.e[8] = 2;
+    player.intelligence = 0; // the roll always plays
+    player.hand.Fill(1);
+    btlturn = 0;
+    turnstarted.Fill(false);
+    forcedplaydone = false;
+    form->PlayerBTurn();
+    ASSERT_EQ(btlmsgs.size(), 2u);
+    EXPECT_EQ(btlmsgs[0], "p s490 (s170).");
+    EXPECT_TRUE(btlmsgs[1].starts_with("p s103 hit. p s64 m0 s65 ")) << btlmsgs[1];
+    EXPECT_EQ(btlturn, 1);
+}
+
+// An area card tells what each enemy takes, and a target that falls gives way at once to the next one standing.
+TEST_F(BattleRound, AnAreaCardTellsEachEnemysDamageAndAFallenTargetGivesWay)
+{
+    cards[1] = cards[0];
+    cards[1].name = "storm";
+    cards[1].mindam = cards[1].dmgph = 50; // a fifth (10) to the target, half of that (5) to every other enemy
+    cards[1].AOE = true;
+    Monster(0, 1, 0);
+    player.name = "p";
+    player.strength = player.sword = 0; // no bonus to the 50
+    player.hand.Fill(1);
+    const char* const names[] = {"a", "b", "c"};
+    for (int32_t s = 0; s < 3; ++s) {
+        btlslots[s] = monsters[0];
+        btlslots[s].name = names[s];
+        btlslots[s].hp = btlslots[s].hpmax = 100;
+    }
+    btlslots[0].hp = 8;
+    btltarget = 0;
+    opponent = btlslots[0];
+    btlmode = true;
+    btlturn = 0;
+    form->PlayerDrawCard(0);
+    ASSERT_EQ(btlmsgs.size(), 1u);
+    EXPECT_EQ(btlmsgs[0], "p s103 storm. p s64 a s65 10 s66 p s64 b s65 5 s66 p s64 c s65 5 s66");
+    EXPECT_EQ(btlslots[0].hp, -2);
+    EXPECT_EQ(btlslots[1].hp, 95);
+    EXPECT_EQ(btlslots[2].hp, 95);
+    EXPECT_EQ(btltarget, 1) << "the next enemy standing";
+    EXPECT_EQ(opponent.name, "b");
+    EXPECT_EQ(opponent.hp, 95);
+}
+
+// The demo's own fighters, cards and card scripts, fought over many rounds by a player who plays his cards (the
+// thrust whenever he holds it, as its script keeps his turn while his sword beats the target's armour). The
+// fighters' hit points are raised so that nobody falls before the rounds are over.
+class DemoBattle : public BattleRound {
+protected:
+    void SetUp() override
+    {
+        BattleRound::SetUp();
+        namespace fs = std::filesystem;
+        const fs::path sources(MIREFALL_DEMO_SOURCES);
+        const TDemoContent content = ReadContent(sources);
+        const auto named = [](auto record, const std::string& overridename) {
+            if (!overridename.empty()) record.name = overridename;
+            return record;
+        };
+        cardcount = static_cast<int32_t>(content.cards.size());
+        for (int32_t id = 0; id < cardcount; ++id) {
+            cards[id] = named(content.cards[id].record, content.cards[id].overridename);
+            cards[id].enabled = true;
+        }
+        for (int32_t id = 0; id < static_cast<int32_t>(content.perks.size()); ++id)
+            perks[id] = content.perks[id].record;
+        for (int32_t id = 0; id < static_cast<int32_t>(content.monsters.size()); ++id) {
+            monsters[id] = named(content.monsters[id].record, content.monsters[id].overridename);
+            monsters[id].enem_id = id;
+        }
+        for (const fs::directory_entry& script : fs::directory_iterator(sources / "cards"))
+            folder.Write("cards/" + script.path().filename().string(), ReadSourceFile(script.path()));
+        for (const int32_t text : {cForcedPlayText, cLostTurnText, cMissText, cNoCardText})
+            strarr[text] = "s" + std::to_string(text);
+    }
+
+    // A character of the third level whose deck holds the starting cards, the thrust and cards of each kind of
+    // timed effect.
+    static void Tessa()
+    {
+        player = character();
+        player.name = "Tessa";
+        player.lvl = 3;
+        player.strength = player.speed = 12;
+        player.intelligence = 20;
+        player.endurance = 14;
+        player.sword = 12;
+        player.bow = player.armor = 6;
+        player.magic = 10;
+        for (const int32_t id : {0, 1, 3, 4, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 40})
+            player.spellbook[id] = player.spellen[id] = true;
+    }
+    // A hand card the player can pay for, the thrust first; -1 none.
+    static int32_t Choice()
+    {
+        std::vector<int32_t> affordable;
+        for (int32_t k = 0; k <= 5; ++k) {
+            const card& c = cards[player.hand[k]];
+            if (c.mc > player.mana || c.hpc >= player.hp) continue;
+            if (player.hand[k] == 1) return k;
+            affordable.push_back(k);
+        }
+        if (affordable.empty()) return -1;
+        return affordable[static_cast<size_t>(Random(static_cast<int32_t>(affordable.size())))];
+    }
+    // Tessa's battle against the monsters of group, every fighter too strong to fall.
+    void Open(const std::vector<int32_t>& group, uint32_t seed)
+    {
+        SetRandSeed(seed);
+        Tessa();
+        clearbattlelist();
+        clearbtlslots();
+        for (size_t k = 0; k < group.size(); ++k) battlelist[static_cast<int32_t>(k)] = group[k];
+        form->StartBattle(0);
+        form->joinpending();
+        for (character& slot : btlslots)
+            if (slot.name != "nil") slot.hpmax = slot.hp = 100000;
+        opponent = btlslots[btltarget];
+        player.hpmax = player.hp = 100000;
+    }
+    // The player's move: a card he can pay for (the short log then tells its play), else a skip; true for a card.
+    bool Move()
+    {
+        const int32_t k = Choice();
+        if (k < 0)
+            form->SkipTurn();
+        else
+            form->PlayerDrawCard(k);
+        playercardflying = false; // the card lands at once
+        return k >= 0;
+    }
+};
+
+// Every round each enemy standing plays a card or the log says why it does not, and the round ends with every
+// timed effect a round shorter: one enemy of each kind, the troll with a wisp, two wisps, the warden's guard of
+// three and the warden himself, each over 25 rounds.
+TEST_F(DemoBattle, EveryEnemyActsEachRoundAndEveryEffectRunsOut)
+{
+    const std::vector<std::vector<int32_t>> groups = {{0}, {1}, {3}, {4}, {5}, {4, 3}, {3, 3}, {4, 1, 3}, {2}};
+    constexpr int cRounds = 25;
+    int32_t ticked = 0, ended = 0; // effect rounds counted down, effects run out
+    for (size_t g = 0; g < groups.size(); ++g)
+        for (const uint32_t seed : {11u, 12u}) {
+            SCOPED_TRACE("group " + std::to_string(g) + ", seed " + std::to_string(seed));
+            Open(groups[g], seed);
+            std::vector<character*> fighters = {&player};
+            for (character& slot : btlslots) fighters.push_back(&slot);
+            TBoundedTable<bool, 0, 10> acted{};
+            int rounds = 0, frames = 0, plays = 0;
+            while (rounds < cRounds && btlmode) {
+                ASSERT_LT(++frames, 100 * cRounds) << "round " << rounds << " did not end; the player played " << plays
+                                                   << " cards in it";
+                if (PlayersTurn() && Move()) {
+                    ++plays;
+                    ASSERT_FALSE(btlmsgs.empty()) << "the play was told";
+                    EXPECT_TRUE(btlmsgs[0].starts_with("Tessa " + strarr[103] + " ") ||
+                                btlmsgs[0].starts_with("Tessa " + strarr[cLostTurnText] + " ("))
+                        << btlmsgs[0];
+                }
+                const int32_t actor = btlturn;
+                const bool standing = actor >= 1 && actor <= 11 && btlslots[actor - 1].name != "nil" &&
+                                      btlslots[actor - 1].hp >= 1;
+                const std::string name = standing ? btlslots[actor - 1].name : std::string();
+                const size_t told = btlmsgs.size();
+                std::vector<TBoundedArray<int32_t, 0, 99>> before;
+                for (const character* fighter : fighters) before.push_back(fighter->e);
+                Frame();
+                if (standing) {
+                    acted[actor - 1] = true;
+                    bool said = false;
+                    for (size_t m = told; m < btlmsgs.size(); ++m)
+                        for (const int32_t why : {103, cLostTurnText, cNoCardText})
+                            said = said || btlmsgs[m].starts_with(name + " " + strarr[why]);
+                    EXPECT_TRUE(said) << name << " neither played nor said why, round " << rounds;
+                }
+                if (btlturn >= actor) continue;
+                // The round ended: each effect one round shorter, and every enemy standing had its turn.
+                for (size_t f = 0; f < fighters.size(); ++f)
+                    for (int32_t k = 0; k <= 23; ++k) {
+                        const int32_t was = before[f][k];
+                        EXPECT_EQ(fighters[f]->e[k], was > 0 ? was - 1 : was)
+                            << fighters[f]->name << ", effect type " << k + 1 << ", round " << rounds;
+                        ticked += was > 0;
+                        ended += was == 1;
+                    }
+                for (int32_t s = 0; s <= 10; ++s)
+                    EXPECT_TRUE(acted[s] || btlslots[s].name == "nil" || btlslots[s].hp < 1)
+                        << btlslots[s].name << " had no turn in round " << rounds;
+                acted.Fill(false);
+                ++rounds;
+                plays = 0;
+            }
+            EXPECT_EQ(rounds, cRounds) << "the battle ended early";
+            btlmode = false;
+        }
+    EXPECT_GT(ticked, 500) << "effects were put on the fighters";
+    EXPECT_GT(ended, 100) << "and ran out";
+}
+
+// Two marsh wisps, the demo's fight most full of blinding and trances, leave the player most of his plays: over
+// many rounds at most a quarter of them are lost to a trance or miss.
+TEST_F(DemoBattle, TwoMarshWispsLeaveThePlayerMostOfHisPlays)
+{
+    int plays = 0, lost = 0, missed = 0;
+    for (const uint32_t seed : {21u, 22u, 23u, 24u}) {
+        Open({3, 3}, seed);
+        for (int frame = 0; frame < 400 && btlmode; ++frame) {
+            if (PlayersTurn() && Move()) {
+                ++plays;
+                lost += btlmsgs[0].starts_with("Tessa " + strarr[cLostTurnText]);
+                missed += btlmsgs[0].find(" " + strarr[cMissText] + " (") != std::string::npos;
+            }
+            Frame();
+        }
+        btlmode = false;
+    }
+    EXPECT_GT(plays, 100);
+    EXPECT_LE(4 * (lost + missed), plays) << lost << " lost and " << missed << " missed of " << plays << " plays";
 }
 
 } // namespace
