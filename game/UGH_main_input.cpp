@@ -24,6 +24,9 @@ int32_t curmy = 0, prevmy = 0;
 
 namespace {
 
+// The held press began outside a battle: let go in the battle that a step made with it began, it clicks nothing.
+bool pressedoutsidebattle = false;
+
 // A key-down or key-up row: the key, when it acts (none: always) and what it does; r is the handler's draw.
 struct TKeyRow {
     uint16_t Key;
@@ -286,6 +289,7 @@ void TForm1::VAVodadViewer1DblClick(TObject*)
 void TForm1::GeneralMouseDown(int32_t X, int32_t Y, int32_t b)
 {
     hoverbut = getbutundercursor(X, Y);
+    pressedoutsidebattle = !btlmode;
     if (hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High()) gbuttons[hoverbut].state = 2;
     mouseheld = true;
     // A right or middle click steps forward.
@@ -318,9 +322,13 @@ void TForm1::GeneralMouseUp(int32_t X, int32_t Y, TMouseButton Button)
             SetupItemList();
         }
     }
-    ClickGButton(hoverbut);
+    // A click begun while walking (the right button steps) and let go once the step's battle has begun plays none of
+    // the battle's cards laid out under the pointer since.
+    const int32_t clicked = btlmode && pressedoutsidebattle ? -1 : hoverbut;
+    pressedoutsidebattle = false;
+    ClickGButton(clicked);
     // The hand cards make their own sounds.
-    if (hoverbut != -1 && (hoverbut < 10 || hoverbut > 15)) DoSound("snd_btn");
+    if (clicked != -1 && (clicked < 10 || clicked > 15)) DoSound("snd_btn");
     uirefresh = true;
     mouseheld = false;
 }

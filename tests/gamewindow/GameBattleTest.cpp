@@ -6,10 +6,12 @@
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
 #include "GLObjects.h"
+#include "GLWin32Viewer.h"
 #include "GamePlay.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
 #include "VirtualKeys.h"
+#include "Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -89,14 +91,14 @@ protected:
         return meeting;
     }
 
-    // The cell of a battle event whose monster is a boss, -1 none.
-    static bool FindBossEvent(int32_t& x, int32_t& y)
+    // The cell of a battle event whose monster is (or is not) a boss; False when the level has none.
+    static bool FindBattleEvent(bool boss, int32_t& x, int32_t& y)
     {
         for (x = 0; x <= mapmaxx; ++x)
             for (y = 0; y <= mapmaxy; ++y) {
                 const lcell& cell = levelgrid[x][y];
                 if (cell.trap && cell.traptype == 1 && cell.doorno >= 0 && cell.doorno <= monsters.High() &&
-                    monsters[cell.doorno].boss)
+                    monsters[cell.doorno].boss == boss)
                     return true;
             }
         return false;
@@ -248,7 +250,7 @@ TEST_F(GameBattle, AWeakCharacterSkippingEveryTurnDiesToTheBossAndStartsOverInTh
         const std::string name = adventureid + std::to_string(n);
         if (!DataFileExists(GamePath("\\levels\\" + name + ".map"))) continue;
         Game().ChangeLevel(1, name);
-        event = FindBossEvent(x, y);
+        event = FindBattleEvent(true, x, y);
         boss = FindWanderer(true);
     }
     ASSERT_TRUE(event || boss >= 0) << "a hand-made level holds the boss";
@@ -278,6 +280,51 @@ TEST_F(GameBattle, AWeakCharacterSkippingEveryTurnDiesToTheBossAndStartsOverInTh
     Picture("3-defeat");
     PressKey(VK_RETURN);
     EXPECT_FALSE(rfmode);
+}
+
+// Keys and a click begun while walking, let go once the battle that the step began waits for the player, play no
+// card: the step is a press of the right button on the view, and the pointer is let go over the first hand card;
+// Space, Enter and a number are pressed before the step and let go in the battle. A click of the card then plays it.
+TEST_F(GameBattle, KeysAndClicksMadeWhileWalkingPlayNoCardInTheBattleTheStepBegins)
+{
+    if (btlmode) PressKey(VK_F1 + 11);
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    NewGame(2027);
+    int32_t x = -1, y = -1;
+    ASSERT_TRUE(FindBattleEvent(false, x, y)) << "the start map holds a battle event";
+    ASSERT_NO_FATAL_FAILURE(SetDownBeside(x, y));
+    const HWND window = Game().Handle(), view = Game().VAVodadViewer1->Handle();
+    const LPARAM centre = MAKELPARAM(static_cast<uint16_t>(scrw / 2), static_cast<uint16_t>(scrh / 2));
+    const uint16_t keys[] = {VK_SPACE, VK_RETURN, '1'};
+    for (const uint16_t key : keys) ASSERT_TRUE(PostMessage(window, WM_KEYDOWN, key, 0));
+    ASSERT_TRUE(PostMessage(window, WM_CHAR, '1', 0));
+    ASSERT_TRUE(PostMessage(view, WM_MOUSEMOVE, 0, centre));
+    ASSERT_TRUE(PostMessage(view, WM_RBUTTONDOWN, MK_RBUTTON, centre));
+    Application->ProcessMessages();
+    ASSERT_EQ(std::make_pair(playerx, playery), std::make_pair(x, y)) << "the press stepped onto the event";
+    for (int frame = 0; frame < cFrameLimit && !(PlayersMove() && !rfmode && !rfqueue[1].active); ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        StepFrames(1, cFrame);
+    }
+    ASSERT_TRUE(PlayersMove()) << "the battle waits for the player";
+    ASSERT_EQ(lastplayercard, -1);
+    const gamebutton& first = gbuttons[10];
+    const LPARAM onCard = MAKELPARAM(static_cast<uint16_t>(first.x), static_cast<uint16_t>(first.y));
+    ASSERT_TRUE(PostMessage(view, WM_MOUSEMOVE, MK_RBUTTON, onCard));
+    ASSERT_TRUE(PostMessage(view, WM_RBUTTONUP, 0, onCard));
+    for (const uint16_t key : keys) ASSERT_TRUE(PostMessage(window, WM_KEYUP, key, 0));
+    Application->ProcessMessages();
+    StepFrames(2, cFrame);
+    EXPECT_EQ(lastplayercard, -1) << "no card was played";
+    EXPECT_TRUE(PlayersMove()) << "the turn still waits for the player";
+
+    const int32_t chosen = player.hand[0];
+    Click(10);
+    EXPECT_EQ(lastplayercard, chosen) << "a click on the card plays it";
+    PressKey(VK_F1 + 11);
+    StepFrames(1, cFrame);
+    AnswerRequests();
 }
 
 } // namespace

@@ -29,7 +29,7 @@ void GamePlay::SetDown(int32_t x, int32_t y, int32_t side)
     Game().FullMBW(viewdist);
 }
 
-void GamePlay::StepOnto(int32_t x, int32_t y)
+void GamePlay::SetDownBeside(int32_t x, int32_t y)
 {
     for (int32_t side = 0; side <= 3; ++side) {
         int32_t dx = 0, dy = 0;
@@ -39,11 +39,16 @@ void GamePlay::StepOnto(int32_t x, int32_t y)
         const lcell& from = levelgrid[fromx][fromy];
         if (!from.passable || from.trap) continue;
         SetDown(fromx, fromy, side);
-        PressKey(VK_UP);
-        ASSERT_EQ(std::make_pair(playerx, playery), std::make_pair(x, y));
         return;
     }
     FAIL() << "no free cell beside " << x << ", " << y;
+}
+
+void GamePlay::StepOnto(int32_t x, int32_t y)
+{
+    SetDownBeside(x, y);
+    PressKey(VK_UP);
+    ASSERT_EQ(std::make_pair(playerx, playery), std::make_pair(x, y));
 }
 
 bool GamePlay::PlayersMove()

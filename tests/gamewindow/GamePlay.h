@@ -24,7 +24,9 @@ protected:
     static void AnswerRequests();
     // The player set down on (x, y) facing side, the camera settled with him and the level shown from there.
     static void SetDown(int32_t x, int32_t y, int32_t side);
-    // The player set down on a free cell beside (x, y) facing it, then one step onto it (which activates it).
+    // The player set down on a free cell beside (x, y) facing it.
+    static void SetDownBeside(int32_t x, int32_t y);
+    // The same, then one step onto it (which activates it).
     static void StepOnto(int32_t x, int32_t y);
     // The player may act: his turn has started, no card is in flight and the hand is on the table.
     static bool PlayersMove();
