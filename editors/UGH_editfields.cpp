@@ -174,21 +174,40 @@ std::string PlainNameOf(const std::string& text, const std::string& name)
 
 bool GameFontDraws(char32_t c) { return c >= U' ' && c <= U'\u2014'; }
 
+namespace {
+
+// The first character of text that the game's fonts do not draw, or "" when they draw them all; length counts the
+// characters.
+std::string UndrawnCharacter(std::string_view text, int32_t& length)
+{
+    length = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++length) {
+        const std::size_t start = pos;
+        if (!GameFontDraws(NextUtf8CodePoint(text, pos))) return std::string(text.substr(start, pos - start));
+    }
+    return {};
+}
+
+} // namespace
+
+bool IsShownName(std::string_view text, int32_t mostCharacters)
+{
+    int32_t length = 0;
+    return text.find_first_not_of(" \t") != std::string_view::npos && UndrawnCharacter(text, length).empty() &&
+           (mostCharacters <= 0 || length <= mostCharacters);
+}
+
 std::string BoxShownName(TEdit& box, const std::string& name, int32_t mostCharacters)
 {
     const std::string& text = box.Text();
-    const std::string accepts = mostCharacters > 0 ? "a name of 1 to " + IntToStr(mostCharacters) +
-                                                         " characters that the game's font draws"
-                                                   : "a name that is not empty, of characters the game's font draws";
-    if (text.find_first_not_of(" \t") == std::string::npos) RefuseBox(box, name, accepts);
+    if (IsShownName(text, mostCharacters)) return text;
+    std::string accepts = mostCharacters > 0 ? "a name of 1 to " + IntToStr(mostCharacters) +
+                                                   " characters that the game's font draws"
+                                             : "a name that is not empty, of characters the game's font draws";
     int32_t length = 0;
-    for (std::size_t pos = 0; pos < text.size(); ++length) {
-        const std::size_t start = pos;
-        if (!GameFontDraws(NextUtf8CodePoint(text, pos)))
-            RefuseBox(box, name, accepts + " (not \"" + text.substr(start, pos - start) + "\")");
-    }
-    if (mostCharacters > 0 && length > mostCharacters) RefuseBox(box, name, accepts);
-    return text;
+    if (const std::string undrawn = UndrawnCharacter(text, length); !undrawn.empty())
+        accepts += " (not \"" + undrawn + "\")";
+    RefuseBox(box, name, accepts);
 }
 
 std::vector<std::string> ReadDataLines(const std::string& relativePath, const std::string& language)

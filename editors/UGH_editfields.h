@@ -111,6 +111,9 @@ std::string PlainNameOf(const std::string& text, const std::string& name);
 // Whether the game's text fonts draw the character: they hold the characters from the blank to the em dash (Latin,
 // Greek and Cyrillic letters among them); any other would be left out of the name in play.
 bool GameFontDraws(char32_t c);
+// Whether text is a name the game shows: not empty or blanks alone, at most mostCharacters long (0: any length),
+// drawn by the game's fonts.
+bool IsShownName(std::string_view text, int32_t mostCharacters = 0);
 // The box's text as a name the game shows (a record's name, a name override): not empty or blanks alone, which
 // would blank the name in the game, at most mostCharacters long (0: any length) and drawn by the game's fonts.
 // Otherwise the box is marked and EEditorInput names it and what it takes.

@@ -6,6 +6,7 @@
 #include "UGHPerkEdit.h"
 #include "UGHcharedit.h"
 #include "UGH_data.h"
+#include "UGH_editfields.h"
 #include "UGH_tables.h"
 
 #include "Dialogs.h"
@@ -38,23 +39,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gamedir = folder.string();
     lng = "en";
     // A save confirms itself and an item edited under another id warns; a file the reader refuses (one that stops
-    // early, or a number out of its range) is named at the start of its error, and the editor then holds no record
-    // of it to save. Any other error, such as a box refusing what a file gave it, is a fault.
+    // early, or a number out of its range) is named at the start of the load's error, and the editor then holds no
+    // record of it to save; nor is a record saved whose name the game cannot show (empty, or of characters its font
+    // lacks), which the editor's save refuses. Any other error, such as a box refusing what a file gave it or a
+    // save that cannot write its files, is a fault.
     int faults = 0;
-    bool refused = false;
-    SetMessageBoxHook([&faults, &refused, &folder](const TMessageBoxRequest& request) {
-        if (request.Kind == mtError && request.Text.starts_with(folder.string())) refused = true;
-        else if (request.Kind == mtError) ++faults;
+    bool loading = false, refused = false;
+    SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+        if (request.Kind != mtError) return request.Default;
+        if (loading && request.Text.starts_with(folder.string())) refused = true;
+        else ++faults;
         return request.Default;
     });
+    // The editor's load: whether the reader refused the file.
+    const auto load = [&](TButton* button) {
+        refused = false;
+        loading = true;
+        button->Click();
+        loading = false;
+        return !refused;
+    };
 
     WriteFuzzFile(folder / "items" / "5.lot", bytes);
     static TForm7* const itemEditor = new TForm7(nullptr);
     itemEditor->LabeledEdit4->SetText("5");
-    CheckStableSave(folder / "items" / "5.lot", [&refused] {
-        refused = false;
-        itemEditor->Button1->Click();
-        if (refused) return;
+    CheckStableSave(folder / "items" / "5.lot", [&] {
+        if (!load(itemEditor->Button1) || !IsShownName(temploot.name)) return;
         itemEditor->Timer1Timer(itemEditor);
         itemEditor->Button2->Click();
     });
@@ -63,10 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static TForm11* const perkEditor = new TForm11(nullptr);
     perkEditor->FormShow(perkEditor);
     perkEditor->Edit1->SetText("5");
-    CheckStableSave(folder / "perks" / "p_5.prk", [&refused] {
-        refused = false;
-        perkEditor->Button2->Click();
-        if (refused) return;
+    CheckStableSave(folder / "perks" / "p_5.prk", [&] {
+        if (!load(perkEditor->Button2) || !IsShownName(editperk.name)) return;
         // Both modes' boxes go back into the record.
         for (TButton* mode : {perkEditor->Button4, perkEditor->Button3}) {
             mode->Click();
@@ -78,10 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFuzzFile(folder / "monsters" / "5.mon", bytes);
     static TForm4* const characterEditor = new TForm4(nullptr);
     characterEditor->Edit1->SetText("5");
-    CheckStableSave(folder / "monsters" / "5.mon", [&refused] {
-        refused = false;
-        characterEditor->Button1->Click();
-        if (refused) return;
+    CheckStableSave(folder / "monsters" / "5.mon", [&] {
+        if (!load(characterEditor->Button1) || !IsShownName(tempchar.name)) return;
         characterEditor->Timer1Timer(characterEditor);
         characterEditor->Button2->Click();
     });
