@@ -69,6 +69,41 @@ std::string CardPngPath(const std::string& language, int32_t id, int32_t pass)
     return "\\textures\\cards\\" + language + "\\" + IntToStr(id) + "_" + IntToStr(pass) + ".png";
 }
 
+std::vector<TCardLine> CardFaceLines(const card& c, const TCardStyle& style)
+{
+    const auto str = [&style](int32_t n) -> const std::string& { return (*style.Strings)[n]; };
+    std::vector<TCardLine> lines;
+    const auto line = [&lines](std::string text) { lines.push_back({std::move(text), std::nullopt}); };
+    // The card's own numbers, which the player's skill raises ("+ bonus"): the damage its roll gives before that,
+    // the gains, and the effect's strength and rounds as the battle counts them.
+    const std::string bonus = str(440).empty() ? "" : " " + str(440);
+    if (c.dmgph > 0) {
+        const int64_t most = c.mindam + std::max<int64_t>(static_cast<int64_t>(c.dmgph) - c.mindam - 1, 0);
+        line(str(50) + ": " + IntToStr(c.mindam) + (most > c.mindam ? "-" + std::to_string(most) : "") + bonus +
+             (c.AOE ? " " + str(397) : ""));
+    }
+    if (c.dmgperc > 0) line(str(50) + ": " + IntToStr(c.dmgperc) + "% " + str(48));
+    if (c.addhp > 0) line("+" + IntToStr(c.addhp) + " " + str(48) + bonus);
+    if (c.addmp > 0) line("+" + IntToStr(c.addmp) + " " + str(49) + bonus);
+    if (c.addeffect > 0) {
+        const int32_t strength = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
+        lines.push_back({" " + TForm1::EffectText(c.addeffect, strength, KeptRounds(c, 0), *style.Strings) + bonus +
+                             " " + (c.effdir != 0 ? ">" : "<"),
+                         std::nullopt, true});
+    }
+    if (c.consumes != -1) line("-1 " + ConsumedItemName(c.consumes, style.Language));
+    if (c.bonam != 0) {
+        line(cCardRule);
+        line(TForm1::GetEClassName(c.bont, *style.Strings));
+        line(str(96) + ": " + IntToStr(c.bonam) + "%");
+    }
+    line(cCardRule);
+    // The costs stand out in their own colours.
+    for (const auto& [cost, colour, label] : {std::tuple{c.mc, clAqua, 49}, std::tuple{c.hpc, clRed, 48}})
+        if (cost > 0) lines.push_back({str(52) + ": " + IntToStr(cost) + " " + str(label), colour});
+    return lines;
+}
+
 TCardImage::TCardImage(const card& crd, int32_t id, const TCardStyle& style)
     : FRecord(crd), FId(id), FStyle(style), FCard(std::make_unique<TBitmap>())
 {
@@ -92,7 +127,6 @@ TCardImage::~TCardImage() = default;
 TCardPass TCardImage::Draw(int32_t pass)
 {
     const card& c = FRecord;
-    const auto str = [this](int32_t n) -> const std::string& { return (*FStyle.Strings)[n]; };
     FCard->Assign(FBackground.get());
     TCanvas& canvas = *FCard->Canvas();
     canvas.CopyRect(cCardPictureRect, FPicture->Canvas(), TRect{0, 0, FPicture->Width() - 1, FPicture->Height() - 1});
@@ -124,32 +158,16 @@ TCardPass TCardImage::Draw(int32_t pass)
             start = end + 2;
         }
     };
-    if (c.dmgph > 0)
-        line(cCardTextX, str(50) + ": " + (c.dmgph == c.mindam ? "" : IntToStr(c.mindam) + "-") + IntToStr(c.dmgph) +
-                             (c.AOE ? " " + str(397) : ""));
-    if (c.dmgperc > 0) line(cCardTextX, str(50) + ": " + IntToStr(c.dmgperc) + "% " + str(48));
-    if (c.addhp > 0) line(cCardTextX, "+" + IntToStr(c.addhp) + " " + str(48));
-    if (c.addmp > 0) line(cCardTextX, "+" + IntToStr(c.addmp) + " " + str(49));
-    if (c.addeffect > 0) {
+    for (const TCardLine& text : CardFaceLines(c, FStyle)) {
+        canvas.Font()->SetColor(text.Color.value_or(color));
+        if (!text.BesideIcon) {
+            line(cCardTextX, text.Text);
+            continue;
+        }
         const TRect icon{cCardTextX, y, cCardTextX + 2 * points, y + 2 * points};
         canvas.StretchDraw(icon, FIcon.get());
         drawn.Icon = icon;
-        line(2 * points + 26, " " + (c.effstrgth >= 1 ? IntToStr(c.effstrgth) + "/" : std::string()) +
-                                  IntToStr(c.efflgth) + " " + str(199) + " " + (c.effdir != 0 ? ">" : "<"));
-    }
-    if (c.consumes != -1) line(cCardTextX, "-1 " + ConsumedItemName(c.consumes, FStyle.Language));
-    if (c.bonam != 0) {
-        line(cCardTextX, cCardRule);
-        line(cCardTextX, TForm1::GetEClassName(c.bont, *FStyle.Strings));
-        line(cCardTextX, str(96) + ": " + IntToStr(c.bonam) + "%");
-    }
-    line(cCardTextX, cCardRule);
-    // The costs stand out in their own colours; the text goes on in white after each.
-    for (const auto& [cost, colour, label] : {std::tuple{c.mc, clAqua, 49}, std::tuple{c.hpc, clRed, 48}}) {
-        if (cost <= 0) continue;
-        canvas.Font()->SetColor(colour);
-        line(cCardTextX, str(52) + ": " + IntToStr(cost) + " " + str(label));
-        canvas.Font()->SetColor(clWhite);
+        line(2 * points + 26, text.Text);
     }
     return drawn;
 }

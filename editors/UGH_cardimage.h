@@ -38,6 +38,14 @@ struct TCardPass {
     std::optional<TRect> Icon;    // where the effect icon was stretched
 };
 
+// One text line of a card before it is wrapped to the card: what it says, its colour (the variant's when none),
+// and whether it stands beside the effect icon.
+struct TCardLine {
+    std::string Text;
+    std::optional<TColor> Color;
+    bool BesideIcon = false;
+};
+
 // How cards are drawn: the fonts (each variant sets their colour), the string table whose entries label the
 // lines, and the language whose item names the consumed items take and whose folder takes the PNG files (a plain
 // folder name: the callers check it).
@@ -47,6 +55,10 @@ struct TCardStyle {
     const TBoundedTable<std::string, 0, 10000>* Strings = nullptr;
     std::string Language;
 };
+
+// The text lines a card's face shows under its title, from the top down: its damage, gains and effect as the
+// card gives them ("+ bonus" where the player's skill raises them), what it uses up, its class bonus and costs.
+std::vector<TCardLine> CardFaceLines(const card& c, const TCardStyle& style);
 
 // The rectangle of the card that the illustration is stretched into.
 constexpr TRect cCardPictureRect{14, 14, 126, 92};

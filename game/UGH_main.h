@@ -462,6 +462,22 @@ TAreaHit PlayerAreaHit(int64_t dmg, int32_t areaperks);
 // length and one more (the round's end takes one in the round of the play), lengthened by the skill when the
 // effect has a strength.
 int32_t EffectRounds(const card& c, int32_t gsv);
+// The rounds card c's timed effect stays on its bearer after a play (EffectRounds): none when the card gives none,
+// for a dispel, which acts at once, and for a cure on the user, which clears its own entry.
+int32_t KeptRounds(const card& c, int32_t gsv);
+// How a damage's random terms are taken: drawn, at their expected values (nothing drawn), or at the ends that give
+// the least or the most damage (nothing drawn or logged).
+enum class TRoll { Rolled, Expected, Least, Most };
+// What a play of a card does for its user against its target, worked out without a draw: what the target and
+// each other enemy take at the least, as expected and at the most (a critical hit, a second strike and the card's
+// script aside), the heal and mana the user gains, the hit points the card costs, and the timed effect its bearer
+// gets.
+struct TPlayOutlook {
+    TAreaHit least, expected, most;
+    int32_t heal = 0, mana = 0, hpcost = 0;
+    int32_t rounds = 0, strength = 0; // the rounds and strength the play gives its effect (KeptRounds)
+    int32_t critical = 0;             // a critical hit's factor, 0 when the user makes none
+};
 
 // A refused script step (a bad index, a variable outside 0..1000): the character loop logs it with the script
 // and its source line and goes on with the next character.
@@ -1027,6 +1043,13 @@ public:
     static std::string GetETypeDesc(int32_t type, const TBoundedTable<std::string, 0, 10000>& strings);
     static std::string GetEClassName(int32_t eclass, const TBoundedTable<std::string, 0, 10000>& strings);
     static std::string GetElName(int32_t element, const TBoundedTable<std::string, 0, 10000>& strings);
+    // What the strength of effect type 1..24 does, said with its amount: the type's entry of the given table with
+    // "#" standing for the amount; empty for a type whose strength does nothing of its own, and for other types.
+    static std::string GetETypeAmount(int32_t type, int32_t amount, const TBoundedTable<std::string, 0, 10000>& strings);
+    // A timed effect as a card's face says it: what its strength does, when that tells anything, then its rounds
+    // when it stays ("+30% speed, 4 rounds").
+    static std::string EffectText(int32_t type, int32_t strength, int32_t rounds,
+                                  const TBoundedTable<std::string, 0, 10000>& strings);
 
     // ---- Battle screen and character screen (UGH_main_display.cpp) ----
     // Block b3: the battle screen laid out from the battle's state while btlmode is set (the monster picture,
@@ -1073,6 +1096,12 @@ public:
     int32_t CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, int32_t uint, int32_t uspd, int32_t uend,
         int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user, const character& target,
         bool ubl, bool wascrit);
+    // CalcDmg with its random terms taken as roll says (Rolled is CalcDmg's ubl).
+    int32_t RollDamage(TRoll roll, int32_t side, int32_t cid, int32_t gsl, int32_t ustr, int32_t uint, int32_t uspd,
+        int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
+        const character& target, bool wascrit);
+    // What side's play of card cid by user against target does, as UseCard would play it now.
+    TPlayOutlook PlayOutlook(int32_t cid, int32_t side, const character& user, const character& target);
     // Dispels es points of effects: the user's harmful ones when effdir is 0, the target's beneficial ones else.
     void ProcDispell(int32_t effdir, int32_t es, character& user, character& target);
     // The hit-point cost hpc after the user's cost-reducing perks.

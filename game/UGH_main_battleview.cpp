@@ -25,11 +25,16 @@ std::string btlmsgtext;
 
 namespace {
 
+// The floating texts' kind of the damage the player deals.
+constexpr int32_t cPlayersHit = 3;
+
 // String-table entries of the names and descriptions of effect types 1..24, classes 0..3 and elements 0..4.
 constexpr std::array<int32_t, 24> cETypeNames = {53,  54,  55,  56,  57,  58,  59,  60,  170, 184, 61,  146,
                                                  195, 244, 246, 252, 253, 254, 255, 260, 281, 332, 343, 386};
 constexpr std::array<int32_t, 24> cETypeDescs = {221, 222, 223, 224, 225, 226, 227, 228, 229, 230, 231, 232,
                                                  233, 245, 247, 256, 257, 258, 259, 261, 282, 333, 344, 387};
+// The entries saying what the strength of effect types 1..24 does, in type order.
+constexpr int32_t cETypeAmounts = 441;
 constexpr std::array<int32_t, 4> cEClassNames = {91, 92, 93, 94};
 constexpr std::array<int32_t, 5> cElNames = {353, 354, 355, 356, 357};
 
@@ -70,6 +75,22 @@ std::string TForm1::GetETypeName(int32_t type, const TBoundedTable<std::string, 
 std::string TForm1::GetETypeDesc(int32_t type, const TBoundedTable<std::string, 0, 10000>& strings)
 {
     return TableEntry(cETypeDescs, 1, type, strings);
+}
+
+std::string TForm1::GetETypeAmount(int32_t type, int32_t amount, const TBoundedTable<std::string, 0, 10000>& strings)
+{
+    if (type < 1 || type > 24) return "";
+    std::string text = strings[cETypeAmounts + type - 1];
+    if (const size_t at = text.find('#'); at != std::string::npos) text.replace(at, 1, std::to_string(amount));
+    return text;
+}
+
+std::string TForm1::EffectText(int32_t type, int32_t strength, int32_t rounds,
+                               const TBoundedTable<std::string, 0, 10000>& strings)
+{
+    const std::string amount = GetETypeAmount(type, strength, strings);
+    if (rounds <= 0) return amount;
+    return (amount.empty() ? "" : amount + ", ") + std::to_string(rounds) + " " + strings[217];
 }
 
 std::string TForm1::GetEClassName(int32_t eclass, const TBoundedTable<std::string, 0, 10000>& strings)
@@ -226,7 +247,8 @@ void TForm1::AddDmgPop(int32_t side, const std::string& text, int32_t ptype)
     entry.fy = (Random(100) - 150) / 100.0;
     entry.enabled = true;
     entry.txt = text;
-    entry.tp = ptype;
+    // The player's hits have a colour of their own: red is the damage the player takes.
+    entry.tp = ptype == 0 && side == 0 ? cPlayersHit : ptype;
     // Damage rises from the fighter that takes it, healing and mana from the one that acts.
     TGLHUDSprite* origin = nullptr;
     if (ptype == 0) origin = side == 0 ? monster_img : pl_hpbar;
@@ -234,12 +256,15 @@ void TForm1::AddDmgPop(int32_t side, const std::string& text, int32_t ptype)
     if (origin) {
         entry.x = origin->Position()->X();
         entry.y = origin->Position()->Y();
+        // A number on the enemy's picture stays on it: falling on down it would pass the player's bars and read as
+        // the player's.
+        entry.floor = origin == monster_img ? origin->Position()->Y() + origin->Height() / 2 : 0;
     }
 }
 
 void TForm1::HandleDMGPops(double dt)
 {
-    static constexpr std::array<std::array<float, 3>, 3> colours = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    static constexpr std::array<std::array<float, 3>, 4> colours = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0.85f, 0.2f}}};
     for (int32_t k = 0; k <= 100; ++k) {
         pop& entry = dmgpops[k];
         // The numbers belong to the battle: they go when it ends, not over its closing message and the level.
@@ -253,7 +278,7 @@ void TForm1::HandleDMGPops(double dt)
             entry.fy += 2 * dt;
             entry.x += entry.kx * entry.fx;
             entry.y += entry.ky * entry.fy;
-            if (entry.x > scrw || entry.x < 0 || entry.y > scrh) entry.enabled = false;
+            if (entry.x > scrw || entry.x < 0 || entry.y > (entry.floor > 0 ? entry.floor : scrh)) entry.enabled = false;
         }
         TGLHUDText* const text = dmgtexts[k];
         if (!text) continue;
@@ -263,7 +288,7 @@ void TForm1::HandleDMGPops(double dt)
         }
         PlaceHUD(text, static_cast<float>(entry.x), static_cast<float>(entry.y));
         SetHUDText(text, entry.txt);
-        if (entry.tp >= 0 && entry.tp <= 2) {
+        if (entry.tp >= 0 && entry.tp < static_cast<int32_t>(colours.size())) {
             const auto& c = colours[static_cast<size_t>(entry.tp)];
             const TVector4f& now = text->ModulateColor()->Color();
             if (now.X != c[0] || now.Y != c[1] || now.Z != c[2]) text->ModulateColor()->SetColor(c[0], c[1], c[2]);

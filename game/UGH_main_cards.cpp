@@ -7,6 +7,7 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -48,6 +49,16 @@ int32_t EffectRounds(const card& c, int32_t gsv)
     return strength > 0 && c.addeffect > 0 ? RoundInteger(rounds + static_cast<double>(rounds) * gsv / 100) : rounds;
 }
 
+int32_t KeptRounds(const card& c, int32_t gsv)
+{
+    const int32_t strength = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
+    if (strength <= 0 || c.addeffect < 1 || c.addeffect > 24 || (c.effdir != 0 && c.effdir != 1)) return 0;
+    // A dispel acts at once: its entry does nothing, the user's is cleared and the target's is spent by the dispel
+    // itself unless other effects took its points first. A cure on the user clears its own entry.
+    if (c.addeffect == 11 || (c.effdir == 0 && c.addeffect == 22)) return 0;
+    return EffectRounds(c, gsv);
+}
+
 TAreaHit PlayerAreaHit(int64_t dmg, int32_t areaperks)
 {
     const int64_t target = HoldInteger((static_cast<int64_t>(areaperks) + 1) * RoundInteger(dmg / 5.0));
@@ -63,21 +74,42 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
     int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
     const character& target, bool ubl, bool wascrit)
 {
+    return RollDamage(ubl ? TRoll::Rolled : TRoll::Expected, side, cid, gsl, ustr, uint, uspd, uend, tstr, tint, tspd,
+                      tend, user, target, wascrit);
+}
+
+int32_t TForm1::RollDamage(TRoll roll, int32_t side, int32_t cid, int32_t gsl, int32_t ustr, int32_t uint,
+    int32_t uspd, int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
+    const character& target, bool wascrit)
+{
     (void)tstr;
     (void)tint;
     (void)uend;
     const card& c = cards[cid];
-    const auto log = [&](const std::string& line) { AddToBattleLog(line); };
+    const bool ubl = roll == TRoll::Rolled;
+    // The description's bounds write nothing; the expected damage writes the lines the rules log without a roll.
+    const bool quiet = roll == TRoll::Least || roll == TRoll::Most;
+    const auto log = [&](const std::string& line) {
+        if (!quiet) AddToBattleLog(line);
+    };
     const auto rolled = [&](int32_t index, int64_t amount, int64_t total) {
         if (ubl) log(strarr[index] + ": " + Num(amount) + " (" + Num(total) + ")");
     };
+    // Random(n) as the roll takes it: drawn, the given expected value, or the end of 0 .. n - 1 that gives the
+    // least or the most damage (raises tells whether a larger draw raises the damage).
+    const auto draw = [roll](int32_t n, int64_t expected, bool raises) -> int64_t {
+        switch (roll) {
+        case TRoll::Rolled: return Random(n);
+        case TRoll::Expected: return expected;
+        default: return (roll == TRoll::Most) == raises ? std::max(n - 1, 0) : 0;
+        }
+    };
     int64_t d = 0;
     if (c.dmgph > 0 || c.dmgperc > 0) {
-        const int64_t span = static_cast<int64_t>(c.dmgph) - c.mindam;
         // The span may be negative in a card file: it counts as none.
+        const int64_t span = std::max<int64_t>(static_cast<int64_t>(c.dmgph) - c.mindam, 0);
         const int64_t base =
-            ubl ? Random(static_cast<int32_t>(std::clamp<int64_t>(span, 0, INT32_MAX))) + static_cast<int64_t>(c.mindam)
-                : c.mindam + std::max<int64_t>(span, 0) / 2;
+            draw(static_cast<int32_t>(std::min<int64_t>(span, INT32_MAX)), span / 2, true) + static_cast<int64_t>(c.mindam);
         d = base;
         if (ubl) log(strarr[133] + ": " + Num(base));
         if (d > 0) {
@@ -89,7 +121,7 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
         if (CheckCodedPerkEff(target, 20) > 0) a = RoundInteger(static_cast<double>(a) * target.sword / 100);
         if (target.e[7] > 0) a += target.estr[7];
         if (user.e[14] > 0) {
-            const double cut = ubl ? static_cast<double>(Random(user.estr[14])) : user.estr[14];
+            const double cut = static_cast<double>(draw(user.estr[14], user.estr[14], true));
             a = RoundInteger(a - cut * a / 100);
         }
         if (user.e[20] > 0) a = RoundInteger(1.25 * a);
@@ -98,15 +130,15 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
         // Resistance.
         if (int32_t n = CheckCodedPerkEff(target, 11); n > 0) {
             n = std::min(n, 50);
-            const int32_t roll = ubl ? Random(51) : 25;
-            d -= RoundInteger(static_cast<double>(n + roll) * d / 100);
+            const int64_t resisted = draw(51, 25, false);
+            d -= RoundInteger(static_cast<double>(n + resisted) * d / 100);
             log(strarr[193] + " (" + Num(d) + ")");
         }
         // Attribute bonus: strength for sword and bow, intelligence otherwise.
         const bool physical = c.govskill == 0 || c.govskill == 1;
         const int32_t x = physical ? ustr : uint;
         const int32_t half = RoundInteger(x / 2.0);
-        const double share = (ubl ? Random(half) : half) + x / 2.0;
+        const double share = static_cast<double>(draw(half, half, true)) + x / 2.0;
         const int64_t b = RoundInteger(share * d / 100);
         d += b;
         rolled(physical ? 137 : 208, b, d);
@@ -130,7 +162,8 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
             if (ubl) log(strarr[139] + ": " + Num(d));
         }
         // Speed: the rolled dodge takes whole multiples of the damage, the expected one a share.
-        const int64_t r = ubl ? static_cast<int64_t>(Random(RoundInteger(tspd / 100.0))) * d : RoundInteger(static_cast<double>(d) * tspd / 100);
+        const int64_t r = roll == TRoll::Expected ? RoundInteger(static_cast<double>(d) * tspd / 100)
+                                                  : draw(RoundInteger(tspd / 100.0), 0, false) * d;
         // The factors come from editable files: each product is held at Integer's bounds, so the next one fits.
         d = HoldInteger(d - r);
         rolled(140, r, d);
@@ -139,12 +172,12 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
             if (ubl) log(strarr[141] + ": " + Num(d));
         }
         if (user.e[2] > 0) {
-            const int64_t m = ubl ? Random(user.e[2]) + 1 : static_cast<int64_t>(user.e[2]) + 1;
+            const int64_t m = draw(user.e[2], user.e[2], true) + 1;
             d = HoldInteger(d * m);
             rolled(142, m, d);
         }
-        // Stance counts only in the rolled damage, with the player's perks whichever side attacks.
-        if (ubl) {
+        // Stance counts in every play, with the player's perks whichever side attacks; not in the expected damage.
+        if (roll != TRoll::Expected) {
             const int64_t k = std::max(1, CheckCodedPerkEff(player, 22));
             if (side == 0) {
                 if (stance == 1) d += k * RoundInteger((static_cast<double>(ustr) + uspd) * d / 200);
@@ -160,9 +193,11 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
     const int32_t p = percentof(target.hp, c.dmgperc);
     d += p;
     if (ubl) log(strarr[134] + ": " + Num(p) + " (" + Num(d) + ")");
-    if (ubl && user.e[23] > 0 && Random(100) < user.estr[23]) {
+    // A blinded user misses: the roll decides, the least damage is the miss, the expected one never misses.
+    if (user.e[23] > 0 && roll != TRoll::Expected && roll != TRoll::Most &&
+        (roll == TRoll::Least ? user.estr[23] > 0 : Random(100) < user.estr[23])) {
         d = 0;
-        rolledmiss = true;
+        if (roll == TRoll::Rolled) rolledmiss = true;
     }
     return HoldInteger(d);
 }
@@ -219,7 +254,83 @@ std::string HitText(const character& user, const character& target, int32_t amou
     return user.name + " " + strarr[64] + " " + target.name + " " + strarr[65] + " " + Num(amount) + " " + strarr[66];
 }
 
+// The user's sword, bow, magic and armour values in a play, each raised by its attribute's share.
+std::array<int32_t, 4> SkillValues(const character& user, const Attributes& u)
+{
+    return {Skill(user.sword, u.str), Skill(user.bow, u.spd), Skill(user.magic, u.intel), Skill(user.armor, u.end)};
+}
+
+// The hit points a play of c restores to its user, gsv being the user's governing skill value and healperks the
+// user's count of the perk that multiplies heals.
+int32_t PlayHeal(const card& c, int32_t gsv, const character& user, int32_t healperks)
+{
+    int32_t heal = c.addhp;
+    if (heal > 0) heal = Skill(heal, gsv);
+    heal = WithClassBonus(heal, c, user);
+    if (c.element == user.element && c.element != 0) heal = HoldInteger(2 * static_cast<int64_t>(heal));
+    if (healperks > 0) heal = HoldInteger(2 * static_cast<int64_t>(healperks) * heal);
+    return heal;
+}
+
+// The mana a play of c restores to its user.
+int32_t PlayMana(const card& c, int32_t gsv, const character& user)
+{
+    int32_t mana = c.addmp;
+    if (mana > 0) mana = Skill(mana, gsv);
+    return WithClassBonus(mana, c, user);
+}
+
+// The strength es (already raised by the skill) that a timed effect of c takes on its bearer: the class bonus
+// against the bearer, and a third more when the bearer shares the card's element.
+int32_t BorneStrength(const card& c, int32_t es, const character& bearer)
+{
+    es = WithClassBonus(es, c, bearer);
+    return c.element == bearer.element && c.element != 0 ? RoundInteger(es * 1.3) : es;
+}
+
 } // namespace
+
+TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& user, const character& target)
+{
+    TPlayOutlook outlook;
+    if (cid < cards.Low() || cid > cards.High()) return outlook;
+    const card& c = cards[cid];
+    const Attributes u(user), t(target);
+    const bool known = c.govskill >= 0 && c.govskill <= 3;
+    const int32_t gsv = known ? SkillValues(user, u)[static_cast<size_t>(c.govskill)] : 0;
+    outlook.heal = PlayHeal(c, gsv, user, CheckCodedPerkEff(user, 10));
+    outlook.mana = PlayMana(c, gsv, user);
+    outlook.hpcost = gethpcdrop(c.hpc, user);
+    // The timed effect as the play stores it; a dispel or a cure on the user clears its own entry at once.
+    const int32_t et = c.addeffect;
+    int32_t es = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
+    int32_t drain = 0;
+    if (es > 0 && et > 0 && et <= 24) {
+        es = Skill(es, gsv);
+        const character& bearer = c.effdir == 0 ? user : target;
+        if ((c.effdir == 0 || c.effdir == 1) && (et != 1 || bearer.e[3] == 0)) {
+            es = BorneStrength(c, es, bearer);
+            outlook.rounds = KeptRounds(c, gsv);
+            outlook.strength = es;
+        }
+        if (et == 12) drain = WithClassBonus(es, c, target);
+    }
+    outlook.heal = HoldInteger(static_cast<int64_t>(outlook.heal) + drain);
+    const int32_t areaperks = CheckCodedPerkEff(user, 21);
+    const auto dealt = [&](TRoll roll) -> TAreaHit {
+        const int64_t dmg = static_cast<int64_t>(RollDamage(roll, side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str,
+                                                            t.intel, t.spd, t.end, user, target, false)) +
+                            drain;
+        if (dmg <= 0) return {};
+        if (c.AOE && side == 0) return PlayerAreaHit(dmg, areaperks);
+        return {HoldInteger(c.AOE ? RoundInteger(dmg / 2.0) : dmg), 0};
+    };
+    outlook.least = dealt(TRoll::Least);
+    outlook.expected = dealt(TRoll::Expected);
+    outlook.most = dealt(TRoll::Most);
+    if (const int32_t n = CheckCodedPerkEff(user, 1); n > 0) outlook.critical = HoldInteger(2 * static_cast<int64_t>(n));
+    return outlook;
+}
 
 void TForm1::UseCard(int32_t no, int32_t side, character& user, character& target)
 {
@@ -262,14 +373,12 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         lastmonstercard = cid;
     }
     const Attributes u(user), t(target);
-    const int32_t sw = Skill(user.sword, u.str), bw = Skill(user.bow, u.spd), mg = Skill(user.magic, u.intel),
-                  ar = Skill(user.armor, u.end);
+    const std::array<int32_t, 4> skillvalues = SkillValues(user, u);
     const bool known = c.govskill >= 0 && c.govskill <= 3;
-    const int32_t skillvalues[] = {sw, bw, mg, ar};
     const int32_t rawskills[] = {user.sword, user.bow, user.magic, user.armor};
-    const int32_t gsv = known ? skillvalues[c.govskill] : 0;
+    const int32_t gsv = known ? skillvalues[static_cast<size_t>(c.govskill)] : 0;
     const int32_t gsraw = known ? rawskills[c.govskill] : 0;
-    for (int32_t k = 0; k < 4; ++k) cardvalues[k] = skillvalues[k];
+    for (int32_t k = 0; k < 4; ++k) cardvalues[k] = skillvalues[static_cast<size_t>(k)];
     cardvalues[4] = target.sword;
     cardvalues[5] = target.bow;
     cardvalues[6] = target.magic;
@@ -316,14 +425,8 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     if (gsv != 0 && CheckCodedPerkEff(user, 17) > 0 && Random(1000) < gsraw)
         dmg2 = CalcDmg(side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user, target,
             true, false);
-    int32_t heal = c.addhp;
-    if (heal > 0) heal = Skill(heal, gsv);
-    heal = WithClassBonus(heal, c, user);
-    if (c.element == user.element && c.element != 0) heal = HoldInteger(2 * static_cast<int64_t>(heal));
-    if (const int32_t n = CheckCodedPerkEff(user, 10); n > 0) heal = HoldInteger(2 * static_cast<int64_t>(n) * heal);
-    int32_t mana = c.addmp;
-    if (mana > 0) mana = Skill(mana, gsv);
-    mana = WithClassBonus(mana, c, user);
+    int32_t heal = PlayHeal(c, gsv, user, CheckCodedPerkEff(user, 10));
+    int32_t mana = PlayMana(c, gsv, user);
     user.mana = std::min(user.mana, user.manamax);
 
     // The timed effect; types outside 1..24 carry none and are not stored.
@@ -336,8 +439,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         character& bearer = c.effdir == 0 ? user : target;
         if (c.effdir == 0 || c.effdir == 1) {
             if (et != 1 || bearer.e[3] == 0) {
-                es = WithClassBonus(es, c, bearer);
-                if (c.element == bearer.element && c.element != 0) es = RoundInteger(es * 1.3);
+                es = BorneStrength(c, es, bearer);
                 bearer.e[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.e[et - 1]) + len) : len;
                 bearer.estr[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.estr[et - 1]) + es) : es;
                 msg += c.effdir == 0

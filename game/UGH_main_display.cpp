@@ -160,9 +160,20 @@ bool DarkeningCovers(TGLHUDSprite& darkening)
            TopEdge(&darkening) + darkening.Height() >= scrh;
 }
 
-// The short log within its box: from where it stands (90, 35) to the target button left of the enemy's picture,
-// and down to the top of the enemy's played card resting below it. Its entries are wrapped to the box's width
-// alone: the log's own breaks, made for a wider box, left short lines that pushed the older play of the turn out.
+// Where the short log begins: at x 90, or right of the enemy's effect counters, which run down the view's left
+// side, where one reaches that far ("3/2" in the larger font lay over the log's first line).
+float ShortLogLeft(const TForm1& form)
+{
+    float right = 0;
+    for (const TGLHUDText* counter : form.effecttexts[1])
+        if (counter && counter->Visible() && counter->BitmapFont())
+            right = std::max(right, counter->Position()->X() + counter->BitmapFont()->CalcStringWidth(counter->Text()));
+    return std::max(90.0f, right + 8);
+}
+
+// The short log within its box: from where it stands (right of the enemy's effect counters, 35) to the target
+// button left of the enemy's picture, and down to the top of the enemy's played card resting below it. Its entries
+// are wrapped to the box's width alone: the log's own breaks, made for a wider box, left short lines that pushed the older play of the turn out.
 // It is fitted again only when the log or the box changes.
 std::string ShortLogShown(const TForm1& form)
 {
@@ -217,7 +228,7 @@ void TForm1::ShowBattleScreen(double deltatime)
                    strarr[49] + ":" + std::to_string(player.mana) + "/" + std::to_string(player.manamax));
 
         ProcessBmsg();
-        PlaceHUD(battle_message, 90, 35);
+        PlaceHUD(battle_message, ShortLogLeft(*this), 35);
         SetHUDText(battle_message, ShortLogShown(*this));
 
         ShowHUD(trbg, true);

@@ -60,20 +60,16 @@ int32_t DrawHandCard(const character& f, bool deck, int32_t& tries)
     return fallback;
 }
 
-// The value of the skill that governs a card, lifted by its attribute: sword by strength, bow by speed, magic
-// by intelligence, armor by endurance.
-int32_t GoverningSkillValue(const character& c, int32_t govskill)
+// The target a card's description counts against outside a battle: no armour, speed, species or element.
+const character& UnarmedTarget()
 {
-    auto lifted = [](int32_t attribute, int32_t skill) {
-        return static_cast<int32_t>(std::nearbyint((attribute / 100.0 + 1) * skill));
-    };
-    switch (govskill) {
-    case 0: return lifted(c.strength, c.sword);
-    case 1: return lifted(c.speed, c.bow);
-    case 2: return lifted(c.intelligence, c.magic);
-    case 3: return lifted(c.endurance, c.armor);
-    default: return 0;
-    }
+    static const character target = [] {
+        character t;
+        t.spec = -2; // no card's class bonus names it
+        t.element = 0;
+        return t;
+    }();
+    return target;
 }
 
 // The localised name of a governing skill (magic and armor are listed the other way round in the texts).
@@ -228,23 +224,31 @@ std::string TForm1::ShowCardInfo(int32_t iuc)
     const card& c = cards[iuc];
     std::string text;
     auto line = [&text](const std::string& s) { text += s + cCRLF; };
+    // The numbers are what a play of the card does now: the player's skill, attributes, effects and perks counted,
+    // against the enemy fought (outside a battle against one without armour, speed or species).
+    const TPlayOutlook now = PlayOutlook(iuc, 0, player, btlmode ? opponent : UnarmedTarget());
+    const auto span = [](int32_t least, int32_t most) {
+        return least == most ? IntToStr(least) : IntToStr(least) + " - " + IntToStr(most);
+    };
 
     line(strarr[210] + ": " + SkillName(c.govskill));
     line("");
     line(strarr[212]);
     const size_t propertiesAt = text.size();
-    // An area card says how its damage is shared, as its picture does.
-    if (c.dmgph > 0)
-        line(strarr[213] + ": " + (c.mindam != c.dmgph ? IntToStr(c.mindam) + " - " : "") + IntToStr(c.dmgph) +
-             (c.AOE ? " " + strarr[397] : ""));
+    // An area card says what its target and every other enemy take.
+    if (c.dmgph > 0 || c.dmgperc > 0)
+        line(strarr[213] + ": " + span(now.least.target, now.most.target) +
+             (c.AOE ? " " + strarr[419] + ", " + span(now.least.others, now.most.others) + " " + strarr[420] : ""));
     if (c.dmgperc > 0) line(strarr[216] + ": " + IntToStr(c.dmgperc) + "%");
-    if (c.addhp > 0) line(strarr[218] + ": " + IntToStr(c.addhp) + " " + strarr[214]);
-    if (c.addmp > 0) line(strarr[219] + ": " + IntToStr(c.addmp) + " " + strarr[215]);
+    if (c.addhp > 0) line(strarr[218] + ": " + IntToStr(now.heal) + " " + strarr[214]);
+    if (c.addmp > 0) line(strarr[219] + ": " + IntToStr(now.mana) + " " + strarr[215]);
     if (c.element >= 0) line(strarr[358] + ": " + GetElName(c.element, strarr));
-    // The effect's rounds as the play gives them with the player's skill, as the battle log tells them.
+    // The effect's rounds and strength as the play gives them, counted as the battle log and the counters count.
     if (c.addeffect > 0) {
-        line(strarr[211] + ": " + GetETypeName(c.addeffect, strarr) + " (" +
-             IntToStr(EffectRounds(c, GoverningSkillValue(player, c.govskill))) + " " + strarr[217] + ")");
+        line(strarr[211] + ": " + GetETypeName(c.addeffect, strarr) +
+             (now.rounds > 0 ? " (" + IntToStr(now.rounds) + " " + strarr[217] + ")" : ""));
+        if (const std::string amount = GetETypeAmount(c.addeffect, now.strength, strarr); !amount.empty())
+            line(amount);
         line(GetETypeDesc(c.addeffect, strarr));
         line(strarr[270] + ":  " + (c.effdir == 0 ? strarr[268] : strarr[269]));
         if (c.accum) line(strarr[271] + ".");
@@ -259,26 +263,14 @@ std::string TForm1::ShowCardInfo(int32_t iuc)
     line("");
     line(strarr[220]);
     if (c.mc > 0) line(strarr[215] + ": " + IntToStr(c.mc));
-    if (c.hpc > 0) line(strarr[214] + ": " + IntToStr(c.hpc));
+    if (c.hpc > 0) line(strarr[214] + ": " + IntToStr(now.hpcost));
     if (c.mc <= 0 && c.hpc <= 0) line("-");
 
-    if (!itemlistmode && (c.dmgph > 0 || c.dmgperc > 0)) {
-        const int32_t d = CalcDmg(0, iuc, GoverningSkillValue(player, c.govskill), player.strength,
-                                  player.intelligence, player.speed, player.endurance, opponent.strength,
-                                  opponent.intelligence, opponent.speed, opponent.endurance, player, opponent, false,
-                                  false);
-        if (d > 0) {
-            line("");
-            line("");
-            // An area card's share for its target and for each other enemy: what the play takes from them.
-            if (c.AOE) {
-                const TAreaHit hit = PlayerAreaHit(d, CheckCodedPerkEff(player, 21));
-                line(strarr[341] + ": " + IntToStr(hit.target) + " " + strarr[419] + ", " + IntToStr(hit.others) +
-                     " " + strarr[420]);
-            } else {
-                line(strarr[341] + ": " + IntToStr(d));
-            }
-        }
+    if (!itemlistmode && (c.dmgph > 0 || c.dmgperc > 0) && now.expected.target > 0) {
+        line("");
+        line("");
+        line(strarr[341] + ": " + IntToStr(now.expected.target) +
+             (c.AOE ? " " + strarr[419] + ", " + IntToStr(now.expected.others) + " " + strarr[420] : ""));
     }
     return text;
 }

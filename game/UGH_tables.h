@@ -484,7 +484,8 @@ struct pop {
     double x = 0, y = 0, kx = 0, ky = 0, fx = 0, fy = 0; // position, speed and drift
     bool enabled = false;
     std::string txt;
-    int32_t tp = 0; // 0 damage, 1 healing, 2 mana
+    int32_t tp = 0; // 0 damage taken, 1 healing, 2 mana, 3 damage the player deals
+    double floor = 0; // it goes when it falls below this y (the picture it rose from), 0: the view's bottom
 
     bool operator==(const pop&) const = default;
 };

@@ -33,7 +33,8 @@ constexpr TColor cBackground = 0x204060, cPicture = 0xC08020, cNoPicture = 0x20A
 
 // The labels a card's lines take, by string number.
 const std::vector<std::pair<int32_t, std::string>> cLabels = {
-    {48, "HP"}, {49, "Mana"}, {50, "Damage"}, {52, "Cost"}, {92, "Angel"}, {96, "Bonus"}, {199, "turns"}, {397, "all"}};
+    {48, "HP"}, {49, "Mana"}, {50, "Damage"}, {52, "Cost"}, {92, "Angel"}, {96, "Bonus"}, {217, "r"}, {397, "A"},
+    {440, "+"}, {443, "x#"}};
 
 class CardEditor : public ContentEditorFixture {
 protected:
@@ -80,7 +81,7 @@ protected:
     // "\text\<language>\strings.txt" holding the labels.
     void WriteStrings(const std::string& language) const
     {
-        std::vector<std::string> entries(398);
+        std::vector<std::string> entries(cLabels.back().first + 1);
         for (const auto& [n, text] : cLabels) entries[n] = text;
         std::string text;
         for (const std::string& entry : entries) text += entry + "@";
@@ -144,21 +145,21 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
     };
     const std::string rule = "-------------";
     const Case cases[] = {
-        {"plain", [](card&) {}, {"Damage: 5", rule}},
-        {"a range hitting all", [](card& c) { c.mindam = 2, c.AOE = true; }, {"Damage: 2-5 all", rule}},
+        {"plain", [](card&) {}, {"Damage: 5 +", rule}},
+        {"a range hitting all", [](card& c) { c.mindam = 2, c.AOE = true; }, {"Damage: 2-4 + A", rule}},
         {"no damage", [](card& c) { c.dmgph = 0; }, {rule}},
         {"percent and gains", [](card& c) { c.dmgph = 0, c.dmgperc = 30, c.addhp = 4, c.addmp = 2; },
-         {"Damage: 30% HP", "+4 HP", "+2 Mana", rule}},
+         {"Damage: 30% HP", "+4 HP +", "+2 Mana +", rule}},
         {"effect on the target", [](card& c) { c.addeffect = 3, c.efflgth = 4, c.effdir = 1; },
-         {"Damage: 5", " 4 turns >", rule}},
+         {"Damage: 5 +", " x4, 5 r + >", rule}},
         {"effect with strength on the user", [](card& c) { c.addeffect = 3, c.efflgth = 4, c.effstrgth = 2; },
-         {"Damage: 5", " 2/4 turns <", rule}},
-        {"consumes, item table", [](card& c) { c.consumes = 3; }, {"Damage: 5", "-1 Ember salt", rule}},
-        {"consumes, override", [](card& c) { c.consumes = 4; }, {"Damage: 5", "-1 Moss", rule}},
-        {"consumes beyond the items", [](card& c) { c.consumes = 5000; }, {"Damage: 5", "-1 5000", rule}},
+         {"Damage: 5 +", " x2, 5 r + <", rule}},
+        {"consumes, item table", [](card& c) { c.consumes = 3; }, {"Damage: 5 +", "-1 Ember salt", rule}},
+        {"consumes, override", [](card& c) { c.consumes = 4; }, {"Damage: 5 +", "-1 Moss", rule}},
+        {"consumes beyond the items", [](card& c) { c.consumes = 5000; }, {"Damage: 5 +", "-1 5000", rule}},
         {"a negative bonus", [](card& c) { c.bont = 1, c.bonam = -10; },
-         {"Damage: 5", rule, "Angel", "Bonus: -10%", rule}},
-        {"costs", [](card& c) { c.mc = 2, c.hpc = 3; }, {"Damage: 5", rule, "Cost: 2 Mana", "Cost: 3 HP"}},
+         {"Damage: 5 +", rule, "Angel", "Bonus: -10%", rule}},
+        {"costs", [](card& c) { c.mc = 2, c.hpc = 3; }, {"Damage: 5 +", rule, "Cost: 2 Mana", "Cost: 3 HP"}},
     };
     for (const Case& c : cases) {
         card crd = Plain();
@@ -186,7 +187,7 @@ TEST_F(CardEditor, ALineWiderThanTheCardGoesOnBelowInsideTheCard)
     const std::vector<TCardPass> passes = Render(crd);
     const std::vector<std::string> lines = Texts(passes[2]);
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines.front(), "Damage: 5");
+    EXPECT_EQ(lines.front(), "Damage: 5 +");
     EXPECT_EQ(lines.back(), "-------------");
     std::string joined;
     for (std::size_t i = 1; i + 1 < lines.size(); ++i) joined += (i > 1 ? " " : "") + lines[i];
@@ -305,9 +306,9 @@ TEST_F(CardEditor, LabelsAreTheGamesStringsUntilOkReadsAnotherLanguage)
     form->Edit2->SetText("fr");
     form->Button9Click(nullptr);
     EXPECT_EQ(cardeditlng, "fr");
-    EXPECT_EQ(Texts(Render(Plain())[2]).front(), "Damage: 5");
+    EXPECT_EQ(Texts(Render(Plain())[2]).front(), "Damage: 5 +");
     form->FormShow(nullptr); // "Refr." keeps the language chosen
-    EXPECT_EQ(Texts(Render(Plain())[2]).front(), "Damage: 5");
+    EXPECT_EQ(Texts(Render(Plain())[2]).front(), "Damage: 5 +");
 }
 
 TEST_F(CardEditor, AMissingBackgroundOrIconStopsWithAMessageNamingIt)
@@ -464,7 +465,7 @@ TEST_F(CardEditor, ThePictureFollowsTheLoadedCardAndTheBoxesCommitted)
     form->Timer1Timer(nullptr);
     expected.dmgph = 25;
     EXPECT_EQ(CardPng(shown), whiteVariant(expected));
-    // Only the damage line changed: "Damage: 5-25" where "Damage: 5" was.
+    // Only the damage line changed: "Damage: 5-24" where "Damage: 5" was.
     int32_t differ = 0, above = 0;
     for (int32_t y = 0; y < shown.Height(); ++y)
         for (int32_t x = 0; x < shown.Width(); ++x)

@@ -290,8 +290,8 @@ TEST_F(BattleView, FloatingTextsStartAtTheirFighterAndReuseTheFirstEntryWhenAllA
 TEST_F(BattleView, FloatingTextsRiseDriftAndLeaveTheViewOrGoWithTheBattle)
 {
     btlmode = true;
-    dmgpops[3] = pop{100, 100, 1, 1, 1, -1, true, "-7", 0};
-    dmgpops[4] = pop{799.5, 100, 1, 1, 1, -1, true, "+2", 1};
+    dmgpops[3] = pop{100, 100, 1, 1, 1, -1, true, "-7", 0, 0};
+    dmgpops[4] = pop{799.5, 100, 1, 1, 1, -1, true, "+2", 1, 0};
     form->HandleDMGPops(0.5);
     EXPECT_EQ(dmgpops[3].fx, 0.75);
     EXPECT_EQ(dmgpops[3].fy, 0.0);
@@ -316,6 +316,29 @@ TEST_F(BattleView, FloatingTextsRiseDriftAndLeaveTheViewOrGoWithTheBattle)
     form->HandleDMGPops(0.5);
     EXPECT_FALSE(dmgpops[3].enabled);
     EXPECT_FALSE(text->Visible());
+}
+
+// The player's hit shows on the enemy's picture in a colour of its own and goes at the picture's bottom edge; the
+// enemy's hit on the player is red and falls through the view.
+TEST_F(BattleView, ThePlayersHitStaysOnTheEnemyInItsOwnColour)
+{
+    btlmode = true;
+    form->monster_img->Position()->SetY(200);
+    form->monster_img->SetHeight(300);
+    form->pl_hpbar->Position()->SetY(500);
+    form->AddDmgPop(0, "12", 0);
+    form->AddDmgPop(1, "7", 0);
+    dmgpops[0].y = dmgpops[1].y = 340;
+    dmgpops[0].fy = dmgpops[1].fy = 5;
+    dmgpops[0].fx = dmgpops[1].fx = 0;
+    form->HandleDMGPops(0.01);
+    const TVector4f hit = form->dmgtexts[0]->ModulateColor()->Color();
+    EXPECT_GT(hit.Y, 0.5f) << "not red";
+    EXPECT_EQ(form->dmgtexts[1]->ModulateColor()->Color().Y, 0.0f);
+    form->HandleDMGPops(0.01);
+    EXPECT_FALSE(dmgpops[0].enabled) << "below the enemy's picture (350)";
+    EXPECT_TRUE(dmgpops[1].enabled);
+    EXPECT_TRUE(form->dmgtexts[1]->Visible());
 }
 
 TEST_F(BattleView, SoundsExistAsEitherFileKind)

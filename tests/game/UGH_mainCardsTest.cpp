@@ -313,7 +313,7 @@ TEST_F(Play, AnAreaCardsDescriptionTellsWhatItsPlayTakes)
     opponent.speed = opponent.armor = 0;
     btlslots[0] = btlslots[1] = opponent;
     const std::string info = form->ShowCardInfo(1);
-    EXPECT_NE(info.find("s213: 50 s397\r\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("s213: 10 s419, 5 s420\r\n"), std::string::npos) << info;
     PlayerPlays();
     const int32_t target = 50 - opponent.hp, other = 50 - btlslots[1].hp;
     EXPECT_EQ(target, 10);

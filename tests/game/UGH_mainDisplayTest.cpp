@@ -282,6 +282,32 @@ TEST_F(Display, TheShortLogStaysInItsBoxAndShowsTheNewestPlay)
     EXPECT_GT(lines, 3);
 }
 
+// An enemy's effect counter reaching past the short log's usual left edge moves the log right of it.
+TEST_F(Display, TheShortLogBeginsRightOfTheEnemysEffectCounters)
+{
+    TScopedValue<bool> shortlog{shortbtllog, true};
+    addbtlmsg("Rat plays Bite.");
+    Frames(1, 0.05);
+    EXPECT_EQ(form->battle_message->Position()->X(), 90.0f) << "no effects";
+    opponent.e[4] = 12; // a regeneration whose counter reads "12/1000"
+    opponent.estr[4] = 1000;
+    for (int32_t side = 0; side <= 1; ++side)
+        for (int32_t p = 1; p <= 100; ++p) {
+            form->effecticons[side][p] = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form->dcuifront);
+            form->effecttexts[side][p] = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form->dcuifront);
+            form->effecttexts[side][p]->SetBitmapFont(form->GLWindowsBitmapFont2);
+        }
+    form->fillefflist();
+    form->ShowChEffects();
+    const TGLHUDText& counter = *form->effecttexts[1][1];
+    ASSERT_TRUE(counter.Visible());
+    const float end = counter.Position()->X() + counter.BitmapFont()->CalcStringWidth(counter.Text());
+    ASSERT_GT(end, 90.0f);
+    Frames(1, 0.05);
+    EXPECT_GT(form->battle_message->Position()->X(), end);
+    clearbtlmsgs();
+}
+
 // The short log's entries are wrapped to its box once: no line but an entry's last leaves room for the next word,
 // as the log's own breaks for a wider box left ("Character" alone on a line), pushing the turn's older play out.
 TEST_F(Display, TheShortLogWrapsItsEntriesToTheBoxOnly)

@@ -217,7 +217,8 @@ TEST_F(Hand, TheDescriptionListsTheSkillThePropertiesAndTheCosts)
     c.hpc = 1;
     EXPECT_EQ(form->ShowCardInfo(4), "") << "not owned";
     Own(player, {4, 5});
-    EXPECT_EQ(form->ShowCardInfo(4), "s210: s43\r\n\r\ns212\r\ns213: 5 - 9\r\ns216: 10%\r\ns219: 3 s215\r\n"
+    // The damage a play deals, its roll giving 5 to 8 before the skill and attributes, none here.
+    EXPECT_EQ(form->ShowCardInfo(4), "s210: s43\r\n\r\ns212\r\ns213: 5 - 8\r\ns216: 10%\r\ns219: 3 s215\r\n"
                                      "s311: Herb (2)\r\n\r\ns220\r\ns215: 4\r\ns214: 1\r\n");
     EXPECT_EQ(form->ShowCardInfo(5), "s210: s40\r\n\r\ns212\r\n-\r\n\r\ns220\r\n-\r\n");
     EXPECT_EQ(form->ShowCardInfo(1001), "");

@@ -1,0 +1,279 @@
+// Every card of the demo adventure says what it does. For players with and without skill, attributes, element,
+// effects and stance, against enemies with and without armour, species and element, a card's description gives
+// what its plays do: the least and the most damage of many rolled plays (its target's and, for an area card, every
+// other enemy's), an expected damage between them, the heal, mana, hit-point cost and the rounds and strength of the
+// effect its bearer gets. A card's face gives the plays of a player without skill or attributes against an enemy
+// without armour, and marks every number skill raises with "+ bonus".
+#include "UGH_main.h"
+
+#include "DemoContent.h"
+#include "DemoOutput.h"
+#include "DemoSources.h"
+#include "RandomGenerator.h"
+#include "UGH_cardimage.h"
+#include "UGH_data.h"
+
+#include "MainWindowLevel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The whole numbers written in text, without their signs.
+std::vector<int32_t> Numbers(const std::string& text)
+{
+    std::vector<int32_t> numbers;
+    for (size_t at = 0; at < text.size();) {
+        if (!std::isdigit(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        numbers.push_back(std::stoi(text.substr(at, end - at)));
+        at = end;
+    }
+    return numbers;
+}
+
+// The line of text that starts with start, empty when there is none.
+std::string LineStarting(const std::string& text, const std::string& start)
+{
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find("\r\n", at), text.size());
+        if (text.compare(at, start.size(), start) == 0) return text.substr(at, end - at);
+        at = end + 2;
+    }
+    return "";
+}
+
+// The line after the one that starts with start.
+std::string LineAfter(const std::string& text, const std::string& start)
+{
+    const std::string line = LineStarting(text, start);
+    if (line.empty()) return "";
+    const size_t next = text.find(line) + line.size() + 2;
+    return next < text.size() ? text.substr(next, text.find("\r\n", next) - next) : "";
+}
+
+// What the plays of one card did, over all its rolls.
+struct TPlays {
+    int32_t leastTarget = INT32_MAX, mostTarget = INT32_MIN, leastOthers = INT32_MAX, mostOthers = INT32_MIN;
+    int32_t heal = 0, mana = 0, hpcost = 0, rounds = 0, strength = 0;
+};
+
+constexpr int32_t cEnemyHp = 1000, cPlayerHp = 100, cPlayerMana = 1000;
+
+class DemoCardTexts : public MainWindowLevel {
+protected:
+    void SetUp() override
+    {
+        MainWindowLevel::SetUp();
+        const TDemoContent content = ReadContent(MIREFALL_DEMO_SOURCES);
+        for (size_t id = 0; id < content.cards.size(); ++id) cards[static_cast<int32_t>(id)] = content.cards[id].record;
+        cardcount = static_cast<int32_t>(content.cards.size());
+        monsterlist = content.monsters;
+        const std::string strings = std::string(MIREFALL_DEMO_SOURCES) + "/text/en/strings.src";
+        folder.Write("text/en/strings.txt", CompileStrings(ReadSourceFile(strings), strings));
+        fillstrarr("en", strarr);
+        seteffectpolarity();
+        btlmode = true;
+        btltarget = 0;
+    }
+    void TearDown() override
+    {
+        btlmode = false;
+        stance = 0;
+        MainWindowLevel::TearDown();
+    }
+
+    // A demo monster by its name, with hit points that no play ends.
+    character Monster(const std::string& name) const
+    {
+        for (const TDemoEntry<character>& entry : monsterlist)
+            if (entry.record.name == name) {
+                character m = entry.record;
+                m.hp = m.hpmax = cEnemyHp;
+                return m;
+            }
+        ADD_FAILURE() << name;
+        return {};
+    }
+
+    // The player and the enemies as each play starts: the target in slot 0, another enemy in slot 1.
+    void Meet(const character& hero, const character& enemy, int32_t cid)
+    {
+        player = hero;
+        player.name = "Hero";
+        player.hp = cPlayerHp;
+        player.hpmax = 100000;
+        player.mana = cPlayerMana;
+        player.manamax = 100000;
+        player.spellbook[cid] = true;
+        player.hand[0] = cid;
+        opponent = enemy;
+        btlslots[0] = btlslots[1] = enemy;
+        btlslots[1].name = "Other";
+        if (cards[cid].consumes >= 0) items[cards[cid].consumes].count = 1000;
+    }
+
+    // Plays card cid plays times from the same start with different rolls.
+    TPlays Play(const character& hero, const character& enemy, int32_t cid, int32_t plays)
+    {
+        const card& c = cards[cid];
+        TPlays result;
+        for (int32_t seed = 1; seed <= plays; ++seed) {
+            Meet(hero, enemy, cid);
+            SetRandSeed(static_cast<uint32_t>(seed) * 7919u);
+            form->UseCard(0, 0, player, opponent);
+            const int32_t target = cEnemyHp - opponent.hp, others = cEnemyHp - btlslots[1].hp;
+            result.leastTarget = std::min(result.leastTarget, target);
+            result.mostTarget = std::max(result.mostTarget, target);
+            result.leastOthers = std::min(result.leastOthers, others);
+            result.mostOthers = std::max(result.mostOthers, others);
+            result.hpcost = c.hpc > 0 ? RoundInteger(static_cast<double>(c.hpc) / (form->CheckCodedPerkEff(hero, 19) + 1)) : 0;
+            result.heal = player.hp - cPlayerHp + result.hpcost;
+            result.mana = player.mana - cPlayerMana + (player.e[2] == 0 ? c.mc : 0);
+            if (c.addeffect >= 1 && c.addeffect <= 24) {
+                const character& bearer = c.effdir == 0 ? player : opponent;
+                const character& before = c.effdir == 0 ? hero : enemy;
+                result.rounds = bearer.e[c.addeffect - 1] - (c.accum ? before.e[c.addeffect - 1] : 0);
+                result.strength = bearer.estr[c.addeffect - 1] - (c.accum ? before.estr[c.addeffect - 1] : 0);
+            }
+        }
+        return result;
+    }
+
+    std::vector<TDemoEntry<character>> monsterlist;
+};
+
+// The players: one without skill or attributes; one with skills, attributes and the water element; the same
+// fighting in the attacking stance under Might, Keen edge and Fury.
+std::vector<character> Players()
+{
+    character plain;
+    character skilled = plain;
+    skilled.sword = 12;
+    skilled.bow = 10;
+    skilled.magic = 14;
+    skilled.armor = 8;
+    skilled.strength = 4;
+    skilled.intelligence = 6;
+    skilled.speed = 3;
+    skilled.endurance = 5;
+    skilled.element = 3;
+    character boosted = skilled;
+    boosted.e[15] = 3; // Might
+    boosted.estr[15] = 30;
+    boosted.e[14] = 2; // Keen edge
+    boosted.estr[14] = 50;
+    boosted.e[1] = 2; // Fury
+    return {plain, skilled, boosted};
+}
+
+TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
+{
+    const std::vector<character> players = Players();
+    struct Meeting {
+        const char* what;
+        const character& hero;
+        character enemy;
+        int32_t stance;
+    };
+    character unarmed;
+    unarmed.name = "Dummy";
+    unarmed.spec = 1;
+    unarmed.hp = unarmed.hpmax = cEnemyHp;
+    const Meeting meetings[] = {
+        {"a player without skill against an enemy without armour", players[0], unarmed, 0},
+        {"a skilled player against a bog troll", players[1], Monster("Bog troll"), 0},
+        {"a skilled player against a marsh wisp", players[1], Monster("Marsh wisp"), 0},
+        {"a boosted player attacking the undead", players[2], Monster("Rattling skeleton"), 1},
+    };
+    for (int32_t cid = 0; cid < cardcount; ++cid) {
+        const card& c = cards[cid];
+        for (const Meeting& m : meetings) {
+            SCOPED_TRACE(c.name + ", " + m.what);
+            stance = m.stance;
+            Meet(m.hero, m.enemy, cid);
+            const std::string info = form->ShowCardInfo(cid);
+            const bool damages = c.dmgph > 0 || c.dmgperc > 0;
+            const std::string damage = LineStarting(info, "Damage: ");
+            const TPlays plays = Play(m.hero, m.enemy, cid, damages ? 200 : 1);
+
+            if (damages) {
+                // "least - most", or one number when they are the same; an area card's other enemies after a comma.
+                const auto span = [](const std::string& part) {
+                    const std::vector<int32_t> n = Numbers(part);
+                    return n.empty() ? std::pair{-1, -1} : std::pair{n.front(), n.back()};
+                };
+                const size_t comma = damage.find(", ");
+                EXPECT_EQ(span(damage.substr(0, comma)), std::pair(plays.leastTarget, plays.mostTarget)) << info;
+                EXPECT_LE(Numbers(damage.substr(0, comma)).size(), 2u) << info;
+                if (c.AOE) {
+                    ASSERT_NE(comma, std::string::npos) << info;
+                    EXPECT_EQ(span(damage.substr(comma)), std::pair(plays.leastOthers, plays.mostOthers)) << info;
+                }
+                const std::vector<int32_t> expected = Numbers(LineStarting(info, "Expected damage: "));
+                ASSERT_FALSE(expected.empty()) << info;
+                EXPECT_GE(expected.front(), plays.leastTarget) << info;
+                EXPECT_LE(expected.front(), plays.mostTarget) << info;
+            } else {
+                EXPECT_EQ(damage, "") << info;
+                EXPECT_EQ(plays.mostTarget, 0);
+            }
+            if (c.addhp > 0) EXPECT_EQ(Numbers(LineStarting(info, "Heals: ")), std::vector<int32_t>{plays.heal}) << info;
+            if (c.addmp > 0) EXPECT_EQ(Numbers(LineStarting(info, "Restores: ")), std::vector<int32_t>{plays.mana}) << info;
+            if (c.hpc > 0) EXPECT_EQ(Numbers(LineStarting(info, "Hit points: ")), std::vector<int32_t>{plays.hpcost}) << info;
+            if (c.addeffect > 0) {
+                const std::string effect = LineStarting(info, "Effect: ");
+                EXPECT_EQ(Numbers(effect), plays.rounds > 0 ? std::vector<int32_t>{plays.rounds} : std::vector<int32_t>{})
+                    << info;
+                // The line under it says what the strength of an effect that stays does, for a type where it does
+                // anything.
+                const std::vector<int32_t> amount = Numbers(LineAfter(info, "Effect: "));
+                if (!amount.empty() && plays.rounds > 0) EXPECT_EQ(amount.front(), plays.strength) << info;
+            }
+
+            if (&m.hero != &players[0] || m.enemy.name != "Dummy") continue;
+            // The face: the card's own numbers are those of a player without skill against an enemy without armour.
+            const TCardStyle style{nullptr, nullptr, &strarr, "en"};
+            for (const TCardLine& line : CardFaceLines(c, style)) {
+                const std::vector<int32_t> numbers = Numbers(line.Text);
+                const bool raised = line.Text.find(" + bonus") != std::string::npos;
+                if (line.Text.starts_with("Damage: ") && raised) {
+                    // The roll's span before the area share, the share of the target's hit points and a drain.
+                    const int32_t percent = c.dmgperc * cEnemyHp / 100 + (c.addeffect == 12 ? plays.strength : 0);
+                    const auto dealt = [&](int32_t d) { return c.AOE ? RoundInteger((d + percent) / 5.0) : d + percent; };
+                    EXPECT_EQ(dealt(numbers.front()), plays.leastTarget) << line.Text;
+                    EXPECT_EQ(dealt(numbers.size() > 1 ? numbers[1] : numbers[0]), plays.mostTarget) << line.Text;
+                } else if (line.Text.starts_with("Damage: ") && c.dmgph <= 0) {
+                    EXPECT_EQ(numbers.front() * cEnemyHp / 100, plays.mostTarget) << line.Text;
+                } else if (line.Text.ends_with("HP + bonus")) {
+                    EXPECT_EQ(numbers, std::vector<int32_t>{plays.heal}) << line.Text;
+                } else if (line.Text.ends_with("Mana + bonus")) {
+                    EXPECT_EQ(numbers, std::vector<int32_t>{plays.mana}) << line.Text;
+                } else if (line.BesideIcon) {
+                    EXPECT_TRUE(raised) << line.Text;
+                    std::vector<int32_t> said = numbers;
+                    if (plays.rounds > 0) {
+                        ASSERT_FALSE(said.empty()) << line.Text;
+                        EXPECT_EQ(said.back(), plays.rounds) << line.Text;
+                        EXPECT_NE(line.Text.find(std::to_string(plays.rounds) + " rounds"), std::string::npos) << line.Text;
+                        said.pop_back();
+                    }
+                    if (!said.empty() && plays.rounds > 0) EXPECT_EQ(said.front(), plays.strength) << line.Text;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
