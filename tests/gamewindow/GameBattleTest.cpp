@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -322,6 +323,18 @@ TEST_F(GameBattle, KeysAndClicksMadeWhileWalkingPlayNoCardInTheBattleTheStepBegi
     const int32_t chosen = player.hand[0];
     Click(10);
     EXPECT_EQ(lastplayercard, chosen) << "a click on the card plays it";
+
+    // In a trance the next click loses the turn, and the short log says so.
+    for (int frame = 0; frame < cFrameLimit && btlmode && !(PlayersMove() && !rfmode); ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        StepFrames(1, cFrame);
+    }
+    ASSERT_TRUE(PlayersMove());
+    player.e[22] = 2;
+    Click(10);
+    EXPECT_EQ(btlmsgs, std::vector<std::string>{player.name + " " + strarr[cLostTurnText] + " (" + strarr[343] + ")."});
+    StepFrames(1, cFrame);
+    Picture("lost-turn");
     PressKey(VK_F1 + 11);
     StepFrames(1, cFrame);
     AnswerRequests();
