@@ -32,6 +32,10 @@ constexpr std::array<TBodyPartKind, 5> cBodyParts = {{{"face", "head_", 3, 2},
                                                       {"torso", "torso_", -1, -1},
                                                       {"hat", "hat_", 1, 0}}};
 constexpr int32_t cTorso = 3;
+
+// The frame routine's blocks b1..b8 by what they run.
+constexpr const char* cBlockCaptions[] = {"b1 scripts, camera", "b2 item list", "b3 battle view", "b4 request, panel",
+                                          "b5 battle, music",   "b6 HUD",       "b7 minimap, perks", "b8 buttons, roam"};
 // The torso's proportions are whole numbers; the other parts' sizes and places on the paper doll are reals.
 constexpr TBoxRange cTorsoSize{1, 100000};
 constexpr TRealRange cPartSize{0, 100000}, cPartPlace{-100000, 100000};
@@ -98,7 +102,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
     for (int32_t k = 1; k <= 8; ++k) {
         TCheckBox*& box = *blocks[k - 1];
         box = MakeControl<TCheckBox>(this, GroupBox1, 8 + (k - 1) / 4 * 88, 20 + (k - 1) % 4 * 23, 84, 19);
-        box->SetCaption("CheckBox" + IntToStr(k));
+        box->SetCaption(cBlockCaptions[k - 1]);
         box->SetChecked(true);
         box->OnClick = [box, k](TObject*) { cadblocks[k] = box->Checked(); };
     }

@@ -33,7 +33,7 @@ const TBoxChoice cCutOff{[](int32_t angle) { return (angle >= 0 && angle <= 90) 
                          "a whole number from 0 to 90, or 180"};
 constexpr TRealRange cExponent{0, 128};
 
-// In the order "wtite" writes them; the type, between position and spot direction, cannot be refused.
+// In the order "write" writes them; the type, between position and spot direction, cannot be refused.
 const std::array<TLightBox, 21> cLightBoxes{{
     {&TForm17::Edit1, "ambient r", &lightslot::ar, 255, cColour},
     {&TForm17::Edit2, "ambient g", &lightslot::ag, 255, cColour},
@@ -58,7 +58,7 @@ const std::array<TLightBox, 21> cLightBoxes{{
     {&TForm17::Edit21, "lightgroup", &lightslot::lgroup, 1, cLightGroup},
 }};
 
-// The box after which "wtite" writes the type: position z.
+// The box after which "write" writes the type: position z.
 constexpr std::size_t cTypeAfter = 14;
 
 const std::array<bool lightslot::*, 3> cLightChecks{&lightslot::shining, &lightslot::persists, &lightslot::external};
@@ -137,7 +137,7 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner)
         return b;
     };
     Button1 = button(496, 6, "read", &TForm17::Button1Click);
-    Button2 = button(316, 374, "wtite", &TForm17::Button2Click);
+    Button2 = button(316, 374, "write", &TForm17::Button2Click);
     Button3 = button(386, 374, "process", &TForm17::Button3Click);
     Button4 = button(456, 374, "act cell", &TForm17::Button4Click);
     Button5 = button(530, 374, "drop to fme", &TForm17::Button5Click);

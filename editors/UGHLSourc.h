@@ -21,7 +21,7 @@ public:
     void ListBox1Click(TObject* Sender);
     // "read": the boxes from slot "id" (0..19; another number is refused and marked).
     void Button1Click(TObject* Sender);
-    // "wtite": every box is read first; only when all hold numbers (and "id" a slot) is slot "id" written, then
+    // "write": every box is read first; only when all hold numbers (and "id" a slot) is slot "id" written, then
     // the list is made again. The attenuations take 0 and more, the spot cut-off 0 to 90 or 180 and the spot
     // exponent 0 to 128, as OpenGL does. The first refused box is named in a message and nothing is written.
     void Button2Click(TObject* Sender);
@@ -46,7 +46,7 @@ public:
     TComboBox* ComboBox1 = nullptr;
     // "visible", "persists", "external".
     TCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
-    // "read", "wtite", "process", "act cell", "drop to fme".
+    // "read", "write", "process", "act cell", "drop to fme".
     TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;
     TGroupBox* GroupBox1 = nullptr; // "position"
 };

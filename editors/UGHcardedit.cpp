@@ -84,7 +84,7 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
     LabeledEdit6 = MakeLabeled(this, "addmp", 64, 136, 48);
     LabeledEdit7 = MakeLabeled(this, "add effect", 120, 136, 56);
     ComboBox3 = MakeControl<TComboBox>(this, this, 184, 136, 120, 23);
-    ComboBox3->SetText("ComboBox3");
+    ComboBox3->SetText("--none--");
 
     LabeledEdit8 = MakeLabeled(this, "effect length", 8, 176, 72);
     LabeledEdit12 = MakeLabeled(this, "effect strgth", 88, 176, 72);

@@ -359,7 +359,7 @@ TEST_F(EditorBoxes, EveryValueBoxIsCheckedByItsSaveOrApplyAndRefusedValuesWriteN
                   return s == std::tuple{startx, starty, exitx, exity, startdir};
               }; }},
         {&m, "free sprite set", click(m.Button7), spriteBoxes, Unchanged(freesprites)},
-        {&l, "wtite", click(l.Button2), slotBoxes, Unchanged(levellights)},
+        {&l, "write", click(l.Button2), slotBoxes, Unchanged(levellights)},
         {&f, "set", click(f.Button1), meshBoxes, Unchanged(mapfreemeshes)},
         {&f, "attach light do", click(f.Button10), Range({{f.Edit14, "attach light"}}, 0, 19), Unchanged(levellights)},
         {&f, "clone", click(f.Button13), Range({{f.Edit25, "clone"}}, 0, 200), Unchanged(mapfreemeshes)},
