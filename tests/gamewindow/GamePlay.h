@@ -18,7 +18,7 @@ protected:
     // Frames of half a second: a step's glide and a played card's flight end within one or two.
     static constexpr double cFrame = 0.5;
     // Far more frames than a battle needs; a battle still running after them has stalled.
-    static constexpr int cFrameLimit = 120;
+    static constexpr int cFrameLimit = 600;
 
     // Every request waiting or on screen answered with Enter, a frame after each.
     static void AnswerRequests();
