@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "UGH_tables.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -206,6 +207,8 @@ extern int32_t curmx, prevmx;
 extern int32_t topcamh, edcurx, edcury;
 // Event scripts start event scripts of their own at most this deep.
 constexpr int32_t cEventNesting = 8;
+// Steps pressed during a glide that wait their turn; a press beyond them is dropped.
+constexpr int32_t cStepsAhead = 4;
 
 // Field ps of a sprite-list line (commas separate the fields, counted from 0). Fields 1..3 (purpose, size, size2)
 // that are empty or no integer give "-1", "10" and "15".
@@ -713,10 +716,13 @@ public:
     void UpdateJournal(int32_t j);
     bool CheckJournalUnlocked(int32_t j);
     void ClearJournal();
-    // Queues journal page p (of jseq) as a case-44 request; a missing page file shows a line naming it.
-    void OpenJPos(int32_t p);
-    // jpage + k, wrapping past either end, then that page.
+    // Queues journal page p (of jseq) as a case-44 request, the note after its page number; a missing page file
+    // shows a line naming it. The journal's box takes the width of its widest page.
+    void OpenJPos(int32_t p, const std::string& note = "");
+    // jpage + k, wrapping past either end and saying so, then that page.
     void ChangeJPage(int32_t k);
+    // The width of the box for the request on screen: a journal page's is the journal's, else GetRfWidth's.
+    int32_t RequestWidth();
     // The journal icon and the J key: its first page.
     void OpenJournal();
     // Queues "/text/credits.txt" as scroll pages; a missing file queues a page naming it.
@@ -864,11 +870,13 @@ public:
 
     // ---- Exploration (UGH_main_explore.cpp) ----
     // One step by (kx, ky) with rs drawn by the caller (0..119 - encsteps; 5 or less may bring an encounter).
-    // Refused silently when the target is impassable or outside the map or an edge of the player's cell blocks
-    // it. While the camera still glides from the previous step the step waits (the latest one only) and is
-    // taken when the glide ends, unless a message, a battle or another level came first.
-    void MovePlayer(int32_t kx, int32_t ky, int32_t rs);
-    // The waiting step, once the camera stands on the player's cell (PositionCamera calls it last).
+    // Refused when the target is impassable or outside the map or an edge of the player's cell blocks it; a
+    // closed door or chest in the way says how it opens. While the camera still glides from the previous step,
+    // or earlier steps wait, the step waits behind them (up to cStepsAhead) and is taken in its turn when the
+    // glide ends, unless a message, a battle or another level came first. A repeat of a held key waits only when
+    // no step waits yet, so that the player stops soon after the key is let go.
+    void MovePlayer(int32_t kx, int32_t ky, int32_t rs, bool repeat = false);
+    // The first waiting step, once the camera stands on the player's cell (PositionCamera calls it last).
     void TakePendingStep();
     // Turns by sd quarter turns, wrapping modulo 4; PlayerTurnC only when CheckMoveConds holds.
     void PlayerTurn(int32_t sd);
@@ -1283,12 +1291,19 @@ protected:
     void WndProc(TMessage& Message) override;
 
 private:
-    // A step asked for while the camera still glided from the one before, taken once the glide ends (the latest
-    // one only; UGH_main_explore.cpp).
+    // Steps asked for while the camera still glided from the one before, in the order they were asked, each
+    // taken once the glide before it ends (UGH_main_explore.cpp).
     struct TPendingStep {
-        bool waiting = false;
         int32_t kx = 0, ky = 0, rs = 0, serial = 0;
-    } pendingstep;
+    };
+    std::array<TPendingStep, cStepsAhead> pendingsteps{};
+    int32_t pendingstepcount = 0;
+    // One step by (kx, ky) now, the camera standing on the player's cell.
+    void TakeStep(int32_t kx, int32_t ky, int32_t rs);
+    // What a search of (x, y) finds: its search script, then the event's or the standard texts.
+    void SearchCell(int32_t x, int32_t y);
+    // Tells why a step toward a closed door or chest at (x, y) did not go through.
+    void TellClosedWay(int32_t x, int32_t y);
 
     // Builds the window's components and scene objects from the scene table (UGH_main_scene.cpp).
     void BuildScene();

@@ -116,19 +116,48 @@ void TForm1::GetDirsFromLookside(int32_t ls, int32_t& dirx, int32_t& diry)
     diry = steps[ls][1];
 }
 
-void TForm1::MovePlayer(int32_t kx, int32_t ky, int32_t rs)
+void TForm1::MovePlayer(int32_t kx, int32_t ky, int32_t rs, bool repeat)
 {
-    const int32_t tx = playerx + kx, ty = playery + ky;
-    if (!InMap(playerx, playery) || !InMap(tx, ty) || !levelgrid[tx][ty].passable) return;
-    if (!EdgeOpen(levelgrid[playerx][playery], kx, ky)) return;
-    // The glide of the previous step ends first, so that a held key steps at the pace of movespeed; a key pressed
-    // meanwhile is not lost: its step waits for the glide to end.
+    // The glide of the previous step ends first, so that a held key steps at the pace of movespeed; keys pressed
+    // meanwhile are not lost: their steps wait, in order, each for the glide before it to end. Where a waiting
+    // step leads is known only once the steps before it are taken.
     const TGLCoordinates* camera = mcam->Position();
-    if (camera->X() != static_cast<float>(camtx) || camera->Y() != static_cast<float>(camty)) {
-        pendingstep = {true, kx, ky, rs, levelserial};
+    const bool gliding = camera->X() != static_cast<float>(camtx) || camera->Y() != static_cast<float>(camty);
+    if (gliding || pendingstepcount > 0) {
+        if (pendingstepcount < cStepsAhead && !(repeat && pendingstepcount > 0))
+            pendingsteps[pendingstepcount++] = {kx, ky, rs, levelserial};
         return;
     }
-    pendingstep.waiting = false;
+    TakeStep(kx, ky, rs);
+}
+
+void TForm1::TellClosedWay(int32_t x, int32_t y)
+{
+    const lcell& cell = levelgrid[x][y];
+    if (!(cell.door || cell.chest) || cell.passable) return;
+    // Space opens what stands in front; a lock says which key it needs, and whether the player has one.
+    if (cell.power == 0) {
+        ShowMessagePair(cell.door ? 433 : 435, cell.door ? 434 : 436);
+    } else if (cell.power == 1 || cell.power == 2) {
+        const bool silver = cell.power == 1;
+        if ((silver ? keys1 : keys2) > 0) {
+            ShowMessagePair(silver ? 19 : 21, silver ? 431 : 432);
+        } else {
+            // The texts an opening without the key gives: 20 and 22 for doors, 23 and 24 for chests.
+            ShowMessagePair(silver ? 19 : 21, cell.door ? (silver ? 20 : 22) : (silver ? 23 : 24));
+            DoSound("snd_locked");
+        }
+    }
+}
+
+void TForm1::TakeStep(int32_t kx, int32_t ky, int32_t rs)
+{
+    const int32_t tx = playerx + kx, ty = playery + ky;
+    if (!InMap(playerx, playery) || !InMap(tx, ty) || !EdgeOpen(levelgrid[playerx][playery], kx, ky)) return;
+    if (!levelgrid[tx][ty].passable) {
+        TellClosedWay(tx, ty);
+        return;
+    }
 
     lastpx = playerx;
     lastpy = playery;
@@ -274,15 +303,19 @@ void TForm1::PositionCamera(double deltatime)
 
 void TForm1::TakePendingStep()
 {
-    if (!pendingstep.waiting) return;
+    if (pendingstepcount == 0) return;
     const TGLCoordinates* camera = mcam->Position();
     if (camera->X() != static_cast<float>(camtx) || camera->Y() != static_cast<float>(camty)) return;
-    pendingstep.waiting = false;
-    // What the step before brought comes first: a message, a battle, another level, the map editor's view.
-    if (!CheckMoveConds() || rfqueue[1].active || battlelist[0] != -2 || editview ||
-        pendingstep.serial != levelserial)
+    const TPendingStep step = pendingsteps[0];
+    std::copy(pendingsteps.begin() + 1, pendingsteps.begin() + pendingstepcount, pendingsteps.begin());
+    --pendingstepcount;
+    // What the step before brought comes first, and the steps still waiting go: a message, a battle, another
+    // level, the map editor's view.
+    if (!CheckMoveConds() || rfqueue[1].active || battlelist[0] != -2 || editview || step.serial != levelserial) {
+        pendingstepcount = 0;
         return;
-    MovePlayer(pendingstep.kx, pendingstep.ky, pendingstep.rs);
+    }
+    TakeStep(step.kx, step.ky, step.rs);
 }
 
 void TForm1::PositionLight()
@@ -582,7 +615,28 @@ void TForm1::RunEventScript(int32_t x, int32_t y)
 
 // ---- Searching ----
 
+namespace {
+
+// The requests waiting in the queue.
+int32_t WaitingRequests()
+{
+    int32_t k = 1;
+    while (k <= rfqueue.High() && rfqueue[k].active) ++k;
+    return k - 1;
+}
+
+} // namespace
+
 void TForm1::PlayerSearch(int32_t x, int32_t y)
+{
+    // A search always answers: when neither the cell's search script nor the standard texts said anything (a
+    // barrel, a cell beyond the map, a script that found nothing), the player hears that there is nothing.
+    const int32_t waiting = WaitingRequests();
+    SearchCell(x, y);
+    if (WaitingRequests() == waiting) ShowMessagePair(79, 430);
+}
+
+void TForm1::SearchCell(int32_t x, int32_t y)
 {
     if (!InMap(x, y)) return;
     if (!RunScriptFile("\\levels\\" + mapid + "\\sscript_" + std::to_string(x) + "_" + std::to_string(y) + ".txt"))

@@ -189,7 +189,7 @@ void TForm1::ProcessRequestForm()
     if (rfpos == 1 || rfcase == 25) PlaceHUD(reqform, scrw / 2.0f, reqform->Height() / 2 + 10);
     std::string material = scroll ? "rf_scrollbg" : "ui_bg";
     bool dark = scroll; // black writing on parchment and pictures, else white
-    float width = std::min<float>(std::max<float>(GetRfWidth(rftext), baseWidth), scrw);
+    float width = std::min<float>(std::max<float>(RequestWidth(), baseWidth), scrw);
     float height = std::min<float>(baseHeight, scrh - 100);
     if (rfcase == 11) {
         material = rfimg;

@@ -9,6 +9,7 @@
 #include "GLHUDObjects.h"
 #include "GLShadowVolume.h"
 #include "GLWin32Viewer.h"
+#include "KeyState.h"
 #include "RandomGenerator.h"
 #include "SysUtils.h"
 #include "TextEncoding.h"
@@ -45,19 +46,23 @@ bool Always(TShiftState) { return true; }
 bool NoModeSet(TShiftState) { return TForm1::CheckMoveConds(); }
 bool RequestShown(TShiftState) { return rfmode; }
 bool NameEntry(TShiftState) { return rfmode && rfcase == 0; }
+bool JournalShown(TShiftState) { return rfmode && rfcase == 44; }
 bool InBattle(TShiftState) { return btlmode; }
 bool InPlayersTurn(TShiftState) { return btlmode && PlayersTurn(); }
 bool EditView(TShiftState) { return editview; }
 bool CharacterScreenAllowed(TShiftState Shift) { return !Shift.Contains(ssShift) && !mmmode && !chargen; }
 
-void StepForward(TForm1& form, int32_t r)
+// A step key is held down since its last press: a further press is the keyboard's repeat, which must not pile up
+// steps that go on after the key is let go.
+bool stepkeyheld = false;
+
+void Step(TForm1& form, int32_t sign, int32_t r)
 {
-    if (TForm1::CheckMoveConds()) form.MovePlayer(lookdirx, lookdiry, r);
+    if (TForm1::CheckMoveConds()) form.MovePlayer(sign * lookdirx, sign * lookdiry, r, stepkeyheld);
+    stepkeyheld = true;
 }
-void StepBack(TForm1& form, int32_t r)
-{
-    if (TForm1::CheckMoveConds()) form.MovePlayer(-lookdirx, -lookdiry, r);
-}
+void StepForward(TForm1& form, int32_t r) { Step(form, 1, r); }
+void StepBack(TForm1& form, int32_t r) { Step(form, -1, r); }
 void TurnRight(TForm1& form, int32_t) { form.PlayerTurnC(1); }
 void TurnLeft(TForm1& form, int32_t) { form.PlayerTurnC(-1); }
 
@@ -100,8 +105,11 @@ const TKeyRow cKeyDownRows[] = {
     {VK_DOWN, Always, StepBack},
 };
 
+// The journal's key, which opens it and closes it again.
+constexpr std::u16string_view cJournalKeys = u"Jj\u041E\u043E";
+
 const TCharRow cKeyPressRows[] = {
-    {u"Jj\u041E\u043E", [](TForm1& form, int32_t) { form.ClickGButton(54); }},
+    {cJournalKeys, [](TForm1& form, int32_t) { form.ClickGButton(54); }},
     {u"Mm\u042C\u044C", [](TForm1&, int32_t) { minimapon = !minimapon; }},
     {u"Dd\u0412\u0432", [](TForm1& form, int32_t) {
          if (TForm1::CheckMoveConds()) form.PlayerTurn(1);
@@ -139,6 +147,7 @@ const TKeyRow cKeyUpRows[] = {
     {VK_F1 + 8, Always, SwitchShadows},
     {VK_F1 + 9, Always, ShowModes},
     {VK_TAB, CharacterScreenAllowed, [](TForm1& form, int32_t) { form.OpenUI(false); }},
+    {VK_ESCAPE, JournalShown, [](TForm1& form, int32_t) { form.RequestFormSecond(); }},
     {VK_ESCAPE, Always, [](TForm1& form, int32_t) { form.ToggleMenu(); }},
     {VK_RIGHT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(1); }},
     {VK_LEFT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(-1); }},
@@ -214,6 +223,7 @@ void TForm1::FormKeyPress(TObject*, char16_t& Key)
     if (rfmode) {
         // The name entry takes every character typed, control characters too; OK drops the line breaks.
         if (rfcase == 0) rftext += Utf16ToUtf8(std::u16string_view(&Key, 1));
+        if (JournalShown({}) && cJournalKeys.find(Key) != std::u16string_view::npos) RequestFormSecond();
         return;
     }
     for (const TCharRow& row : cKeyPressRows) {
@@ -227,6 +237,9 @@ void TForm1::FormKeyUp(TObject*, uint16_t& Key, TShiftState Shift)
 {
     // This draw only advances the sequence.
     Random(difficulty - encsteps + 120);
+    // The keyboard's repeat sends releases too, while the key stays down.
+    if ((Key == VK_UP || Key == VK_DOWN || Key == 'W' || Key == 'S') && GetAsyncKeyState(Key) >= 0)
+        stepkeyheld = false;
     RunKeyRows(cKeyUpRows, *this, Key, Shift, 0);
     uirefresh = true;
 }

@@ -107,6 +107,8 @@ std::string KindName(int32_t itmtype)
     case 1: return strarr[203];
     case 2: return strarr[204];
     case 3: return strarr[7];
+    // Worn on the head: a hat's kind line was left blank.
+    case 4: return strarr[480];
     default: return "";
     }
 }
@@ -225,11 +227,12 @@ std::string TForm1::ShowItemInfo(int32_t iuc, bool showdesc)
         text += strarr[395] + ": " + name + cCRLF;
     }
     if (it.rq_spec != -1) text += strarr[396] + ": " + std::to_string(it.rq_spec) + cCRLF;
-    // Requirements listed and met are ticked; an item without any says so.
+    // Requirements listed and met are said to be met (a lone tick read as a stray letter); an item without any
+    // says so.
     if (text.size() == requirementsAt)
         text += std::string("-") + cCRLF;
     else if (checkitemreqirements(iuc))
-        text += std::string("V") + cCRLF;
+        text += strarr[481] + cCRLF;
 
     if (showdesc) {
         const std::string fileName = GamePath("\\text\\" + lng + "\\desc\\item_" + std::to_string(iuc) + ".txt");

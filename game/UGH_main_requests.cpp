@@ -20,6 +20,15 @@ int32_t jpage = 0;
 
 namespace {
 
+// The width of the journal's box, its widest page, so that the box and its buttons keep their place from page to
+// page; for the page last queued, by its text as shown.
+int32_t jwidth = 0;
+std::string jwidthtext;
+
+} // namespace
+
+namespace {
+
 // The characters that end a name token.
 constexpr std::string_view cTokenDelimiters = " ,;:\"`*!@#$%^&()-_+=|/?\\.";
 
@@ -90,8 +99,16 @@ int32_t TForm1::GetRfWidth(const std::string& text)
 void TForm1::ShowRequestForm(const std::string& rttl, const std::string& rtext, int32_t rtype, int32_t rcase,
                              int32_t rpos, const std::string& rimg)
 {
+    // A request already on screen or waiting is not asked twice: a key held or pressed again (a save refused,
+    // a locked door) would pile up forms the player must answer one by one.
+    const auto same = [&](const std::string& title, const std::string& text, int32_t type, int32_t fcase, int32_t pos,
+                          const std::string& img) {
+        return title == rttl && text == rtext && type == rtype && fcase == rcase && pos == rpos && img == rimg;
+    };
+    if (rfmode && rfcase != 0 && same(rftitle, rftext, rftype, rfcase, rfpos, rfimg)) return;
     for (int32_t k = 1; k <= rfqueue.High(); ++k) {
         rqftp& slot = rfqueue[k];
+        if (slot.active && same(slot.ttl_text, slot.main_text, slot.tp, slot.fcase, slot.pos, slot.img)) return;
         if (slot.active) continue;
         slot.active = true;
         slot.ttl_text = rttl;
@@ -174,12 +191,9 @@ void TForm1::RequestFormOK()
     case 30:
         if (MayExit()) ExitGame();
         break;
-    case 44:
-        // The same page again.
-        OpenJPos(jpage);
-        break;
     default:
-        // 1 (a message), 5 and 99 (a card or an item gained), 10 (a scroll) and 11 (a picture) need nothing more.
+        // 1 (a message), 5 and 99 (a card or an item gained), 10 (a scroll), 11 (a picture) and 44 (a journal
+        // page, which OK closes as every other key that answers it) need nothing more.
         break;
     }
     rfmode = false;
@@ -212,9 +226,9 @@ bool TForm1::RequestFormButton(int32_t id)
     } else if (id == 49) {
         RequestFormSecond();
     } else if (id >= 55 && id <= 58) {
-        // The page just queued shows on the next frame.
-        ChangeJPage(cPageSteps[static_cast<std::size_t>(id - 55)]);
+        // The page shown goes first, then the one queued shows on the next frame.
         rfmode = false;
+        ChangeJPage(cPageSteps[static_cast<std::size_t>(id - 55)]);
     } else {
         return false;
     }
@@ -282,19 +296,33 @@ void TForm1::UpdateJournal(int32_t j)
     ShowRequestForm(strarr[389], strarr[390], 0, 1, 0, "");
 }
 
-void TForm1::OpenJPos(int32_t p)
+namespace {
+
+std::string JournalPage(int32_t n)
 {
-    if (jseq.empty()) ClearJournal();
-    std::string page;
     try {
-        page = getjrntext(jseq[p]);
+        return getjrntext(n);
     } catch (const EGameDataError& e) {
         GameLog("Journal: " + e.Message());
-        page = e.Message();
+        return e.Message();
     }
-    ShowRequestForm(strarr[389],
-                    strarr[391] + " " + std::to_string(p + 1) + "/" + std::to_string(jseq.size()) + "\r\n\r\n" + page,
-                    1, 44, 0, "");
+}
+
+} // namespace
+
+void TForm1::OpenJPos(int32_t p, const std::string& note)
+{
+    if (jseq.empty()) ClearJournal();
+    const std::string count = std::to_string(jseq.size());
+    const auto header = [&](const std::string& page, const std::string& with) {
+        return strarr[391] + " " + page + "/" + count + (with.empty() ? "" : "   " + with);
+    };
+    jwidth = GetRfWidth(header(count, LongestLine(strarr[437]).size() > LongestLine(strarr[438]).size() ? strarr[437]
+                                                                                                       : strarr[438]));
+    for (const int32_t n : jseq) jwidth = std::max(jwidth, GetRfWidth(JournalPage(n)));
+    const std::string text = header(std::to_string(p + 1), note) + "\r\n\r\n" + JournalPage(jseq[p]);
+    jwidthtext = preparerftext(text);
+    ShowRequestForm(strarr[389], text, 1, 44, 0, "");
 }
 
 void TForm1::ChangeJPage(int32_t k)
@@ -302,10 +330,22 @@ void TForm1::ChangeJPage(int32_t k)
     if (jseq.empty()) ClearJournal();
     const int32_t count = static_cast<int32_t>(jseq.size());
     jpage += k;
-    // Paging wraps round at either end.
-    if (k < 0 && jpage < 0) jpage = count - 1;
-    if (k > 0 && jpage > count - 1) jpage = 0;
-    OpenJPos(jpage);
+    // Paging wraps round at either end, and the page says so.
+    std::string note;
+    if (k < 0 && jpage < 0) {
+        jpage = count - 1;
+        note = strarr[438];
+    }
+    if (k > 0 && jpage > count - 1) {
+        jpage = 0;
+        note = strarr[437];
+    }
+    OpenJPos(jpage, note);
+}
+
+int32_t TForm1::RequestWidth()
+{
+    return rfcase == 44 && rftext == jwidthtext ? jwidth : GetRfWidth(rftext);
 }
 
 void TForm1::OpenJournal()

@@ -466,6 +466,22 @@ void TForm1::DrawMinimap(TBitmap& picture, bool hiddenPassages)
     TCanvas& canvas = *picture.Canvas();
     canvas.StretchDraw(TRect{0, 0, picture.Width(), picture.Height()}, &cells);
 
+    // The ways on that the player has seen, as the view marks them: a red ring on the exit, a blue one on each
+    // teleport.
+    canvas.Pen()->SetWidth(3);
+    canvas.Brush()->SetStyle(bsClear);
+    for (int32_t x = 0; x < columns; ++x) {
+        for (int32_t y = 0; y < rows; ++y) {
+            const lcell& cell = levelgrid[x][y];
+            const bool exit = x == exitx && y == exity, teleport = cell.trap && cell.traptype == 8;
+            if (!explored[x][y] || !(exit || teleport)) continue;
+            canvas.Pen()->SetColor(exit ? clRed : clBlue);
+            const int32_t left = x * cCellPixels, top = (mapmaxy - y) * cCellPixels;
+            canvas.Ellipse(left + 2, top + 2, left + cCellPixels - 2, top + cCellPixels - 2);
+        }
+    }
+    canvas.Brush()->SetStyle(bsSolid);
+
     // The player: a red disc inside the cell and a thick stroke toward the facing.
     const int32_t left = playerx * cCellPixels, top = (mapmaxy - playery) * cCellPixels;
     const int32_t half = cCellPixels / 2;

@@ -192,7 +192,25 @@ QImage Shield()
     return image;
 }
 
-// The marks of a generated level's start (green) and exit (red): a glowing ring on the floor.
+// A lever on a floor plate, its handle thrown forward: a cell whose event opens a way.
+QImage Lever()
+{
+    QImage image = Blank(cSprite, cSprite);
+    QPainter painter(&image);
+    Smooth(painter);
+    Glow(painter, QPointF(32, 40), 18, QColor(255, 210, 120, 120));
+    painter.setBrush(QColor(70, 66, 62));
+    painter.drawRect(QRectF(20, 56, 24, 8));
+    painter.setPen(QPen(QColor(120, 84, 48), 4, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(32, 58), QPointF(44, 26));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(200, 40, 30));
+    painter.drawEllipse(QPointF(45, 24), 5, 5);
+    return image;
+}
+
+// The marks of a generated level's start (green) and exit (red), and of a teleport (blue): a glowing ring on the
+// floor.
 QImage FloorMark(const QColor& colour)
 {
     QImage image = Blank(cSprite, cSprite);
@@ -257,6 +275,8 @@ std::vector<TLevelPicture> LevelPictures(const QImage& wall)
         {"spr_sign", true, Signpost()},
         {"mark_enter", true, FloorMark(QColor(90, 230, 120, 190))},
         {"mark_exit", true, FloorMark(QColor(240, 80, 60, 190))},
+        {"mark_portal", true, FloorMark(QColor(90, 150, 255, 190))},
+        {"spr_lever", true, Lever()},
         {"dec_banner", true, Banner(), cWallDecoration, 8, 14},
         {"dec_shield", true, Shield(), cWallDecoration, 9, 9},
         {"wall_runes", false, CarvedWall(wall)},

@@ -179,23 +179,31 @@ TEST_F(Exploration, AMissingEventTextIsLoggedAndTheStepGoesOn)
 
 // ---- Camera ----
 
-TEST_F(Exploration, AtMovespeed400ACellTakesHalfASecondAndAStepAskedMeanwhileFollowsIt)
+TEST_F(Exploration, AtMovespeed400ACellTakesHalfASecondAndStepsAskedMeanwhileFollowInTurn)
 {
     form->MovePlayer(1, 0, 100);
     ASSERT_EQ(playerx, 6);
-    // Asked four times while the camera glides: the step waits, once.
+    // Asked three times while the camera glides: east, south, east; each waits its turn.
+    const std::pair<int32_t, int32_t> asked[] = {{1, 0}, {0, 1}, {1, 0}};
     for (int frame = 1; frame <= 4; ++frame) {
         form->PositionCamera(0.1);
         EXPECT_FLOAT_EQ(form->mcam->Position()->X(), 100.0f + 4 * 10 * frame * 0.1f);
-        form->MovePlayer(1, 0, 100);
+        if (frame <= 3) form->MovePlayer(asked[frame - 1].first, asked[frame - 1].second, 100);
         EXPECT_EQ(playerx, 6) << "frame " << frame;
     }
     form->PositionCamera(0.1);
     EXPECT_EQ(form->mcam->Position()->X(), 120.0f);
-    EXPECT_EQ(std::make_pair(playerx, levelsteps), std::make_pair(7, 2)) << "taken as the glide ends";
-    for (int frame = 0; frame < 6; ++frame) form->PositionCamera(0.1);
-    EXPECT_EQ(form->mcam->Position()->X(), 140.0f);
-    EXPECT_EQ(playerx, 7) << "one waiting step, not one per press";
+    EXPECT_EQ(std::make_tuple(playerx, playery, levelsteps), std::make_tuple(7, 5, 2)) << "taken as the glide ends";
+    for (int frame = 0; frame < 5; ++frame) form->PositionCamera(0.1);
+    EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(7, 6));
+    for (int frame = 0; frame < 20; ++frame) form->PositionCamera(0.1);
+    EXPECT_EQ(std::make_tuple(playerx, playery, levelsteps), std::make_tuple(8, 6, 4)) << "one step per press";
+
+    // A held key's repeats wait only while no step waits: let go, the player stops one cell on.
+    form->MovePlayer(-1, 0, 100);
+    for (int n = 0; n < 5; ++n) form->MovePlayer(-1, 0, 100, true);
+    for (int frame = 0; frame < 20; ++frame) form->PositionCamera(0.1);
+    EXPECT_EQ(playerx, 6);
 }
 
 TEST_F(Exploration, AWaitingStepGivesWayToWhatTheStepBeforeBrought)
@@ -664,12 +672,13 @@ TEST_F(Exploration, AnEventScriptRunsItsCompleteEntriesInOrder)
 
 TEST_F(Exploration, AnEventScriptStartingItselfStopsAtItsNestingDepth)
 {
-    // Each run shows the orb's message and its perk point's, then starts the script of cell (3, 3): itself.
+    // Each run gives the orb's perk point, then starts the script of cell (3, 3): itself.
     folder.Write("scripts/scr_6.txt", "19\r\n0\r\n0\r\n11\r\n3\r\n3\r\n");
     SetEvent(3, 3, 11, 6, 0);
     TGLLogCapture log;
+    const int32_t points = perkpoints;
     form->ActivateCell(3, 3);
-    EXPECT_EQ(Messages().size(), 2u * cEventNesting);
+    EXPECT_EQ(perkpoints - points, cEventNesting);
     EXPECT_TRUE(log.Contains("scr_6.txt"));
 }
 
@@ -733,11 +742,20 @@ TEST_F(Exploration, SearchingNamesTheEventOrElseWhatTheCellIs)
         EXPECT_EQ(Messages(), expected) << c.name;
         EXPECT_FALSE(nosearch) << c.name;
     }
+    // Where the search script or the event keeps the standard texts back and says nothing itself, and where
+    // nothing holds (a barrel, beyond the map), the search still answers.
+    strarr[430] = "s430";
     ClearRequests();
     nosearch = true;
     form->PlayerSearch(6, 5);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Messages(), std::vector<TMessage>{TMessage(79, 430)});
     EXPECT_FALSE(nosearch);
+    for (const auto& [x, y] : {std::pair{6, 5}, {-1, 5}}) {
+        ClearRequests();
+        levelgrid[6][5] = cell(false, false, false, false, 0);
+        form->PlayerSearch(x, y);
+        EXPECT_EQ(Messages(), std::vector<TMessage>{TMessage(79, 430)}) << x;
+    }
 }
 
 } // namespace

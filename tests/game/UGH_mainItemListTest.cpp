@@ -166,16 +166,19 @@ TEST_F(ItemList, AnItemsDescriptionListsKindBonusesRequirementsAndItsFile)
     it.rq_perk = 5;
     perks[5].name = "Archery";
     it.rq_spec = 1;
-    strarr[410] = "s410";
+    for (const int32_t n : {410, 480, 481}) strarr[n] = "s" + std::to_string(n);
     folder.Write("text/" + lng + "/desc/item_12.txt", "Plates of an old guard.\r\n");
     EXPECT_EQ(form->ShowItemInfo(12, true), "s200: s7\r\n\r\ns201\r\ns312: 2\r\ns36: 2\r\ns42: 4\r\ns202: Bulwark\r\n"
                                             "\r\ns172\r\ns41: 11\r\ns395: Archery\r\ns396: 1\r\n"
                                             "\r\n-- s410 --\r\nPlates of an old guard.\r\n");
-    // Met requirements are ticked; an item of no kind, bonus or requirement says none of them.
+    // Met requirements are said to be met; an item of no kind, bonus or requirement says none of them.
     it.rq_perk = it.rq_spec = -1;
     player.bbw = 11;
     EXPECT_EQ(form->ShowItemInfo(12, false),
-              "s200: s7\r\n\r\ns201\r\ns312: 2\r\ns36: 2\r\ns42: 4\r\ns202: Bulwark\r\n\r\ns172\r\ns41: 11\r\nV\r\n");
+              "s200: s7\r\n\r\ns201\r\ns312: 2\r\ns36: 2\r\ns42: 4\r\ns202: Bulwark\r\n\r\ns172\r\ns41: 11\r\ns481\r\n");
+    // A hat names its kind too.
+    items[13].itmtype = 4;
+    EXPECT_EQ(form->ShowItemInfo(13, false).substr(0, 10), "s200: s480");
     items[13].itmtype = 9;
     EXPECT_EQ(form->ShowItemInfo(13, true), "s200: \r\n\r\ns201\r\n-\r\n\r\ns172\r\n-\r\n");
 }

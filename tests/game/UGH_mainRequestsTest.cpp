@@ -133,13 +133,14 @@ TEST_F(Requests, OKOnTheNameEntryTheQuitQuestionAndAJournalPage)
     EXPECT_TRUE(exiting);
     exiting = false;
 
-    // OK on a journal page shows it again.
+    // OK on a journal page closes the journal.
     Page(0, "first");
     form->ClearJournal();
     form->OpenJournal();
     form->DisplayRequestForm();
     form->RequestFormOK();
-    EXPECT_EQ(WaitingTexts(), std::vector<std::string>{"s391 1/1\r\n\r\nfirst"});
+    EXPECT_FALSE(rfmode);
+    EXPECT_TRUE(WaitingTexts().empty());
 }
 
 TEST_F(Requests, ChoiceButtonsSetTheChoiceAndEnterClosesWithoutOne)
@@ -163,14 +164,40 @@ TEST_F(Requests, ChoiceButtonsSetTheChoiceAndEnterClosesWithoutOne)
     EXPECT_TRUE(rfmode);
 }
 
+// A key pressed again and again (a save refused at the menu) asks the same request each time: it waits once, and
+// not at all while it is on screen; a request that differs in anything waits behind it.
+TEST_F(Requests, ARequestWaitingOrOnScreenIsNotAskedAgain)
+{
+    for (int n = 0; n < 55; ++n) form->ShowRequestForm("t", "no game", 0, 1, 0, "");
+    EXPECT_EQ(WaitingTexts(), std::vector<std::string>{"no game"});
+    form->DisplayRequestForm();
+    form->ShowRequestForm("t", "no game", 0, 1, 0, "");
+    EXPECT_TRUE(WaitingTexts().empty());
+    // Each of these differs from the one on screen in one field.
+    form->ShowRequestForm("u", "no game", 0, 1, 0, "");
+    form->ShowRequestForm("t", "other", 0, 1, 0, "");
+    form->ShowRequestForm("t", "no game", 1, 1, 0, "");
+    form->ShowRequestForm("t", "no game", 0, 10, 0, "");
+    form->ShowRequestForm("t", "no game", 0, 1, 1, "");
+    form->ShowRequestForm("t", "no game", 0, 1, 0, "pic");
+    EXPECT_EQ(WaitingTexts().size(), 6u);
+    // Answered, it may be asked again.
+    form->RequestFormOK();
+    Forget();
+    form->ShowRequestForm("t", "no game", 0, 1, 0, "");
+    EXPECT_EQ(WaitingTexts(), std::vector<std::string>{"no game"});
+}
+
 TEST_F(Requests, JournalPagesWrapRoundAndAnEntryUnlocksOnce)
 {
     for (const int32_t n : {0, 3, 7}) Page(n, "entry " + std::to_string(n));
+    for (const int32_t n : {437, 438}) strarr[n] = "s" + std::to_string(n);
     form->ClearJournal();
     form->UpdateJournal(3);
     form->UpdateJournal(7);
     EXPECT_EQ(jseq, (TDynArray<int32_t>{0, 3, 7}));
-    EXPECT_EQ(WaitingTexts(), (std::vector<std::string>{"s390", "s390"}));
+    // The second notice, the same as the one waiting, is not asked again.
+    EXPECT_EQ(WaitingTexts(), (std::vector<std::string>{"s390"}));
     EXPECT_EQ(rfqueue[1].ttl_text, "s389");
     Forget();
     form->UpdateJournal(3);
@@ -178,10 +205,12 @@ TEST_F(Requests, JournalPagesWrapRoundAndAnEntryUnlocksOnce)
     EXPECT_TRUE(form->CheckJournalUnlocked(7));
     EXPECT_FALSE(form->CheckJournalUnlocked(5));
 
-    // Buttons 55..58 step +1, -1, +10, -10 from the page shown (1-based below).
+    // Buttons 55..58 step +1, -1, +10, -10 from the page shown (1-based below); a page reached round an end says
+    // so after its number.
     const struct {
         int32_t from, button, to;
-    } cases[] = {{3, 55, 1}, {1, 56, 3}, {2, 57, 1}, {2, 58, 3}, {1, 55, 2}};
+        const char* note;
+    } cases[] = {{3, 55, 1, "   s437"}, {1, 56, 3, "   s438"}, {2, 57, 1, "   s437"}, {2, 58, 3, "   s438"}, {1, 55, 2, ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " by " << c.button);
         Forget();
@@ -191,8 +220,8 @@ TEST_F(Requests, JournalPagesWrapRoundAndAnEntryUnlocksOnce)
         EXPECT_FALSE(rfmode);
         EXPECT_EQ(jpage, c.to - 1);
         const int32_t entry = jseq[c.to - 1];
-        EXPECT_EQ(WaitingTexts(), std::vector<std::string>{"s391 " + std::to_string(c.to) + "/3\r\n\r\nentry " +
-                                                           std::to_string(entry)});
+        EXPECT_EQ(WaitingTexts(), std::vector<std::string>{"s391 " + std::to_string(c.to) + "/3" + c.note +
+                                                           "\r\n\r\nentry " + std::to_string(entry)});
         EXPECT_EQ(rfqueue[1].fcase, 44);
         EXPECT_EQ(rfqueue[1].tp, 1);
     }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -246,7 +247,9 @@ TEST_F(Scripts, CellsSearchesChoicesAndTheNewGameStartTheirScripts)
     EXPECT_EQ(intvars[1], 1);
     form->PlayerSearch(3, 4);
     EXPECT_EQ(intvars[2], 1);
-    EXPECT_FALSE(rfqueue[1].active); // the script's NoSearch keeps the standard texts back
+    // The script's NoSearch keeps the standard texts back; the search, having found nothing to say, says so.
+    EXPECT_EQ(std::make_tuple(rfqueue[1].ttl_text, rfqueue[1].main_text, rfqueue[2].active),
+              std::make_tuple(strarr[79], strarr[430], false));
     EXPECT_FALSE(nosearch);
     choicescript = "pick";
     form->RequestFormChoice(2);

@@ -4,6 +4,7 @@
 #include "GLCoordinates.h"
 #include "GLObjects.h"
 #include "GLSkyBox.h"
+#include "GamePlay.h"
 #include "GameWindow.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
@@ -91,8 +92,13 @@ TEST_F(GameExplore, WithoutAKeyTheSilverDoorStaysShut)
     EXPECT_FALSE(levelgrid[3][1].passable);
     Picture("2-locked-door");
     Answer();
-    Walk(VK_UP);
+    // Walking into it says the same, and the player stays.
+    PressKey(VK_UP);
     EXPECT_EQ(Where(), std::make_tuple(2, 1, 0));
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode);
+    EXPECT_EQ(std::make_tuple(rftitle, rftext), std::make_tuple(strarr[19], strarr[20]));
+    Answer();
 }
 
 TEST_F(GameExplore, TheShrineToTheLeftGivesItsKeyAndStandsEmpty)
@@ -116,6 +122,14 @@ TEST_F(GameExplore, BackAtTheDoorTheKeyOpensIt)
     Walk(VK_DOWN);
     Walk(VK_RIGHT);
     EXPECT_EQ(Where(), std::make_tuple(2, 1, 0));
+    // Walking into the door with its key in the pocket says that Space opens it.
+    PressKey(VK_UP);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode);
+    EXPECT_EQ(std::make_tuple(rftitle, rftext), std::make_tuple(strarr[19], strarr[431]));
+    Picture("4-door-and-key");
+    Answer();
+    EXPECT_EQ(std::make_tuple(Where(), keys1), std::make_tuple(std::make_tuple(2, 1, 0), 1));
     PressKey(VK_SPACE);
     EXPECT_TRUE(levelgrid[3][1].passable);
     EXPECT_EQ(keys1, 0);
@@ -203,6 +217,147 @@ TEST_F(GameExplore, OnTheExitEnterLeadsDownToTheCryptsStart)
     EXPECT_FALSE(rfmode);
     Picture("8-crypt");
     EXPECT_EQ(frameerrors, "");
+}
+
+// The ways a player finds through a level: steps pressed during a glide, the journal, and keys pressed again and
+// again. Each test begins on the start map of a new game and puts the player where it needs him.
+class GameWayThrough : public GamePlay {
+protected:
+    void SetUp() override
+    {
+        GamePlay::SetUp();
+        if (mapid != "startmap" || !ingame || mmmode) {
+            mmmode = false;
+            ingame = true;
+            Game().StartNewGame();
+        }
+        AnswerRequests();
+        // No battle stops a walk: no random encounter, no roaming monster.
+        for (bool& allowed : mapmonsters) allowed = false;
+        for (wanderer& roamer : wanderers) roamer.enabled = false;
+    }
+};
+
+TEST_F(GameWayThrough, EightPressesDuringGlidesMoveEightCells)
+{
+    // The east halls' middle row, open for nine cells.
+    SetDown(7, 6, 0);
+    for (int32_t x = 8; x <= 15; ++x) ASSERT_TRUE(levelgrid[x][6].passable && !levelgrid[x][6].trap) << x;
+    // A cell's glide takes half a second: each press after the first comes during the glide before it.
+    for (int press = 0; press < 8; ++press) {
+        PressKey(VK_UP);
+        StepFrames(4, 0.1);
+    }
+    StepFrames(10, cFrame);
+    EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(15, 6));
+    EXPECT_FALSE(rfmode);
+}
+
+TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnswer)
+{
+    SetDown(1, 1, 0);
+    // Three pages, the first the longest.
+    Game().UpdateJournal(1);
+    Game().UpdateJournal(5);
+    AnswerRequests();
+    ASSERT_EQ(jseq.size(), 3u);
+    // A frame shows the page, the next one lays its box and buttons out.
+    const auto open = [] {
+        TypeText(u"j");
+        StepFrames(2, cFrame);
+        ASSERT_TRUE(rfmode);
+        ASSERT_EQ(rfcase, 44);
+    };
+    open();
+    const float width = Game().reqform->Width();
+    const int32_t okx = gbuttons[48].x, nextx = gbuttons[55].x;
+    SavePicture(*Snapshot(), "way-journal-1.png");
+    for (int page = 2; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        ClickGameButton(55, cFrame);
+        StepFrames(2, cFrame);
+        ASSERT_TRUE(rfmode && rfcase == 44);
+        EXPECT_EQ(Game().reqform->Width(), width);
+        EXPECT_EQ(std::make_pair(gbuttons[48].x, gbuttons[55].x), std::make_pair(okx, nextx));
+        // Past the last page the first comes again, and says so.
+        EXPECT_EQ(rftext.find(strarr[437]) != std::string::npos, page == 4) << rftext;
+    }
+    SavePicture(*Snapshot(), "way-journal-wrapped.png");
+    // OK, Return, J and Esc each close it; Esc does not open the menu.
+    ClickGameButton(48, cFrame);
+    EXPECT_FALSE(rfmode || rfqueue[1].active);
+    for (const uint16_t key : {uint16_t(VK_RETURN), uint16_t(VK_ESCAPE)}) {
+        open();
+        PressKey(key);
+        StepFrames(1, cFrame);
+        EXPECT_FALSE(rfmode || rfqueue[1].active) << key;
+        EXPECT_FALSE(mmmode);
+    }
+    open();
+    TypeText(u"J");
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(rfmode || rfqueue[1].active);
+}
+
+TEST_F(GameWayThrough, ASaveAskedAgainAndAgainAtTheMainMenuShowsOneForm)
+{
+    // The main menu's level, with no game in play.
+    Game().ChangeLevel(1, "mm_map");
+    ASSERT_EQ(mapid, "mm_map");
+    ingame = false;
+    mmmode = true;
+    for (int press = 0; press < 55; ++press) {
+        PressKey(VK_F1 + 7);
+        if (press % 10 == 0) StepFrames(1, 1.0 / 60);
+    }
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode);
+    EXPECT_FALSE(rfqueue[1].active) << "a second form waits";
+    PressKey(VK_RETURN);
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(rfmode || rfqueue[1].active);
+}
+
+// The crypt's way out as a player meets it: the lever by the barrels and the stair's red ring in the view, and the
+// ring on the minimap once the stair has been seen.
+TEST_F(GameWayThrough, TheCryptsLeverAndStairAreMarkedInTheViewAndOnTheMinimap)
+{
+    Game().ChangeLevel(1, "map_0");
+    ASSERT_EQ(mapid, "map_0");
+    AnswerRequests();
+    SetDown(10, 3, 0);
+    StepFrames(2, cFrame);
+    SavePicture(*Snapshot(), "way-crypt-lever.png");
+    SetDown(17, 6, 3);
+    StepFrames(2, cFrame);
+    SavePicture(*Snapshot(), "way-crypt-stair.png");
+    EXPECT_EQ(levelgrid[exitx][exity].spritename, "mark_exit");
+
+    TBitmap picture;
+    const auto ring = [&picture] {
+        TForm1::DrawMinimap(picture, false);
+        // The ring's top edge in the middle of the exit's cell.
+        const uint8_t* pixel = picture.ScanLine((mapmaxy - exity) * 20 + 3) + 4 * (exitx * 20 + 10);
+        return std::make_tuple(int(pixel[2]), int(pixel[1]), int(pixel[0]));
+    };
+    explored[exitx][exity] = true;
+    EXPECT_EQ(ring(), std::make_tuple(255, 0, 0));
+    explored[exitx][exity] = false;
+    EXPECT_NE(ring(), std::make_tuple(255, 0, 0)) << "unseen, the stair is not shown";
+}
+
+TEST_F(GameWayThrough, TheSearchAlwaysAnswers)
+{
+    // In front of the start room's west wall, and of an open floor cell: the search button (5) answers both.
+    for (const auto& [x, y, side] : {std::make_tuple(1, 3, 2), std::make_tuple(1, 3, 0)}) {
+        SetDown(x, y, side);
+        StepFrames(1, cFrame);
+        ClickGameButton(5, cFrame);
+        ASSERT_TRUE(rfmode) << x << " " << y;
+        EXPECT_EQ(rftitle, strarr[79]);
+        EXPECT_FALSE(rftext.empty());
+        AnswerRequests();
+    }
 }
 
 } // namespace
