@@ -263,6 +263,14 @@ TForm16::TForm16(TComponent* AOwner) : TForm(AOwner)
 
     OnShow = handler(&TForm16::FormShow);
     OnHide = handler(&TForm16::FormHide);
+
+    TShownValues& boxes = FWork.AddPart([this] { return FShownSlot >= 0 && WriteSlot(FShownSlot); });
+    for (const TMeshBox& b : cMeshBoxes) boxes.Watch({this->*b.Box});
+    for (const TMeshCheck& c : cMeshChecks) boxes.Watch({this->*c.Box});
+    boxes.Watch({CheckBox1, Edit24, ComboBox2, Edit7, edit12, Edit13, Edit26});
+    FWork.Register(this, [this] {
+        return FShownSlot < 0 ? std::string("The free-mesh boxes") : "Free mesh " + IntToStr(FShownSlot);
+    }, true);
 }
 
 void TForm16::FormShow(TObject* /*Sender*/)
@@ -303,10 +311,16 @@ void TForm16::ShowFM(int32_t i)
     Edit26->SetText(m.trscript);
     Button7->SetEnabled(i > mapfreemeshes.Low());
     FShowingSlot = wasShowing;
+    FShownSlot = i;
+    FWork.Keep();
 }
 
 void TForm16::ComboBox1Change(TObject* /*Sender*/)
 {
+    if (ComboBox1->ItemIndex() != FShownSlot && !FWork.MayDrop()) {
+        ComboBox1->SetItemIndex(FShownSlot);
+        return;
+    }
     CheckBox4->SetChecked(false);
     ShowFM(ComboBox1->ItemIndex());
 }
@@ -323,9 +337,13 @@ int32_t SelectedFreeMesh() { return Form16 ? Form16->ComboBox1->ItemIndex() : -1
 
 void TForm16::Button1Click(TObject* /*Sender*/)
 {
-    EditorCommand([this] {
+    EditorCommand([this] { WriteSlot(Slot()); });
+}
+
+bool TForm16::WriteSlot(int32_t slot)
+{
+    return EditorCommand([this, slot] {
         // Every box or none: a box that does not convert ends the command with both copies as they were.
-        const int32_t slot = Slot();
         freemesh m = mapfreemeshes[slot];
         for (std::size_t i = 0; i < cMeshBoxes.size(); ++i) {
             m.*cMeshBoxes[i].Field =
@@ -344,6 +362,8 @@ void TForm16::Button1Click(TObject* /*Sender*/)
         m.enabled = CheckBox1->Checked();
         mapfreemeshes[slot] = m;
         freemeshes[slot] = m;
+        FShownSlot = slot;
+        FWork.Keep();
         if (Form1) Form1->ModFreeMesh(slot, true);
     });
 }
@@ -455,6 +475,7 @@ void TForm16::Button12Click(TObject* /*Sender*/)
 
 void TForm16::Button13Click(TObject* /*Sender*/)
 {
+    if (!FWork.MayDrop()) return;
     EditorCommand([this] {
         const int32_t source = BoxNumber(*Edit25, "clone", mapfreemeshes.Low(), mapfreemeshes.High());
         const int32_t slot = Slot();

@@ -8,6 +8,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_editwork.h"
 
 #include <cstdint>
 
@@ -31,7 +32,8 @@ public:
     // Selects slot i and fills the boxes from mapfreemeshes[i]; a slot outside 0..200 shows nothing. "attach to
     // prev" is enabled only where there is a previous slot.
     void ShowFM(int32_t i);
-    // The slot chosen in the list: "aa" unticked, then ShowFM.
+    // The slot chosen in the list: "aa" unticked, then ShowFM. Boxes changed and not "set" are asked about first;
+    // Cancel keeps them and chooses their slot again.
     void ComboBox1Change(TObject* Sender);
     // The slot of the list; refused (EEditorInput) when none is chosen.
     int32_t Slot() const;
@@ -62,7 +64,8 @@ public:
     void Button11Click(TObject* Sender);
     // "afmc": the behaviour's min and max boxes := the position boxes.
     void Button12Click(TObject* Sender);
-    // "clone": the slot := the whole slot of box Edit25 (0..200), then shown.
+    // "clone": the slot := the whole slot of box Edit25 (0..200), then shown; boxes changed and not "set" are
+    // asked about first.
     void Button13Click(TObject* Sender);
     // The rotation boxes and track bars TrackBar4..6 stay equal (SynchTBED); with "aa" ticked each change the
     // user makes runs "set" too.
@@ -107,6 +110,12 @@ public:
     TVAVodadViewer* VAVodadViewer1 = nullptr;
 
 private:
+    // "set" of the boxes into slot; false, the first refused box named, when one is refused.
+    bool WriteSlot(int32_t slot);
+
+    // The slot the boxes show; their changes not "set" are unsaved work.
+    int32_t FShownSlot = -1;
+    TEditorWork FWork;
     // A rotation box or track bar being set by its partner, which must not set it back.
     bool FSyncing = false;
     // ShowFM is filling the boxes: their changes are no changes of the user's for "aa".

@@ -198,6 +198,11 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
     Button16 = MakeButton(this, GroupBox11, 190, 21, 50, "set");
 
     Timer1 = MakeShownTimer(*this, 1000, [this](TObject* s) { Timer1Timer(s); }, [this](TObject* s) { FormShow(s); });
+    FWork.AddPart([this] { return !std::equal(spritelist.begin(), spritelist.end(), FKeptSprites.begin(),
+                                              FKeptSprites.end()); },
+                  [this] { return SaveSpriteList(); },
+                  [this] { FKeptSprites.assign(spritelist.begin(), spritelist.end()); });
+    FWork.Register(this, [] { return std::string("The sprite list"); });
 
     const std::pair<TButton*, void (TForm14::*)(TObject*)> commands[] = {
         {Button1, &TForm14::Button1Click},   {Button2, &TForm14::Button2Click},   {Button3, &TForm14::Button3Click},
@@ -247,6 +252,8 @@ void TForm14::FormShow(TObject*)
     LabeledEdit2->SetText(IntToStr(levelno));
     buildgslist();
     if (Form2 && Form2->Timer1) Edit11->SetText(IntToStr(Form2->Timer1->Interval()));
+    // The game read the list after this window was made; closing asked about the changes before.
+    FWork.Keep();
 }
 
 void TForm14::buildgslist()
@@ -387,9 +394,11 @@ void TForm14::Button8Click(TObject*)
     });
 }
 
-void TForm14::Button7Click(TObject*)
+void TForm14::Button7Click(TObject*) { SaveSpriteList(); }
+
+bool TForm14::SaveSpriteList()
 {
-    EditorCommand([this] {
+    const bool saved = EditorCommand([this] {
         // The chosen entry's boxes are part of what is saved: one they refused stops the save, naming it.
         const int i = ListBox1->ItemIndex();
         if (i >= 0 && i < static_cast<int>(spritelist.size())) spritelist[i] = SpriteOfBoxes();
@@ -399,6 +408,8 @@ void TForm14::Button7Click(TObject*)
                                IntToStr(item.size2));
         file.SaveToFile(GamePath("\\textures\\spritelist.txt"));
     });
+    if (saved) FWork.Keep();
+    return saved;
 }
 
 // ---- Global scripts ----

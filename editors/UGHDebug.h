@@ -8,9 +8,11 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_editwork.h"
 #include "UGH_tables.h"
 
 #include <string>
+#include <vector>
 
 class TForm14 : public TForm {
 public:
@@ -107,6 +109,13 @@ private:
     spritelistitem SpriteOfBoxes() const;
     // The global script whose name is chosen in ListBox2, or -1 when none is (a removed one before "refr.").
     int32_t ChosenScript() const;
+    // "save" of the sprite list; false when a box or the file refused it (a message said why).
+    bool SaveSpriteList();
+
+    // The sprite list as the file holds it when the window was last shown or the list saved: the list's changes
+    // are unsaved work.
+    std::vector<spritelistitem> FKeptSprites;
+    TEditorWork FWork;
 };
 
 extern TForm14* Form14;

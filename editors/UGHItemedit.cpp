@@ -165,6 +165,30 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     Memo2->OnChange = [this](TObject* Sender) { Memo2Change(Sender); };
     Timer1 = MakeShownTimer(*this, 100, [this](TObject* Sender) { Timer1Timer(Sender); },
                             [this](TObject* Sender) { FormShow(Sender); });
+
+    FItemPart = &FWork.AddPart([this] { return SaveItemAs(ShownItem()); });
+    FItemPart->Watch({LabeledEdit1, LabeledEdit3, ComboBox1, Edit1, Edit2, Edit3, Edit4, CheckBox1});
+    for (TLabeledEdit* box : {LabeledEdit5, LabeledEdit6, LabeledEdit7, LabeledEdit8, LabeledEdit9, LabeledEdit10,
+                              LabeledEdit11, LabeledEdit12, LabeledEdit13, LabeledEdit14, LabeledEdit15, LabeledEdit16,
+                              LabeledEdit17, LabeledEdit18, LabeledEdit19, LabeledEdit20, LabeledEdit21, LabeledEdit22,
+                              LabeledEdit23, LabeledEdit24})
+        FItemPart->Watch({box});
+    FDescriptionPart = &FWork.AddPart([this] { return SaveDescriptionAs(ShownItem()); });
+    FDescriptionPart->Watch({Memo2});
+    FWork.Register(this, [this] {
+        const std::string name = LabeledEdit1->Text().empty() ? std::string() : " \"" + LabeledEdit1->Text() + "\"";
+        return FShownItem < 0 ? "The item" + name : "Item " + IntToStr(FShownItem) + name;
+    });
+    FLootListPart = &FLootListWork.AddPart([this] { return SaveLootList(); });
+    FLootListPart->Watch({Memo1});
+    FLootListWork.Register(this, [] { return std::string("The loot list"); });
+}
+
+int32_t TForm7::ShownItem()
+{
+    int32_t id = FShownItem;
+    if (id < 0) EditorCommand([this, &id] { id = ItemId(); });
+    return id;
 }
 
 int32_t TForm7::ItemId() { return BoxNumber(*LabeledEdit4, "Id", 0, 1000); }
@@ -184,9 +208,9 @@ std::string OverrideFile(const std::string& locale, int32_t id)
 
 } // namespace
 
-std::string TForm7::DescriptionFile()
+std::string TForm7::DescriptionFile(int32_t id)
 {
-    return "\\text\\" + PlainNameOf(ComboBox2->Text(), "Description locale") + "\\desc\\item_" + IntToStr(ItemId()) +
+    return "\\text\\" + PlainNameOf(ComboBox2->Text(), "Description locale") + "\\desc\\item_" + IntToStr(id) +
            ".txt";
 }
 
@@ -203,6 +227,10 @@ void TForm7::ListBox1Click(TObject* Sender)
 {
     const int line = ListBox1->ItemIndex();
     if (line < 0) return;
+    if (!FWork.MayDrop()) {
+        ListBox1->SetItemIndex(FShownItem);
+        return;
+    }
     temploot.id = line;
     LabeledEdit4->SetText(IntToStr(line));
     Button1Click(Sender);
@@ -210,6 +238,10 @@ void TForm7::ListBox1Click(TObject* Sender)
 
 void TForm7::Button1Click(TObject*)
 {
+    if (!FWork.MayDrop()) {
+        if (FShownItem >= 0) LabeledEdit4->SetText(IntToStr(FShownItem));
+        return;
+    }
     EditorCommand([this] {
         const int32_t id = ItemId();
         const std::optional<std::string> locale = OverrideLocale();
@@ -228,14 +260,21 @@ void TForm7::Button1Click(TObject*)
         temploot = std::move(fresh);
         LabeledEdit3->SetText(name.value_or(""));
         FBindings.Show(temploot);
+        FShownItem = id;
+        FItemPart->Keep();
+        FDescriptionPart->Keep();
         if (corrected) EditorNote(*corrected, mtWarning);
     });
 }
 
 void TForm7::Button2Click(TObject*)
 {
-    EditorCommand([this] {
-        const int32_t id = ItemId();
+    EditorCommand([this] { SaveItemAs(ItemId()); });
+}
+
+bool TForm7::SaveItemAs(int32_t id)
+{
+    return id >= 0 && EditorCommand([this, id] {
         const std::optional<std::string> locale = OverrideLocale();
         FBindings.Take(temploot);
         std::vector<std::string> saved{"\\items\\" + IntToStr(id) + ".lot"};
@@ -253,6 +292,8 @@ void TForm7::Button2Click(TObject*)
         items[id] = LoadLoot(GamePath(saved[0]));
         items[id].count = owned;
         if (id < ListBox1->Items()->Count()) ListBox1->Items()->Put(id, NumberedLine(id, items[id].name));
+        FShownItem = id;
+        FItemPart->Keep();
         ConfirmSaved(saved);
     });
 }
@@ -264,29 +305,46 @@ void TForm7::Button3Click(TObject*)
 
 void TForm7::Button4Click(TObject*)
 {
-    EditorCommand([this] { LoadDataLines(*Memo1->Lines(), cLootList, lng); });
+    if (!FLootListWork.MayDrop()) return;
+    EditorCommand([this] {
+        LoadDataLines(*Memo1->Lines(), cLootList, lng);
+        FLootListPart->Keep();
+    });
 }
 
-void TForm7::Button5Click(TObject*)
+void TForm7::Button5Click(TObject*) { SaveLootList(); }
+
+bool TForm7::SaveLootList()
 {
-    EditorCommand([this] {
+    return EditorCommand([this] {
         SaveDataLines(*Memo1->Lines(), cLootList);
+        FLootListPart->Keep();
         ConfirmSaved({cLootList});
     });
 }
 
 void TForm7::Button6Click(TObject*)
 {
-    EditorCommand([this] {
-        const std::string file = DescriptionFile();
+    EditorCommand([this] { SaveDescriptionAs(ItemId()); });
+}
+
+bool TForm7::SaveDescriptionAs(int32_t id)
+{
+    return id >= 0 && EditorCommand([this, id] {
+        const std::string file = DescriptionFile(id);
         SaveDataLines(*Memo2->Lines(), file);
+        FDescriptionPart->Keep();
         ConfirmSaved({file});
     });
 }
 
 void TForm7::Button7Click(TObject*)
 {
-    EditorCommand([this] { LoadDataLines(*Memo2->Lines(), DescriptionFile(), ComboBox2->Text()); });
+    if (FDescriptionPart->Changed() && !FWork.MayDrop()) return;
+    EditorCommand([this] {
+        LoadDataLines(*Memo2->Lines(), DescriptionFile(ItemId()), ComboBox2->Text());
+        FDescriptionPart->Keep();
+    });
 }
 
 void TForm7::Memo2Change(TObject*) { Label5->SetCaption(IntToStr(LongestLineLength(*Memo2->Lines())) + "/20"); }

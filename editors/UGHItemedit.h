@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UGH_editfields.h"
+#include "UGH_editwork.h"
 #include "UGH_tables.h"
 
 #include <optional>
@@ -23,6 +24,9 @@ public:
     void FormShow(TObject* Sender);
     // A line chosen: its item's id into the record and the "Id" box, then Load.
     void ListBox1Click(TObject* Sender);
+    // Before Load, a line chosen or a loot list or description loaded replaces what the window shows, its changes
+    // not saved (the item's boxes and override name, the loot list, the description) are asked about; Cancel keeps
+    // them and puts their item's id back.
     // Load: item "Id" read into temploot (unchanged when the read fails), its override name (empty without an
     // override file), then every control from the record. A file whose id line names another item is edited as
     // item "Id", which a warning tells.
@@ -77,9 +81,20 @@ private:
     int32_t ItemId();
     // The override's language: none while "Locale" is empty.
     std::optional<std::string> OverrideLocale();
-    std::string DescriptionFile();
+    std::string DescriptionFile(int32_t id);
+    // Save of the item as id, the loot list, the description of item id: false when refused (a message said why).
+    bool SaveItemAs(int32_t id);
+    bool SaveLootList();
+    bool SaveDescriptionAs(int32_t id);
+    // The item the boxes show, or the "Id" box's before the first Load.
+    int32_t ShownItem();
 
     TFieldBindings<loot> FBindings;
+    // The item the boxes show (-1 before the first Load); the window's work: the item with its description, and
+    // the loot list.
+    int32_t FShownItem = -1;
+    TEditorWork FWork, FLootListWork;
+    TShownValues *FItemPart = nullptr, *FLootListPart = nullptr, *FDescriptionPart = nullptr;
 };
 
 extern TForm7* Form7;

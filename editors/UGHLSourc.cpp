@@ -5,6 +5,7 @@
 #include "UGH_main.h"
 #include "UGH_tables.h"
 
+#include "ExtCtrls.h"
 #include "SysUtils.h"
 
 #include <array>
@@ -143,20 +144,37 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner)
     Button5 = button(530, 374, "drop to fme", &TForm17::Button5Click);
     Button5->SetWidth(82);
 
-    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    Timer1 = MakeShownTimer(*this, 500, [this](TObject*) { AnalyzeLights(); },
+                            [this](TObject* Sender) { FormShow(Sender); });
+
+    TShownValues& boxes = FWork.AddPart([this] { return FShownSlot >= 0 && WriteSlot(FShownSlot); });
+    for (const TLightBox& b : cLightBoxes) boxes.Watch({this->*b.Box});
+    boxes.Watch({ComboBox1, CheckBox1, CheckBox2, CheckBox3});
+    FWork.Register(this, [this] {
+        return FShownSlot < 0 ? std::string("The light boxes") : "Light slot " + IntToStr(FShownSlot);
+    }, true);
 }
 
 void TForm17::FormShow(TObject* /*Sender*/) { AnalyzeLights(); }
 
 void TForm17::AnalyzeLights()
 {
-    ListBox1->Clear();
+    std::vector<std::string> lines;
     for (int32_t i = levellights.Low(); i <= levellights.High(); ++i) {
         const lightslot& l = levellights[i];
-        ListBox1->Items()->Add(IntToStr(i) + ") r" + OneDecimal(l.dr) + " g" + OneDecimal(l.dg) + " b" +
-                               OneDecimal(l.db) + " / x=" + IntToStr(l.x) + " y=" + IntToStr(l.y) +
-                               " z=" + IntToStr(l.z) + " lg=" + IntToStr(l.lgroup) + " " + (l.shining ? "*" : ""));
+        lines.push_back(IntToStr(i) + ") r" + OneDecimal(l.dr) + " g" + OneDecimal(l.dg) + " b" + OneDecimal(l.db) +
+                        " / x=" + IntToStr(l.x) + " y=" + IntToStr(l.y) + " z=" + IntToStr(l.z) +
+                        " lg=" + IntToStr(l.lgroup) + " " + (l.shining ? "*" : ""));
     }
+    // Lines as they are keep the user's choice and scroll place.
+    TStrings& items = *ListBox1->Items();
+    bool same = items.Count() == static_cast<int>(lines.size());
+    for (int i = 0; same && i < items.Count(); ++i) same = items.Get(i) == lines[static_cast<std::size_t>(i)];
+    if (same) return;
+    const int chosen = ListBox1->ItemIndex();
+    ListBox1->Clear();
+    for (const std::string& line : lines) items.Add(line);
+    ListBox1->SetItemIndex(chosen);
 }
 
 void TForm17::ListBox1Click(TObject* Sender)
@@ -170,8 +188,14 @@ int32_t TForm17::SlotOfId() { return BoxNumber(*Edit0, "id", levellights.Low(), 
 
 void TForm17::Button1Click(TObject* /*Sender*/)
 {
+    if (!FWork.MayDrop()) {
+        if (FShownSlot >= 0) Edit0->SetText(IntToStr(FShownSlot));
+        ListBox1->SetItemIndex(FShownSlot);
+        return;
+    }
     EditorCommand([this] {
-        const lightslot& l = levellights[SlotOfId()];
+        const int32_t slot = SlotOfId();
+        const lightslot& l = levellights[slot];
         for (const TLightBox& b : cLightBoxes) {
             TEdit& box = *(this->*b.Box);
             if (const auto* whole = std::get_if<int32_t lightslot::*>(&b.Field))
@@ -183,14 +207,21 @@ void TForm17::Button1Click(TObject* /*Sender*/)
         }
         ShowItemIndex(*ComboBox1, l.style != 0 ? 1 : 0);
         for (std::size_t i = 0; i < cLightChecks.size(); ++i) (this->*cCheckBoxes[i])->SetChecked(l.*cLightChecks[i]);
+        FShownSlot = slot;
+        FWork.Keep();
     });
 }
 
 void TForm17::Button2Click(TObject* /*Sender*/)
 {
-    EditorCommand([this] {
+    EditorCommand([this] { WriteSlot(SlotOfId()); });
+}
+
+bool TForm17::WriteSlot(int32_t slotIndex)
+{
+    return EditorCommand([this, slotIndex] {
         // Every box or none: a box that does not convert ends the command with the slot as it was.
-        lightslot& slot = levellights[SlotOfId()];
+        lightslot& slot = levellights[slotIndex];
         lightslot l = slot;
         for (std::size_t i = 0; i < cLightBoxes.size(); ++i) {
             const TLightBox& b = cLightBoxes[i];
@@ -209,6 +240,9 @@ void TForm17::Button2Click(TObject* /*Sender*/)
         }
         for (std::size_t i = 0; i < cLightChecks.size(); ++i) l.*cLightChecks[i] = (this->*cCheckBoxes[i])->Checked();
         slot = l;
+        // The boxes now show the slot written.
+        FShownSlot = slotIndex;
+        FWork.Keep();
         AnalyzeLights();
     });
 }

@@ -3,8 +3,10 @@
 // scene lights again. The slot is the integer in the "id" box; nothing else is kept.
 #pragma once
 
+#include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_editwork.h"
 
 #include <cstdint>
 
@@ -15,11 +17,13 @@ public:
     // AnalyzeLights.
     void FormShow(TObject* Sender);
     // One line per slot: "3) r0.5 g0.3 b1 / x=60 y=80 z=10 lg=2 *", the diffuse colour rounded to one decimal,
-    // "*" for a shining slot.
+    // "*" for a shining slot. While the window is shown the list follows the slots (a map read, a script that
+    // switches a light) twice a second.
     void AnalyzeLights();
     // The chosen line's slot into "id", then "read".
     void ListBox1Click(TObject* Sender);
-    // "read": the boxes from slot "id" (0..19; another number is refused and marked).
+    // "read": the boxes from slot "id" (0..19; another number is refused and marked). Boxes changed and not
+    // written are asked about first; Cancel keeps them and puts their slot back into "id".
     void Button1Click(TObject* Sender);
     // "write": every box is read first; only when all hold numbers (and "id" a slot) is slot "id" written, then
     // the list is made again. The attenuations take 0 and more, the spot cut-off 0 to 90 or 180 and the spot
@@ -49,6 +53,15 @@ public:
     // "read", "write", "process", "act cell", "drop to fme".
     TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr;
     TGroupBox* GroupBox1 = nullptr; // "position"
+    TTimer* Timer1 = nullptr;       // the list's refresh
+
+private:
+    // Writes the boxes into slot, every box or none; false, the first refused box named, when one is refused.
+    bool WriteSlot(int32_t slot);
+
+    // The slot the boxes show (-1 before the first "read"); the boxes' changes not written are unsaved work.
+    int32_t FShownSlot = -1;
+    TEditorWork FWork;
 };
 
 extern TForm17* Form17;

@@ -37,6 +37,19 @@ TForm13::TForm13(TComponent* AOwner) : TForm(AOwner)
     Button3->OnClick = [this](TObject* Sender) { Button3Click(Sender); };
     Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
     CheckListBox1->OnClickCheck = [this](TObject* Sender) { CheckListBox1ClickCheck(Sender); };
+
+    FWork.AddPart(
+        [this] {
+            return mapid == FKeptMap && !std::equal(FKeptFlags.begin(), FKeptFlags.end(), mapmonsters.begin());
+        },
+        [this] { return SaveList(); }, [this] { KeepFlags(); });
+    FWork.Register(this, [] { return "The monster list of map " + mapid; }, true);
+}
+
+void TForm13::KeepFlags()
+{
+    FKeptMap = mapid;
+    std::copy(mapmonsters.begin(), mapmonsters.end(), FKeptFlags.begin());
 }
 
 void TForm13::FillList()
@@ -54,17 +67,24 @@ void TForm13::FillList()
 
 void TForm13::Button1Click(TObject*)
 {
+    if (!FWork.MayDrop()) return;
     EditorCommand([this] {
         LoadMonsterList();
+        KeepFlags();
         FillList();
     });
 }
 
-void TForm13::Button2Click(TObject*)
+void TForm13::Button2Click(TObject*) { SaveList(); }
+
+bool TForm13::SaveList()
 {
     // The list belongs in the level's folder: a map without an id gets one first, or nothing is written.
-    if (!AskMapId("the monster list")) return;
-    EditorCommand([] { SaveMonsterList(); });
+    if (!AskMapId("the monster list")) return false;
+    return EditorCommand([this] {
+        SaveMonsterList();
+        KeepFlags();
+    });
 }
 
 void TForm13::Button3Click(TObject*)

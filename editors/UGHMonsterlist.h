@@ -4,8 +4,10 @@
 
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_editwork.h"
 
 #include <array>
+#include <string>
 
 class TForm13 : public TForm {
 public:
@@ -15,7 +17,7 @@ public:
     // where mapmonsters allows it.
     void FillList();
 
-    // Read: the level's list, then the lines anew.
+    // Read: the level's list, then the lines anew; ticks changed and not saved are asked about first.
     void Button1Click(TObject* Sender);
     // Save: the level's list from mapmonsters; a map without an id asks for one, and without one nothing is saved.
     void Button2Click(TObject* Sender);
@@ -30,8 +32,18 @@ public:
     TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr;
 
 private:
+    // Save; false when nothing was saved.
+    bool SaveList();
+    // The level's flags as last read or saved count as unchanged.
+    void KeepFlags();
+
     // The ticks as last shown or taken, to tell the line the user changed.
     std::array<bool, 101> FShown{};
+    // The flags of map FKeptMap as last read or saved: a change of them is unsaved work (a map read since has a
+    // list of its own).
+    std::array<bool, 101> FKeptFlags{};
+    std::string FKeptMap;
+    TEditorWork FWork;
 };
 
 extern TForm13* Form13;

@@ -103,6 +103,19 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
     Button5->OnClick = [this](TObject* Sender) { Button5Click(Sender); };
     Timer1 = MakeShownTimer(*this, 1000, [this](TObject* Sender) { Timer1Timer(Sender); },
                             [this](TObject* Sender) { FormShow(Sender); });
+
+    const auto save = [this] {
+        // Before a perk was loaded the id box names the perk the work goes to.
+        int32_t id = FShownId;
+        return (id >= 0 || EditorCommand([this, &id] { id = PerkId(); })) && SavePerkAs(id);
+    };
+    FBoxes = &FWork.AddPart(save);
+    FBoxes->Watch({Edit2, ComboBox1, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14});
+    FWork.AddPart([this] { return FTakenEdits; }, save, [this] { FTakenEdits = false; });
+    FWork.Register(this, [this] {
+        const std::string name = Edit2->Text().empty() ? std::string() : " \"" + Edit2->Text() + "\"";
+        return FShownId < 0 ? "The perk" + name : "Perk " + IntToStr(FShownId) + name;
+    });
 }
 
 int32_t TForm11::PerkId() { return BoxNumber(*Edit1, "id", 0, 100); }
@@ -125,6 +138,8 @@ void TForm11::FormShow(TObject*)
     effects.EndUpdate();
     ComboBox1->SetItemIndex(0);
     FillList();
+    // The boxes show anew what they held; closing asked about their changes.
+    FWork.Keep();
 }
 
 void TForm11::FillList()
@@ -140,8 +155,12 @@ void TForm11::ShowPerkData() { ModeBindings().Show(editperk); }
 
 void TForm11::Button1Click(TObject*)
 {
-    EditorCommand([this] {
-        const int32_t id = PerkId();
+    EditorCommand([this] { SavePerkAs(PerkId()); });
+}
+
+bool TForm11::SavePerkAs(int32_t id)
+{
+    return EditorCommand([this, id] {
         ModeBindings().Take(editperk);
         perk saved = editperk;
         saved.enabled = true;
@@ -157,16 +176,25 @@ void TForm11::Button1Click(TObject*)
         perks[id] = CataloguePerk(id);
         ShowPerkData();
         FillList();
+        FShownId = id;
+        FWork.Keep();
         ConfirmSaved({PerkFile(id)});
     });
 }
 
 void TForm11::Button2Click(TObject*)
 {
+    if (!FWork.MayDrop()) {
+        if (FShownId >= 0) Edit1->SetText(IntToStr(FShownId));
+        ListBox1->SetItemIndex(FShownId);
+        return;
+    }
     EditorCommand([this] {
         const int32_t id = PerkId();
         editperk = LoadPerk(id, GamePath(PerkFile(id)));
         ShowPerkData();
+        FShownId = id;
+        FWork.Keep();
     });
 }
 
@@ -177,11 +205,14 @@ void TForm11::Button4Click(TObject*) { SwitchMode(2); }
 void TForm11::SwitchMode(int32_t mode)
 {
     EditorCommand([this, mode] {
-        // The boxes are shared: what they hold goes into the perk before the other mode's fields replace it.
+        // The boxes are shared: what they hold goes into the perk before the other mode's fields replace it, and
+        // their changes with it.
         ModeBindings().Take(editperk);
+        FTakenEdits = FTakenEdits || FBoxes->Changed();
         perkeditmode = mode;
         ShowMode();
         ShowPerkData();
+        FBoxes->Keep();
     });
 }
 

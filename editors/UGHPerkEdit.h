@@ -6,6 +6,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UGH_editfields.h"
+#include "UGH_editwork.h"
 #include "UGH_tables.h"
 
 #include <cstdint>
@@ -31,7 +32,8 @@ public:
     // override in the game's language); then ShowPerkData, FillList and a message naming the file. A failed write
     // names the file and leaves perks[id] as it was.
     void Button1Click(TObject* Sender);
-    // load: perk id read into editperk (unchanged when the read fails), then ShowPerkData.
+    // load: perk id read into editperk (unchanged when the read fails), then ShowPerkData. Changes of the perk not
+    // saved are asked about first; Cancel keeps them and puts their perk's id back.
     void Button2Click(TObject* Sender);
     // SET BONUSES / SET REQUIREMENTS: the boxes into editperk as save takes them (a refused box keeps the mode),
     // then the mode, shown at once, and ShowPerkData.
@@ -70,8 +72,16 @@ private:
     void ShowMode();
     const TFieldBindings<perk>& ModeBindings() const;
     void SwitchMode(int32_t mode);
+    // save of the perk as id: false when a box or the file refused it (a message said why).
+    bool SavePerkAs(int32_t id);
 
     TFieldBindings<perk> FBonuses, FRequirements;
+    // The perk the boxes show (-1 before the first load). Its unsaved work: the boxes' changes, and those taken
+    // into editperk by a switch of the mode.
+    int32_t FShownId = -1;
+    TEditorWork FWork;
+    TShownValues* FBoxes = nullptr;
+    bool FTakenEdits = false;
 };
 
 extern TForm11* Form11;

@@ -4,6 +4,9 @@
 #include "UGH_data.h"
 #include "UGH_main.h"
 
+#include "GLMaterial.h"
+#include "GLTexture.h"
+
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -108,7 +111,7 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
     Edit5->SetText("0");
 
     Button1 = MakeButton(this, "load", 8, 348, 56);
-    Button2 = MakeButton(this, "save", 68, 348, 56);
+    Button2 = MakeButton(this, "save card", 68, 348, 56);
     Button12 = MakeButton(this, "save script", 128, 348, 80);
     Button10 = MakeButton(this, "orr", 212, 348, 40);
     Button11 = MakeButton(this, "get local name", 8, 440, 100);
@@ -118,7 +121,7 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
 
     Image1 = MakeControl<TImage>(this, this, 315, 8, 140, 220);
     Button3 = MakeButton(this, "Make card image", 315, 236, 140);
-    Button4 = MakeButton(this, "Save", 315, 266, 68);
+    Button4 = MakeButton(this, "save pictures", 315, 266, 68);
     Button5 = MakeButton(this, "All", 387, 266, 68);
     Button7 = MakeButton(this, "title font", 315, 296, 68);
     Button8 = MakeButton(this, "text font", 387, 296, 68);
@@ -175,6 +178,22 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
     LabeledEdit7->OnChange = [this](TObject* Sender) { LabeledEdit7Change(Sender); };
     Timer1 = MakeShownTimer(*this, 1000, [this](TObject* Sender) { Timer1Timer(Sender); },
                             [this](TObject* Sender) { FormShow(Sender); });
+
+    // Before any card was loaded the id box names the card the work goes to.
+    const auto savedTo = [this](bool (TForm3::*save)(int32_t)) {
+        int32_t id = FShownId;
+        return (id >= 0 || EditorCommand([this, &id] { id = CardId(); })) && (this->*save)(id);
+    };
+    FCardPart = &FWork.AddPart([savedTo] { return savedTo(&TForm3::SaveCardAs); });
+    FCardPart->Watch({LabeledEdit9, LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5,
+                      LabeledEdit6, LabeledEdit7, LabeledEdit8, ComboBox1, LabeledEdit10, LabeledEdit11,
+                      LabeledEdit12, ComboBox4, Edit3, Edit4, ComboBox5, Edit5, CheckBox1, CheckBox2, CheckBox3});
+    FScriptPart = &FWork.AddPart([savedTo] { return savedTo(&TForm3::SaveScriptAs); });
+    FScriptPart->Watch({Memo1});
+    FWork.Register(this, [this] {
+        const std::string name = LabeledEdit9->Text().empty() ? std::string() : " \"" + LabeledEdit9->Text() + "\"";
+        return FShownId < 0 ? "The card" + name : "Card " + IntToStr(FShownId) + name;
+    });
 }
 
 void TForm3::MakeCard(const card& crd, int32_t id, bool s)
@@ -219,6 +238,16 @@ void TForm3::LoadCardOfBox()
     const std::string script = ScriptFile(id);
     AssignLines(*Memo1->Lines(),
                 DataFileExists(GamePath(script)) ? ReadDataLines(script, cardeditlng) : std::vector<std::string>{});
+    FShownId = id;
+    FWork.Keep();
+}
+
+bool TForm3::MayReplaceCard()
+{
+    if (FWork.MayDrop()) return true;
+    if (FShownId >= 0) Edit1->SetText(IntToStr(FShownId));
+    ComboBox2->SetItemIndex(FShownId);
+    return false;
 }
 
 void TForm3::MakeCardOfBox(bool s) { DrawCard(CardId(), s); }
@@ -252,6 +281,7 @@ void TForm3::ShowCardList()
 
 void TForm3::Button1Click(TObject*)
 {
+    if (!MayReplaceCard()) return;
     EditorCommand([this] {
         LoadCardOfBox();
         MakeCardOfBox(false);
@@ -260,16 +290,42 @@ void TForm3::Button1Click(TObject*)
 
 void TForm3::Button2Click(TObject*)
 {
-    EditorCommand([this] {
+    EditorCommand([this] { SaveCardAs(CardId()); });
+}
+
+bool TForm3::SaveCardAs(int32_t id)
+{
+    return EditorCommand([this, id] {
         FBindings.Take(cardwork);
-        const int32_t id = CardId();
         const std::string file = GamePath(CardFile(id));
         SaveCard(cardwork, file);
         // The game's table and the card list show the card as the game reads it.
         cards[id] = LoadCard(file, lng);
+        ShowInGame(id);
         ShowCardList();
+        FShownId = id;
+        FCardPart->Keep();
         ConfirmSaved({CardFile(id)});
     });
+}
+
+void TForm3::ShowInGame(int32_t id)
+{
+    try {
+        const TCardStyle game{cardtitlefont, cardtextfont, &strarr, lng};
+        RenderCard(cardwork, id, true, game, [](TBitmap&) {});
+        if (!Form1 || !Form1->matlib) return;
+        for (int32_t pass = 0; pass <= 2; ++pass) {
+            const std::string name = "card_" + IntToStr(id) + "_" + IntToStr(pass);
+            if (TGLLibMaterial* material = Form1->matlib->LibMaterialByName(name))
+                material->Material()->Texture()->Image()->LoadFromFile(GamePath(CardPngPath(lng, id, pass)));
+            else
+                Form1->FastAddMaterial("cards\\" + lng + "\\" + IntToStr(id) + "_" + IntToStr(pass) + ".png", name,
+                                       qualitydir, 1.0, 0, false, Form1->matlib);
+        }
+    } catch (const Exception& e) {
+        EditorNote("The card is saved; the game shows its pictures as before: " + e.Message(), mtWarning);
+    }
 }
 
 void TForm3::Button3Click(TObject*)
@@ -337,9 +393,15 @@ void TForm3::Button10Click(TObject*)
 
 void TForm3::Button12Click(TObject*)
 {
-    EditorCommand([this] {
-        const std::string file = ScriptFile(CardId());
+    EditorCommand([this] { SaveScriptAs(CardId()); });
+}
+
+bool TForm3::SaveScriptAs(int32_t id)
+{
+    return EditorCommand([this, id] {
+        const std::string file = ScriptFile(id);
         SaveDataLines(*Memo1->Lines(), file);
+        FScriptPart->Keep();
         ConfirmSaved({file});
     });
 }
@@ -350,6 +412,7 @@ void TForm3::CheckBox2Click(TObject*) { cardwork.monly = CheckBox2->Checked(); }
 
 void TForm3::ComboBox2Change(TObject*)
 {
+    if (ComboBox2->ItemIndex() != FShownId && !MayReplaceCard()) return;
     Edit1->SetText(IntToStr(ComboBox2->ItemIndex()));
     try {
         LoadCardOfBox();

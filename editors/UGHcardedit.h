@@ -7,6 +7,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UGH_editfields.h"
+#include "UGH_editwork.h"
 #include "UGH_tables.h"
 
 #include <cstdint>
@@ -36,13 +37,16 @@ public:
     // card list, the effect list (entry k names effect type k, 0 "--none--") and "loc" from cardeditlng.
     void FormShow(TObject* Sender);
     // load: card Edit1 into cardwork and every control, its script into Memo1 (emptied without one); then the
-    // picture drawn.
+    // picture drawn. The card's and the script's changes not saved are asked about first; Cancel keeps them and
+    // puts their card's id back into Edit1.
     void Button1Click(TObject* Sender);
-    // save: every box into cardwork, or none when one is refused (named, nothing written); cardwork to card
-    // Edit1's file, which the game's cards table and the card list then show; a message names the file.
+    // save card: every box into cardwork, or none when one is refused (named, nothing written); cardwork to card
+    // Edit1's file, which the game's cards table and the card list then show, and the card's pictures in the
+    // game's language drawn anew, which the running game shows at once (battle, card list); a message names the
+    // file.
     void Button2Click(TObject* Sender);
-    // Make card image / Save: every box into cardwork, or none as save; MakeCard of cardwork and Edit1, without
-    // and with the files (named in a message).
+    // Make card image / save pictures: every box into cardwork, or none as save; MakeCard of cardwork and Edit1,
+    // without and with the files (named in a message).
     void Button3Click(TObject* Sender);
     void Button4Click(TObject* Sender);
     // All: every card of the card list read anew and written; cardwork and the controls stay as they were.
@@ -62,7 +66,8 @@ public:
     // The two check boxes write their field at once.
     void CheckBox1Click(TObject* Sender);
     void CheckBox2Click(TObject* Sender);
-    // A card chosen: its id into Edit1, then load and Make card image; whatever fails is passed over.
+    // A card chosen: its id into Edit1, then load and Make card image; whatever fails is passed over. Changes not
+    // saved are asked about first, as by load.
     void ComboBox2Change(TObject* Sender);
     // The effect list and "add effect" follow each other.
     void ComboBox3Change(TObject* Sender);
@@ -106,6 +111,12 @@ public:
 private:
     // The card id of Edit1 (0..1000), or the box is marked and named.
     int32_t CardId();
+    // save and save script of card id: false when a box or the file refused it (a message said why).
+    bool SaveCardAs(int32_t id);
+    bool SaveScriptAs(int32_t id);
+    // Before another card replaces the one shown: true when it may (asked about its changes not saved); otherwise
+    // Edit1 and the card list show the card again.
+    bool MayReplaceCard();
     // load and Make card image, raising what fails.
     void LoadCardOfBox();
     void MakeCardOfBox(bool s);
@@ -113,12 +124,20 @@ private:
     void DrawCard(int32_t id, bool s);
     // The card list: card 0 on, to the first id without a file, each named as the game reads it.
     void ShowCardList();
+    // Card id's pictures in the game's language drawn from cardwork and put into the running game's materials; a
+    // picture that cannot be drawn is named in a warning, the game's pictures as they were.
+    void ShowInGame(int32_t id);
 
     TFieldBindings<card> FBindings; // the timer's order
     TFieldBindings<card> FChecks;   // the two boxes that write at once
     // The card the picture shows and its id; -1 until a card is drawn.
     card FDrawn;
     int32_t FDrawnId = -1;
+    // The card the boxes show (-1 before the first load). The boxes and the script memo are its unsaved work.
+    int32_t FShownId = -1;
+    TEditorWork FWork;
+    TShownValues* FCardPart = nullptr;
+    TShownValues* FScriptPart = nullptr;
 };
 
 extern TForm3* Form3;

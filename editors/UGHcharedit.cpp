@@ -74,6 +74,19 @@ template <class Flags> void CopyTicks(const TCheckListBox& list, Flags& flags)
     for (int32_t i = flags.Low(); i <= last; ++i) flags[i] = list.Checked(i - flags.Low());
 }
 
+// The lines of the spellbook and the perk list.
+std::string SpellLine(int32_t i) { return cards[i].name.empty() ? IntToStr(i) : cards[i].name; }
+std::string PerkLine(int32_t i) { return perks[i].enabled ? perks[i].name : IntToStr(i); }
+
+// The list's lines named anew where a name changed; the ticks stay.
+template <class Flags> void RenameLines(TCheckListBox& list, const Flags& flags, std::string (*name)(int32_t))
+{
+    TStrings& lines = *list.Items();
+    const int32_t last = std::min<int32_t>(flags.High(), flags.Low() + lines.Count() - 1);
+    for (int32_t i = flags.Low(); i <= last; ++i)
+        if (std::string line = name(i); lines.Get(i - flags.Low()) != line) lines.Put(i - flags.Low(), line);
+}
+
 } // namespace
 
 TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
@@ -172,9 +185,16 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     // A slot chosen is loaded at once, silently: a list without a choice loads nothing.
     ComboBox2->OnChange = [this](TObject*) {
         const int32_t slot = ComboBox2->ItemIndex();
-        if (slot < wanderers.Low() || slot > wanderers.High()) return;
+        if (slot < wanderers.Low() || slot > wanderers.High() || slot == FShownWanderer) return;
+        if (!FWandererWork.MayDrop()) {
+            ComboBox2->SetItemIndex(FShownWanderer);
+            return;
+        }
+        Timer1Timer(nullptr); // the character's boxes stay as they are
         tempwanderer = wanderers[slot];
         DisplayTempcharData();
+        FShownWanderer = slot;
+        FWandererWork.Keep();
     };
     Button8 = button(GroupBox2, "load", 74, 19, 50, &TForm4::Button8Click);
     Button9 = button(GroupBox2, "save", 128, 19, 50, &TForm4::Button9Click);
@@ -257,6 +277,30 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     OnHide = handler(&TForm4::FormHide);
     // The boxes hold the working records from the start, so the timer's copy has numbers to take.
     DisplayTempcharData();
+
+    // Before a monster was loaded the id box names the monster the work goes to.
+    const auto savedTo = [this](bool (TForm4::*save)(int32_t)) {
+        int32_t id = FShownMonster;
+        return (id >= 0 || EditorCommand([this, &id] { id = MonsterId(); })) && (this->*save)(id);
+    };
+    FRecordPart = &FCharacterWork.AddPart([this, savedTo] {
+        return FShownMonster == cShowsPlayer ? ApplyToPlayer() : savedTo(&TForm4::SaveMonsterAs);
+    });
+    FRecordPart->Watch({LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5, LabeledEdit6,
+                        LabeledEdit7, LabeledEdit8, LabeledEdit9, LabeledEdit10, LabeledEdit11, CheckBox1, ComboBox1,
+                        ComboBox5, CheckListBox1, CheckListBox2, Edit4, Edit5, Edit6, Edit10, Edit11, Edit12, Edit3});
+    FDescriptionPart = &FCharacterWork.AddPart([savedTo] { return savedTo(&TForm4::SaveDescriptionAs); });
+    FDescriptionPart->Watch({Memo2});
+    FCharacterWork.Register(this, [this] {
+        const std::string name = LabeledEdit1->Text().empty() ? std::string() : " \"" + LabeledEdit1->Text() + "\"";
+        if (FShownMonster == cShowsPlayer) return "The player" + name;
+        return FShownMonster < 0 ? "The character" + name : "Monster " + IntToStr(FShownMonster) + name;
+    });
+    FWandererWork.AddPart([this] { return FShownWanderer >= 0 && SaveWandererAs(FShownWanderer); })
+        .Watch({CheckBox2, Edit8, Edit9, ComboBox3, Edit7, Edit13});
+    FWandererWork.Register(this, [this] {
+        return FShownWanderer < 0 ? std::string("The wanderer boxes") : "Wanderer slot " + IntToStr(FShownWanderer);
+    }, true);
 }
 
 int32_t TForm4::MonsterId() { return BoxNumber(*Edit1, "id", monsters.Low(), monsters.High()); }
@@ -269,10 +313,12 @@ int32_t TForm4::WandererSlot() const
     return slot;
 }
 
-std::string TForm4::DescriptionFile()
+std::string TForm4::DescriptionFile() { return DescriptionFile(MonsterId()); }
+
+std::string TForm4::DescriptionFile(int32_t id)
 {
-    return "\\text\\" + PlainNameOf(ComboBox4->Text(), "description locale") + "\\desc\\monster_" +
-           IntToStr(MonsterId()) + ".txt";
+    return "\\text\\" + PlainNameOf(ComboBox4->Text(), "description locale") + "\\desc\\monster_" + IntToStr(id) +
+           ".txt";
 }
 
 void TForm4::FormShow(TObject*)
@@ -309,10 +355,8 @@ void TForm4::DisplayTempcharData()
 {
     FCharacterBoxes.Show(tempchar);
     LabeledEdit11->SetText(IntToStr(tempchar.spec));
-    ShowTicks(*CheckListBox1, tempchar.spellbook,
-              [](int32_t i) { return cards[i].name.empty() ? IntToStr(i) : cards[i].name; });
-    ShowTicks(*CheckListBox2, tempchar.perks,
-              [](int32_t i) { return perks[i].enabled ? perks[i].name : IntToStr(i); });
+    ShowTicks(*CheckListBox1, tempchar.spellbook, SpellLine);
+    ShowTicks(*CheckListBox2, tempchar.perks, PerkLine);
     FWandererBoxes.Show(tempwanderer);
 
     // The override of the monster the boxes name; a box left from the monster before must not be saved as this
@@ -324,12 +368,24 @@ void TForm4::DisplayTempcharData()
     Edit3->SetText(name.value_or(""));
 }
 
+bool TForm4::MayReplaceCharacter()
+{
+    if (FCharacterWork.MayDrop()) return true;
+    if (FShownMonster >= 0) Edit1->SetText(IntToStr(FShownMonster));
+    ListBox1->SetItemIndex(FShownMonster);
+    return false;
+}
+
 void TForm4::Button1Click(TObject*)
 {
+    if (!MayReplaceCharacter()) return;
     EditorCommand([this] {
         const int32_t id = MonsterId();
         tempchar = LoadChar(MonsterFile(id));
+        FWandererBoxes.Copy(tempwanderer); // the wanderer's boxes stay as they are
         DisplayTempcharData();
+        FShownMonster = id;
+        FCharacterWork.Keep();
         const std::string material = "mon_" + IntToStr(id);
         TGLMaterialLibrary* library = Form1 ? Form1->matlib : nullptr;
         if (Form1) Form1->preparemat(material);
@@ -350,8 +406,12 @@ void TForm4::TakeCharacterBoxes()
 
 void TForm4::Button2Click(TObject*)
 {
-    EditorCommand([this] {
-        const int32_t id = MonsterId();
+    EditorCommand([this] { SaveMonsterAs(MonsterId()); });
+}
+
+bool TForm4::SaveMonsterAs(int32_t id)
+{
+    return EditorCommand([this, id] {
         const std::string locale = Edit2->Text().empty() ? std::string() : BoxPlainName(*Edit2, "override locale");
         TakeCharacterBoxes();
         std::vector<std::string> saved{"\\monsters\\" + IntToStr(id) + ".mon"};
@@ -369,6 +429,8 @@ void TForm4::Button2Click(TObject*)
         if (id - monsters.Low() < ListBox1->Items()->Count())
             ListBox1->Items()->Put(id - monsters.Low(), NumberedLine(id, monsters[id].name));
         if (Form13 && Form13->CheckListBox1->Items()->Count() > 0) Form13->FillList();
+        FShownMonster = id;
+        FRecordPart->Keep();
         ConfirmSaved(saved);
     });
 }
@@ -389,17 +451,25 @@ void TForm4::Button3Click(TObject*)
 
 void TForm4::Button4Click(TObject*)
 {
+    if (!MayReplaceCharacter()) return;
     tempchar = player;
     for (const TAttributeBox& a : cAttributes) tempchar.*a.Effective = player.*a.Base;
+    FWandererBoxes.Copy(tempwanderer);
     DisplayTempcharData();
+    FShownMonster = cShowsPlayer;
+    FCharacterWork.Keep();
 }
 
-void TForm4::Button5Click(TObject*)
+void TForm4::Button5Click(TObject*) { ApplyToPlayer(); }
+
+bool TForm4::ApplyToPlayer()
 {
-    EditorCommand([this] {
+    return EditorCommand([this] {
         TakeCharacterBoxes();
         player = tempchar;
         for (const TAttributeBox& a : cAttributes) player.*a.Base = tempchar.*a.Effective;
+        FShownMonster = cShowsPlayer;
+        FRecordPart->Keep();
     });
 }
 
@@ -416,18 +486,32 @@ void TForm4::Button7Click(TObject*)
 
 void TForm4::Button8Click(TObject*)
 {
+    if (!FWandererWork.MayDrop()) {
+        ComboBox2->SetItemIndex(FShownWanderer);
+        return;
+    }
     EditorCommand([this] {
-        tempwanderer = wanderers[WandererSlot()];
+        const int32_t slot = WandererSlot();
+        Timer1Timer(nullptr); // the character's boxes stay as they are
+        tempwanderer = wanderers[slot];
         DisplayTempcharData();
+        FShownWanderer = slot;
+        FWandererWork.Keep();
     });
 }
 
 void TForm4::Button9Click(TObject*)
 {
-    EditorCommand([this] {
-        const int32_t slot = WandererSlot();
+    EditorCommand([this] { SaveWandererAs(WandererSlot()); });
+}
+
+bool TForm4::SaveWandererAs(int32_t slot)
+{
+    return EditorCommand([this, slot] {
         FWandererBoxes.Take(tempwanderer);
         wanderers[slot] = tempwanderer;
+        FShownWanderer = slot;
+        FWandererWork.Keep();
     });
 }
 
@@ -441,14 +525,24 @@ void TForm4::Button11Click(TObject*) { Edit7->SetText(Edit1->Text()); }
 
 void TForm4::Button12Click(TObject*)
 {
-    EditorCommand([this] { LoadDataLines(*Memo2->Lines(), DescriptionFile(), ComboBox4->Text()); });
+    if (FDescriptionPart->Changed() && !FCharacterWork.MayDrop()) return;
+    EditorCommand([this] {
+        LoadDataLines(*Memo2->Lines(), DescriptionFile(), ComboBox4->Text());
+        FDescriptionPart->Keep();
+    });
 }
 
 void TForm4::Button13Click(TObject*)
 {
-    EditorCommand([this] {
-        const std::string file = DescriptionFile();
+    EditorCommand([this] { SaveDescriptionAs(MonsterId()); });
+}
+
+bool TForm4::SaveDescriptionAs(int32_t id)
+{
+    return EditorCommand([this, id] {
+        const std::string file = DescriptionFile(id);
         SaveDataLines(*Memo2->Lines(), file);
+        FDescriptionPart->Keep();
         ConfirmSaved({file});
     });
 }
@@ -471,4 +565,6 @@ void TForm4::Timer1Timer(TObject*)
         TakeBoxNumber(*LabeledEdit11, tempchar.spec, FileRange(TNumberFile::Character, "spec"));
     }
     FWandererBoxes.Copy(tempwanderer);
+    RenameLines(*CheckListBox1, tempchar.spellbook, SpellLine);
+    RenameLines(*CheckListBox2, tempchar.perks, PerkLine);
 }

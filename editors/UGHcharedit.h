@@ -8,6 +8,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UGH_editfields.h"
+#include "UGH_editwork.h"
 #include "UGH_tables.h"
 
 #include <cstdint>
@@ -33,6 +34,9 @@ public:
     void FormHide(TObject* Sender);
     // A line chosen: its monster's number into "id", then "load".
     void ListBox1Click(TObject* Sender);
+    // Before load, "read player", a line chosen and a wanderer slot chosen replace what the boxes show, the
+    // changes not saved of the character (its boxes, ticks, override name and description) or of the wanderer
+    // slot are asked about; Cancel keeps them and puts their monster's id or slot back.
     // Every control from tempchar and tempwanderer (the check lists rebuilt and ticked from the flags), then the
     // override name of monster "id" in locale "override" (empty when it has none).
     void DisplayTempcharData();
@@ -72,7 +76,8 @@ public:
     // The description gauge: the longest line's length, then "/35".
     void Memo2Change(TObject* Sender);
     // Every 200 ms while shown, two blocks, each ending at its first box that holds no number (which is marked):
-    // the character's boxes, its spellbook and perk ticks, then "species"; the wanderer's boxes.
+    // the character's boxes, its spellbook and perk ticks, then "species"; the wanderer's boxes. The spellbook and
+    // perk lists then name the cards and perks as the game's tables do (a perk renamed in the perk editor).
     void Timer1Timer(TObject* Sender);
 
     TListBox* ListBox1 = nullptr;
@@ -121,9 +126,26 @@ private:
     std::string DescriptionFile();
     // The character's boxes, ticks and "species" into tempchar, all or none: a refused box raises EEditorInput.
     void TakeCharacterBoxes();
+    // save to monster id, apply to player, the description to monster id's file, the wanderer boxes into slot:
+    // false when a box or a file refused it (a message said why).
+    bool SaveMonsterAs(int32_t id);
+    bool ApplyToPlayer();
+    bool SaveDescriptionAs(int32_t id);
+    bool SaveWandererAs(int32_t slot);
+    // The question about the character's changes before another record replaces it; Cancel puts its id back.
+    bool MayReplaceCharacter();
+    std::string DescriptionFile(int32_t id);
 
     TFieldBindings<character> FCharacterBoxes;
     TFieldBindings<wanderer> FWandererBoxes;
+    // What the character boxes show: monster FShownMonster, the player (cShowsPlayer), or what the window started
+    // with (-1); the wanderer slot the wanderer boxes show (-1 before one is loaded).
+    static constexpr int32_t cShowsPlayer = -2;
+    int32_t FShownMonster = -1;
+    int32_t FShownWanderer = -1;
+    TEditorWork FCharacterWork, FWandererWork;
+    TShownValues* FRecordPart = nullptr;
+    TShownValues* FDescriptionPart = nullptr;
 };
 
 extern TForm4* Form4;

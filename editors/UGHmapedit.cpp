@@ -5,6 +5,7 @@
 #include "UGHLSourc.h"
 #include "UGH_data.h"
 #include "UGH_editfields.h"
+#include "UGH_unsavedwork.h"
 #include "UGHDebug.h"
 #include "UGHItemedit.h"
 #include "UGHMonsterlist.h"

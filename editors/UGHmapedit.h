@@ -26,6 +26,7 @@
 #include <vector>
 
 struct TLevelData;
+class TUnsavedWorkRegistration;
 
 // ---- The editor's state (one editor per process) ----
 // The cursor cell edcurx, edcury is declared with the game (UGH_main.h): the game's edit view flies over it.
@@ -137,7 +138,7 @@ public:
     void ComboBox10Change(TObject* Sender);
     // The player light: "d" the default boxes, "s" sets the light (attenuations in ten-thousandths, colour in
     // 0..255) and writes the map's light file, all six boxes or none (a map without an id asks for one), "read"
-    // shows the light.
+    // shows the level's light as its light file gives it (not the light in play, which scripts change).
     void Button29Click(TObject* Sender);
     void Button30Click(TObject* Sender);
     void Button31Click(TObject* Sender);
@@ -207,6 +208,9 @@ public:
     bool PanelsPending() const;
     // The skybox box takes the first line of the running level's skybox file, when there is one.
     void ShowSkybox();
+    // After another map replaced the one the editor showed (Open, New, Random, a map the game read): the cell
+    // script shown belonged to the old map and goes; the cursor and the selection go to the new map's start.
+    void ForgetOldMap();
     // The map properties show the running level: id, size, sky box, name, environment, player light, start and
     // exit; the free sprite's boxes its sprite of the chosen slot; the cell panels the cursor cell (kept within the
     // grid).
@@ -216,8 +220,10 @@ public:
     bool MapChanged() const;
     // The map as it is now counts as unchanged.
     void KeepMapAsUnchanged();
-    // Before the map is replaced or the editor closed: when the map has changes, asks "save changes?". Yes runs
-    // the save command, No goes on, Cancel (or a save not done) stops. True when the caller may go on.
+    // Before the map is replaced: when the map has changes, asks whether to save them, naming the map. Yes runs
+    // the save command, No goes on, Cancel (or a save not done) stops. Then the shown editors' work on the level
+    // (light slots, free meshes, the monster list, a wanderer slot) is asked about as well. True when the caller
+    // may go on.
     bool SaveChangesFirst();
     // File, Close: closes the window, asking first about unsaved changes.
     void Close1Click(TObject* Sender);
@@ -393,6 +399,8 @@ private:
     bool FPanelsShown = false;
     // What a map save would write of the map when it last counted as unchanged.
     std::unique_ptr<TLevelData> FUnchangedMap;
+    // The map's changes among the editors' unsaved work.
+    std::unique_ptr<TUnsavedWorkRegistration> FWork;
 };
 
 extern TForm2* Form2;

@@ -4,6 +4,7 @@
 
 #include "UGH_data.h"
 #include "UGH_editfields.h"
+#include "UGH_unsavedwork.h"
 
 #include "Dialogs.h"
 #include "FileUtils.h"
@@ -143,6 +144,14 @@ std::string FieldText(const lcell& cell, const TCellField& field)
         field);
 }
 
+// The map as the questions name it: its shown name and its id, or the id alone when it has no other name.
+std::string MapTitle()
+{
+    if (mapid.empty()) return "The new map";
+    if (mapname.empty() || mapname == mapid || mapname == "<n/a>") return "The map " + mapid;
+    return "The map \"" + mapname + "\" (" + mapid + ")";
+}
+
 } // namespace
 
 void TForm2::WireCommands()
@@ -182,7 +191,9 @@ void TForm2::WireCommands()
     // shows the window again, so that it fills its lists anew. (The game's own saves are no business of the
     // editor's.)
     OnMapLoaded = [](bool envchanged) {
-        if (!Form2 || !Form2->Visible()) return;
+        if (!Form2) return;
+        Form2->ForgetOldMap();
+        if (!Form2->Visible()) return;
         if (envchanged) {
             Form2->Hide();
             Form2->Show();
@@ -191,7 +202,15 @@ void TForm2::WireCommands()
         Form2->ShowMapProperties();
         Form2->KeepMapAsUnchanged();
     };
-    OnCloseQuery = [this](TObject*, bool& canClose) { canClose = SaveChangesFirst(); };
+    FWork = std::make_unique<TUnsavedWorkRegistration>(TUnsavedWork{
+        this, [] { return MapTitle(); }, [this] { return MapChanged(); }, [this] { return SaveMapCommand(); }, {}});
+}
+
+void TForm2::ForgetOldMap()
+{
+    ScrMemo->Clear();
+    edcurx = edselx = std::clamp(startx, 0, UsedMaxX());
+    edcury = edsely = std::clamp(starty, 0, UsedMaxY());
 }
 
 bool TForm2::MapChanged() const
@@ -206,12 +225,8 @@ void TForm2::KeepMapAsUnchanged()
 
 bool TForm2::SaveChangesFirst()
 {
-    if (!MapChanged()) return true;
-    switch (EditorAsk("save changes?", mbsYesNoCancel, mrCancel)) {
-    case mrYes: return SaveMapCommand();
-    case mrNo: return true;
-    default: return false;
-    }
+    // The other editors' work on the level (a light slot, a free mesh, the monster list) goes with the map.
+    return FWork->MayDrop() && MayDropAllUnsavedWork(TWorkScope::Level);
 }
 
 void TForm2::Close1Click(TObject*)
@@ -223,6 +238,7 @@ void TForm2::SpeedButton3Click(TObject*)
 {
     if (!SaveChangesFirst()) return;
     Form1->ClearLevel();
+    ForgetOldMap();
     ShowMapProperties();
     KeepMapAsUnchanged();
 }
@@ -362,6 +378,7 @@ void TForm2::Random1Click(TObject*)
 {
     if (!SaveChangesFirst()) return;
     Form1->RandomMap();
+    ForgetOldMap();
     autosetdoors();
     Form1->BuildLevel();
     // A generated map is saved by no one yet: it still counts as changed.

@@ -637,13 +637,9 @@ void TForm2::Button30Click(TObject*)
 
 void TForm2::Button31Click(TObject*)
 {
-    playerlightvalues l = playerlightdata;
-    if (Form1 && Form1->playerlight) {
-        const TGLLightSource& light = *Form1->playerlight;
-        const TGLColor& diffuse = *light.Diffuse();
-        l = {light.ConstAttenuation(), light.LinearAttenuation(), light.QuadraticAttenuation(),
-             diffuse.Red(),            diffuse.Green(),           diffuse.Blue()};
-    }
+    // The level's own light, as its light file gives it: the light in play flickers by scripts (a torch), and
+    // while a map is read the light in play is still the previous map's.
+    const playerlightvalues& l = playerlightdata;
     const std::pair<TEdit*, double> boxes[] = {
         {Edit35, l.ca * cAttenuationScale}, {Edit36, l.la * cAttenuationScale}, {Edit37, l.qa * cAttenuationScale},
         {Edit38, l.dr * cColourScale},      {Edit39, l.dg * cColourScale},      {Edit40, l.db * cColourScale}};

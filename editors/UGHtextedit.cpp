@@ -62,6 +62,43 @@ TForm8::TForm8(TComponent* AOwner) : TForm(AOwner)
     Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
     OnResize = [this](TObject* Sender) { FormResize(Sender); };
     Timer1 = MakeShownTimer(*this, 1000, [this](TObject* Sender) { Timer1Timer(Sender); });
+
+    FWork.AddPart([this] {
+             if (!FShownFiles.empty()) return SaveTo(FShownFiles);
+             // Before a text was loaded or saved the boxes name the files the memos go to.
+             std::vector<TTextFile> files;
+             return EditorCommand([this, &files] { files = TextFiles(); }) && SaveTo(files);
+         }).Watch({Memo1, Memo2});
+    FWork.Register(this, [this] {
+        std::string names;
+        for (std::size_t i = 0; i < FShownFiles.size(); ++i) {
+            std::string shown = FShownFiles[i].Path.substr(1);
+            std::replace(shown.begin(), shown.end(), '\\', '/');
+            names += (i == 0 ? " of " : " and ") + shown;
+        }
+        return "The text" + names;
+    });
+}
+
+TForm8::TTextBoxes TForm8::Boxes() const
+{
+    return {Edit1->Text(), Edit2->Text(), CheckBox1->Checked(), CheckBox2->Checked(), CheckBox3->Checked()};
+}
+
+void TForm8::ShowBoxes(const TTextBoxes& boxes)
+{
+    Edit1->SetText(boxes.Id);
+    Edit2->SetText(boxes.Language);
+    CheckBox1->SetChecked(boxes.Plain);
+    CheckBox2->SetChecked(boxes.Script);
+    CheckBox3->SetChecked(boxes.Journal);
+}
+
+void TForm8::ShowingText(std::vector<TTextFile> files)
+{
+    FShownFiles = std::move(files);
+    FShownBoxes = Boxes();
+    FWork.Keep();
 }
 
 std::vector<TForm8::TTextFile> TForm8::TextFiles()
@@ -98,22 +135,21 @@ void TForm8::OpenJournal(const std::string& id)
     Button2Click(this);
 }
 
-std::string& TForm8::SavedText(const TMemo& memo) { return &memo == Memo1 ? FSavedHeader : FSavedText; }
-
-bool TForm8::MayReplace(const std::vector<TMemo*>& memos)
-{
-    const bool unsaved =
-        std::any_of(memos.begin(), memos.end(), [this](const TMemo* memo) { return memo->Text() != SavedText(*memo); });
-    return !unsaved || EditorAsk("The text has changes that are not saved. Replace it?") == mrYes;
-}
-
 void TForm8::Button1Click(TObject*)
 {
     EditorCommand([this] {
+        std::vector<TTextFile> files = TextFiles();
+        if (!SaveTo(files)) return;
+        ShowingText(std::move(files));
+    });
+}
+
+bool TForm8::SaveTo(const std::vector<TTextFile>& files)
+{
+    return EditorCommand([&files] {
         std::vector<std::string> saved;
-        for (const TTextFile& file : TextFiles()) {
+        for (const TTextFile& file : files) {
             SaveDataLines(*file.Memo->Lines(), file.Path);
-            SavedText(*file.Memo) = file.Memo->Text();
             saved.push_back(file.Path);
         }
         ConfirmSaved(saved);
@@ -125,27 +161,26 @@ void TForm8::Button2Click(TObject*)
     EditorCommand([this] {
         const std::vector<TTextFile> files = TextFiles();
         std::vector<std::vector<std::string>> texts;
-        std::vector<TMemo*> memos;
-        for (const TTextFile& file : files) {
-            texts.push_back(ReadDataLines(file.Path, file.Language));
-            memos.push_back(file.Memo);
+        for (const TTextFile& file : files) texts.push_back(ReadDataLines(file.Path, file.Language));
+        if (!FWork.MayDrop()) {
+            // The text shown stays, and so do the boxes that name it.
+            if (!FShownFiles.empty()) ShowBoxes(FShownBoxes);
+            return;
         }
-        if (!MayReplace(memos)) return;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            AssignLines(*files[i].Memo->Lines(), texts[i]);
-            SavedText(*files[i].Memo) = files[i].Memo->Text();
-        }
+        for (std::size_t i = 0; i < files.size(); ++i) AssignLines(*files[i].Memo->Lines(), texts[i]);
+        ShowingText(files);
     });
 }
 
 void TForm8::Button3Click(TObject*)
 {
-    if (!MayReplace({Memo2})) return;
+    if (!FWork.MayDrop()) return;
     std::string text;
     for (int32_t i = 0; i <= 10000; ++i) text += IntToStr(i) + ") " + strarr[i] + "\r\n";
     Memo2->Lines()->SetText(text);
-    // A listing, not a text of the user's.
-    SavedText(*Memo2) = Memo2->Text();
+    // A listing, not a text of the user's: a save goes where the boxes say.
+    FShownFiles.clear();
+    FWork.Keep();
 }
 
 void TForm8::Button4Click(TObject*)

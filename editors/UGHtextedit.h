@@ -5,6 +5,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_editwork.h"
 
 #include <cstdint>
 #include <string>
@@ -36,11 +37,12 @@ public:
 
     // save: every file of TextFiles from its memo, in order; then a message names them.
     void Button1Click(TObject* Sender);
-    // load: every file read first; the memos change only when all are read and, when a memo they replace holds
-    // changes not saved, the user agrees.
+    // load: every file read first; the memos change only when all are read and the changes not saved of the text
+    // shown are saved or dropped. Cancel keeps them, and the boxes name the text shown again, so that a save
+    // goes to it.
     void Button2Click(TObject* Sender);
-    // show strarr: Memo2 gets "<i>) <string>" for every entry of the string table, once the user agrees to lose
-    // its changes not saved.
+    // show strarr: Memo2 gets "<i>) <string>" for every entry of the string table, once the changes not saved of
+    // the text shown are saved or dropped.
     void Button3Click(TObject* Sender);
     // freejrn: the id box := getfreejrn.
     void Button4Click(TObject* Sender);
@@ -61,12 +63,23 @@ public:
     TTimer* Timer1 = nullptr;
 
 private:
-    // The memo's text as last loaded into it or saved from it: what differs from it is not saved.
-    std::string& SavedText(const TMemo& memo);
-    // True when none of the memos holds changes not saved, or the user agrees to replace them.
-    bool MayReplace(const std::vector<TMemo*>& memos);
+    // What names a text: the id, the language and the three ticks.
+    struct TTextBoxes {
+        std::string Id, Language;
+        bool Plain = false, Script = false, Journal = false;
+    };
+    TTextBoxes Boxes() const;
+    void ShowBoxes(const TTextBoxes& boxes);
+    // Writes the memos into files; false when one cannot be written (named in a message).
+    bool SaveTo(const std::vector<TTextFile>& files);
+    // The memos now show the text of files, which the boxes named; they count as unchanged.
+    void ShowingText(std::vector<TTextFile> files);
 
-    std::string FSavedHeader, FSavedText;
+    // The files the memos show (none before the first load or save) and the boxes that named them; the memos'
+    // changes are unsaved work.
+    std::vector<TTextFile> FShownFiles;
+    TTextBoxes FShownBoxes;
+    TEditorWork FWork;
 };
 
 extern TForm8* Form8;

@@ -39,23 +39,51 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner)
 
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
     Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
+
+    FWork.AddPart([this] {
+             // Before a read the id box names the variable the value goes to.
+             int32_t id = FShownId;
+             const bool whole = id >= 0 ? FShownWhole : RadioButton1->Checked();
+             return (id >= 0 || EditorCommand([this, &id] { id = VariableId(*Edit1); })) && SetVariable(id, whole);
+         }).Watch({Edit2});
+    FWork.Register(this, [this] {
+        if (FShownId < 0) return std::string("The value");
+        return std::string(FShownWhole ? "Int" : "Str") + " variable " + IntToStr(FShownId);
+    });
 }
 
 void TForm6::Button1Click(TObject*)
 {
+    if (!FWork.MayDrop()) {
+        if (FShownId < 0) return;
+        Edit1->SetText(IntToStr(FShownId));
+        RadioButton1->SetChecked(FShownWhole);
+        RadioButton2->SetChecked(!FShownWhole);
+        return;
+    }
     EditorCommand([this] {
         const int32_t id = VariableId(*Edit1);
         Edit2->SetText(RadioButton1->Checked() ? IntToStr(intvars[id]) : strvars[id]);
+        FShownId = id;
+        FShownWhole = RadioButton1->Checked();
+        FWork.Keep();
     });
 }
 
 void TForm6::Button2Click(TObject*)
 {
-    EditorCommand([this] {
-        const int32_t id = VariableId(*Edit1);
-        if (RadioButton1->Checked())
+    EditorCommand([this] { SetVariable(VariableId(*Edit1), RadioButton1->Checked()); });
+}
+
+bool TForm6::SetVariable(int32_t id, bool whole)
+{
+    return EditorCommand([this, id, whole] {
+        if (whole)
             intvars[id] = BoxNumber(*Edit2, "value");
         else
             strvars[id] = Edit2->Text();
+        FShownId = id;
+        FShownWhole = whole;
+        FWork.Keep();
     });
 }

@@ -3,12 +3,16 @@
 
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_editwork.h"
+
+#include <cstdint>
 
 class TForm6 : public TForm {
 public:
     explicit TForm6(TComponent* AOwner);
 
-    // read: the value box := intvars[id] in decimal, or strvars[id].
+    // read: the value box := intvars[id] in decimal, or strvars[id]. A value typed and not set is asked about
+    // first; Cancel keeps it and puts its variable's id and kind back.
     void Button1Click(TObject* Sender);
     // set: intvars[id] := the value box's whole number, or strvars[id] := its text. A bad id or number sets nothing
     // and names its box.
@@ -20,6 +24,16 @@ public:
     TRadioButton* RadioButton1 = nullptr; // "int"
     TRadioButton* RadioButton2 = nullptr; // "str"
     TButton *Button1 = nullptr, *Button2 = nullptr;
+
+private:
+    // set of the value box into variable id of the kind (int or str); false when refused (named in a message).
+    bool SetVariable(int32_t id, bool whole);
+
+    // The variable the value box shows (-1 before the first read) and whether it is an int: its value typed and not
+    // set is unsaved work.
+    int32_t FShownId = -1;
+    bool FShownWhole = true;
+    TEditorWork FWork;
 };
 
 extern TForm6* Form6;

@@ -577,8 +577,8 @@ public:
     std::optional<TRect> windowedbounds;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
-    // Whether the game may end now that the player has said so: the open map editor asks about a map with unsaved
-    // changes first (its close question), and its Cancel keeps the game running.
+    // Whether the game may end now that the player has said so: every shown editor with unsaved work asks about it
+    // first, and a Cancel keeps the game running.
     bool MayExit();
     void ExitGame();
     void TakeSnapShot();
@@ -768,7 +768,8 @@ public:
     // ---- New game and level change (UGH_main_flow.cpp) ----
     // Reads the adventure's start map, builds it and activates its cell (17, 9); levelno -1.
     void StartNewGame();
-    // New game from the main menu: the character screen of a reset character with the name entry over it.
+    // New game from the main menu: the character screen of a reset character with the name entry over it, once the
+    // shown editors' unsaved work is saved or dropped (a Cancel leaves everything as it was).
     void NGLaunch();
     // A new character: base values 10, level 1, nothing owned, no keys, no battle pending, script variables
     // empty.
@@ -795,7 +796,8 @@ public:
     void AskToSave();
     // Reads the save set and goes on in its level at the saved cell and facing: bonuses recomputed, exploring,
     // no battle pending, its global scripts started (active), its player light. A missing or broken set is
-    // refused naming the file, and the running game (menu or level, scripts, journal) stays as it was.
+    // refused naming the file, and the running game (menu or level, scripts, journal) stays as it was; so does a
+    // Cancel to the question about a shown editor's unsaved work, asked first.
     void LoadGame();
     // ---- Random map generator (UGH_main_randommap.cpp) ----
     // Fills the level tables with a generated level sized by levelno: a ring of rectangular and diamond rooms

@@ -6,6 +6,7 @@
 #include "GLWindowsFont.h"
 #include "UGH_data.h"
 #include "UGH_log.h"
+#include "UGH_unsavedwork.h"
 #include "VAVodad.h"
 
 namespace {
@@ -26,6 +27,8 @@ std::string ScreenWide(TForm1& form, const std::string& text)
 
 void TForm1::NGLaunch()
 {
+    // A new game starts over the variables, the player and, later, the map: the editors' unsaved work first.
+    if (!MayDropAllUnsavedWork()) return;
     ingame = chargen = invmode = uirefresh = true;
     mmmode = false;
     ResetStats();
@@ -159,6 +162,8 @@ void TForm1::AskToSave()
 
 void TForm1::LoadGame()
 {
+    // The set replaces the level and the player: the editors' unsaved work first.
+    if (!MayDropAllUnsavedWork()) return;
     // The set is read whole and checked before it replaces anything of the running game.
     TSavedGame game;
     try {

@@ -2,6 +2,7 @@
 // guarded blocks, the load screen, the one-second timers, resizing and full screen, closing, screenshots,
 // the version string and the anti-aliasing switch.
 #include "UGH_main.h"
+#include "UGH_unsavedwork.h"
 
 #include "Dialogs.h"
 #include "FileUtils.h"
@@ -443,7 +444,7 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
 
 bool TForm1::MayExit()
 {
-    return !MapEditorForm || !MapEditorForm->Visible() || MapEditorForm->CloseQuery();
+    return MayDropAllUnsavedWork();
 }
 
 void TForm1::FormClose(TObject*, TCloseAction&)

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -59,7 +60,10 @@ protected:
         main->MapEditorForm = editor.get();
         SetMessageBoxHook([this](const TMessageBoxRequest& request) {
             messages.push_back(request.Text);
-            return request.Default;
+            if (request.Buttons == mbsOK || answers.empty()) return request.Default;
+            const TModalResult answer = answers.front();
+            answers.pop_front();
+            return answer;
         });
     }
     void TearDown() override
@@ -93,6 +97,8 @@ protected:
 
     // The message boxes shown during the test, by their text.
     std::vector<std::string> messages;
+    // The answers the next questions get, in order; a question beyond them takes its default.
+    std::deque<TModalResult> answers;
     TempFolder folder;
     std::unique_ptr<TForm1, TFreeDeleter> main;
     std::unique_ptr<TForm2, TFreeDeleter> editor;

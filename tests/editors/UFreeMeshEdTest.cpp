@@ -149,6 +149,7 @@ TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
 
     // Slots outside the table: shown as nothing, cloned from nowhere, and no slot before 0.
     mapfreemeshes[0].x = 7;
+    answers.push_back(mrNo); // the refused boxes are dropped
     Choose(0);
     form->ShowFM(201);
     EXPECT_EQ(form->ComboBox1->ItemIndex(), 0);
@@ -194,6 +195,7 @@ TEST_F(FreeMeshEditor, PlacementButtonsCloneAndAttachToPrev)
     freemeshes[2].pa = 45;
     freemeshes[2].sz = 70;
     mapfreemeshes[2].x = 11;
+    answers.push_back(mrNo); // the boxes placed above are dropped
     Choose(3);
     form->Button7->Click();
     EXPECT_EQ(form->Edit1->Text(), "33");
@@ -203,6 +205,7 @@ TEST_F(FreeMeshEditor, PlacementButtonsCloneAndAttachToPrev)
     // Clone copies the stored slot whole and shows it; the working copy waits for "set".
     mapfreemeshes[2].name = "obelisk";
     form->Edit25->SetText("2");
+    answers.push_back(mrNo); // the boxes attached to the previous slot are dropped
     form->Button13->Click();
     EXPECT_EQ(mapfreemeshes[3], mapfreemeshes[2]);
     EXPECT_EQ(form->Edit1->Text(), "11");

@@ -122,7 +122,9 @@ TEST_F(ItemEditor, ABadBoxStopsTheSaveNamingIt)
     };
     for (const Case& bad : cases) {
         form->LabeledEdit4->SetText("5");
+        answers.push_back(mrNo); // the bad box before is dropped
         form->Button1->Click();
+        answers.clear();
         messages.clear();
         bad.box->SetText(bad.text);
         form->LabeledEdit9->SetText("4"); // Sword

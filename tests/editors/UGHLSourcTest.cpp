@@ -192,8 +192,9 @@ TEST_F(LightEditor, ARefusedBoxEndsWritingAndIsNamed)
     // "read" of a slot outside the table changes no box.
     form->Edit0->SetText("20");
     form->Edit13->SetText("5");
-    messages.clear();
+    answers.push_back(mrNo);
     form->Button1->Click();
+    messages.erase(messages.begin(), messages.end() - 1); // the question about the boxes
     EXPECT_EQ(messages, std::vector<std::string>{"id: a whole number from 0 to 19"});
     EXPECT_EQ(form->Edit13->Text(), "5");
 }

@@ -221,8 +221,15 @@ TEST_F(PerkEditor, OverrideAndRefusedIds)
 
     const perk loaded = editperk;
     form->Edit1->SetText("101");
-    for (TButton* command : {form->Button1, form->Button2, form->Button5}) command->Click();
-    EXPECT_EQ(messages, std::vector<std::string>(3, "id: a whole number from 0 to 100"));
+    form->Button1->Click();
+    answers.push_back(mrNo); // load drops the blank name before it reads
+    form->Button2->Click();
+    form->Button5->Click();
+    const std::string refused = "id: a whole number from 0 to 100";
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0], refused);
+    EXPECT_EQ(messages[1], "Perk 4 \" \" has changes that are not saved. Save them?");
+    EXPECT_EQ(messages[2], refused);
     EXPECT_EQ(editperk, loaded);
     EXPECT_FALSE(perks[101].enabled);
 }

@@ -325,7 +325,9 @@ TEST_F(CardEditor, AMissingBackgroundOrIconStopsWithAMessageNamingIt)
         {[this] { form->LabeledEdit7->SetText("9"); }, "effect_9.dds"},
     };
     for (const Case& c : cases) {
+        answers.push_back(mrNo); // the change before is dropped
         form->Button1Click(nullptr);
+        answers.clear();
         c.change();
         messages.clear();
         form->Button4Click(nullptr);
@@ -340,6 +342,8 @@ TEST_F(CardEditor, AMissingBackgroundOrIconStopsWithAMessageNamingIt)
         c.govskill = 3;
         return c;
     }());
+    answers.push_back(mrNo);
+    form->Button1Click(nullptr);
     form->FormShow(nullptr);
     messages.clear();
     form->ComboBox2->SetItemIndex(0);
@@ -432,8 +436,10 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     // A card without a script empties the memo; an id beyond the cards is refused by name.
     SaveCardFile(6, Plain());
     form->Edit1->SetText("6");
+    answers.push_back(mrNo); // the emptied name is dropped
     form->Button1Click(nullptr);
     EXPECT_EQ(form->Memo1->Lines()->Count(), 0);
+    messages.clear();
     form->Edit1->SetText("1001");
     form->Button1Click(nullptr);
     ASSERT_EQ(messages.size(), 1u);
@@ -511,8 +517,10 @@ TEST_F(CardEditor, ABadBoxStopsTheSaveNamingItsRange)
         {form->Edit4, "2.5", BoxRefusal("dmg min", 0, 100000)},
     };
     for (const Case& bad : cases) {
+        answers.push_back(mrNo);
+        form->Button1->Click(); // the saved card again, the bad box before dropped
+        answers.clear();
         messages.clear();
-        form->Button1->Click(); // the saved card again
         bad.box->SetText(bad.text);
         form->LabeledEdit3->SetText("25"); // dmg max, a later box
         form->Timer1Timer(nullptr);

@@ -357,11 +357,13 @@ TEST_F(MapEditorCommands, SaveCompleteFollowsTheEditorsSaveOnly)
     EXPECT_TRUE(std::filesystem::exists(folder / "saved.map"));
 }
 
-// An edited map is not replaced or left without a question: "save changes?" (Yes, No, Cancel) before a map is
+// An edited map is not replaced or left without a question naming it (Yes, No, Cancel) before a map is
 // opened, a new one made or one generated, and before the editor closes. Cancel keeps the edit and the window,
 // No goes on without saving; a map without edits is replaced without a question.
 TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
 {
+    const std::string cQuestion =
+        "The map \"The Flooded Cellar\" (startmap) has changes that are not saved. Save them?";
     AnswerFileDialogs(GamePath("\\levels\\startmap.map"));
     AnswerQuestions(mrCancel);
     editor->Open1->Click();
@@ -377,7 +379,7 @@ TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
         AnswerQuestions(mrCancel);
         (editor.get()->*command)->Click();
         ASSERT_EQ(boxes.size(), 1u) << name;
-        EXPECT_EQ(boxes[0].Text, "save changes?");
+        EXPECT_EQ(boxes[0].Text, cQuestion);
         EXPECT_EQ(boxes[0].Buttons, mbsYesNoCancel);
         EXPECT_EQ(boxes[0].Caption, Application ? Application->Title() : std::string());
         EXPECT_TRUE(dialogs.empty()) << name;
@@ -413,7 +415,7 @@ TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
     uint16_t f4 = VK_F1 + 3;
     editor->FormKeyUp(editor.get(), f4, TShiftState{});
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1].Text, "save changes?");
+    EXPECT_EQ(boxes[1].Text, cQuestion);
     EXPECT_TRUE(editor->Visible());
     EXPECT_FALSE(levelgrid[0][0].wall);
     AnswerQuestions(mrNo);

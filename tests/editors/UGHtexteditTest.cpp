@@ -167,50 +167,61 @@ TEST_F(TextEditor, IdsThatAreNoNumberOrLeaveTheirFolderAreRefused)
     EXPECT_EQ(ReadLines("scripts/starter_deck.txt"), std::vector<std::string>{"Text"});
 }
 
-// A load or "show strarr" over text that was changed since it was loaded or saved asks first; No keeps the text.
+// The text shown is not replaced without the question naming its files. Cancel keeps it and the boxes that name
+// it, so that a save goes to it and not to the text the id box was changed to; No drops it; Yes saves it first.
 TEST_F(TextEditor, ReplacingUnsavedTextAsksFirst)
 {
     WriteLines("text/en/txt_1_h.txt", {"One"});
     WriteLines("text/en/txt_1.txt", {"First text"});
     WriteLines("text/en/txt_2_h.txt", {"Two"});
     WriteLines("text/en/txt_2.txt", {"Second text"});
-    const std::string question = "The text has changes that are not saved. Replace it?";
-    form->Edit1->SetText("1");
-    form->Button2->Click();
+    const std::string question =
+        "The text of text/en/txt_1_h.txt and text/en/txt_1.txt has changes that are not saved. Save them?";
     form->Edit1->SetText("2");
+    form->Button2->Click();
+    form->Edit1->SetText("1");
     form->Button2->Click(); // nothing typed: no question
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(form->Memo2->Text(), "Second text");
+    EXPECT_EQ(form->Memo2->Text(), "First text");
 
-    form->Memo1->SetText("Two, edited");
-    form->Edit1->SetText("1");
+    form->Memo2->SetText("First text, edited");
+    form->Edit1->SetText("2");
+    answers.push_back(mrCancel);
+    form->Button2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{question});
+    EXPECT_EQ(form->Edit1->Text(), "1");
+    EXPECT_EQ(form->Memo1->Text(), "One");
+    EXPECT_EQ(form->Memo2->Text(), "First text, edited");
+    form->Button1->Click();
+    EXPECT_EQ(ReadLines("text/en/txt_1.txt"), std::vector<std::string>{"First text, edited"});
+    EXPECT_EQ(ReadLines("text/en/txt_2.txt"), std::vector<std::string>{"Second text"});
+    EXPECT_EQ(ReadLines("text/en/txt_2_h.txt"), std::vector<std::string>{"Two"});
+
+    messages.clear();
+    form->Memo2->SetText("dropped");
+    form->Edit1->SetText("2");
     answers.push_back(mrNo);
     form->Button2->Click();
     EXPECT_EQ(messages, std::vector<std::string>{question});
-    EXPECT_EQ(form->Memo1->Text(), "Two, edited");
     EXPECT_EQ(form->Memo2->Text(), "Second text");
-    form->Button3->Click(); // the listing replaces only the text, which holds nothing unsaved
-    EXPECT_EQ(messages.size(), 1u);
-    EXPECT_EQ(form->Memo1->Text(), "Two, edited");
-    form->Memo2->SetText("typed over the listing");
-    form->Button3->Click(); // answered by the default, No
-    EXPECT_EQ(messages.size(), 2u);
-    EXPECT_EQ(form->Memo2->Text(), "typed over the listing");
+    EXPECT_EQ(ReadLines("text/en/txt_1.txt"), std::vector<std::string>{"First text, edited"});
 
+    messages.clear();
+    form->Memo1->SetText("Two, edited");
+    form->Edit1->SetText("1");
     answers.push_back(mrYes);
     form->Button2->Click();
-    EXPECT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "The text of text/en/txt_2_h.txt and text/en/txt_2.txt has changes that are not saved. "
+                            "Save them?",
+                            "Saved text/en/txt_2_h.txt and text/en/txt_2.txt."}));
+    EXPECT_EQ(ReadLines("text/en/txt_2_h.txt"), std::vector<std::string>{"Two, edited"});
     EXPECT_EQ(form->Memo1->Text(), "One");
-    EXPECT_EQ(form->Memo2->Text(), "First text");
 
-    // Text saved is no longer unsaved.
-    form->Memo2->SetText("First text, edited");
-    form->Button1->Click();
-    form->Edit1->SetText("2");
-    form->Button2->Click();
-    EXPECT_EQ(messages.size(), 4u);
-    EXPECT_EQ(messages.back(), "Saved text/en/txt_1_h.txt and text/en/txt_1.txt.");
-    EXPECT_EQ(form->Memo2->Text(), "Second text");
+    // The listing asks as a load does; without an answer nothing is lost.
+    form->Memo2->SetText("typed");
+    form->Button3->Click();
+    EXPECT_EQ(form->Memo2->Text(), "typed");
 }
 
 // The first journal number without a page of the language: the first gap, not the highest number plus one.

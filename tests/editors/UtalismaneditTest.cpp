@@ -44,7 +44,9 @@ TEST_F(VariableEditor, ReadsAndSetsBothKinds)
 
 TEST_F(VariableEditor, BadIdsAndNumbersChangeNothing)
 {
-    form->Edit2->SetText("5");
+    intvars[0] = 5;
+    form->Edit1->SetText("0");
+    form->Button1->Click();
     for (const char* id : {"1001", "-1", "x"}) {
         messages.clear();
         form->Edit1->SetText(id);

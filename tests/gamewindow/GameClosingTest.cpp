@@ -46,8 +46,12 @@ TEST_F(GameClosing, TheCloseQuestionKeepsTheGameOnNoAndEndsItOnYes)
     EXPECT_GT(PaintedFrames(), painted);
     EXPECT_TRUE(Game().GLCadencer1->Enabled());
 
-    // The map editor open with a change not saved: after the player's Yes it asks "save changes?", and Cancel
-    // keeps the game, the editor and the change; so does the request form's exit (full screen, the menu's Leave).
+    // The map editor open with a change not saved: after the player's Yes it asks whether to save the map, naming
+    // it, and Cancel keeps the game, the editor and the change; so does the request form's exit (full screen, the
+    // menu's Leave).
+    const auto asksForTheMap = [](const std::string& text) {
+        return text.starts_with("The map ") && text.ends_with(" has changes that are not saved. Save them?");
+    };
     PressKey(VK_F1 + 3);
     ASSERT_TRUE(Form2->Visible());
     lcell& cell = levelgrid[1][1];
@@ -59,7 +63,7 @@ TEST_F(GameClosing, TheCloseQuestionKeepsTheGameOnNoAndEndsItOnYes)
     Application->ProcessMessages();
     ASSERT_EQ(MessageBoxes().Shown().size(), 3u);
     EXPECT_EQ(MessageBoxes().Shown()[1].Text, strarr[345]);
-    EXPECT_EQ(MessageBoxes().Shown()[2].Text, "save changes?");
+    EXPECT_PRED1(asksForTheMap, MessageBoxes().Shown()[2].Text);
     EXPECT_FALSE(exiting);
     EXPECT_FALSE(Application->Terminated());
     EXPECT_TRUE(Form2->Visible());
@@ -70,7 +74,7 @@ TEST_F(GameClosing, TheCloseQuestionKeepsTheGameOnNoAndEndsItOnYes)
     MessageBoxes().QueueAnswer(mrCancel);
     Game().RequestFormOK();
     ASSERT_EQ(MessageBoxes().Shown().size(), 4u);
-    EXPECT_EQ(MessageBoxes().Shown()[3].Text, "save changes?");
+    EXPECT_PRED1(asksForTheMap, MessageBoxes().Shown()[3].Text);
     EXPECT_FALSE(exiting);
     EXPECT_FALSE(Application->Terminated());
 
@@ -81,7 +85,7 @@ TEST_F(GameClosing, TheCloseQuestionKeepsTheGameOnNoAndEndsItOnYes)
     Application->ProcessMessages();
     ASSERT_EQ(MessageBoxes().Shown().size(), 6u);
     EXPECT_EQ(MessageBoxes().Shown()[4].Text, strarr[345]);
-    EXPECT_EQ(MessageBoxes().Shown()[5].Text, "save changes?");
+    EXPECT_PRED1(asksForTheMap, MessageBoxes().Shown()[5].Text);
     EXPECT_TRUE(exiting);
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(soundon);
