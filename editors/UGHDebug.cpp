@@ -34,8 +34,8 @@ constexpr std::array<TBodyPartKind, 5> cBodyParts = {{{"face", "head_", 3, 2},
 constexpr int32_t cTorso = 3;
 
 // The frame routine's blocks b1..b8 by what they run.
-constexpr const char* cBlockCaptions[] = {"b1 scripts, camera", "b2 item list", "b3 battle view", "b4 request, panel",
-                                          "b5 battle, music",   "b6 HUD",       "b7 minimap, perks", "b8 buttons, roam"};
+constexpr const char* cBlockCaptions[] = {"b1 scripts", "b2 items", "b3 battle", "b4 forms",
+                                          "b5 music",   "b6 HUD",   "b7 minimap", "b8 buttons"};
 // The torso's proportions are whole numbers; the other parts' sizes and places on the paper doll are reals.
 constexpr TBoxRange cTorsoSize{1, 100000};
 constexpr TRealRange cPartSize{0, 100000}, cPartPlace{-100000, 100000};
@@ -407,6 +407,7 @@ bool TForm14::SaveSpriteList()
             file.WriteTextLine(item.name + "," + IntToStr(item.purpose) + "," + IntToStr(item.size) + "," +
                                IntToStr(item.size2));
         file.SaveToFile(GamePath("\\textures\\spritelist.txt"));
+        ConfirmSaved({"\\textures\\spritelist.txt"});
     });
     if (saved) FWork.Keep();
     return saved;

@@ -2,6 +2,7 @@
 #include "UGHmapedit.h"
 
 #include "UGH_data.h"
+#include "UGH_editfields.h"
 
 #include "Dialogs.h"
 #include "SpreadsheetApp.h"
@@ -144,4 +145,5 @@ void TForm2::ExportMapImage1Click(TObject*)
     // drawing turned top to bottom, y = 0 at the bottom as on the game's minimap.
     if (!edmapbmp || FFlipped->Width() == 0) RenderMap();
     FFlipped->SaveToFile(fileName);
+    EditorNote("Saved the map picture " + fileName + ".");
 }

@@ -277,8 +277,12 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 121, 23
 void TEdit::SetText(const std::string& Value)
 {
     if (Value == FText) return;
-    // The box's edit signal reports only the user's typing, so this is no echo.
-    if (auto* box = ContentWidget<QLineEdit>(Widget())) box->setText(ToQString(Value));
+    // The box's edit signal reports only the user's typing, so this is no echo. A text the program sets shows from
+    // its start: a name longer than the box keeps its first letters in sight.
+    if (auto* box = ContentWidget<QLineEdit>(Widget())) {
+        box->setText(ToQString(Value));
+        box->setCursorPosition(0);
+    }
     TakeText(Value);
 }
 
@@ -316,6 +320,7 @@ void TEdit::CreateWnd()
 {
     TWinControl::CreateWnd();
     auto* box = AddContentWidget<QLineEdit>(Widget(), ToQString(FText));
+    box->setCursorPosition(0);
     QObject::connect(box, &QLineEdit::textEdited, box,
                      [this](const QString& Text) { Guarded(this, [&] { TakeText(Text.toStdString()); }); });
     ShowValidity();

@@ -294,7 +294,9 @@ TEST_F(DebugConsole, SpriteListEditsTheChosenEntryAndAddsOnlyWhole)
     EXPECT_EQ(spritelist.back(), (spritelistitem{"crate", 3, 12, 14}));
     EXPECT_EQ(Items(form->ListBox1->Items()), (std::vector<std::string>{"torch", "cask", "crate"}));
 
+    messages.clear();
     form->Button7->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved textures/spritelist.txt."});
     EXPECT_EQ(Lines("textures/spritelist.txt"),
               (std::vector<std::string>{"torch,1,10,15", "cask,2,30,25", "crate,3,12,14"}));
     EXPECT_EQ(ReadSpriteList(folder / "textures/spritelist.txt"), spritelist);

@@ -615,7 +615,9 @@ TEST_F(MapEditorCommands, MapImageIsTheDrawingAsTheViewAndTheMinimapShowIt)
     levelgrid[1][1].wall = true;
     levelgrid[1][1].passable = false;
     editor->RenderMap();
+    messages.clear();
     editor->ExportMapImage1->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved the map picture " + name + "."});
     TBitmap saved;
     saved.LoadFromFile(name);
     ASSERT_EQ(saved.Width(), edmapbmp->Width());
