@@ -12,6 +12,7 @@
 #include "UGH_hudwrites.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -135,6 +136,41 @@ double XPBarWidth(int32_t xp, int32_t xpreq)
     return 200.0 * xp / xpreq;
 }
 
+namespace {
+
+// Whether the box (left, top, w, h) lies over a shown game button other than the one hovered.
+bool CoversAButton(int32_t left, int32_t top, int32_t w, int32_t h)
+{
+    for (int32_t k = gbuttons.Low(); k <= gbuttons.High(); ++k) {
+        const gamebutton& b = gbuttons[k];
+        if (k == hoverbut || !b.visible || b.w <= 0 || b.h <= 0) continue;
+        if (left < b.x + b.w / 2.0 && b.x - b.w / 2.0 < left + w && top < b.y + b.h / 2.0 && b.y - b.h / 2.0 < top + h)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ClearOfButtons(int32_t ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy)
+{
+    // The box opens toward (dx, dy) from the pointer; failing that toward the other side, or up or down, and last
+    // upward from the hovered button's top edge (a hand card's neighbours stand beside the pointer), wherever it
+    // stays in the view and leaves every other button free.
+    const bool hovered = hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High();
+    const int32_t above = hovered ? static_cast<int32_t>(gbuttons[hoverbut].y - gbuttons[hoverbut].h / 2.0) - 1 : tty;
+    const std::array<std::array<int32_t, 3>, 6> ways = {
+        {{dx, dy, tty}, {-dx, dy, tty}, {dx, -dy, tty}, {-dx, -dy, tty}, {dx, -1, above}, {-dx, -1, above}}};
+    for (const auto& [wx, wy, y] : ways) {
+        const int32_t left = wx > 0 ? ttx : ttx - w, top = wy > 0 ? y : y - h;
+        if (left < 0 || top < 0 || left + w > scrw || top + h > scrh || CoversAButton(left, top, w, h)) continue;
+        dx = wx;
+        dy = wy;
+        tty = y;
+        return;
+    }
+}
+
 void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis)
 {
     if (!(ttvis && tooltips && !tttxt.empty() && tttxt != lasttooltip)) {
@@ -147,8 +183,9 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
     const TTooltipLayout layout = WrapTooltip(
         tttxt, [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; },
         GLWindowsBitmapFont2->Font()->Size());
-    const int32_t dx = ttx + layout.Width > scrw ? -1 : 1;
-    const int32_t dy = tty + layout.Height > scrh ? -1 : 1;
+    int32_t dx = ttx + layout.Width > scrw ? -1 : 1;
+    int32_t dy = tty + layout.Height > scrh ? -1 : 1;
+    if (btlmode) ClearOfButtons(ttx, tty, layout.Width, layout.Height, dx, dy);
     SizeHUD(tooltipbg, layout.Width, layout.Height);
     const float centreX = ttx + layout.Width * dx / 2.0f, centreY = tty + layout.Height * dy / 2.0f;
     PlaceHUD(tooltipbg, centreX, centreY);

@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -339,6 +341,45 @@ TEST_F(BattleView, ThePlayersHitStaysOnTheEnemyInItsOwnColour)
     EXPECT_FALSE(dmgpops[0].enabled) << "below the enemy's picture (350)";
     EXPECT_TRUE(dmgpops[1].enabled);
     EXPECT_TRUE(form->dmgtexts[1]->Visible());
+}
+
+// In a battle a tooltip box opens where it leaves the other shown buttons free: as it would, else to the pointer's
+// other side, upward, or both, else upward from the hovered button's top; where nothing is free it opens as it
+// would.
+class BattleTooltips : public GameDataFolder {};
+
+TEST_F(BattleTooltips, OpenWhereTheyLeaveTheOtherButtonsFree)
+{
+    TScopedValue<int32_t> width{scrw, 1024}, height{scrh, 768}, hovered{hoverbut, 10};
+    const auto button = [](int32_t id, int32_t x, int32_t y) {
+        gbuttons[id].x = x;
+        gbuttons[id].y = y;
+        gbuttons[id].w = 100;
+        gbuttons[id].h = 30;
+        gbuttons[id].visible = true;
+    };
+    button(10, 300, 600); // the one hovered
+    struct Case {
+        const char* what;
+        int32_t pointery;
+        std::vector<std::pair<int32_t, int32_t>> others; // further buttons' centres
+        int32_t dx, dy, y;
+    };
+    const Case cases[] = {
+        {"nothing in the way", 560, {}, 1, 1, 560},
+        {"a button below right", 560, {{420, 650}}, -1, 1, 560},
+        {"buttons below on both sides", 560, {{420, 650}, {200, 600}}, 1, -1, 560},
+        {"neighbours beside the pointer: above the hovered button", 590, {{420, 600}, {180, 600}}, 1, -1, 584},
+        {"buttons all around", 560, {{420, 650}, {200, 600}, {420, 500}, {200, 500}}, 1, 1, 560},
+    };
+    for (const Case& c : cases) {
+        for (int32_t id = 11; id <= 14; ++id) gbuttons[id].visible = false;
+        int32_t id = 11;
+        for (const auto& [x, y] : c.others) button(id++, x, y);
+        int32_t dx = 1, dy = 1, y = c.pointery;
+        ClearOfButtons(300, y, 200, 100, dx, dy);
+        EXPECT_EQ(std::tuple(dx, dy, y), std::tuple(c.dx, c.dy, c.y)) << c.what;
+    }
 }
 
 TEST_F(BattleView, SoundsExistAsEitherFileKind)
