@@ -121,7 +121,7 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
 
     Image1 = MakeControl<TImage>(this, this, 315, 8, 140, 220);
     Button3 = MakeButton(this, "Make card image", 315, 236, 140);
-    Button4 = MakeButton(this, "save pictures", 315, 266, 68);
+    Button4 = MakeButton(this, "save pictures", 315, 266, 71);
     Button5 = MakeButton(this, "All", 387, 266, 68);
     Button7 = MakeButton(this, "title font", 315, 296, 68);
     Button8 = MakeButton(this, "text font", 387, 296, 68);
