@@ -222,7 +222,11 @@ void TForm1::ShowBattleScreen(double deltatime)
         const float points2 = FontPoints(GLWindowsBitmapFont2), points1 = FontPoints(GLWindowsBitmapFont1);
         const float textx = hand.x - hand.w / 2.0f, texty = hand.y + hand.h / 2.0f + 5;
         PlaceHUD(player_hp, textx, texty);
-        SetHUDText(player_hp, strarr[48] + ":" + HitPointsText(player));
+        // The enemies beyond the first raise the player's maximum for the battle: the share they add is named, so
+        // that the maximum outside a battle and this one tell the same story.
+        const int32_t joined = CalcMaxHP(player, 1, false, true) - CalcMaxHP(player, 1, true, true);
+        SetHUDText(player_hp, strarr[48] + ":" + HitPointsText(player) +
+                                  (joined > 0 ? " (+" + std::to_string(joined) + ")" : ""));
         PlaceHUD(player_mp, textx, texty + points2);
         SetHUDText(player_mp,
                    strarr[49] + ":" + std::to_string(player.mana) + "/" + std::to_string(player.manamax));

@@ -156,6 +156,12 @@ TEST_F(Display, MonsterPictureGrowsToItsSideInSideOverAThousandSecondsAndStaysTh
     EXPECT_EQ(form->monster_name->Position()->Y(), 0.0f);
     EXPECT_EQ(form->monster_name->Text(), "Rat (0) - s91 (s48: 10/10)");
     EXPECT_EQ(form->player_hp->Text(), "s48:40/40");
+    // A second enemy waiting raises the maximum by 5 at difficulty 0, and the text names that share.
+    TScopedValue<int32_t> easy{difficulty, 0};
+    battlelist[1] = 0;
+    Frames(1, 0.01);
+    EXPECT_EQ(form->player_hp->Text(), "s48:40/40 (+5)");
+    battlelist[1] = -2;
     EXPECT_EQ(form->player_mp->Text(), "s49:20/20");
     EXPECT_EQ(form->player_hp->Position()->Y(), 675.0f);
 }
