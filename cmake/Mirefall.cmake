@@ -60,7 +60,8 @@ endfunction()
 # scripts/slowest-tests.cmake reads.
 # A suite that needs variables of its own lists them in the program's MIREFALL_SUITE_ENVIRONMENT property as
 # "<suite>:VAR=value" entries; they come after the program's and so win.
-# WINDOW: the tests need an X server; each suite runs alone, under its own Xvfb (xvfb-run), and carries the label
+# WINDOW: the tests need an X server; each suite runs alone, under its own Xvfb (cmake/window-session.sh: a suite that
+# sets MIREFALL_WINDOW_MANAGER=openbox gets openbox there too), and carries the label
 # "window" beside its own, so that `ctest -L window` selects every program that needs a display; the software
 # renderer runs without threads of its own there.
 function(mirefall_test name)
@@ -90,7 +91,7 @@ function(mirefall_test name)
     # What such a suite really keeps busy: its program and its X server, which copies every frame it is sent. Told
     # so, ctest runs fewer of them side by side, and a frame does not wait for a core that another one holds.
     set(processors 2)
-    set(launcher "xvfb-run;-a;-s;-screen 0 1280x1024x24")
+    set(launcher "${CMAKE_SOURCE_DIR}/cmake/window-session.sh;-screen 0 1280x1024x24")
   endif()
   # The suites are listed when ctest runs (the program may be rebuilt in between), through a file that
   # ctest includes: it lists the program's suites and adds one test for each. The environment goes through

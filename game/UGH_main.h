@@ -578,8 +578,9 @@ public:
     void Timer2Timer(TObject* Sender);
     void FormResize(TObject* Sender);
     void InitFullscreen();
-    // The window's bounds from before full screen, while full screen lasts.
+    // The window's bounds from before full screen, and whether it was maximised, while full screen lasts.
     std::optional<TRect> windowedbounds;
+    bool windowedmaximized = false;
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     // Whether the game may end now that the player has said so: every shown editor with unsaved work asks about it

@@ -401,25 +401,35 @@ void TForm1::FormResize(TObject*)
 
 void TForm1::InitFullscreen()
 {
-    // Out of any maximised state first, so that the bounds kept and set are the window's own.
-    SetWindowState(wsNormal);
     if (fullscreen) {
-        // The windowed bounds are kept on the way in (not again while full screen lasts) and come back on the way
-        // out.
-        if (!windowedbounds) windowedbounds = TRect{Left(), Top(), Left() + Width(), Top() + Height()};
+        // The windowed state and bounds are kept on the way in (not again while full screen lasts) and come back on
+        // the way out; out of the maximised state first, so that the bounds kept are the window's own.
+        if (!windowedbounds) {
+            windowedmaximized = WindowState() == wsMaximized;
+            SetWindowState(wsNormal);
+            windowedbounds = TRect{Left(), Top(), Left() + Width(), Top() + Height()};
+        }
+        // The window manager's own full-screen state puts the window above the desktop's panels, where a maximised
+        // window would stop at them; without a window manager the bounds alone cover the screen.
+        SetFullScreen(true);
         SetFormStyle(fsStayOnTop);
         SetBorderStyle(bsNone);
         TDevMode screen;
         if (EnumDisplaySettings(ENUM_CURRENT_SETTINGS, screen)) {
             SetBounds(0, 0, static_cast<int32_t>(screen.dmPelsWidth), static_cast<int32_t>(screen.dmPelsHeight));
         }
+    } else if (const std::optional<TRect> bounds = std::exchange(windowedbounds, std::nullopt)) {
+        SetFormStyle(fsNormal);
+        SetBorderStyle(bsSizeable);
+        SetBounds(bounds->Left, bounds->Top, bounds->Width(), bounds->Height());
+        SetFullScreen(false);
+        if (windowedmaximized) SetWindowState(wsMaximized);
     } else {
         SetFormStyle(fsNormal);
         SetBorderStyle(bsSizeable);
-        if (const std::optional<TRect> bounds = std::exchange(windowedbounds, std::nullopt))
-            SetBounds(bounds->Left, bounds->Top, bounds->Width(), bounds->Height());
+        SetWindowState(wsNormal);
+        SetWindowState(wsMaximized);
     }
-    SetWindowState(wsMaximized);
     VAVodadViewer1->Invalidate();
 }
 

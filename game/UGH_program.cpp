@@ -25,6 +25,7 @@
 #include "SysUtils.h"
 
 #include <exception>
+#include <initializer_list>
 
 namespace {
 
@@ -94,6 +95,12 @@ TGameWindows StartGame(const std::string& dataFolder)
     windows.TextEditor = Form8;
     Application->CreateForm(Form9);
     windows.BattleLog = Form9;
+    // The editors and the other windows the game opens are its tool windows: above it, and only above it.
+    for (TForm* tool : std::initializer_list<TForm*>{
+             windows.PerkEditor, windows.MapPicture, windows.MonsterList, windows.DebugConsole, windows.FreeMeshEditor,
+             windows.LightEditor, windows.MapEditor, windows.CardEditor, windows.CharacterEditor, windows.Settings,
+             windows.VariableEditor, windows.ItemEditor, windows.TextEditor, windows.BattleLog})
+        tool->SetPopupParent(Form1);
     windows.Started = true;
     return windows;
 }

@@ -11,7 +11,7 @@ packages=(
   libopenal-dev libopenal1 libmpg123-dev libmp3lame-dev
   libpng-dev libjpeg-dev zlib1g-dev libxlsxwriter-dev libminizip-dev
   fonts-dejavu-core fonts-urw-base35 fonts-liberation2
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils openbox
 )
 
 missing=()

@@ -174,6 +174,21 @@ void TForm::SetWindowState(TWindowState Value)
     widget->setWindowState(states | States[Value]);
 }
 
+bool TForm::FullScreen() const
+{
+    return Widget() && (Widget()->windowState() & Qt::WindowFullScreen);
+}
+
+void TForm::SetFullScreen(bool Value)
+{
+    HandleNeeded();
+    QWidget* widget = Widget();
+    widget->setWindowState(Value ? widget->windowState() | Qt::WindowFullScreen
+                                 : widget->windowState() & ~Qt::WindowFullScreen);
+    // Over whatever covered the screen, a window manager's panels or, without one, the windows above it.
+    if (Value) widget->raise();
+}
+
 void TForm::ApplyWindowFlags()
 {
     if (!Widget()) return;
@@ -184,7 +199,11 @@ void TForm::ApplyWindowFlags()
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     if (FBorderStyle == bsDialog)
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if (FFormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    // A tool window: the window manager keeps it above its form, and shows it as that form's.
+    if (FPopupParent)
+        flags |= Qt::Tool;
+    else if (FFormStyle == fsStayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
     QWidget* widget = Widget();
     // A dialog's size is its own; the window manager may change any other.
     if (FBorderStyle == bsDialog) {
@@ -193,11 +212,40 @@ void TForm::ApplyWindowFlags()
         widget->setMinimumSize(0, 0);
         widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
+    ApplyPopupParent();
     if (widget->windowFlags() == flags) return;
     // QWidget::setWindowFlags would make new native windows for the form and every native child, pulling
     // the X window from under a rendering context: the existing window takes the new hints instead.
     widget->overrideWindowFlags(flags);
     if (QWindow* window = widget->windowHandle()) window->setFlags(flags);
+}
+
+void TForm::SetPopupParent(TForm* Value)
+{
+    if (Value == FPopupParent || Value == this) return;
+    if (FPopupParent) FPopupParent->RemoveFreeNotification(this);
+    FPopupParent = Value;
+    if (FPopupParent) FPopupParent->FreeNotification(this);
+    ApplyWindowFlags();
+}
+
+// The window manager reads it as the window is mapped.
+void TForm::ApplyPopupParent()
+{
+    QWidget* widget = Widget();
+    QWindow* window = widget ? widget->windowHandle() : nullptr;
+    if (!window) return;
+    QWidget* parent = FPopupParent ? FPopupParent->Widget() : nullptr;
+    window->setTransientParent(parent ? parent->windowHandle() : nullptr);
+}
+
+// Without a window manager a window is mapped where it stood in the stack, below a window made after it; with one,
+// the window manager decides, and is asked.
+void TForm::BringToFront()
+{
+    QWidget* widget = Widget();
+    widget->raise();
+    widget->activateWindow();
 }
 
 void TForm::CreateWnd()
@@ -238,6 +286,10 @@ void TForm::Notification(TComponent* AComponent, TOperation Operation)
         ApplyClientTop();
     }
     if (AComponent == FActiveControl) FActiveControl = nullptr;
+    if (AComponent == FPopupParent) {
+        FPopupParent = nullptr;
+        ApplyWindowFlags();
+    }
 }
 
 TWinControl* TForm::ActiveControl() const
@@ -271,7 +323,7 @@ void TForm::SetVisible(bool Value)
     HandleNeeded();
     QWidget* widget = Widget();
     if (wasShown) {
-        widget->raise();
+        BringToFront();
         return;
     }
     if (!FShownOnce && FPosition == poScreenCenter)
@@ -280,8 +332,10 @@ void TForm::SetVisible(bool Value)
             SetBounds(at.x(), at.y(), Width(), Height());
         }
     FShownOnce = true;
+    ApplyPopupParent();
     TWinControl::SetVisible(true);
     SetWindowState(FWindowState);
+    BringToFront();
     if (FActiveControl) FActiveControl->SetFocus();
     if (OnShow) OnShow(this);
 }

@@ -36,6 +36,15 @@ public:
     // The window state the form has (the window manager may change it) or will have when shown.
     TWindowState WindowState() const;
     void SetWindowState(TWindowState Value);
+    // The window manager's own full-screen state: the window covers the screen, above the desktop's panels, and
+    // leaving the state gives back the window it was. Without a window manager nothing changes: the caller sets the
+    // bounds that cover the screen. The window state (normal, maximised) stays as it is beneath.
+    bool FullScreen() const;
+    void SetFullScreen(bool Value);
+    // The form whose tool window this one is (nullptr: none). Its window belongs to that form's window for the
+    // window manager and stays above it, and only above it: a stay-on-top style gives way to it.
+    TForm* PopupParent() const { return FPopupParent; }
+    void SetPopupParent(TForm* Value);
     TPosition Position() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
     // The form sees key events before the control that has the focus.
@@ -53,6 +62,8 @@ public:
     TWinControl* ActiveControl() const;
     void SetActiveControl(TWinControl* Value);
 
+    // Showing a form brings it to the front with the keyboard focus, with a window manager or without one; showing
+    // a shown form does so again.
     void SetVisible(bool Value) override;
     // Asks OnCloseQuery; when closing is allowed, OnClose decides the action (caHide by default): the main
     // form ends the application, caHide hides, caMinimize minimises and caFree frees the form later (from
@@ -81,6 +92,9 @@ protected:
 
 private:
     void ApplyWindowFlags();
+    // Tells the window manager whose tool window the form's window is.
+    void ApplyPopupParent();
+    void BringToFront();
 
     std::string FCaption;
     TFormBorderStyle FBorderStyle = bsSizeable;
@@ -91,6 +105,7 @@ private:
     bool FShownOnce = false;
     TMainMenu* FMenu = nullptr;
     TWinControl* FActiveControl = nullptr;
+    TForm* FPopupParent = nullptr;
 };
 
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;
