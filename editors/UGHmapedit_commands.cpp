@@ -215,7 +215,8 @@ void TForm2::ForgetOldMap()
 
 bool TForm2::MapChanged() const
 {
-    return !(StoredMap() == *FUnchangedMap);
+    // The size, sky box or map name typed and not yet taken by a save are changes too.
+    return !(StoredMap() == *FUnchangedMap) || PanelsPending();
 }
 
 void TForm2::KeepMapAsUnchanged()

@@ -398,6 +398,7 @@ TEST_F(MapEditorPanels, SkyboxAndMapNameGoToTheMapsFolderWithTheMapsSave)
     editor->Edit49->SetText("Lower Hall");
     EXPECT_EQ(FileLines("\\levels\\startmap\\skybox.txt"), skybox);
     EXPECT_EQ(folder.Read("levels/startmap/mapname_en.txt"), name);
+    EXPECT_TRUE(editor->MapChanged()) << "what is typed and not saved is a change";
 
     editor->Save1->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/startmap.map, levels/startmap/skybox.txt, "
