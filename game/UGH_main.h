@@ -484,7 +484,6 @@ struct TPlayOutlook {
     TAreaHit least, expected, most;
     int32_t heal = 0, mana = 0, hpcost = 0;
     int32_t rounds = 0, strength = 0; // the rounds and strength the play gives its effect (KeptRounds)
-    int32_t critical = 0;             // a critical hit's factor, 0 when the user makes none
 };
 
 // A refused script step (a bad index, a variable outside 0..1000): the character loop logs it with the script

@@ -328,7 +328,6 @@ TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& use
     outlook.least = dealt(TRoll::Least);
     outlook.expected = dealt(TRoll::Expected);
     outlook.most = dealt(TRoll::Most);
-    if (const int32_t n = CheckCodedPerkEff(user, 1); n > 0) outlook.critical = HoldInteger(2 * static_cast<int64_t>(n));
     return outlook;
 }
 
