@@ -174,15 +174,18 @@ void TForm::SetWindowState(TWindowState Value)
     widget->setWindowState(states | States[Value]);
 }
 
-bool TForm::FullScreen() const
-{
-    return Widget() && (Widget()->windowState() & Qt::WindowFullScreen);
-}
-
 void TForm::SetFullScreen(bool Value)
 {
-    HandleNeeded();
+    FFullScreen = Value;
+    ApplyFullScreen();
+}
+
+// A form without its window yet takes the state as it is shown.
+void TForm::ApplyFullScreen()
+{
     QWidget* widget = Widget();
+    if (!widget || static_cast<bool>(widget->windowState() & Qt::WindowFullScreen) == FFullScreen) return;
+    const bool Value = FFullScreen;
     widget->setWindowState(Value ? widget->windowState() | Qt::WindowFullScreen
                                  : widget->windowState() & ~Qt::WindowFullScreen);
     // Over whatever covered the screen, a window manager's panels or, without one, the windows above it.
@@ -335,6 +338,7 @@ void TForm::SetVisible(bool Value)
     ApplyPopupParent();
     TWinControl::SetVisible(true);
     SetWindowState(FWindowState);
+    ApplyFullScreen();
     BringToFront();
     if (FActiveControl) FActiveControl->SetFocus();
     if (OnShow) OnShow(this);

@@ -39,7 +39,7 @@ public:
     // The window manager's own full-screen state: the window covers the screen, above the desktop's panels, and
     // leaving the state gives back the window it was. Without a window manager nothing changes: the caller sets the
     // bounds that cover the screen. The window state (normal, maximised) stays as it is beneath.
-    bool FullScreen() const;
+    bool FullScreen() const { return FFullScreen; }
     void SetFullScreen(bool Value);
     // The form whose tool window this one is (nullptr: none). Its window belongs to that form's window for the
     // window manager and stays above it, and only above it: a stay-on-top style gives way to it.
@@ -95,6 +95,7 @@ private:
     // Tells the window manager whose tool window the form's window is.
     void ApplyPopupParent();
     void BringToFront();
+    void ApplyFullScreen();
 
     std::string FCaption;
     TFormBorderStyle FBorderStyle = bsSizeable;
@@ -106,6 +107,7 @@ private:
     TMainMenu* FMenu = nullptr;
     TWinControl* FActiveControl = nullptr;
     TForm* FPopupParent = nullptr;
+    bool FFullScreen = false;
 };
 
 using TIdleEvent = std::function<void(TObject* Sender, bool& Done)>;

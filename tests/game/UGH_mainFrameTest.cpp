@@ -333,25 +333,36 @@ TEST_F(FrameWindow, ResizingKeepsTheMinimumAndPutsThePlayedCardsAtTheirRestingPo
     EXPECT_FLOAT_EQ(form->PixelateShader->PixelHeight(), 1024 / 600.0f);
 }
 
-// Full screen applied again (the settings' OK) keeps the bounds from before it, and leaving it gives them back.
-TEST_F(FrameWindow, FullScreenIsABorderlessStayOnTopWindowAndEitherWayItIsMaximised)
+// Full screen is a borderless stay-on-top window in the full-screen state; applied again (the settings' OK) it keeps
+// the bounds from before it, and leaving it gives back the window as it was: normal at its bounds, or maximised.
+TEST_F(FrameWindow, FullScreenIsABorderlessStayOnTopWindowAndLeavingItGivesBackTheWindowAsItWas)
 {
-    form->SetBounds(40, 30, 1100, 700);
-    fullscreen = true;
-    for (int applied = 0; applied < 2; ++applied) {
+    for (const TWindowState windowed : {wsNormal, wsMaximized}) {
+        SCOPED_TRACE(windowed == wsNormal ? "normal" : "maximised");
+        form->SetWindowState(wsNormal);
+        form->SetBounds(40, 30, 1100, 700);
+        form->SetWindowState(windowed);
+        fullscreen = true;
+        for (int applied = 0; applied < 2; ++applied) {
+            form->InitFullscreen();
+            EXPECT_EQ(form->BorderStyle(), bsNone);
+            EXPECT_EQ(form->FormStyle(), fsStayOnTop);
+            EXPECT_TRUE(form->FullScreen());
+            form->SetBounds(0, 0, 1280, 1024); // as on a screen of that size
+        }
+        fullscreen = false;
         form->InitFullscreen();
-        EXPECT_EQ(form->BorderStyle(), bsNone);
-        EXPECT_EQ(form->FormStyle(), fsStayOnTop);
-        EXPECT_EQ(form->WindowState(), wsMaximized);
-        form->SetBounds(0, 0, 1280, 1024); // as on a screen of that size
+        EXPECT_EQ(form->BorderStyle(), bsSizeable);
+        EXPECT_EQ(form->FormStyle(), fsNormal);
+        EXPECT_FALSE(form->FullScreen());
+        EXPECT_EQ(form->WindowState(), windowed);
+        EXPECT_EQ(std::vector<int32_t>({form->Left(), form->Top(), form->Width(), form->Height()}),
+                  std::vector<int32_t>({40, 30, 1100, 700}));
     }
-    fullscreen = false;
+    // A windowed game that was not in full screen is maximised, as at start-up.
+    form->SetWindowState(wsNormal);
     form->InitFullscreen();
-    EXPECT_EQ(form->BorderStyle(), bsSizeable);
-    EXPECT_EQ(form->FormStyle(), fsNormal);
     EXPECT_EQ(form->WindowState(), wsMaximized);
-    EXPECT_EQ(std::vector<int32_t>({form->Left(), form->Top(), form->Width(), form->Height()}),
-              std::vector<int32_t>({40, 30, 1100, 700}));
 }
 
 TEST_F(FrameWindow, ExitingSilencesTheGameInMemoryAndEndsTheApplicationOnce)
