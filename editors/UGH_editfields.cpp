@@ -255,7 +255,9 @@ void WriteAllOrNone(const std::vector<std::pair<std::string, std::function<void(
         for (const auto& [relativePath, write] : writes) {
             const std::string path = GamePath(relativePath);
             std::optional<std::string> old;
-            if (std::ifstream in{path, std::ios::binary}; in)
+            std::error_code ignored;
+            // A folder in a file's place is no old content: its write fails and nothing is there to put back.
+            if (std::ifstream in{path, std::ios::binary}; in && std::filesystem::is_regular_file(path, ignored))
                 old.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             before.emplace_back(path, std::move(old));
             write();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 
 TForm8* Form8 = nullptr;
 
@@ -147,11 +148,14 @@ void TForm8::Button1Click(TObject*)
 bool TForm8::SaveTo(const std::vector<TTextFile>& files)
 {
     return EditorCommand([&files] {
+        // A message's header and text, or a script and its journal page, are written both or neither.
         std::vector<std::string> saved;
+        std::vector<std::pair<std::string, std::function<void()>>> writes;
         for (const TTextFile& file : files) {
-            SaveDataLines(*file.Memo->Lines(), file.Path);
             saved.push_back(file.Path);
+            writes.emplace_back(file.Path, [&file] { SaveDataLines(*file.Memo->Lines(), file.Path); });
         }
+        WriteAllOrNone(writes);
         ConfirmSaved(saved);
     });
 }

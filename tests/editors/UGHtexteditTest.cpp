@@ -119,6 +119,22 @@ TEST_F(TextEditor, AMessageLoadsWithItsHeaderOrNotAtAll)
     EXPECT_EQ(form->Memo2->Text(), "The door is locked.\r\nFind the key.");
 }
 
+// The header and the text are saved both or neither: when the text cannot be written (a folder stands in its
+// place), the header written a moment before is put back and the message says what failed, not "Saved".
+TEST_F(TextEditor, AMessageIsSavedWithItsHeaderOrNotAtAll)
+{
+    WriteLines("text/en/txt_7_h.txt", {"Old"});
+    std::filesystem::create_directories(folder.path / "text/en/txt_7.txt");
+    form->Edit1->SetText("7");
+    form->Memo1->SetText("New");
+    form->Memo2->SetText("Body");
+    form->Button1->Click();
+    EXPECT_EQ(folder.Read("text/en/txt_7_h.txt"), "Old\r\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("Saved"), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("txt_7.txt"), std::string::npos) << messages[0];
+}
+
 // Messages and journal pages are numbered: an id that is no whole number is refused before any file is read or
 // written. Scripts and plain texts are named, but a name never leaves its folder, nor does the language.
 TEST_F(TextEditor, IdsThatAreNoNumberOrLeaveTheirFolderAreRefused)

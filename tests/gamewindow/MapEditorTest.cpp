@@ -133,13 +133,12 @@ TEST_F(GameMapEditor, WhatTheEditorSavesOverTheStartMapTheNextNewGamePlays)
     Form2->RenderMap();
     SavePicture(*edmapbmp, "mapeditor-1-edited-map.png");
 
-    // Saved over the start map: the question answered Yes, then "save complete".
-    MessageBoxes().QueueAnswer(mrYes);
+    // File, Save writes the start map it was read from, asking nothing, and names what it wrote.
     Form2->Save1->Click();
     SetFileDialogHook(nullptr);
-    ASSERT_EQ(MessageBoxes().Shown().size(), 2u);
-    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "This file already exists. Overwrite?");
-    EXPECT_EQ(MessageBoxes().Shown()[1].Text, "save complete");
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text.rfind("save complete: levels/startmap.map", 0), 0u)
+        << MessageBoxes().Shown()[0].Text;
     Form2->Hide();
 
     // A new game on the saved map.
@@ -218,7 +217,8 @@ TEST_F(GameMapEditor, F4OrCloseClosesTheEditorAndAGameSaveShowsNoEditorBox)
     MessageBoxes().QueueAnswer(mrCancel);
     PressKey(VK_F1 + 3);
     ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
-    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "save changes?");
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text,
+              "The map \"" + mapname + "\" (" + mapid + ") has changes that are not saved. Save them?");
     EXPECT_EQ(MessageBoxes().Shown()[0].Buttons, mbsYesNoCancel);
     EXPECT_TRUE(Form2->Visible());
     EXPECT_TRUE(levelgrid[x][y].wall);

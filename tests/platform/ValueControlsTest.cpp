@@ -159,6 +159,8 @@ TEST(ValueControls, ARefusedEditStaysMarkedUntilTheNextChange)
     EXPECT_TRUE(box->styleSheet().contains("red"));
     EXPECT_EQ(box->toolTip(), "a whole number of 1 or more");
 
+    // A text the program set shows from its start, the caret before its first letter: End goes past its last.
+    SendKey(box, Qt::Key_End);
     SendKey(box, Qt::Key_Backspace);
     EXPECT_EQ(f.Edit->Text(), "ab");
     EXPECT_FALSE(f.Edit->Invalid());
@@ -203,6 +205,7 @@ TEST(ValueControls, AShownFormTakesTheValuesAndTheUsersInput)
     EXPECT_EQ(slider->value(), 30);
     EXPECT_EQ(f.EditChanges + f.CheckClicks + f.ComboChanges + f.TrackChanges, 0);
 
+    SendKey(edit, Qt::Key_End);
     SendKey(edit, Qt::Key_0, "0");
     EXPECT_EQ(f.Edit->Text(), "50");
     EXPECT_EQ(f.EditChanges, 1);
