@@ -165,6 +165,8 @@ protected:
                                                  << box->Top() << ") has no range in this test";
     }
 
+    std::vector<TCommandBoxes> Commands(std::set<TEdit*>& textBoxes);
+
     std::unique_ptr<TForm17, TFreeDeleter> lights;
     std::unique_ptr<TForm16, TFreeDeleter> meshes;
     std::unique_ptr<TForm3, TFreeDeleter> cardForm;
@@ -178,7 +180,11 @@ protected:
 
 } // namespace
 
-TEST_F(EditorBoxes, EveryValueBoxIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
+namespace {
+
+// Every value box of every editor with the command that saves or applies it, the range written here, and what
+// that command must leave as it was; textBoxes gets the boxes that hold text and those no command reads.
+std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
 {
     TForm2& m = *editor;
     // The map's own boxes: the cursor cell's, its size, sky box; its save writes the map file.
@@ -390,12 +396,39 @@ TEST_F(EditorBoxes, EveryValueBoxIsCheckedByItsSaveOrApplyAndRefusedValuesWriteN
          Unchanged(intvars)},
         {&t, "text save", click(t.Button1), {{t.Edit1, "id", Whole(0, INT32_MAX), "-1"}}, {}},
     };
-    // The boxes that hold text (names are checked by the next test) and the map editor's read-only and hidden ones.
-    const std::set<TEdit*> textBoxes{m.Edit1, m.Edit2, m.Edit43, m.Edit44, m.Edit15, m.Edit34, m.Edit23, m.Edit49,
+    // The boxes that hold text (names are checked by the names' test) and the map editor's read-only and hidden ones.
+    textBoxes = {m.Edit1, m.Edit2, m.Edit43, m.Edit44, m.Edit15, m.Edit34, m.Edit23, m.Edit49,
                                      f.Edit8, f.Edit13, f.Edit26, c.LabeledEdit9, c.Edit5, c.Edit2, h.LabeledEdit1,
                                      h.Edit2, h.Edit3, h.Edit13, i.LabeledEdit1, i.LabeledEdit2, i.LabeledEdit3,
                                      p.Edit2, p.Edit3, d.Edit3, d.Edit6, d.Edit10, d.Edit12, t.Edit2};
+    return commands;
+}
+
+} // namespace
+
+TEST_F(EditorBoxes, EveryBoxOfEveryEditorHasItsRangeHere)
+{
+    std::set<TEdit*> textBoxes;
+    const std::vector<TCommandBoxes> commands = Commands(textBoxes);
     CheckEveryBoxIsKnown(commands, textBoxes);
+}
+
+// Split by window, so that each part stays short: the map editor's boxes, then the other editors'.
+TEST_F(EditorBoxes, EveryValueBoxOfTheMapEditorIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
+{
+    std::set<TEdit*> textBoxes;
+    std::vector<TCommandBoxes> commands = Commands(textBoxes);
+    std::erase_if(commands, [this](const TCommandBoxes& command) { return command.Window != editor.get(); });
+    ASSERT_FALSE(commands.empty());
+    CheckRefusals(commands);
+}
+
+TEST_F(EditorBoxes, EveryValueBoxOfTheOtherEditorsIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
+{
+    std::set<TEdit*> textBoxes;
+    std::vector<TCommandBoxes> commands = Commands(textBoxes);
+    std::erase_if(commands, [this](const TCommandBoxes& command) { return command.Window == editor.get(); });
+    ASSERT_FALSE(commands.empty());
     CheckRefusals(commands);
 }
 
