@@ -121,6 +121,9 @@ TEST_F(ViewerWindow, TheFrameClockTurnsTheCubeAndEveryFrameShowsItAnew)
         return turns.empty() ? 0 : 1 + std::inner_product(turns.begin() + 1, turns.end(), turns.begin(), size_t{0},
                                                           std::plus<>(), std::not_equal_to<>());
     };
+    // The window's first frame, once the window system has shown it: on a busy machine the map comes later than
+    // the ticks, and a window not yet shown is not drawn.
+    ASSERT_TRUE(ProcessUntil([&] { return !turns.empty(); }, 2000));
     TGLCadencer cadencer(nullptr);
     int ticks = 0;
     // The game's frame: move the scene, then ask for a repaint (served inside the next tick).
