@@ -27,8 +27,10 @@ protected:
     {
         MainWindowLevel::SetUp();
         std::filesystem::create_directories(folder.path / "levels");
+        // Two wall sets of the good-quality folder, the second alone enabled, whatever tests before left.
+        qualitydir = "hq";
         for (const char* set : {"textures/hq/0/tex_0.tga", "textures/hq/1/tex_0.tga"}) folder.Write(set, "");
-        envrlist[1].enabled = true;
+        for (int32_t r = 0; r < envrlist.Length(); ++r) envrlist[r].enabled = r == 1;
         spritelist = {{"spr_torch", 1, 8, 12}, {"spr_banner", 1, 6, 20}, {"spr_table", 0, 10, 15}};
         form->setdefaultrndons();
         rndons = defrndons;
