@@ -64,15 +64,25 @@ TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons, TMod
     return ShowEditorBox(mtConfirmation, question, buttons, answerWithoutUser);
 }
 
-void ConfirmSaved(const std::vector<std::string>& relativePaths)
+std::string ShownDataPath(const std::string& fileName)
+{
+    if (fileName.starts_with('\\')) {
+        std::string shown = fileName.substr(1);
+        std::replace(shown.begin(), shown.end(), '\\', '/');
+        return shown;
+    }
+    std::filesystem::path path = std::filesystem::path(fileName).lexically_normal();
+    const std::filesystem::path relative =
+        path.lexically_relative(std::filesystem::path(GamePath("")).lexically_normal());
+    if (!relative.empty() && *relative.begin() != "..") path = relative;
+    return path.generic_string();
+}
+
+void ConfirmSaved(const std::vector<std::string>& fileNames)
 {
     std::string text = "Saved ";
-    for (std::size_t i = 0; i < relativePaths.size(); ++i) {
-        std::string shown = relativePaths[i];
-        std::replace(shown.begin(), shown.end(), '\\', '/');
-        if (shown.starts_with('/')) shown.erase(0, 1);
-        text += (i == 0 ? "" : i + 1 == relativePaths.size() ? " and " : ", ") + shown;
-    }
+    for (std::size_t i = 0; i < fileNames.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == fileNames.size() ? " and " : ", ") + ShownDataPath(fileNames[i]);
     ShowEditorBox(mtInformation, text + ".");
 }
 

@@ -52,9 +52,14 @@ void EditorNote(const std::string& text, TMsgDlgType kind = mtInformation);
 // when there is no user to answer.
 TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons = mbsYesNo,
                        TModalResult answerWithoutUser = mrNo);
-// Tells the user that a save wrote its files: "Saved <file>." or "Saved <file> and <file>.", each file named by
-// its path in the data folder with "/" (the data paths the editors use, "\cards\5.crd", show as "cards/5.crd").
-void ConfirmSaved(const std::vector<std::string>& relativePaths);
+// A file as the editors' messages name it: by its path in the data folder with "/" (a data path the editors use,
+// "\cards\5.crd", or a full file name within the data folder show as "cards/5.crd"), a file elsewhere by its
+// full name.
+std::string ShownDataPath(const std::string& fileName);
+// Tells the user that a save wrote its files: "Saved <file>." or "Saved <file> and <file>.", each named as
+// ShownDataPath names it. Every save command of the editors ends with it, or with the message of its failure
+// (EditorCommand).
+void ConfirmSaved(const std::vector<std::string>& fileNames);
 
 // The whole numbers a box takes.
 struct TBoxRange {

@@ -190,8 +190,13 @@ public:
     void SpeedButton4Click(TObject* Sender);
     void SpeedButton5Click(TObject* Sender);
     void SpeedButton6Click(TObject* Sender);
-    // The save command; true when the map was written. Without chooseFile it writes the map's own file (the one
-    // last opened or saved here, else levels\<mapid>.map), choosing one only when there is none.
+    // The map file read (none when empty), then either way the level built and the player on its start; a map read
+    // counts as unchanged.
+    void OpenMap(const std::string& fileName);
+    // The save command, which writes the map as designed: what play changed of the level is not saved. A level from
+    // a saved game, where that is not known, is saved only after a question (Yes reads the map file again instead,
+    // No saves, Cancel does nothing). True when the map was written. Without chooseFile it writes the map's own file
+    // (the one last opened or saved here, else levels\<mapid>.map), choosing one only when there is none.
     bool SaveMapCommand(bool chooseFile = true);
     // The map's own file, or "" when it has none.
     std::string CurrentMapFile() const;

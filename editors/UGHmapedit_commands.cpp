@@ -4,6 +4,7 @@
 
 #include "UGH_data.h"
 #include "UGH_editfields.h"
+#include "UGH_levelplay.h"
 #include "UGH_unsavedwork.h"
 
 #include "Dialogs.h"
@@ -20,15 +21,6 @@
 #include <vector>
 
 namespace {
-
-// A file as the messages show it: within the data folder by its path there, with "/".
-std::string ShownPath(const std::string& fileName)
-{
-    std::filesystem::path path = std::filesystem::path(fileName).lexically_normal();
-    const std::filesystem::path relative = path.lexically_relative(std::filesystem::path(GamePath("")).lexically_normal());
-    if (!relative.empty() && *relative.begin() != "..") path = relative;
-    return path.generic_string();
-}
 
 const char* const cMapFilter = "Map files (*.map)|*.map|All files (*.*)|*.*";
 
@@ -57,11 +49,11 @@ bool ChooseMapFile(TFileDialogKind kind, std::string& fileName)
     return ShowFileDialog(request, fileName);
 }
 
-// What a map save writes of the current level: the working copy of the free meshes, what the side files keep
-// (name, sky box, player light, monster list) and the cells' working fields are left out.
+// What a map save writes of the current level, the level as designed: the working copy of the free meshes, what
+// the side files keep (name, sky box, player light, monster list) and the cells' working fields are left out.
 TLevelData StoredMap()
 {
-    TLevelData level = CurrentLevelData();
+    TLevelData level = DesignedLevelData();
     level.mapname.clear();
     level.skyboxno = 0;
     level.freemeshes = {};
@@ -252,6 +244,25 @@ void TForm2::SpeedButton4Click(TObject*)
 bool TForm2::SaveMapCommand(bool chooseFile)
 {
     if (!TakePanels()) return false;
+    if (LevelFromSavedGame()) {
+        // A saved game's level holds the state of play: what the design was is not known.
+        const std::string own = GamePath("\\levels\\" + mapid + ".map");
+        const TModalResult answer = EditorAsk(
+            MapTitle() + " has been played: it comes from a saved game, so what play changed in it (monsters fought, "
+            "doors and chests opened, events spent) would be saved as the design. Read it again from " +
+            ShownDataPath(own) + "?\n\nYes: read the map file again (edits made since are dropped). No: save it as it "
+            "is. Cancel: save nothing.",
+            mbsYesNoCancel, mrCancel);
+        if (answer == mrCancel) return false;
+        if (answer == mrYes) {
+            if (!IsMapId(mapid) || !FileExists(own)) {
+                EditorNote("The map is not saved: there is no map file " + ShownDataPath(own) + " to read it from.");
+                return false;
+            }
+            OpenMap(own);
+            return false;
+        }
+    }
     std::string fileName = chooseFile ? std::string() : CurrentMapFile();
     if (fileName.empty()) {
         if (!ChooseMapFile(fdSave, fileName)) return false;
@@ -286,8 +297,8 @@ bool TForm2::SaveMapCommand(bool chooseFile)
         throw;
     }
     FMapFile = fileName;
-    std::vector<std::string> written{ShownPath(fileName)};
-    for (const std::string& side : SavePanelFiles()) written.push_back(ShownPath(GamePath(side)));
+    std::vector<std::string> written{ShownDataPath(fileName)};
+    for (const std::string& side : SavePanelFiles()) written.push_back(ShownDataPath(GamePath(side)));
     ShowMapProperties();
     KeepMapAsUnchanged();
     std::string files;
@@ -308,18 +319,23 @@ void TForm2::SpeedButton5Click(TObject*)
 {
     if (!SaveChangesFirst()) return;
     std::string fileName;
-    const bool chosen = ChooseMapFile(fdOpen, fileName);
-    if (chosen) {
+    if (!ChooseMapFile(fdOpen, fileName)) fileName.clear();
+    OpenMap(fileName);
+}
+
+void TForm2::OpenMap(const std::string& fileName)
+{
+    if (!fileName.empty()) {
         LoadMap(fileName);
         FMapFile = fileName;
         Form1->ApplyPlayerLight();
     }
-    // A cancelled dialog too: the level is built again from the tables and the player goes back to its start.
+    // No file too: the level is built again from the tables and the player goes back to its start.
     Form1->BuildLevel();
     Form1->GoToStart();
     ShowMapProperties();
-    // The map read counts as unchanged; after a cancel, what was changed still is.
-    if (chosen) KeepMapAsUnchanged();
+    // The map read counts as unchanged; without one, what was changed still is.
+    if (!fileName.empty()) KeepMapAsUnchanged();
 }
 
 void TForm2::SpeedButton6Click(TObject*)

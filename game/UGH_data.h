@@ -246,10 +246,17 @@ using TMapProgress = std::function<void(const std::string& levelname)>;
 // leave the level as it was. levelbusy is set while reading and cleared however it ends; on success
 // explored is cleared and camsnap set.
 void LoadMap(const std::string& fileName, const TMapProgress& progress = {});
+// Of every field the map file stores, record takes before's value where it holds after's: the design put back where
+// nothing but play changed it (UGH_levelplay.h).
+void RestoreStoredFields(lcell& record, const lcell& before, const lcell& after);
+void RestoreStoredFields(wanderer& record, const wanderer& before, const wanderer& after);
+void RestoreStoredFields(freesprite& record, const freesprite& before, const freesprite& after);
+void RestoreStoredFields(lightslot& record, const lightslot& before, const lightslot& after);
 // What LoadMap reads, into a level of its own: the current level is not touched (levelbusy neither).
 TLevelData ReadMapFile(const std::string& fileName, const TMapProgress& progress = {});
-// Writes the current level as a version-22 map file, replaced atomically: mapfreemeshes when saveb (the editor's
-// map), freemeshes otherwise (a saved game). Sets levelbusy and levelsaving, and clears levelbusy at the end.
+// Writes the current level as a version-22 map file, replaced atomically: when saveb (the editor's map) the level
+// as designed, with mapfreemeshes; otherwise (a saved game) the level in play, with freemeshes. Sets levelbusy and
+// levelsaving, and clears levelbusy at the end.
 void SaveMap(const std::string& fileName, bool saveb, const TMapProgress& progress = {});
 // The map editor's part in reading maps (the game knows no editor; the editor sets it, it may be empty): once
 // LoadMap has a map in and levelbusy is clear, OnMapLoaded learns whether envindex changed.

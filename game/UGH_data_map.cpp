@@ -1,5 +1,6 @@
 // Map files (versions 0 to 22) and the side files of a map's folder.
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "UGH_log.h"
 
 #include "FileUtils.h"
@@ -267,6 +268,17 @@ void ReadTable(const TLineBuffer& buffer, int& line, TTable& table, std::span<co
     }
 }
 
+template <class R>
+void RestoreFields(R& record, const R& before, const R& after, std::span<const TField<R>> fields)
+{
+    for (const TField<R>& field : fields)
+        std::visit(
+            [&](auto member) {
+                if (record.*member == after.*member) record.*member = before.*member;
+            },
+            field.Member);
+}
+
 // Calls f(member of level, its global) for everything a level holds.
 template <class F> void ForEachLevelMember(TLevelData& level, F&& f)
 {
@@ -487,6 +499,26 @@ void WriteCellFile(int32_t x, int32_t y, std::string_view suffix, const TLineBuf
 
 } // namespace
 
+void RestoreStoredFields(lcell& record, const lcell& before, const lcell& after)
+{
+    RestoreFields<lcell>(record, before, after, cCellFields);
+}
+
+void RestoreStoredFields(wanderer& record, const wanderer& before, const wanderer& after)
+{
+    RestoreFields<wanderer>(record, before, after, cWandererFields);
+}
+
+void RestoreStoredFields(freesprite& record, const freesprite& before, const freesprite& after)
+{
+    RestoreFields<freesprite>(record, before, after, cFreeSpriteFields);
+}
+
+void RestoreStoredFields(lightslot& record, const lightslot& before, const lightslot& after)
+{
+    RestoreFields<lightslot>(record, before, after, cLightFields);
+}
+
 void SwapLevelData(TLevelData& level)
 {
     ForEachLevelMember(level, [](auto& member, auto& global) {
@@ -611,6 +643,7 @@ void LoadMap(const std::string& fileName, const TMapProgress& progress)
         TLevelBusy busy(false);
         TLevelData level = ReadMapFile(fileName, progress);
         SwapLevelData(level);
+        ForgetPlay();
         explored.Clear();
         camsnap = true;
     }
@@ -623,7 +656,7 @@ namespace {
 void WriteMapFile(const std::string& fileName, bool saveb, const TMapProgress& progress)
 {
     TLevelBusy busy(true);
-    const TLevelData level = CurrentLevelData();
+    const TLevelData level = saveb ? DesignedLevelData() : CurrentLevelData();
     if (const auto fault = HeaderFault(level)) throw EGameDataError(fileName + ": " + fault->Reason);
     const std::function<void()> step = [&] {
         if (progress) progress(level.mapname);

@@ -1,6 +1,7 @@
 // The save game: the player state file, the global script list, the journal sequence, the player light and the
 // set of six files in "\saves\"; and the names of the coded perk effects.
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 
 #include "FileUtils.h"
 #include "GLApplicationFileIO.h"
@@ -689,6 +690,7 @@ TSavedGame ReadSaveSet(const TMapProgress& waiting)
     game.activecard = state.activecard;
 
     SwapLevelData(level);
+    ForgetPlay(true);
     SwapPlayerState(state);
     jseq.swap(journal);
     gslist.clear();

@@ -2,6 +2,7 @@
 #include "UGH_main.h"
 
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "UGH_log.h"
 
 #include "GLBitmapFont.h"
@@ -282,6 +283,7 @@ void TForm1::ClearLevel()
 {
     ++levelserial;
     WithCurrentLevel(ClearLevelTables);
+    ForgetPlay();
     // The lights are off: the scene lights follow once the start-up has made them.
     if (scenelights[0]) ProcessLights();
 }

@@ -9,6 +9,7 @@
 #include "GLWin32Viewer.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "UGH_log.h"
 #include "VAVodad.h"
 
@@ -374,6 +375,7 @@ void TForm1::ActivateCell(int32_t x, int32_t y)
     lcell& cell = levelgrid[x][y];
     if (cell.door && !cell.passable) {
         if (unlock(cell.power, 20, 22)) {
+            const auto played = PlayOnCell(x, y);
             cell.passable = true;
             DoSound("snd_door");
         }
@@ -389,6 +391,7 @@ void TForm1::ActivateCell(int32_t x, int32_t y)
         if (opened) {
             DoSound("snd_chest");
             OpenChest(a);
+            const auto played = PlayOnCell(x, y);
             cell.passable = true;
         }
         BuildCell(x, y);
@@ -451,7 +454,9 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
     }
     // The event fires once: the flag of its cell is cleared.
     const auto clear = [x, y] {
-        if (InMap(x, y)) levelgrid[x][y].trap = false;
+        if (!InMap(x, y)) return;
+        const auto played = PlayOnCell(x, y);
+        levelgrid[x][y].trap = false;
     };
     const auto clearOnCell = [v, &clear] {
         if (v == 0) clear();
@@ -463,11 +468,15 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
         clearOnCell();
         break;
     case evMakePassable:
-        if (InMap(p1, p2)) levelgrid[p1][p2].passable = true;
+        if (InMap(p1, p2)) {
+            const auto played = PlayOnCell(p1, p2);
+            levelgrid[p1][p2].passable = true;
+        }
         clearOnCell();
         break;
     case evRemoveWall:
         if (InMap(p1, p2)) {
+            const auto played = PlayOnCell(p1, p2);
             lcell& cell = levelgrid[p1][p2];
             cell.passable = cell.ceil = cell.floor = true;
             cell.wall = false;
@@ -488,6 +497,7 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
         clear();
         const bool silver = ttp == evKeyShrineSilver;
         if (InMap(x, y) && levelgrid[x][y].spritename == rndons[silver ? 10 : 11]) {
+            const auto played = PlayOnCell(x, y);
             levelgrid[x][y].spritename = rndons[12];
             BuildCell(x, y);
         }
@@ -503,6 +513,7 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
             for (int32_t j = 0; j <= mapmaxy; ++j) {
                 lcell& cell = levelgrid[i][j];
                 if (cell.textid != p1) continue;
+                const auto played = PlayOnCell(i, j);
                 cell.wall = !cell.wall;
                 cell.passable = cell.ceil = cell.floor = !cell.wall;
                 BuildCell(i, j);
@@ -548,6 +559,7 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
         AddNewCard(true, p1, true, true, false, player);
         if (v == 0) {
             clear();
+            const auto played = PlayOnCell(x, y);
             levelgrid[x][y].spritename = "spr_stand_e";
             BuildCell(x, y);
         }

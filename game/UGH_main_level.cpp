@@ -3,6 +3,7 @@
 #include "UGH_main.h"
 
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "UGH_log.h"
 
 #include "GLFireFX.h"
@@ -367,8 +368,11 @@ void TForm1::BuildCell(int32_t i, int32_t j)
     const std::string where = CellName(i, j);
     // An attribute altar's gift is drawn once, with the level, and kept in its second parameter: a saved level
     // holds it, so that a game loaded gives what the game saved would have given.
-    if (cell.trap && cell.traptype == cAttributeAltar && (cell.chestno < 1 || cell.chestno > cAltarGifts))
+    // The draw is play's: the map as designed keeps the altar's gift to be drawn.
+    if (cell.trap && cell.traptype == cAttributeAltar && (cell.chestno < 1 || cell.chestno > cAltarGifts)) {
+        const auto played = PlayOnCell(i, j);
         cell.chestno = Random(cAltarGifts) + 1;
+    }
 
     if (cell.wall || cell.fwm) {
         TGLFreeForm* wall = NewMesh(shadowz, {MeshFileOf(cell.wmo), MeshPath("m_wall.obj")}, "The wall of " + where);
@@ -474,6 +478,7 @@ void TForm1::ModWanderer(int32_t i)
     if (roamer.enabled && !onGrid) {
         GameLog("Wanderer " + IntToStr(i) + " stands outside the level at " + CellName(roamer.x, roamer.y) +
                 ": it is disabled");
+        const auto played = PlayOnWanderer(i);
         roamer.enabled = false;
     }
     TGLPlane* plane = NewLevelPlane(*this);

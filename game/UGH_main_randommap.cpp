@@ -5,6 +5,7 @@
 
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "UGH_log.h"
 
 #include <algorithm>
@@ -162,7 +163,8 @@ void TForm1::RandomMap()
         if (RandomMapProgress) RandomMapProgress(text);
     };
 
-    // 1. Nothing of the level before stays lit or placed.
+    // 1. Nothing of the level before stays lit or placed. A generated level is its own design.
+    ForgetPlay();
     for (lightslot& light : levellights) light.shining = false;
     for (freesprite& sprite : freesprites) sprite.enabled = false;
     for (freemesh& mesh : freemeshes) mesh.enabled = false;

@@ -6,6 +6,7 @@
 #include "GLObjects.h"
 #include "RandomGenerator.h"
 #include "SysUtils.h"
+#include "UGH_levelplay.h"
 #include "UGH_log.h"
 
 #include <bitset>
@@ -99,7 +100,10 @@ void TForm1::StartWandererBattle(int32_t wic)
         return;
     }
     AddToBL(w.mtype);
-    w.enabled = false;
+    {
+        const auto played = PlayOnWanderer(wic);
+        w.enabled = false;
+    }
     if (!w.script.empty() && !loading) RunScriptFile("\\scripts\\" + w.script + ".txt");
 }
 
@@ -138,7 +142,8 @@ void TForm1::MoveWanderers()
 {
     // The level holds still while its author edits it.
     if (MapEditorForm && MapEditorForm->Visible()) return;
-    for (wanderer& w : wanderers) {
+    for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i) {
+        wanderer& w = wanderers[i];
         // One off the level has no cell to step from.
         if (!w.enabled || w.behav != 1 || !CellInUse(w.x, w.y)) continue;
         for (int32_t attempt = 0; attempt < cWandererTries; ++attempt) {
@@ -147,6 +152,7 @@ void TForm1::MoveWanderers()
             if (d == -1) d = Random(4);
             const int32_t tx = w.x + cWanderSteps[d][0], ty = w.y + cWanderSteps[d][1];
             if (!CellInUse(tx, ty) || !levelgrid[tx][ty].passable || GetWandererInCell(tx, ty) >= 0) continue;
+            const auto played = PlayOnWanderer(i);
             w.x = tx;
             w.y = ty;
             break;

@@ -8,6 +8,7 @@
 #include "RandomGenerator.h"
 #include "SysUtils.h"
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "VAVodad.h"
 
 #include <array>
@@ -48,10 +49,11 @@ lcell& Cell(int32_t x, int32_t y)
     return levelgrid[x][y];
 }
 
-// The cell whose activation started the script.
-lcell& ThisCell()
+// The cell (x, y) of the map in use, which the word changes as play does.
+TPlayChange<lcell> PlayedCell(int32_t x, int32_t y)
 {
-    return Cell(acx, acy);
+    CheckCell(x, y);
+    return PlayOnCell(x, y);
 }
 
 void Answer(int32_t v, bool yes)
@@ -114,7 +116,7 @@ bool Calculate(int64_t a, const std::string& op, int64_t b, int32_t& result)
 
 void SetThisPassable(TForm1& form, bool passable)
 {
-    ThisCell().passable = passable;
+    PlayedCell(acx, acy)->passable = passable;
     form.BuildCell(acx, acy);
 }
 
@@ -222,7 +224,7 @@ void DisableEvent(TForm1&, int32_t ctx)
 {
     const int32_t x = readnum(ctx, 1);
     const int32_t y = readnum(ctx, 2);
-    Cell(x, y).trap = false;
+    PlayedCell(x, y)->trap = false;
 }
 
 void SetupEvent(TForm1&, int32_t ctx)
@@ -232,11 +234,11 @@ void SetupEvent(TForm1&, int32_t ctx)
     const int32_t type = readnum(ctx, 3);
     const int32_t p1 = readnum(ctx, 4);
     const int32_t p2 = readnum(ctx, 5);
-    lcell& cell = Cell(x, y);
-    cell.trap = true;
-    cell.traptype = type;
-    cell.doorno = p1;
-    cell.chestno = p2;
+    const auto cell = PlayedCell(x, y);
+    cell->trap = true;
+    cell->traptype = type;
+    cell->doorno = p1;
+    cell->chestno = p2;
 }
 
 void Math(TForm1&, int32_t ctx)
@@ -298,18 +300,20 @@ void SetupCell(TForm1& form, int32_t ctx)
     const std::string sprite = readtext(ctx, 9);
     const int32_t textid = readnum(ctx, 10);
     const auto [x, y, wall, passable, floor, ceil, kind, power] = n;
-    lcell& cell = Cell(x, y);
-    cell.wall = wall != 0;
-    cell.passable = passable != 0;
-    cell.floor = floor != 0;
-    cell.ceil = ceil != 0;
-    if (kind >= 0) {
-        cell.door = kind == 1;
-        cell.chest = kind > 1;
+    {
+        const auto cell = PlayedCell(x, y);
+        cell->wall = wall != 0;
+        cell->passable = passable != 0;
+        cell->floor = floor != 0;
+        cell->ceil = ceil != 0;
+        if (kind >= 0) {
+            cell->door = kind == 1;
+            cell->chest = kind > 1;
+        }
+        cell->power = power;
+        cell->spritename = sprite;
+        cell->textid = textid;
     }
-    cell.power = power;
-    cell.spritename = sprite;
-    cell.textid = textid;
     form.BuildCell(x, y);
 }
 
@@ -343,7 +347,7 @@ void ToggleLight(TForm1& form, int32_t ctx)
 {
     const int32_t n = readnum(ctx, 1);
     CheckIndex(n, levellights, "light");
-    levellights[n].shining = !levellights[n].shining;
+    PlayOnLight(n)->shining = !levellights[n].shining;
     form.ProcessLights();
 }
 
@@ -370,7 +374,7 @@ void FMeshBehaviour(TForm1& form, int32_t ctx)
 template <typename Change> void ChangeFreeSprite(TForm1& form, int32_t i, Change change)
 {
     CheckIndex(i, freesprites, "free sprite");
-    change(freesprites[i]);
+    change(*PlayOnFreeSprite(i));
     form.ModFreeSprite(i);
 }
 
@@ -472,7 +476,7 @@ void ChangeCellSprite(TForm1& form, int32_t ctx)
     const int32_t x = readnum(ctx, 1);
     const int32_t y = readnum(ctx, 2);
     const std::string name = readtext(ctx, 3);
-    Cell(x, y).spritename = name;
+    PlayedCell(x, y)->spritename = name;
     form.BuildCell(x, y);
 }
 
@@ -494,12 +498,14 @@ void SpawnWanderer(TForm1& form, int32_t ctx)
     CheckIndex(m, -1, monsters.High(), "monster");
     const int32_t mtype = m == -1 ? form.GetRandomMonsterToFight() : m;
     if (mtype < 0) Refuse("no monster fits the level: wanderer " + IntToStr(i) + " is not spawned");
-    wanderer& roamer = wanderers[i];
-    roamer.x = x;
-    roamer.y = y;
-    roamer.mtype = mtype;
-    roamer.behav = behav;
-    roamer.enabled = true;
+    {
+        const auto roamer = PlayOnWanderer(i);
+        roamer->x = x;
+        roamer->y = y;
+        roamer->mtype = mtype;
+        roamer->behav = behav;
+        roamer->enabled = true;
+    }
     form.ModWanderer(i);
     form.ProcessWanderers(0);
 }
@@ -508,7 +514,7 @@ void ToggleWanderer(TForm1& form, int32_t ctx)
 {
     const int32_t i = readnum(ctx, 1);
     CheckIndex(i, wanderers, "wanderer");
-    wanderers[i].enabled = !wanderers[i].enabled;
+    PlayOnWanderer(i)->enabled = !wanderers[i].enabled;
     form.ModWanderer(i);
     form.ProcessWanderers(0);
 }
@@ -553,7 +559,7 @@ void SetPLZ(TForm1&, int32_t ctx)
     const int32_t x = readnum(ctx, 1);
     const int32_t y = readnum(ctx, 2);
     const int32_t z = readnum(ctx, 3);
-    Cell(x, y).plz = z;
+    PlayedCell(x, y)->plz = z;
 }
 
 void AddToBattleList(TForm1& form, int32_t ctx)
@@ -629,9 +635,11 @@ void AddItem(TForm1& form, int32_t ctx)
 // RemoveThisWall and RemoveWall: the cell becomes a passable non-wall.
 void OpenWall(TForm1& form, int32_t x, int32_t y)
 {
-    lcell& cell = Cell(x, y);
-    cell.wall = false;
-    cell.passable = true;
+    {
+        const auto cell = PlayedCell(x, y);
+        cell->wall = false;
+        cell->passable = true;
+    }
     form.BuildCell(x, y);
 }
 
@@ -649,7 +657,7 @@ void RemoveWall(TForm1& form, int32_t ctx)
 
 void SetThisSprite(TForm1& form, const std::string& name)
 {
-    ThisCell().spritename = name;
+    PlayedCell(acx, acy)->spritename = name;
     form.BuildCell(acx, acy);
 }
 
@@ -810,10 +818,12 @@ void ToggleWall(TForm1& form, int32_t ctx)
 {
     const int32_t x = readnum(ctx, 1);
     const int32_t y = readnum(ctx, 2);
-    lcell& cell = Cell(x, y);
-    const bool wall = !cell.wall;
-    cell.wall = wall;
-    cell.passable = !wall;
+    {
+        const auto cell = PlayedCell(x, y);
+        const bool wall = !cell->wall;
+        cell->wall = wall;
+        cell->passable = !wall;
+    }
     form.BuildCell(x, y);
 }
 

@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -355,6 +357,60 @@ TEST_F(MapEditorCommands, SaveCompleteFollowsTheEditorsSaveOnly)
     editor->Hide();
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(std::filesystem::exists(folder / "saved.map"));
+}
+
+// The level of a saved game holds the state of play, which cannot be told from the design: before the map is
+// saved the editor says so and offers to read the map file again. Cancel writes nothing, Yes reads the map file
+// (the level as designed, without the edits) and writes nothing, No saves the level as it is.
+TEST_F(MapEditorCommands, SavingTheLevelOfASavedGameAsksFirst)
+{
+    const std::string file = GamePath("\\levels\\startmap.map");
+    const std::vector<char> designed = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    const auto fileNow = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // A game saved with a chest opened, and read back.
+    const int32_t x = 1, y = 1;
+    levelgrid[x][y].chest = true;
+    levelgrid[x][y].passable = true;
+    WriteSaveSet(playerlightdata, 0);
+    LoadMap(file);
+    ReadSaveSet();
+    ASSERT_TRUE(levelgrid[x][y].chest && levelgrid[x][y].passable);
+
+    editor->Show();
+    AnswerQuestions(mrCancel);
+    editor->Save1->Click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text.rfind("The map \"The Flooded Cellar\" (startmap) has been played: ", 0), 0u)
+        << boxes[0].Text;
+    EXPECT_NE(boxes[0].Text.find("levels/startmap.map"), std::string::npos) << boxes[0].Text;
+    EXPECT_EQ(boxes[0].Buttons, mbsYesNoCancel);
+    EXPECT_EQ(fileNow(), designed);
+
+    AnswerQuestions(mrYes);
+    editor->Save1->Click();
+    EXPECT_EQ(fileNow(), designed);
+    EXPECT_FALSE(levelgrid[x][y].chest) << "the map file read again";
+    boxes.clear();
+    editor->Save1->Click();
+    ASSERT_EQ(boxes.size(), 1u) << "a map read from its file is saved without the question";
+    EXPECT_EQ(boxes[0].Text, "save complete: levels/startmap.map");
+
+    levelgrid[x][y].chest = true;
+    WriteSaveSet(playerlightdata, 0);
+    ReadSaveSet();
+    boxes.clear();
+    AnswerQuestions(mrNo);
+    editor->Save1->Click();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].Text, "save complete: levels/startmap.map");
+    EXPECT_TRUE(ReadMapFile(file).levelgrid[x][y].chest) << "saved as it is";
+    editor->Hide();
 }
 
 // An edited map is not replaced or left without a question naming it (Yes, No, Cancel) before a map is
