@@ -6,6 +6,7 @@
 #include "UGH_editlists.h"
 #include "UGH_main.h"
 #include "UGH_tables.h"
+#include "UGH_unsavedwork.h"
 
 #include "GLMaterial.h"
 #include "GLObjects.h"
@@ -447,7 +448,7 @@ void TForm16::Button10Click(TObject* /*Sender*/)
         for (std::size_t i = 0; i < 3; ++i)
             BoxNumber(*(this->*cMeshBoxes[i].Box), cMeshBoxes[i].Name, cMeshBoxes[i].Range);
         if (!Form17) return;
-        Form17->Show();
+        ShowEditorWindow(*Form17);
         Form17->Edit0->SetText(IntToStr(light));
         Form17->Button1Click(this);
         Form17->Edit13->SetText(Edit1->Text());

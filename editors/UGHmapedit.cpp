@@ -47,6 +47,14 @@ constexpr TColor Rgb(int32_t r, int32_t g, int32_t b) { return r | (g << 8) | (b
 
 bool InUsedGrid(int32_t x, int32_t y) { return x >= 0 && x <= UsedMaxX() && y >= 0 && y <= UsedMaxY(); }
 
+// A control the user types text into: an edit box, a memo, a list that takes a typed name.
+bool TakesTyping(TWinControl* control)
+{
+    if (dynamic_cast<TEdit*>(control) || dynamic_cast<TMemo*>(control)) return true;
+    const auto* list = dynamic_cast<TComboBox*>(control);
+    return list && list->Style() == csDropDown;
+}
+
 // A drawing coordinate from a value of the tables: rounded (halves to even), NaN as 0, and kept within a range
 // the canvas draws without overflow (anything that far out is off the picture anyway).
 int32_t Px(double value)
@@ -513,7 +521,7 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     AddEditorEntry(Freemesheditor1, "Freemesh editor", SpeedButton19, "FM Ed", []() -> TForm* { return Form16; });
     AddEditorEntry(LightSourceEditor1, "LightSource Editor", SpeedButton20, "LS Ed", []() -> TForm* { return Form17; });
     AddItem(this, EditorsMenu, Debugandgameplaymenu1, "Debug and gameplay menu")->OnClick = [](TObject*) {
-        if (Form14) Form14->Show();
+        if (Form14) ShowEditorWindow(*Form14);
     };
 
     Timer1 = new TTimer(this);
@@ -536,7 +544,7 @@ void TForm2::AddEditorEntry(TMenuItem*& item, const std::string& menuCaption, TS
                             const std::string& buttonCaption, TForm* (*window)())
 {
     const auto show = [window](TObject*) {
-        if (TForm* form = window()) form->Show();
+        if (TForm* form = window()) ShowEditorWindow(*form);
     };
     AddItem(this, EditorsMenu, item, menuCaption)->OnClick = show;
     const int32_t width = 10 + 7 * static_cast<int32_t>(buttonCaption.size());
@@ -736,7 +744,10 @@ void TForm2::Timer1Timer(TObject*)
 {
     if (!Visible()) return;
     RenderMap();
-    if (CheckBox13->Checked() && GetAsyncKeyState(VK_LBUTTON) >= 0) SetActiveControl(nullptr);
+    // "focus": a list, check box or button the user clicked gives the keys back to the window (a box he types into
+    // keeps them), so that the arrow keys move the cursor and no key meant for the game edits the map.
+    if (CheckBox13->Checked() && GetAsyncKeyState(VK_LBUTTON) >= 0 && ActiveControl() && !TakesTyping(ActiveControl()))
+        SetActiveControl(nullptr);
     if (InUsedGrid(edcurx, edcury)) {
         const lcell& cell = levelgrid[edcurx][edcury];
         const std::pair<TCheckBox*, bool> boxes[] = {
@@ -826,8 +837,8 @@ void TForm2::FormKeyUp(TObject*, uint16_t& Key, TShiftState)
     }
     edcurx = std::clamp(edcurx, 0, UsedMaxX());
     edcury = std::clamp(edcury, 0, UsedMaxY());
-    Edit1->SetText(IntToStr(edcurx));
-    Edit2->SetText(IntToStr(edcury));
+    // The panels show the cell the cursor moved to, as after a click: showing it writes nothing into the map.
+    showcelldata();
 }
 
 // ---- Tools ----

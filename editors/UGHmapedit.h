@@ -80,7 +80,8 @@ public:
     void Image1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void Image1MouseLeave(TObject* Sender);
     // F4 closes the window (as File, Close), whatever has the focus. The arrow keys, when the window itself has
-    // the focus, move the cursor within the used grid (Up lowers y: the view is flipped).
+    // the focus, move the cursor within the used grid (Up lowers y: the view is flipped) and the panels show its
+    // cell; no key pressed into the window changes the map.
     void FormKeyUp(TObject* Sender, uint16_t& Key, TShiftState Shift);
     // Applies tool em to cell (ccx, ccy); a cell outside the grid is left alone.
     void PlaceItemInCell(int32_t ccx, int32_t ccy, int32_t em);

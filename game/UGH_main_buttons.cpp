@@ -10,6 +10,7 @@
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
 #include "UGH_log.h"
+#include "UGH_unsavedwork.h"
 
 #include <algorithm>
 #include <array>
@@ -661,7 +662,7 @@ void TForm1::ShowMapEditor()
         fullscreen = false;
         InitFullscreen();
     }
-    if (MapEditorForm) MapEditorForm->Show();
+    if (MapEditorForm) ShowEditorWindow(*MapEditorForm);
 }
 
 void TForm1::ClickGButton(int32_t id)

@@ -69,3 +69,9 @@ bool MayDropAllUnsavedWork(TWorkScope scope)
     }
     return true;
 }
+
+void ShowEditorWindow(TForm& window)
+{
+    window.Show();
+    window.SetActiveControl(nullptr);
+}

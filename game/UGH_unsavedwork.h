@@ -49,6 +49,11 @@ private:
     std::unique_ptr<TUnsavedWork> FWork;
 };
 
+// Shows an editor window (to the front, as showing does) with the keyboard on the window itself, not on one of its
+// boxes or lists: the keys the player goes on pressing, meant for the game, reach the window, which edits nothing
+// by them.
+void ShowEditorWindow(TForm& window);
+
 // Which works a round of questions asks about: all (the game quits, starts a new game, loads one), or those of the
 // level (the map editor reads or makes another map).
 enum class TWorkScope { All, Level };

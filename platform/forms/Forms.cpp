@@ -308,7 +308,11 @@ void TForm::SetActiveControl(TWinControl* Value)
 {
     if (FActiveControl) FActiveControl->RemoveFreeNotification(this);
     FActiveControl = Value;
-    if (!FActiveControl) return;
+    // No active control: the shown window itself takes the keys, no control of it keeps them.
+    if (!FActiveControl) {
+        if (Widget() && Visible()) Widget()->setFocus();
+        return;
+    }
     FActiveControl->FreeNotification(this);
     if (Widget() && Visible()) FActiveControl->SetFocus();
 }

@@ -58,7 +58,7 @@ public:
     bool IsShortCut(uint16_t Key, TShiftState Shift);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The control that has the keyboard within the form (nullptr when the form itself has it); setting it
-    // focuses the control now, or when the form is shown.
+    // focuses the control now, or when the form is shown; setting none gives a shown form's keyboard to the form.
     TWinControl* ActiveControl() const;
     void SetActiveControl(TWinControl* Value);
 

@@ -1,0 +1,146 @@
+// The game's keys pressed into an editor window, as a player does who thinks the game has the keyboard: each
+// editor window, opened as the user opens it, takes them on the window itself and edits nothing; the map editor
+// moves its cursor by the arrows. The keys go through the X server, as the keyboard's do.
+#include "GameWindow.h"
+#include "UFreeMeshEd.h"
+#include "UGHDebug.h"
+#include "UGHItemedit.h"
+#include "UGHLSourc.h"
+#include "UGHMonsterlist.h"
+#include "UGHPerkEdit.h"
+#include "UGHcardedit.h"
+#include "UGHcharedit.h"
+#include "UGHtextedit.h"
+#include "UGH_data.h"
+#include "UGH_levelplay.h"
+#include "UGH_tables.h"
+#include "UGH_unsavedwork.h"
+#include "UGHmapedit.h"
+#include "Utalismanedit.h"
+#include "VirtualKeys.h"
+#include "Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <initializer_list>
+#include <thread>
+
+#include <dlfcn.h>
+
+// After the other headers: X11 names clash with theirs.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// The keyboard as the X server's test extension presses it, on a connection of the test's own.
+class TXKeyboard {
+public:
+    TXKeyboard() : FDisplay(XOpenDisplay(nullptr))
+    {
+        static void* const library = dlopen("libXtst.so.6", RTLD_NOW);
+        if (library) FKey = reinterpret_cast<TKey>(dlsym(library, "XTestFakeKeyEvent"));
+    }
+    ~TXKeyboard()
+    {
+        if (FDisplay) XCloseDisplay(FDisplay);
+    }
+    TXKeyboard(const TXKeyboard&) = delete;
+    TXKeyboard& operator=(const TXKeyboard&) = delete;
+
+    bool Works() const { return FDisplay && FKey; }
+    // The keyboard to the window, as a click on it gives it; true once the server says it has it.
+    bool Focus(TWinControl& window) const
+    {
+        const auto native = static_cast<Window>(GetX11Window(window.Handle()));
+        XSetInputFocus(FDisplay, native, RevertToParent, CurrentTime);
+        XSync(FDisplay, False);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (;;) {
+            Application->ProcessMessages();
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(FDisplay, &focus, &revert);
+            if (focus == native) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // A press and release of each key, then the program's messages for a while: the window's timers run.
+    void Press(std::initializer_list<KeySym> keys) const
+    {
+        for (const KeySym key : keys) {
+            const unsigned code = XKeysymToKeycode(FDisplay, key);
+            FKey(FDisplay, code, True, 0);
+            FKey(FDisplay, code, False, 0);
+        }
+        XSync(FDisplay, False);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+        while (std::chrono::steady_clock::now() < until) {
+            Application->ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    using TKey = int (*)(Display*, unsigned, int, unsigned long);
+    Display* FDisplay;
+    TKey FKey = nullptr;
+};
+
+class EditorGameKeys : public GameWindow {};
+
+TEST_F(EditorGameKeys, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
+{
+    const TXKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
+    PressKey(VK_F1 + 3); // F4
+    ASSERT_TRUE(Form2->Visible());
+    const struct {
+        TForm* Form;
+        TMenuItem* Entry; // how the user opens it; the map editor came with F4
+        const char* Name;
+    } windows[] = {{Form2, nullptr, "map"},
+                   {Form3, Form2->Cardeditor1, "card"},
+                   {Form4, Form2->Charactereditor1, "character"},
+                   {Form6, Form2->Variableeditor1, "variable"},
+                   {Form7, Form2->Itemeditor1, "item"},
+                   {Form8, Form2->Texteditor1, "text"},
+                   {Form11, Form2->PerkEditor1, "perk"},
+                   {Form13, Form2->MonsterListEditor1, "monster list"},
+                   {Form14, Form2->Debugandgameplaymenu1, "debug console"},
+                   {Form16, Form2->Freemesheditor1, "free mesh"},
+                   {Form17, Form2->LightSourceEditor1, "light source"}};
+    for (const auto& [window, entry, name] : windows) {
+        SCOPED_TRACE(name);
+        if (entry) entry->Click();
+        ASSERT_TRUE(window->Visible());
+        ASSERT_TRUE(keyboard.Focus(*window));
+        // The window has the keys itself: no check box, list or box of it, which they would change.
+        EXPECT_EQ(window->ActiveControl(), nullptr);
+        const TLevelData level = DesignedLevelData();
+        const int32_t cursorx = edcurx;
+        MessageBoxes().Clear();
+        // Steps, turns, the journal and the minimap, doors and chests, the numbers, the function keys but F4.
+        keyboard.Press({XK_Up, XK_Up, XK_Right, XK_Down, XK_Left, XK_Left, XK_w, XK_a, XK_s, XK_d, XK_j, XK_m,
+                        XK_space, XK_0, XK_1, XK_2, XK_3, XK_4, XK_5, XK_6, XK_7, XK_8, XK_9, XK_F5, XK_F6, XK_F7,
+                        XK_F8, XK_F9, XK_F10, XK_F11, XK_F12});
+        EXPECT_TRUE(MessageBoxes().Shown().empty()) << MessageBoxes().Shown().front().Text;
+        EXPECT_TRUE(DesignedLevelData() == level) << "the map changed";
+        if (window == Form2) EXPECT_EQ(edcurx, std::max(cursorx - 1, 0)) << "the arrows move the cursor";
+        // Nothing any shown editor holds counts as changed: no question.
+        EXPECT_TRUE(MayDropAllUnsavedWork());
+        EXPECT_TRUE(MessageBoxes().Shown().empty()) << MessageBoxes().Shown().front().Text;
+        if (window != Form2) window->Hide();
+    }
+    // F4 from the game closes the map editor without a question.
+    MessageBoxes().Clear();
+    PressKey(VK_F1 + 3);
+    EXPECT_FALSE(Form2->Visible());
+    EXPECT_TRUE(MessageBoxes().Shown().empty());
+}
+
+} // namespace
