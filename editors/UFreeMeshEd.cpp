@@ -383,6 +383,7 @@ void TForm16::Button3Click(TObject* /*Sender*/)
         TLineBuffer buffer;
         buffer.WriteTextLine(Edit8->Text());
         buffer.SaveToFile(MeshFile(mesh, ".red"));
+        ConfirmSaved({MeshFile(mesh, ".red")});
     });
 }
 

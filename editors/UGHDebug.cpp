@@ -320,7 +320,7 @@ void TForm14::Button2Click(TObject*)
     });
 }
 
-void TForm14::WriteBodyPart()
+std::string TForm14::WriteBodyPart()
 {
     const std::string fileName = BodyPartFile();
     // The torso's file holds the whole numbers of its proportions; the others hold reals.
@@ -338,11 +338,12 @@ void TForm14::WriteBodyPart()
     file.WriteBoolLine(CheckBox9->Checked());
     file.WriteBoolLine(CheckBox10->Checked());
     file.SaveToFile(GamePath(fileName));
+    return fileName;
 }
 
 void TForm14::Button3Click(TObject*)
 {
-    EditorCommand([this] { WriteBodyPart(); });
+    EditorCommand([this] { ConfirmSaved({WriteBodyPart()}); });
 }
 
 void TForm14::Button4Click(TObject*)
@@ -351,10 +352,12 @@ void TForm14::Button4Click(TObject*)
         const TBodyPartKind& part = cBodyParts[static_cast<size_t>(std::max(ComboBox2->ItemIndex(), 0))];
         const int32_t entry = ComboBox1->ItemIndex() == 1 ? part.count1 : part.count0;
         const int32_t count = entry < 0 ? 1 : bodypartcounts[entry];
+        std::vector<std::string> written;
         for (int32_t id = 0; id < count; ++id) {
             Edit3->SetText(IntToStr(id));
-            WriteBodyPart();
+            written.push_back(WriteBodyPart());
         }
+        ConfirmSaved(written);
     });
 }
 

@@ -103,8 +103,8 @@ private:
     void ListBox2Click(TObject* Sender);
     void ComboBox3Change(TObject* Sender);
 
-    // The body part's boxes checked as its reader reads them, then written as the chosen file.
-    void WriteBodyPart();
+    // The body part's boxes checked as its reader reads them, then written as the chosen file; its data path.
+    std::string WriteBodyPart();
     // The sprite-list entry the boxes hold; EEditorInput names a box that holds none.
     spritelistitem SpriteOfBoxes() const;
     // The global script whose name is chosen in ListBox2, or -1 when none is (a removed one before "refr.").

@@ -84,6 +84,7 @@ bool TForm13::SaveList()
     return EditorCommand([this] {
         SaveMonsterList();
         KeepFlags();
+        ConfirmSaved({"\\levels\\" + mapid + "\\monsterlist.txt"});
     });
 }
 

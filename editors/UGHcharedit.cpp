@@ -512,6 +512,9 @@ bool TForm4::SaveWandererAs(int32_t slot)
         wanderers[slot] = tempwanderer;
         FShownWanderer = slot;
         FWandererWork.Keep();
+        // The slot is the level's: no file is written until the map is.
+        EditorNote("Set wanderer slot " + IntToStr(slot) +
+                   " in the level: the map editor's save writes it to the map file.");
     });
 }
 

@@ -144,6 +144,8 @@ void TForm2::ExportMapImage1Click(TObject*)
     // Nothing drawn yet (the window never shown): the picture is drawn now. It is the one the view shows: the
     // drawing turned top to bottom, y = 0 at the bottom as on the game's minimap.
     if (!edmapbmp || FFlipped->Width() == 0) RenderMap();
-    FFlipped->SaveToFile(fileName);
-    EditorNote("Saved the map picture " + fileName + ".");
+    EditorCommand([&] {
+        FFlipped->SaveToFile(fileName);
+        ConfirmSaved({fileName});
+    });
 }

@@ -632,6 +632,7 @@ void TForm2::Button30Click(TObject*)
         playerlightdata = l;
         if (Form1) Form1->ApplyPlayerLight();
         savelight(l.ca, l.la, l.qa, l.dr, l.dg, l.db, 1);
+        ConfirmSaved({"\\levels\\" + mapid + "\\lightdata.txt"});
     });
 }
 

@@ -254,9 +254,10 @@ TEST_F(FreeMeshEditor, CreateWritesTheRedirectFileOfAPlainMeshName)
     form->Edit7->SetText("pillar");
     form->Edit8->SetText("tex_marble");
     form->Button3->Click();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved meshes/pillar.red."});
     EXPECT_EQ(folder.Read("meshes/pillar.red"), "tex_marble\r\n");
 
+    messages.clear();
     form->Edit7->SetText("..");
     form->Button3->Click();
     EXPECT_EQ(messages.size(), 1u);

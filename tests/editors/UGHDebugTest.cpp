@@ -189,6 +189,7 @@ TEST_F(DebugConsole, BodyPartSetWritesSixLinesAndTheGameReadsThem)
     ChoosePart(1, 1, "3");
     SetPartBoxes({"11", "22.5", "33", "-4"}, true, false);
     form->Button3->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved bodypartdata/1/hair_3.txt."});
     EXPECT_EQ(Lines("bodypartdata/1/hair_3.txt"), (std::vector<std::string>{"11", "22.5", "33", "-4", "-1", "0"}));
     readbpartdata(1, bptHair, 3);
     EXPECT_EQ(bpdata[bptHair], (TBodyPartData{11, 22.5, 33, -4, true, false}));
@@ -240,6 +241,7 @@ TEST_F(DebugConsole, SetAllVisitsThePartsCountOfTheSex)
                            {1, 0, {"1/head_0.txt", "1/head_1.txt", "1/head_2.txt", "1/head_3.txt"}},
                            {0, 2, {"0/hairb_0.txt", "0/hairb_1.txt"}}};
     for (const TCase& c : cases) {
+        messages.clear();
         fs::remove_all(folder.path / "bodypartdata");
         fs::create_directories(folder.path / "bodypartdata/0");
         fs::create_directories(folder.path / "bodypartdata/1");
@@ -253,8 +255,11 @@ TEST_F(DebugConsole, SetAllVisitsThePartsCountOfTheSex)
         EXPECT_EQ(written, c.files) << c.sex << " " << c.part;
         EXPECT_EQ(Lines("bodypartdata/" + c.files.back()),
                   (std::vector<std::string>{"3", "5", "0", "0", "0", "-1"}));
+        // One message names every file written.
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("bodypartdata/" + c.files.back()), std::string::npos) << messages[0];
+        EXPECT_NE(messages[0].find("bodypartdata/" + c.files.front()), std::string::npos) << messages[0];
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(DebugConsole, SpriteListEditsTheChosenEntryAndAddsOnlyWhole)

@@ -71,7 +71,7 @@ TEST_F(MonsterList, SelectAllClearAllAndClicks)
     EXPECT_TRUE(mapmonsters[6]);
 
     form->Button2->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/cave/monsterlist.txt."});
     const std::vector<std::string> saved = ReadLines("levels/cave/monsterlist.txt");
     ASSERT_EQ(saved.size(), 101u);
     EXPECT_EQ(saved[6], "-1");
@@ -119,6 +119,7 @@ TEST_F(MonsterList, SavingForAMapWithoutAnIdAsksForOne)
     EXPECT_EQ(written(), std::vector<std::string>{(folder.path / "levels" / "bog" / "monsterlist.txt").string()});
     EXPECT_EQ(ReadLines("levels/bog/monsterlist.txt").at(3), "-1");
     EXPECT_EQ(ReadLines("levels/bog/monsterlist.txt").at(4), "0");
+    EXPECT_EQ(messages.back(), "Saved levels/bog/monsterlist.txt.");
     EXPECT_EQ(prompts.size(), 3u);
 }
 

@@ -414,12 +414,14 @@ TEST_F(CharacterEditor, WandererSlots)
     form->Timer1Timer(form.get());
     form->ComboBox2->SetItemIndex(6);
     form->Button9->Click();
-    ASSERT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(messages, std::vector<std::string>{"Set wanderer slot 6 in the level: the map editor's save writes it "
+                                                 "to the map file."});
     wanderer expected{12, 13, 100, 1, true, "ambush"};
     EXPECT_EQ(wanderers[6], expected);
     EXPECT_EQ(wanderers[5].x, 3);
 
     // Without a slot chosen nothing is read or written.
+    messages.clear();
     form->ComboBox2->SetItemIndex(-1);
     form->Button9->Click();
     form->Button8->Click();

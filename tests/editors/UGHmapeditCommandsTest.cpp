@@ -673,7 +673,7 @@ TEST_F(MapEditorCommands, MapImageIsTheDrawingAsTheViewAndTheMinimapShowIt)
     editor->RenderMap();
     messages.clear();
     editor->ExportMapImage1->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"Saved the map picture " + name + "."});
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved map.bmp."}) << "named by its path in the data folder";
     TBitmap saved;
     saved.LoadFromFile(name);
     ASSERT_EQ(saved.Width(), edmapbmp->Width());

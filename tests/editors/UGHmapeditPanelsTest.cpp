@@ -438,9 +438,11 @@ TEST_F(MapEditorPanels, TheLightsSaveThenReadRoundTripsThroughTheLightAndTheMaps
                             editor->Edit38, editor->Edit39, editor->Edit40};
     for (size_t i = 0; i < values.size(); ++i) boxes[i]->SetText(values[i]);
     editor->Button30->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/startmap/lightdata.txt."});
     EXPECT_EQ(FileLines("\\levels\\startmap\\lightdata.txt"), values);
     EXPECT_NEAR(main->playerlight->ConstAttenuation(), 0.05f, 1e-6);
     EXPECT_NEAR(main->playerlight->Diffuse()->Red(), 200 / 255.0f, 1e-6);
+    messages.clear();
 
     editor->Button29->Click();
     EXPECT_EQ(editor->Edit35->Text() + " " + editor->Edit38->Text() + " " + editor->Edit40->Text(), "10000 255 0");

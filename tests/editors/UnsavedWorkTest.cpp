@@ -1,19 +1,7 @@
 // Unsaved work in every editor window: a value changed and then dropped by another record, the window closed, the
 // game quitting, a new game or a loaded game brings the one question naming the work, and Cancel keeps the edit
 // and everything else as it was.
-#include "UFreeMeshEd.h"
-#include "UGHDebug.h"
-#include "UGHItemedit.h"
-#include "UGHLSourc.h"
-#include "UGHMonsterlist.h"
-#include "UGHPerkEdit.h"
-#include "UGHcardedit.h"
-#include "UGHcharedit.h"
-#include "UGHtextedit.h"
-#include "Utalismanedit.h"
-
-#include "EditorFixture.h"
-#include "GLWin32Viewer.h"
+#include "AllEditorsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,53 +12,7 @@
 
 namespace {
 
-class UnsavedWork : public EditorFixture {
-protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        Form3 = card.get();
-        Form4 = character.get();
-        Form6 = variables.get();
-        Form7 = item.get();
-        Form8 = text.get();
-        Form11 = perk.get();
-        Form13 = monsterList.get();
-        Form14 = debug.get();
-        Form16 = freeMesh.get();
-        Form17 = lights.get();
-        // The previews render through OpenGL, which a window without a display has not: shown, the windows keep
-        // them out.
-        freeMesh->VAVodadViewer1->SetParent(nullptr);
-        character->VAVodadViewer1->SetParent(nullptr);
-    }
-    void TearDown() override
-    {
-        Form3 = nullptr;
-        Form4 = nullptr;
-        Form6 = nullptr;
-        Form7 = nullptr;
-        Form8 = nullptr;
-        Form11 = nullptr;
-        Form13 = nullptr;
-        Form14 = nullptr;
-        Form16 = nullptr;
-        Form17 = nullptr;
-        EditorFixture::TearDown();
-    }
-
-    template <class T> using TWindow = std::unique_ptr<T, TFreeDeleter>;
-    TWindow<TForm3> card{new TForm3(nullptr)};
-    TWindow<TForm4> character{new TForm4(nullptr)};
-    TWindow<TForm6> variables{new TForm6(nullptr)};
-    TWindow<TForm7> item{new TForm7(nullptr)};
-    TWindow<TForm8> text{new TForm8(nullptr)};
-    TWindow<TForm11> perk{new TForm11(nullptr)};
-    TWindow<TForm13> monsterList{new TForm13(nullptr)};
-    TWindow<TForm14> debug{new TForm14(nullptr)};
-    TWindow<TForm16> freeMesh{new TForm16(nullptr)};
-    TWindow<TForm17> lights{new TForm17(nullptr)};
-};
+class UnsavedWork : public AllEditorsFixture {};
 
 // A line chosen in a list as the user does.
 void choose(TListBox* list, int line)

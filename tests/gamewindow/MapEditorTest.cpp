@@ -128,7 +128,9 @@ TEST_F(GameMapEditor, WhatTheEditorSavesOverTheStartMapTheNextNewGamePlays)
     Form2->Button30->Click(); // s
     EXPECT_EQ(Game().playerlight->Diffuse()->Blue(), 1.0f);
     EXPECT_EQ(Game().playerlight->Diffuse()->Red(), 0.0f);
-    EXPECT_TRUE(MessageBoxes().Shown().empty());
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "Saved levels/startmap/lightdata.txt.");
+    MessageBoxes().Clear();
 
     Form2->RenderMap();
     SavePicture(*edmapbmp, "mapeditor-1-edited-map.png");
