@@ -1,6 +1,7 @@
 #include "PlatformGL.h"
 
 #include "ExtensionNames.h"
+#include "PresentChooser.h"
 #include "ShmPresent.h"
 #include "SysUtils.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -323,9 +325,14 @@ enum class TPresentSwitch { Auto, Driver, SharedMemory };
 struct TPglSurfaceRec {
     EGLSurface Surface;
     EGLConfig Config;
-    // Double-buffered window surfaces may show their frames through shared memory (TPglPresentPath).
+    // Double-buffered window surfaces may show their frames through shared memory (TPglPresentPath), where the
+    // chooser finds it faster or the switch forces it.
     std::unique_ptr<TShmPresenter> Presenter;
     TPresentSwitch Switch = TPresentSwitch::Auto;
+    TPresentChooser Chooser;
+    // The frame times a test feeds in place of the clock's, and the clock they make.
+    std::optional<TPglPresentTimes> TestTimes;
+    double TestClock = 0;
     // The renderer name a test feeds in place of the driver's; whether the renderer draws in software, known from
     // the first swap (a context of the display must be current to name it).
     std::optional<std::string> TestRenderer;
@@ -458,12 +465,14 @@ std::string PglRendererName()
 
 static std::mutex vTestInputsLock;
 static std::optional<std::string> vTestRenderer, vTestSwitch;
+static std::optional<TPglPresentTimes> vTestTimes;
 
-void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch)
+void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch, const TPglPresentTimes* ATimes)
 {
     std::lock_guard<std::mutex> lock(vTestInputsLock);
     vTestRenderer = ARenderer ? std::optional<std::string>(ARenderer) : std::nullopt;
     vTestSwitch = ASwitch ? std::optional<std::string>(ASwitch) : std::nullopt;
+    vTestTimes = ATimes ? std::optional<TPglPresentTimes>(*ATimes) : std::nullopt;
 }
 
 static TPresentSwitch ReadPresentSwitch(const std::optional<std::string>& ATestSwitch)
@@ -482,10 +491,13 @@ static TPresentSwitch ReadPresentSwitch(const std::optional<std::string>& ATestS
     return TPresentSwitch::Auto;
 }
 
-// Whether the surface's frames are to go through shared memory (the presenter may still refuse).
-static bool WantsSharedMemory(TPglSurfaceRec& ASurface)
+// Whether the surface's frames may go through shared memory, the chooser permitting: forced by the switch, or drawn
+// in software with no swap interval asked for; and the presenter has not found the way closed (it may still refuse
+// a frame).
+static bool MayShareMemory(TPglSurfaceRec& ASurface)
 {
-    if (!ASurface.Presenter || ASurface.Switch == TPresentSwitch::Driver) return false;
+    if (!ASurface.Presenter || !ASurface.Presenter->MayPresent() || ASurface.Switch == TPresentSwitch::Driver)
+        return false;
     if (ASurface.Switch == TPresentSwitch::SharedMemory) return true;
     if (ASurface.Interval != 0) return false;
     if (!ASurface.Software)
@@ -493,9 +505,28 @@ static bool WantsSharedMemory(TPglSurfaceRec& ASurface)
     return *ASurface.Software;
 }
 
+// When the surface's swap starts, in seconds: the steady clock's time, or the test's clock, which the last frame
+// has moved on by the time the test gave its path.
+static double SwapStart(TPglSurfaceRec& ASurface)
+{
+    if (ASurface.TestTimes)
+        return ASurface.TestClock += ASurface.Path == TPglPresentPath::DriverSwap ? ASurface.TestTimes->DriverSeconds
+                                                                                 : ASurface.TestTimes->SharedSeconds;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 TPglPresentPath PglPresentPathOf(TPglSurface ASurface)
 {
     return ASurface ? ASurface->Path : TPglPresentPath::DriverSwap;
+}
+
+TPglPresentTrial PglPresentTrialOf(TPglSurface ASurface)
+{
+    if (!ASurface) return {};
+    const TPresentChooser& chooser = ASurface->Chooser;
+    return {.Decided = chooser.Decided(),
+            .DriverSeconds = chooser.Median(TPglPresentPath::DriverSwap),
+            .SharedSeconds = chooser.Median(TPglPresentPath::SharedMemory)};
 }
 
 // The process's surfaces by their EGL handle, for the calls that act on the current one.
@@ -574,7 +605,11 @@ TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow,
         std::lock_guard<std::mutex> lock(vTestInputsLock);
         record->TestRenderer = vTestRenderer;
         record->Switch = ReadPresentSwitch(vTestSwitch);
+        record->TestTimes = vTestTimes;
     }
+    if (record->Switch != TPresentSwitch::Auto)
+        record->Chooser = TPresentChooser(record->Switch == TPresentSwitch::Driver ? TPglPresentPath::DriverSwap
+                                                                                   : TPglPresentPath::SharedMemory);
     record->DriverInterval = DriverInterval(config, record->Interval);
     return Register(record);
 }
@@ -612,15 +647,21 @@ bool PglReleaseCurrent()
 bool PglSwapBuffers(TPglSurface ASurface)
 {
     if (!ASurface) return Fail(EGL_BAD_SURFACE);
+    TPglSurfaceRec& surface = *ASurface;
     // The presenter reads the back buffer of the context drawing to the surface on this thread.
-    const bool shared = eglGetCurrentSurface(EGL_DRAW) == ASurface->Surface && WantsSharedMemory(*ASurface);
-    if (shared && ASurface->Presenter->Present()) {
-        ASurface->Path = TPglPresentPath::SharedMemory;
-        return true;
-    }
-    ASurface->Path = TPglPresentPath::DriverSwap;
-    if (!eglSwapBuffers(TheDisplay(), ASurface->Surface)) return FailWithEglError();
-    if (ASurface->Presenter) ASurface->Presenter->DriverSwapped(shared);
+    const bool mayShare = eglGetCurrentSurface(EGL_DRAW) == surface.Surface && MayShareMemory(surface);
+    const double start = mayShare && !surface.Chooser.Decided() ? SwapStart(surface) : 0;
+    const bool shared = mayShare && surface.Chooser.Next() == TPglPresentPath::SharedMemory &&
+                        surface.Presenter->Present();
+    surface.Path = shared ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap;
+    if (!shared && !eglSwapBuffers(TheDisplay(), surface.Surface)) return FailWithEglError();
+    if (mayShare)
+        surface.Chooser.Shown(surface.Path, start);
+    else
+        surface.Chooser.Interrupt();
+    // The window's size is noted (a round trip) only when the next frame may go through shared memory.
+    if (!shared && surface.Presenter)
+        surface.Presenter->DriverSwapped(mayShare && surface.Chooser.Next() == TPglPresentPath::SharedMemory);
     return true;
 }
 
@@ -642,8 +683,10 @@ int32_t PglGetSwapInterval()
 {
     const TPglSurface surface = CurrentSurface();
     if (!surface) return 1;
-    // Frames put through shared memory are shown at once, whatever the driver was asked.
-    return WantsSharedMemory(*surface) && surface->Presenter->MayPresent() ? 0 : surface->DriverInterval;
+    // Frames put through shared memory are shown at once, whatever the driver was asked. Where they may be without
+    // being forced (drawn in software, no interval asked for), the driver's swap is a put of the image that waits
+    // for nothing either (though its configs claim an interval of 1), whichever way the surface keeps.
+    return MayShareMemory(*surface) ? 0 : surface->DriverInterval;
 }
 
 // Configs chosen by attributes and swap intervals always; p-buffers and multisampling when some config has

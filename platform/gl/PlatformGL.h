@@ -125,30 +125,44 @@ bool PglReleaseCurrent();
 bool PglSwapBuffers(TPglSurface ASurface);
 
 // How a double-buffered window surface shows its frames. The driver's own swap (page flips on a graphics card,
-// its swap interval) is the rule. Where the frame is drawn in software, a swap through the socket copies the whole
-// frame into the protocol stream, so there, with no swap interval asked for (VSync off) and a server with shared
-// memory, the frame is read back into a shared image and the server copies it from there; such a frame is shown
-// at once, never synchronised. The environment variable MIREFALL_PRESENT forces a path for a driver that
-// misbehaves: "driver" always swaps through the driver, "shm" uses shared memory whatever the renderer and the
-// interval (still only where the server and the context allow it). The first frame of a surface, and the first
-// after each resize, always goes through the driver: only its swap tells the driver the window's new size.
+// its swap interval) is the rule. Where the frame is drawn in software, a swap may copy the whole frame into the
+// protocol stream, so there, with no swap interval asked for (VSync off) and a server with shared memory, the frame
+// may instead be read back into a shared image that the server copies from there; such a frame is shown at once,
+// never synchronised. Which of the two is faster depends on the machine, the config and the load, so the surface
+// measures both over its first frames (they take the two ways by turns) and keeps the faster for its life; see
+// PresentChooser.h. The environment variable MIREFALL_PRESENT forces a path for a driver that misbehaves: "driver"
+// always swaps through the driver, "shm" uses shared memory whatever the renderer and the interval (still only
+// where the server and the context allow it). The first frame of a surface, and the first after each resize,
+// always goes through the driver: only its swap tells the driver the window's new size.
 enum class TPglPresentPath { DriverSwap, SharedMemory };
 // The path the surface's last swap took; the driver's swap before the first.
 TPglPresentPath PglPresentPathOf(TPglSurface ASurface);
+// What the surface's measuring of the two paths found: whether it is over (the path kept, or forced), and the median
+// time of a frame by each path, in seconds (0 for a path it did not time).
+struct TPglPresentTrial {
+    bool Decided = false;
+    double DriverSeconds = 0, SharedSeconds = 0;
+};
+TPglPresentTrial PglPresentTrialOf(TPglSurface ASurface);
 
 // Whether a renderer name (OpenGL's GL_RENDERER) is one of the software rasterisers: llvmpipe, softpipe, swrast.
 bool PglIsSoftwareRenderer(std::string_view ARenderer);
 // The renderer of the process's display, read once from a context on it (the current one, or a context made for
 // the question); empty when no context can be made.
 std::string PglRendererName();
-// A test seam: the renderer name and the value of MIREFALL_PRESENT that surfaces made from now on see, in place of
-// the driver's and the environment's; null gives back the real one.
-void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch);
+// A test seam: the renderer name, the value of MIREFALL_PRESENT and the time a frame takes by each path that
+// surfaces made from now on see, in place of the driver's, the environment's and the clock's; null gives back the
+// real one.
+struct TPglPresentTimes {
+    double DriverSeconds, SharedSeconds;
+};
+void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch, const TPglPresentTimes* ATimes = nullptr);
 
 // For the context current on the calling thread (possibly made by someone else on the process's display), on a
 // surface made here: the swap interval of its draw surface, and the window-system extensions the display offers,
 // by their WGL names, blank-separated. The interval read is the one the surface's frames really keep: 0 while they
-// go through shared memory, else the interval last set (EGL starts at 1) within the bounds of the surface's config.
+// go through shared memory or may (the software renderer's swap waits for nothing either), else the interval last
+// set (EGL starts at 1) within the bounds of the surface's config.
 // False, 1 and an empty list when nothing is current.
 bool PglSwapInterval(int32_t AInterval);
 int32_t PglGetSwapInterval();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <EGL/egl.h>
@@ -94,6 +95,16 @@ protected:
     TPglContext Context = nullptr;
 };
 
+// The present inputs that surfaces made meanwhile see in place of the driver's, the environment's and the clock's;
+// the real ones again at the end.
+struct TPresentInputs {
+    TPresentInputs(const char* ARenderer, const char* ASwitch, const TPglPresentTimes* ATimes = nullptr)
+    {
+        PglSetPresentTestInputs(ARenderer, ASwitch, ATimes);
+    }
+    ~TPresentInputs() { PglSetPresentTestInputs(nullptr, nullptr); }
+};
+
 // Whether the config of the current context's draw surface lets the driver keep the swap interval AInterval.
 bool ConfigKeepsInterval(int32_t AInterval)
 {
@@ -141,10 +152,11 @@ TEST_F(PlatformGLWindow, ClearSwapAndReadBackOnAWindowSurface)
     XDestroyWindow(XDisplay(), window);
 }
 
-// What the window shows of a swapped frame: every pixel, top row first, whatever the context's reading state, and
-// the whole window again after it was resized.
+// What the window shows of a frame through shared memory (forced here): every pixel, top row first, whatever the
+// context's reading state, and the whole window again after it was resized.
 TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
 {
+    const TPresentInputs inputs(nullptr, "shm");
     const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 16);
     XResizeWindow(XDisplay(), window, 64, 32);
     XSync(XDisplay(), False);
@@ -154,7 +166,7 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
     TGLExtensionsAndEntryPoints gl;
     gl.Initialize(false);
     const bool shared = ServerHasSharedMemory();
-    ASSERT_TRUE(PglSwapInterval(0)); // where the frames go through shared memory, the software renderer's way
+    ASSERT_TRUE(PglSwapInterval(0));
     const auto swapHalves = [&](int AWidth, int AHeight, uint32_t ABelow, uint32_t AAbove) {
         return SwapHalves(gl, surface, AWidth, AHeight, ABelow, AAbove);
     };
@@ -211,17 +223,19 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
     XDestroyWindow(XDisplay(), window);
 }
 
-// The way a frame takes to the window: shared memory only for a frame drawn in software with no swap interval
-// asked for, on a server that has it; the driver's swap otherwise, or as the user's switch says. Either way the
-// window shows the frame, and the swap interval read is the one the frames keep: none through shared memory, the
-// one asked for through the driver.
+// The way a frame takes to the window: for a frame drawn in software with no swap interval asked for, on a server
+// that has shared memory, the first frames try the driver's swap and shared memory by turns and the faster (by the
+// times the test gives) is kept; the driver's swap otherwise, or as the user's switch says. Every frame by either
+// way shows the same picture in the window, and the swap interval read is the one the frames keep: none where they
+// may go through shared memory (the software renderer's swap waits for nothing either), else the one asked for.
 struct TPresentCase {
     const char* Name;
     const char* Renderer; // null: the driver's own (llvmpipe here)
     const char* Switch;   // MIREFALL_PRESENT; null: not set
     int32_t Interval;
-    bool Shared;          // on a server with shared memory
-    int32_t Kept;         // the interval read after the frames
+    TPglPresentTimes Times;
+    const char* Paths;    // the ways of the frames, D or S, on a server with shared memory
+    bool DriverInterval;  // the interval read is the one asked for, which the driver keeps; else none
 };
 
 class PlatformGLWindowPresent : public PlatformGLWindow, public ::testing::WithParamInterface<TPresentCase> {};
@@ -230,50 +244,100 @@ TEST_P(PlatformGLWindowPresent, TheFrameTakesItsWayAndKeepsItsInterval)
 {
     ASSERT_TRUE(PglIsSoftwareRenderer(PglRendererName())) << PglRendererName();
     const TPresentCase& c = GetParam();
-    PglSetPresentTestInputs(c.Renderer, c.Switch);
-    const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 48, 32);
+    const bool server = ServerHasSharedMemory();
+    std::string paths;
+    int32_t kept = 0;
+    bool keepable = false;
+    {
+        const TPresentInputs inputs(c.Renderer, c.Switch, &c.Times);
+        const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 48, 32);
+        TPglSurface surface = PglCreateWindowSurface(Config, window, true);
+        ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
+        ASSERT_TRUE(PglMakeCurrent(surface, Context));
+        TGLExtensionsAndEntryPoints gl;
+        gl.Initialize(false);
+        ASSERT_TRUE(PglSwapInterval(c.Interval));
+        // Frames of two pictures by turns, so that a frame not shown leaves the last one in the window.
+        for (size_t frame = 0; frame < std::string_view(c.Paths).size(); ++frame) {
+            const uint32_t above = frame % 2 ? 0xFFFFFF : 0xFF0000;
+            ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x00FFFF, above));
+            paths += PglPresentPathOf(surface) == TPglPresentPath::SharedMemory ? 'S' : 'D';
+            EXPECT_EQ(WrongPixels(window, 48, 32, 0x00FFFF, above), 0) << "frame " << frame << " by " << paths.back();
+        }
+        kept = PglGetSwapInterval();
+        keepable = ConfigKeepsInterval(c.Interval);
+        gl.Close();
+        PglReleaseCurrent();
+        EXPECT_TRUE(PglDestroySurface(surface));
+        XDestroyWindow(XDisplay(), window);
+    }
+
+    EXPECT_EQ(paths, server ? std::string(c.Paths) : std::string(paths.size(), 'D'));
+    if (!server && std::string_view(c.Paths).back() == 'S')
+        GTEST_SKIP() << "the X server has no MIT-SHM: only the driver's way could be checked";
+    const bool driverInterval = c.DriverInterval || !server;
+    if (driverInterval && !keepable)
+        GTEST_SKIP() << "the driver's configs cannot keep the swap interval " << c.Interval
+                     << ": the interval the driver keeps cannot be told from another";
+    EXPECT_EQ(kept, driverInterval ? c.Interval : 0);
+}
+
+const char* const cCard = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
+// Frames of 10 ms by the driver against 4 ms by shared memory, and the other way round.
+constexpr TPglPresentTimes cSharedFaster{0.010, 0.004}, cDriverFaster{0.004, 0.010};
+// The trial's frames: two by each way by turns for five rounds, and the frame that closes the last timing.
+#define TRIAL "DDSSDDSSDDSSDDSSDDSSD"
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PlatformGLWindowPresent,
+    ::testing::Values(
+        TPresentCase{"SoftwareVSyncOffSharedFaster", nullptr, nullptr, 0, cSharedFaster, TRIAL "SSS", false},
+        TPresentCase{"SoftwareVSyncOffDriverFaster", nullptr, nullptr, 0, cDriverFaster, TRIAL "DDD", false},
+        TPresentCase{"SoftwareVSyncOn", nullptr, nullptr, 1, cSharedFaster, "DDDD", true},
+        TPresentCase{"CardVSyncOff", cCard, nullptr, 0, cSharedFaster, "DDDD", true},
+        TPresentCase{"CardVSyncOn", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr, 1, cSharedFaster, "DDDD", true},
+        TPresentCase{"SwitchForcesTheDriver", nullptr, "driver", 0, cSharedFaster, "DDDD", true},
+        TPresentCase{"SwitchForcesSharedMemory", cCard, "shm", 1, cDriverFaster, "DSSS", false},
+        TPresentCase{"UnknownSwitchLeavesTheChoice", nullptr, "fast", 0, cSharedFaster, TRIAL "SSS", false}),
+    [](const ::testing::TestParamInfo<TPresentCase>& info) { return std::string(info.param.Name); });
+
+// Measured by the clock: the trial ends within its frames and keeps the path whose frames it found faster, with a
+// time for each.
+TEST_F(PlatformGLWindow, TheMeasuredFasterPathIsKept)
+{
+    const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 64, 48);
     TPglSurface surface = PglCreateWindowSurface(Config, window, true);
     ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
     ASSERT_TRUE(PglMakeCurrent(surface, Context));
     TGLExtensionsAndEntryPoints gl;
     gl.Initialize(false);
-    ASSERT_TRUE(PglSwapInterval(c.Interval));
-    // The first frame always goes through the driver; the next ones take the chosen way, shared memory only where
-    // the server has it.
-    ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x0000FF, 0xFF0000));
-    EXPECT_EQ(PglPresentPathOf(surface), TPglPresentPath::DriverSwap);
-    ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x00FFFF, 0xFFFFFF));
-    const bool server = ServerHasSharedMemory();
-    const TPglPresentPath path = PglPresentPathOf(surface);
-    EXPECT_EQ(WrongPixels(window, 48, 32, 0x00FFFF, 0xFFFFFF), 0);
-    const int32_t kept = PglGetSwapInterval();
-    const bool keepable = ConfigKeepsInterval(c.Interval);
+    ASSERT_TRUE(PglSwapInterval(0));
+    std::string paths;
+    for (int frame = 0; frame < 24; ++frame) {
+        ASSERT_TRUE(SwapHalves(gl, surface, 64, 48, 0x0000FF, 0x00FF00));
+        paths += PglPresentPathOf(surface) == TPglPresentPath::SharedMemory ? 'S' : 'D';
+    }
+    const TPglPresentTrial trial = PglPresentTrialOf(surface);
+    EXPECT_EQ(WrongPixels(window, 64, 48, 0x0000FF, 0x00FF00), 0);
     gl.Close();
     PglReleaseCurrent();
     EXPECT_TRUE(PglDestroySurface(surface));
     XDestroyWindow(XDisplay(), window);
-    PglSetPresentTestInputs(nullptr, nullptr);
 
-    EXPECT_EQ(path, c.Shared && server ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap);
-    if (c.Shared && !server) GTEST_SKIP() << "the X server has no MIT-SHM: only the driver's way could be checked";
-    if (!c.Shared && !keepable)
-        GTEST_SKIP() << "the driver's configs cannot keep the swap interval " << c.Interval
-                     << ": the interval the driver keeps cannot be told from another";
-    EXPECT_EQ(kept, c.Kept);
+    if (!ServerHasSharedMemory()) {
+        EXPECT_EQ(paths, std::string(24, 'D'));
+        return;
+    }
+    EXPECT_TRUE(trial.Decided);
+    EXPECT_EQ(paths.substr(0, 21), TRIAL);
+    EXPECT_GT(trial.DriverSeconds, 0);
+    EXPECT_GT(trial.SharedSeconds, 0);
+    const std::string kept = paths.substr(21);
+    EXPECT_TRUE(kept == "SSS" || kept == "DDD") << kept;
+    if (kept == "SSS")
+        EXPECT_LT(trial.SharedSeconds, trial.DriverSeconds)
+            << "driver " << trial.DriverSeconds << " s, shared memory " << trial.SharedSeconds << " s";
 }
-
-const char* const cCard = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, PlatformGLWindowPresent,
-    ::testing::Values(TPresentCase{"SoftwareVSyncOff", nullptr, nullptr, 0, true, 0},
-                      TPresentCase{"SoftwareVSyncOn", nullptr, nullptr, 1, false, 1},
-                      TPresentCase{"CardVSyncOff", cCard, nullptr, 0, false, 0},
-                      TPresentCase{"CardVSyncOn", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr, 1, false, 1},
-                      TPresentCase{"SwitchForcesTheDriver", nullptr, "driver", 0, false, 0},
-                      TPresentCase{"SwitchForcesSharedMemory", cCard, "shm", 1, true, 0},
-                      TPresentCase{"UnknownSwitchLeavesTheChoice", nullptr, "fast", 0, true, 0}),
-    [](const ::testing::TestParamInfo<TPresentCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(PlatformGLWindow, SurfacesInsideADestroyedWindowGoFirst)
 {
