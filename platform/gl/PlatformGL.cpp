@@ -525,6 +525,7 @@ TPglPresentTrial PglPresentTrialOf(TPglSurface ASurface)
     if (!ASurface) return {};
     const TPresentChooser& chooser = ASurface->Chooser;
     return {.Decided = chooser.Decided(),
+            .Kept = chooser.Decided() ? chooser.Next() : TPglPresentPath::DriverSwap,
             .DriverSeconds = chooser.Median(TPglPresentPath::DriverSwap),
             .SharedSeconds = chooser.Median(TPglPresentPath::SharedMemory)};
 }

@@ -137,10 +137,12 @@ bool PglSwapBuffers(TPglSurface ASurface);
 enum class TPglPresentPath { DriverSwap, SharedMemory };
 // The path the surface's last swap took; the driver's swap before the first.
 TPglPresentPath PglPresentPathOf(TPglSurface ASurface);
-// What the surface's measuring of the two paths found: whether it is over (the path kept, or forced), and the median
-// time of a frame by each path, in seconds (0 for a path it did not time).
+// What the surface's measuring of the two paths found: whether it is over, the path it keeps for the frames that
+// may go through shared memory (or the one forced), and the median time of a frame by each path, in seconds (0 for a
+// path it did not time).
 struct TPglPresentTrial {
     bool Decided = false;
+    TPglPresentPath Kept = TPglPresentPath::DriverSwap;
     double DriverSeconds = 0, SharedSeconds = 0;
 };
 TPglPresentTrial PglPresentTrialOf(TPglSurface ASurface);

@@ -301,42 +301,55 @@ INSTANTIATE_TEST_SUITE_P(
         TPresentCase{"UnknownSwitchLeavesTheChoice", nullptr, "fast", 0, cSharedFaster, TRIAL "SSS", false}),
     [](const ::testing::TestParamInfo<TPresentCase>& info) { return std::string(info.param.Name); });
 
-// Measured by the clock: the trial ends within its frames and keeps the path whose frames it found faster, with a
-// time for each.
+// Measured by the clock, from a config without alpha (whose read-back is the slow one) and from one with: the trial
+// ends within its frames and keeps the path whose frames it found faster, with a time for each; every frame by
+// either path shows the picture drawn.
 TEST_F(PlatformGLWindow, TheMeasuredFasterPathIsKept)
 {
-    const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 64, 48);
-    TPglSurface surface = PglCreateWindowSurface(Config, window, true);
-    ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
-    ASSERT_TRUE(PglMakeCurrent(surface, Context));
-    TGLExtensionsAndEntryPoints gl;
-    gl.Initialize(false);
-    ASSERT_TRUE(PglSwapInterval(0));
-    std::string paths;
-    for (int frame = 0; frame < 24; ++frame) {
-        ASSERT_TRUE(SwapHalves(gl, surface, 64, 48, 0x0000FF, 0x00FF00));
-        paths += PglPresentPathOf(surface) == TPglPresentPath::SharedMemory ? 'S' : 'D';
-    }
-    const TPglPresentTrial trial = PglPresentTrialOf(surface);
-    EXPECT_EQ(WrongPixels(window, 64, 48, 0x0000FF, 0x00FF00), 0);
-    gl.Close();
-    PglReleaseCurrent();
-    EXPECT_TRUE(PglDestroySurface(surface));
-    XDestroyWindow(XDisplay(), window);
+    const int32_t noAlpha[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24, 0};
+    TPglConfig opaque = 0;
+    ASSERT_EQ(PglChooseConfigs(noAlpha, &opaque, 1), 1);
+    EXPECT_EQ(PglConfigAttrib(opaque, WGL_ALPHA_BITS_ARB), 0);
+    EXPECT_GT(PglConfigAttrib(Config, WGL_ALPHA_BITS_ARB), 0);
+    for (const TPglConfig config : {opaque, Config}) {
+        SCOPED_TRACE(config == Config ? "with alpha" : "without alpha");
+        TPglContext context = config == Config ? Context : PglCreateContext(config, nullptr, nullptr);
+        ASSERT_NE(context, nullptr);
+        const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 64, 48);
+        TPglSurface surface = PglCreateWindowSurface(config, window, true);
+        ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
+        ASSERT_TRUE(PglMakeCurrent(surface, context));
+        TGLExtensionsAndEntryPoints gl;
+        gl.Initialize(false);
+        ASSERT_TRUE(PglSwapInterval(0));
+        std::string paths;
+        for (int frame = 0; frame < 24; ++frame) {
+            const uint32_t above = frame % 2 ? 0x00FF00 : 0xFF00FF;
+            ASSERT_TRUE(SwapHalves(gl, surface, 64, 48, 0x0000FF, above));
+            paths += PglPresentPathOf(surface) == TPglPresentPath::SharedMemory ? 'S' : 'D';
+            EXPECT_EQ(WrongPixels(window, 64, 48, 0x0000FF, above), 0) << "frame " << frame << " by " << paths.back();
+        }
+        const TPglPresentTrial trial = PglPresentTrialOf(surface);
+        gl.Close();
+        PglReleaseCurrent();
+        EXPECT_TRUE(PglDestroySurface(surface));
+        XDestroyWindow(XDisplay(), window);
+        if (context != Context) PglDestroyContext(context);
 
-    if (!ServerHasSharedMemory()) {
-        EXPECT_EQ(paths, std::string(24, 'D'));
-        return;
+        if (!ServerHasSharedMemory()) {
+            EXPECT_EQ(paths, std::string(24, 'D'));
+            continue;
+        }
+        EXPECT_TRUE(trial.Decided);
+        EXPECT_EQ(paths.substr(0, 21), TRIAL);
+        EXPECT_GT(trial.DriverSeconds, 0);
+        EXPECT_GT(trial.SharedSeconds, 0);
+        const std::string kept = paths.substr(21);
+        EXPECT_EQ(kept, trial.Kept == TPglPresentPath::SharedMemory ? "SSS" : "DDD");
+        if (kept == "SSS")
+            EXPECT_LT(trial.SharedSeconds, trial.DriverSeconds)
+                << "driver " << trial.DriverSeconds << " s, shared memory " << trial.SharedSeconds << " s";
     }
-    EXPECT_TRUE(trial.Decided);
-    EXPECT_EQ(paths.substr(0, 21), TRIAL);
-    EXPECT_GT(trial.DriverSeconds, 0);
-    EXPECT_GT(trial.SharedSeconds, 0);
-    const std::string kept = paths.substr(21);
-    EXPECT_TRUE(kept == "SSS" || kept == "DDD") << kept;
-    if (kept == "SSS")
-        EXPECT_LT(trial.SharedSeconds, trial.DriverSeconds)
-            << "driver " << trial.DriverSeconds << " s, shared memory " << trial.SharedSeconds << " s";
 }
 
 TEST_F(PlatformGLWindow, SurfacesInsideADestroyedWindowGoFirst)
