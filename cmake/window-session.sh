@@ -1,11 +1,14 @@
 #!/bin/sh
 # Runs a test program on an X server of its own: Xvfb on a display number the server picks itself, so that sessions
 # started at the same moment never take the same one, and, when MIREFALL_WINDOW_MANAGER is "openbox" and openbox is
-# installed, openbox managing the windows as on a player's desktop (the tests see whether one runs).
+# installed, openbox managing the windows as on a player's desktop (the tests see whether one runs). When
+# MIREFALL_SCREEN is set (as "1600x1200x24"), the server's screen takes that size in place of the one the arguments give.
 #   window-session.sh "<Xvfb arguments>" program [arguments...]
 # The program's exit code is the session's; the server and the window manager end with it.
 set -u
 server_args=$1
+# Xvfb takes the last size given for a screen.
+[ -n "${MIREFALL_SCREEN:-}" ] && server_args="$server_args -screen 0 $MIREFALL_SCREEN"
 shift
 dir=$(mktemp -d "${TMPDIR:-/tmp}/mirefall-x.XXXXXX") || exit 1
 server=""

@@ -1,6 +1,8 @@
-// Every editor window as a person sees it beside the running game, on the 1280 x 1024 screen the tests run on:
-// the whole window on the screen, every control inside its parent and clear of the menu bar and of its
-// neighbours, every caption whole. A picture of each window goes to the test artefacts.
+// Every editor window as a person sees it beside the running game, on the two screens a designer works on
+// (1280 x 1024 and 1600 x 1200, which the test run gives each suite), without a window manager and under openbox:
+// the whole window on the screen's work area and above the game, every control inside its parent and clear of the
+// menu bar and of its neighbours, every caption whole. The screen with each window goes to the build's artifacts
+// folder (artifacts/editor-windows) for a person to look at.
 #include "FormLayout.h"
 #include "GameWindow.h"
 #include "UFreeMeshEd.h"
@@ -15,45 +17,122 @@
 #include "UGHtextedit.h"
 #include "Utalismanedit.h"
 #include "VirtualKeys.h"
+#include "XServer.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
-class GameEditorWindows : public GameWindow {};
+// The screen a suite runs on, as the test run starts its X server (tests/CMakeLists.txt).
+struct TScreenCase {
+    int Width, Height;
+    bool WindowManager;
+};
 
-TEST_F(GameEditorWindows, EveryEditorWindowShowsEveryControlWhole)
-{
-    PressKey(VK_F1 + 3); // F4
-    ASSERT_TRUE(Form2->Visible());
-    Form2->Timer1Timer(Form2->Timer1); // the map view drawn, as the editor's timer draws it
-    const auto laidOutWhole = [](TForm& window, const std::string& name) {
-        Application->ProcessMessages(); // the window shown and laid out
-        SavePicture(*window.GetFormImage(), "editor-" + name + ".png");
+// An editor window in one of its modes (chosen once it is shown) and its picture's name.
+struct TEditorWindow {
+    TForm* Window;
+    const char* Name;
+    std::function<void()> Mode = {};
+};
+
+class GameEditorWindows : public GameWindow, public ::testing::WithParamInterface<TScreenCase> {
+protected:
+    void SetUp() override
+    {
+        GameWindow::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(X.display(), nullptr) << "no X server";
+        const TScreenCase& screen = GetParam();
+        ASSERT_EQ(X.ScreenSize(), (std::vector<int>{screen.Width, screen.Height})) << "the test run's screen";
+        if (screen.WindowManager && !X.WindowManagerRuns()) GTEST_SKIP() << "openbox is not installed";
+        ASSERT_FALSE(!screen.WindowManager && X.WindowManagerRuns()) << "a window manager runs where none should";
+        // The map editor open, as a designer has it while the other editors come and go.
+        PressKey(VK_F1 + 3); // F4
+        ASSERT_TRUE(Form2->Visible());
+        Form2->Timer1Timer(Form2->Timer1); // the map view drawn, as the editor's timer draws it
+    }
+    void TearDown() override
+    {
+        Form2->Hide();
+        Application->ProcessMessages();
+    }
+
+    // Each window shown as the window manager frames and places it, checked whole, pictured with the screen
+    // around it, and hidden again (the map editor stays).
+    void ExpectEachShownWhole(const std::vector<TEditorWindow>& windows)
+    {
+        for (const TEditorWindow& each : windows) {
+            TForm* window = each.Window;
+            ASSERT_NE(window, nullptr) << each.Name;
+            window->Show();
+            if (each.Mode) each.Mode();
+            ExpectShownWhole(*window, each.Name);
+            if (window != Form2) window->Hide();
+        }
+    }
+
+    void ExpectShownWhole(TForm& window, const std::string& name)
+    {
+        const Window native = NativeWindowOf(window), game = NativeWindowOf(Game());
+        const bool managed = GetParam().WindowManager;
+        ASSERT_TRUE(ProcessUntil([&] {
+            return X.Viewable(native) && (!managed || X.TopLevel(native) != native) && X.Over(native, game);
+        })) << name << " does not show above the game";
+        Application->ProcessMessages(); // the window laid out and painted at its place
+
+        // The window with its frame: on the screen's work area.
+        const std::vector<int> frame = X.Area(X.TopLevel(native)), work = X.WorkArea();
+        EXPECT_TRUE(frame[0] >= work[0] && frame[1] >= work[1] && frame[0] + frame[2] <= work[0] + work[2] &&
+                    frame[1] + frame[3] <= work[1] + work[3])
+            << name << " at " << ::testing::PrintToString(frame) << " on the work area "
+            << ::testing::PrintToString(work);
         std::string faults;
         for (const std::string& fault : CheckFormLayout(window)) faults += fault + "\n";
         EXPECT_EQ(faults, "") << name;
-    };
-    const struct {
-        TForm* Window;
-        const char* Name;
-    } windows[] = {{Form2, "map"},           {Form3, "card"},        {Form4, "character"},   {Form6, "variable"},
-                   {Form7, "item"},          {Form8, "text"},        {Form11, "perk"},       {Form13, "monster-list"},
-                   {Form14, "debug-console"}, {Form16, "free-mesh"}, {Form17, "light-source"}};
-    for (const auto& [window, name] : windows) {
-        ASSERT_NE(window, nullptr) << name;
-        window->Show();
-        laidOutWhole(*window, name);
-        if (window != Form2) window->Hide();
+
+        const std::string screen = std::to_string(GetParam().Width) + "x" + std::to_string(GetParam().Height) +
+                                   (managed ? "-openbox" : "");
+        SavePictureTo(*Screen(), std::filesystem::path(MIREFALL_BINARY_DIR) / "artifacts" / "editor-windows" /
+                                     (screen + "-" + name + ".png"));
     }
-    // The perk editor's other mode: its boxes in the place of the first mode's, its button's caption in bold.
-    Form11->Show();
-    Form11->Button4->Click();
-    laidOutWhole(*Form11, "perk-requirements");
-    Form11->Hide();
-    Form2->Hide();
+
+    TXServer X;
+};
+
+TEST_P(GameEditorWindows, TheMapSideEditorsOpenWholeOnTheScreenBesideTheGame)
+{
+    ExpectEachShownWhole({{Form2, "map"},
+                          {Form17, "light-source"},
+                          {Form16, "free-mesh"},
+                          {Form13, "monster-list"},
+                          {Form6, "variable"},
+                          {Form14, "debug-console"}});
 }
+
+TEST_P(GameEditorWindows, TheRecordEditorsOpenWholeOnTheScreenBesideTheGame)
+{
+    // The perk editor's second mode: its boxes in the place of the first mode's, its button's caption in bold.
+    const auto perkRequirements = [] { Form11->Button4->Click(); };
+    ExpectEachShownWhole({{Form3, "card"},
+                          {Form4, "character"},
+                          {Form7, "item"},
+                          {Form8, "text"},
+                          {Form11, "perk"},
+                          {Form11, "perk-requirements", perkRequirements}});
+    Form11->Button3->Click(); // back to the first mode
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen1280x1024, GameEditorWindows, ::testing::Values(TScreenCase{1280, 1024, false}));
+INSTANTIATE_TEST_SUITE_P(Screen1280x1024UnderOpenbox, GameEditorWindows,
+                         ::testing::Values(TScreenCase{1280, 1024, true}));
+INSTANTIATE_TEST_SUITE_P(Screen1600x1200, GameEditorWindows, ::testing::Values(TScreenCase{1600, 1200, false}));
+INSTANTIATE_TEST_SUITE_P(Screen1600x1200UnderOpenbox, GameEditorWindows,
+                         ::testing::Values(TScreenCase{1600, 1200, true}));
 
 } // namespace

@@ -203,7 +203,9 @@ std::filesystem::path GameWindow::ArtefactPath(const std::string& name)
     return folder / name;
 }
 
-void GameWindow::SavePicture(TBitmap& frame, const std::string& name)
+void GameWindow::SavePicture(TBitmap& frame, const std::string& name) { SavePictureTo(frame, ArtefactPath(name)); }
+
+void GameWindow::SavePictureTo(TBitmap& frame, const std::filesystem::path& file)
 {
     // A test's picture is for a person to look at afterwards: it is written plainly, without the flushes that keep a
     // player's files whole, which cost more than drawing the frame.
@@ -211,7 +213,8 @@ void GameWindow::SavePicture(TBitmap& frame, const std::string& name)
     png.Assign(&frame);
     TMemoryStream bytes;
     png.SaveToStream(bytes);
-    std::ofstream(ArtefactPath(name), std::ios::binary)
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.Memory()), static_cast<std::streamsize>(bytes.Size()));
 }
 

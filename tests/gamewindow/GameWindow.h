@@ -73,6 +73,8 @@ protected:
     static std::filesystem::path ArtefactPath(const std::string& name);
     // The frame as a PNG picture at ArtefactPath(name).
     static void SavePicture(TBitmap& frame, const std::string& name);
+    // The frame as a PNG picture in the file given; its folder is made.
+    static void SavePictureTo(TBitmap& frame, const std::filesystem::path& file);
     // How many pixels of two pictures of one size differ in colour.
     static int32_t PixelsThatDiffer(const TBitmap& a, const TBitmap& b);
 

@@ -9,154 +9,19 @@
 #include "UGHmapedit.h"
 #include "VirtualKeys.h"
 #include "Windows.h"
+#include "XServer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <cstdint>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include <dlfcn.h>
-
 // After the test framework: Xlib's macros (None, Bool, Status) clash with names in other headers.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-// The X server as another program sees it: a connection of the test's own.
-class TXServer {
-public:
-    TXServer() : FDisplay(XOpenDisplay(nullptr)) {}
-    ~TXServer()
-    {
-        if (FDisplay) XCloseDisplay(FDisplay);
-    }
-    TXServer(const TXServer&) = delete;
-    TXServer& operator=(const TXServer&) = delete;
-
-    Display* display() const { return FDisplay; }
-    Window Root() const { return DefaultRootWindow(FDisplay); }
-    Atom Intern(const char* name) const { return XInternAtom(FDisplay, name, False); }
-
-    bool WindowManagerRuns() const
-    {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(FDisplay, Root(), Intern("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                                              XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                           count == 1;
-        if (data) XFree(data);
-        return found;
-    }
-    // The window's ancestor that is a child of the root: its frame under a window manager, the window itself
-    // without one.
-    Window TopLevel(Window window) const
-    {
-        for (;;) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(FDisplay, window, &root, &parent, &children, &count)) return 0;
-            if (children) XFree(children);
-            if (parent == root) return window;
-            window = parent;
-        }
-    }
-    // The place of the window's top-level window among the root's children, bottom first; -1 when not there.
-    int StackPlace(Window window) const
-    {
-        const Window top = TopLevel(window);
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XQueryTree(FDisplay, Root(), &root, &parent, &children, &count);
-        int place = -1;
-        for (unsigned i = 0; i < count; ++i)
-            if (children[i] == top) place = static_cast<int>(i);
-        if (children) XFree(children);
-        return place;
-    }
-    bool Over(Window upper, Window lower) const
-    {
-        const int up = StackPlace(upper), low = StackPlace(lower);
-        return up >= 0 && low >= 0 && up > low;
-    }
-    bool HasFocus(Window window) const
-    {
-        Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(FDisplay, &focus, &revert);
-        return focus > PointerRoot && TopLevel(focus) == TopLevel(window);
-    }
-    // The window's area on the screen: left, top, width, height.
-    std::vector<int> Area(Window window) const
-    {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(FDisplay, window, &attributes)) return {0, 0, 0, 0};
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(FDisplay, window, Root(), 0, 0, &x, &y, &child);
-        return {x, y, attributes.width, attributes.height};
-    }
-    // A click of the left button at (x, y) of the screen, as the pointer makes it (the server's test extension).
-    bool Click(int x, int y) const
-    {
-        static void* const library = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!library) return false;
-        using TMotion = int (*)(Display*, int, int, int, unsigned long);
-        using TButton = int (*)(Display*, unsigned, int, unsigned long);
-        const auto motion = reinterpret_cast<TMotion>(dlsym(library, "XTestFakeMotionEvent"));
-        const auto button = reinterpret_cast<TButton>(dlsym(library, "XTestFakeButtonEvent"));
-        if (!motion || !button) return false;
-        motion(FDisplay, -1, x, y, 0);
-        button(FDisplay, 1, True, 0);
-        button(FDisplay, 1, False, 0);
-        XSync(FDisplay, False);
-        return true;
-    }
-    // A desktop panel along the screen's bottom edge, height pixels high, that reserves its strip of the screen.
-    Window MakePanel(int height) const
-    {
-        const int width = DisplayWidth(FDisplay, DefaultScreen(FDisplay));
-        const int top = DisplayHeight(FDisplay, DefaultScreen(FDisplay)) - height;
-        const Window panel = XCreateSimpleWindow(FDisplay, Root(), 0, top, width, height, 0, 0, 0x2040A0);
-        const Atom dock = Intern("_NET_WM_WINDOW_TYPE_DOCK");
-        XChangeProperty(FDisplay, panel, Intern("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(&dock), 1);
-        const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1};
-        XChangeProperty(FDisplay, panel, Intern("_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(strut), 12);
-        XMapRaised(FDisplay, panel);
-        XSync(FDisplay, False);
-        return panel;
-    }
-
-private:
-    Display* FDisplay;
-};
-
-Window NativeWindowOf(TWinControl& control)
-{
-    return static_cast<Window>(GetX11Window(control.Handle()));
-}
-
-// Runs the game's messages until the condition holds, as the window manager's answers come in their time.
-bool ProcessUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        Application->ProcessMessages();
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
 
 // The parameter: whether the suite runs under a window manager.
 class GameWindowStacking : public GameWindow, public ::testing::WithParamInterface<bool> {

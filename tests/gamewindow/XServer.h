@@ -1,0 +1,58 @@
+// The X server as another program sees it, for the tests of the game's windows on the screen: a connection of the
+// test's own that finds windows, their places and stacking, the screen and its work area, and clicks as a pointer.
+// Plain C++: a test that calls Xlib itself includes it after every other header (its macros None, Bool, Status,
+// Button4 clash with names in them).
+#pragma once
+
+#include <functional>
+#include <vector>
+
+class TWinControl;
+struct _XDisplay; // Xlib's Display
+
+// Xlib's Window and Atom.
+using Window = unsigned long;
+using Atom = unsigned long;
+
+class TXServer {
+public:
+    TXServer();
+    ~TXServer();
+    TXServer(const TXServer&) = delete;
+    TXServer& operator=(const TXServer&) = delete;
+
+    _XDisplay* display() const { return FDisplay; }
+    Window Root() const;
+    Atom Intern(const char* name) const;
+
+    bool WindowManagerRuns() const;
+    // The window's ancestor that is a child of the root: its frame under a window manager, the window itself
+    // without one.
+    Window TopLevel(Window window) const;
+    // The place of the window's top-level window among the root's children, bottom first; -1 when not there.
+    int StackPlace(Window window) const;
+    bool Over(Window upper, Window lower) const;
+    bool HasFocus(Window window) const;
+    // The window is mapped and every window it lies in is, so that it shows where nothing covers it.
+    bool Viewable(Window window) const;
+    // The window's area on the screen: left, top, width, height (inside its border).
+    std::vector<int> Area(Window window) const;
+    // The screen's size: width, height.
+    std::vector<int> ScreenSize() const;
+    // The part of the screen that windows may take, as the window manager announces it beside its panels: left,
+    // top, width, height; the whole screen when no window manager says.
+    std::vector<int> WorkArea() const;
+    // A click of the left button at (x, y) of the screen, as the pointer makes it (the server's test extension).
+    bool Click(int x, int y) const;
+    // A desktop panel along the screen's bottom edge, height pixels high, that reserves its strip of the screen.
+    Window MakePanel(int height) const;
+
+private:
+    _XDisplay* FDisplay;
+};
+
+Window NativeWindowOf(TWinControl& control);
+
+// Runs the game's messages until the condition holds, as the window manager's answers come in their time; false
+// when it does not within five seconds.
+bool ProcessUntil(const std::function<bool()>& condition);
