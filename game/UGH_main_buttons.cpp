@@ -42,10 +42,10 @@ struct TButtonDef {
 // The hand cards and the special card take their size from cardsize as it stands at start-up.
 const TButtonDef cButtonDefs[] = {
     {.Id = 0, .W = 90, .H = 30, .Caption = 0},
-    {.Id = 1, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300, .Y = 100},
-    {.Id = 2, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300, .Y = 130},
-    {.Id = 3, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300, .Y = 160},
-    {.Id = 4, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300, .Y = 190},
+    {.Id = 1, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300}, // y: at its row
+    {.Id = 2, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300},
+    {.Id = 3, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300},
+    {.Id = 4, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300},
     {.Id = 5, .W = 32, .H = 32, .Prefix = "search_", .Tooltip = 263, .X = 20, .Y = 20},
     {.Id = 6, .W = 32, .H = 32, .Prefix = "use_", .Tooltip = 264, .X = 60, .Y = 20},
     {.Id = 7, .W = 32, .H = 32, .Prefix = "oui_", .Tooltip = 265, .X = 100, .Y = 20},
@@ -131,6 +131,13 @@ struct TBox {
 TBox BoxOf(const TGLHUDSprite* sprite)
 {
     return {sprite->Position()->X(), sprite->Position()->Y(), sprite->Width(), sprite->Height()};
+}
+
+// The middle of a text's first line: a text stands with its top at its position.
+double LineMiddle(const TGLHUDText* text)
+{
+    const TGLCustomBitmapFont* font = text->BitmapFont();
+    return text->Position()->Y() + (font ? font->CharHeight() : 0) / 2.0;
 }
 
 void Place(gamebutton& b, double x, double y)
@@ -465,10 +472,16 @@ void LayOutCharacterScreen(const TForm1& form)
             Place(ok, bg.X + bg.W / 2 - ok.w / 2.0 - (chargen ? 15 : 10), bg.Y - bg.H / 2 + ok.h / 2.0 + 60);
         });
         Guarded(" 37 ", [&] {
-            // Beside the name it changes.
+            // Beside the name it changes, in line with it.
             gamebutton& name = gbuttons[37];
-            Place(name, bg.X - bg.W / 2, form.char_name->Position()->Y());
+            Place(name, bg.X - bg.W / 2, LineMiddle(form.char_name));
             name.visible = chargen;
+        });
+        Guarded(" 1-4 ", [&] {
+            // The points' buttons in their column, each in line with the attribute it raises.
+            const TGLHUDText* const rows[] = {form.char_strength, form.char_intelligence, form.char_speed,
+                                              form.char_endurence};
+            for (int32_t id = 1; id <= 4; ++id) Place(gbuttons[id], gbuttons[id].x, LineMiddle(rows[id - 1]));
         });
         const double right = bg.X + bg.W / 2;
         const double middle = right + (form.VAVodadViewer1->Width() - right) / 2;

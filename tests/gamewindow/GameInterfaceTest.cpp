@@ -71,6 +71,8 @@ TEST_F(GameInterface, TheTypedNameAndTheCharacterScreensOkStartTheGame)
     Answer();
     EXPECT_EQ(player.name, "Ann");
     EXPECT_TRUE(chargen);
+    StepFrames(1, cFrame);
+    Picture("3-new-character");
 
     Click(0);
     EXPECT_FALSE(chargen);

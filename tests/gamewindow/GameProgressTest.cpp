@@ -49,6 +49,21 @@ protected:
             }
         return light;
     }
+    // The first and the last pixel row with light pixels (glyphs, captions) of frame from x0 to x1 and y0 to y1
+    // (the ends excluded); {0, -1} for none.
+    static std::pair<int32_t, int32_t> LightRows(const TBitmap& frame, float x0, float x1, float y0, float y1)
+    {
+        std::pair<int32_t, int32_t> rows{0, -1};
+        for (int32_t py = std::max(0, static_cast<int32_t>(y0)); py < std::min<float>(frame.Height(), y1); ++py)
+            for (int32_t px = std::max(0, static_cast<int32_t>(x0)); px < std::min<float>(frame.Width(), x1); ++px) {
+                const uint8_t* p = frame.ScanLine(py) + px * frame.BytesPerPixel();
+                if (std::min({p[0], p[1], p[2]}) <= 170) continue;
+                if (rows.second < rows.first) rows.first = py;
+                rows.second = py;
+                break;
+            }
+        return rows;
+    }
     // Every one of the shown buttons ids has its caption or icon drawn over what lies under it.
     static void ExpectButtonsDrawn(const TBitmap& frame, std::initializer_list<int32_t> ids)
     {
@@ -78,7 +93,22 @@ TEST_F(GameProgress, AttributePointsAreSpentOnTheCharacterScreen)
     // The screen's buttons stand over its background, and its rows' icons show their pictures (a glyph standing
     // out of its tile) where a sprite without one is a flat square.
     const std::unique_ptr<TBitmap> screen = Snapshot();
+    SavePicture(*screen, "progress-0-character-screen-points.png");
     ExpectButtonsDrawn(*screen, {0, 1, 19, 29, 47});
+    // Each point's "+" in line with the attribute it raises: its middle at the middle of the row's letters, the
+    // letters left of it.
+    const TGLHUDText* const rows[] = {Game().char_strength, Game().char_intelligence, Game().char_speed,
+                                      Game().char_endurence};
+    for (int32_t id = 1; id <= 4; ++id) {
+        const gamebutton& b = gbuttons[id];
+        const float left = rows[id - 1]->Position()->X(), top = rows[id - 1]->Position()->Y();
+        const auto [textTop, textBottom] = LightRows(*screen, left, b.x - b.w / 2.0f, top, top + 30);
+        const auto [plusTop, plusBottom] = LightRows(*screen, b.x - b.w / 4.0f, b.x + b.w / 4.0f, b.y - b.h / 2.0f,
+                                                     b.y + b.h / 2.0f);
+        ASSERT_LT(textTop, textBottom) << "row " << id << " shows no letters left of its button";
+        EXPECT_NEAR((plusTop + plusBottom) / 2.0, (textTop + textBottom) / 2.0, 4)
+            << "button " << id << " at " << b.y << ", its row's letters " << textTop << ".." << textBottom;
+    }
     for (const TGLHUDSprite* icon : Game().icons) {
         // The icon's right half: the left one reaches past the background onto the view.
         int32_t darkest = 255, lightest = 0;
