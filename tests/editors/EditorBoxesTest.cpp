@@ -17,6 +17,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -404,6 +405,28 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
     return commands;
 }
 
+// The commands whose boxes one test types into, so that each test stays short: a group of editors, or a part of
+// the map editor's.
+struct TBoxGroup {
+    const char* Name;
+    std::set<std::string> Commands;
+};
+
+const TBoxGroup cBoxGroups[] = {
+    {"MapCells", {"map save"}},
+    {"MapLightStartAndFreeSprites", {"player light s", "start and exit set", "free sprite set"}},
+    {"LightSourcesAndFreeMeshes", {"write", "set", "attach light do", "clone"}},
+    {"Cards", {"card save"}},
+    {"Characters", {"character save", "wanderer save"}},
+    {"Items", {"item save"}},
+    {"Perks", {"perk save (bonuses)", "perk save (requirements)"}},
+    {"DebugConsoleVariablesAndTexts",
+     {"game state set", "xpreq set", "refresh rate set", "body part set", "sprite list save", "variable set",
+      "text save"}},
+};
+
+class EditorBoxGroup : public EditorBoxes, public ::testing::WithParamInterface<TBoxGroup> {};
+
 } // namespace
 
 TEST_F(EditorBoxes, EveryBoxOfEveryEditorHasItsRangeHere)
@@ -411,26 +434,25 @@ TEST_F(EditorBoxes, EveryBoxOfEveryEditorHasItsRangeHere)
     std::set<TEdit*> textBoxes;
     const std::vector<TCommandBoxes> commands = Commands(textBoxes);
     CheckEveryBoxIsKnown(commands, textBoxes);
+    // And every command's boxes are typed into by one of the groups' tests.
+    for (const TCommandBoxes& command : commands)
+        EXPECT_EQ(std::count_if(std::begin(cBoxGroups), std::end(cBoxGroups),
+                                [&command](const TBoxGroup& group) { return group.Commands.contains(command.Command); }),
+                  1)
+            << command.Command;
 }
 
-// Split by window, so that each part stays short: the map editor's boxes, then the other editors'.
-TEST_F(EditorBoxes, EveryValueBoxOfTheMapEditorIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
+TEST_P(EditorBoxGroup, EveryValueBoxIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
 {
     std::set<TEdit*> textBoxes;
     std::vector<TCommandBoxes> commands = Commands(textBoxes);
-    std::erase_if(commands, [this](const TCommandBoxes& command) { return command.Window != editor.get(); });
-    ASSERT_FALSE(commands.empty());
+    std::erase_if(commands, [](const TCommandBoxes& command) { return !GetParam().Commands.contains(command.Command); });
+    ASSERT_EQ(commands.size(), GetParam().Commands.size());
     CheckRefusals(commands);
 }
 
-TEST_F(EditorBoxes, EveryValueBoxOfTheOtherEditorsIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
-{
-    std::set<TEdit*> textBoxes;
-    std::vector<TCommandBoxes> commands = Commands(textBoxes);
-    std::erase_if(commands, [this](const TCommandBoxes& command) { return command.Window == editor.get(); });
-    ASSERT_FALSE(commands.empty());
-    CheckRefusals(commands);
-}
+INSTANTIATE_TEST_SUITE_P(Editors, EditorBoxGroup, ::testing::ValuesIn(cBoxGroups),
+                         [](const ::testing::TestParamInfo<TBoxGroup>& group) { return std::string(group.param.Name); });
 
 // A name the game shows is refused by the save when it is empty or blanks, holds a character the game's font does
 // not draw (it was dropped in play), or, for a card, runs off the card's title line; a card's least damage above
