@@ -406,19 +406,24 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
 }
 
 // The commands whose boxes one test types into, so that each test stays short: a group of editors, or a part of
-// the map editor's.
+// one editor's; a command with many boxes is cut into parts of about as many boxes each, and a test takes one.
 struct TBoxGroup {
     const char* Name;
     std::set<std::string> Commands;
+    int32_t Part = 0, Parts = 1;
 };
 
 const TBoxGroup cBoxGroups[] = {
-    {"MapCells", {"map save"}},
+    {"MapCellsPart1", {"map save"}, 0, 2},
+    {"MapCellsPart2", {"map save"}, 1, 2},
     {"MapLightStartAndFreeSprites", {"player light s", "start and exit set", "free sprite set"}},
-    {"LightSourcesAndFreeMeshes", {"write", "set", "attach light do", "clone"}},
+    {"LightSourcesPart1", {"write"}, 0, 2},
+    {"LightSourcesPart2", {"write"}, 1, 2},
+    {"FreeMeshes", {"set", "attach light do", "clone"}},
     {"Cards", {"card save"}},
     {"Characters", {"character save", "wanderer save"}},
-    {"Items", {"item save"}},
+    {"ItemsPart1", {"item save"}, 0, 2},
+    {"ItemsPart2", {"item save"}, 1, 2},
     {"Perks", {"perk save (bonuses)", "perk save (requirements)"}},
     {"DebugConsoleVariablesAndTexts",
      {"game state set", "xpreq set", "refresh rate set", "body part set", "sprite list save", "variable set",
@@ -434,20 +439,30 @@ TEST_F(EditorBoxes, EveryBoxOfEveryEditorHasItsRangeHere)
     std::set<TEdit*> textBoxes;
     const std::vector<TCommandBoxes> commands = Commands(textBoxes);
     CheckEveryBoxIsKnown(commands, textBoxes);
-    // And every command's boxes are typed into by one of the groups' tests.
-    for (const TCommandBoxes& command : commands)
-        EXPECT_EQ(std::count_if(std::begin(cBoxGroups), std::end(cBoxGroups),
-                                [&command](const TBoxGroup& group) { return group.Commands.contains(command.Command); }),
-                  1)
-            << command.Command;
+    // And every command's boxes are typed into by the groups' tests: each part of it by one.
+    for (const TCommandBoxes& command : commands) {
+        std::vector<std::pair<int32_t, int32_t>> parts, whole;
+        for (const TBoxGroup& group : cBoxGroups)
+            if (group.Commands.contains(command.Command)) parts.emplace_back(group.Part, group.Parts);
+        std::sort(parts.begin(), parts.end());
+        for (int32_t part = 0; part < (parts.empty() ? 1 : parts[0].second); ++part)
+            whole.emplace_back(part, parts.empty() ? 1 : parts[0].second);
+        EXPECT_EQ(parts, whole) << command.Command;
+    }
 }
 
 TEST_P(EditorBoxGroup, EveryValueBoxIsCheckedByItsSaveOrApplyAndRefusedValuesWriteNothing)
 {
+    const TBoxGroup& group = GetParam();
     std::set<TEdit*> textBoxes;
     std::vector<TCommandBoxes> commands = Commands(textBoxes);
-    std::erase_if(commands, [](const TCommandBoxes& command) { return !GetParam().Commands.contains(command.Command); });
-    ASSERT_EQ(commands.size(), GetParam().Commands.size());
+    std::erase_if(commands, [&group](const TCommandBoxes& command) { return !group.Commands.contains(command.Command); });
+    ASSERT_EQ(commands.size(), group.Commands.size());
+    for (TCommandBoxes& command : commands) {
+        const std::size_t count = command.Boxes.size();
+        const auto first = command.Boxes.begin();
+        command.Boxes = {first + count * group.Part / group.Parts, first + count * (group.Part + 1) / group.Parts};
+    }
     CheckRefusals(commands);
 }
 
