@@ -158,7 +158,10 @@ TEST_F(GamePlayerView, TheRenameButtonStandsBesideTheNameOfTheCharacterBeingMade
     StepFrames(1, cFrame);
     ASSERT_TRUE(chargen);
     const gamebutton& rename = gbuttons[37];
-    EXPECT_EQ(rename.y, RoundInteger(Game().char_name->Position()->Y()));
+    // In line with the name: at the middle of the name's line, which stands with its top at the text's place.
+    const TGLHUDText& name = *Game().char_name;
+    ASSERT_NE(name.BitmapFont(), nullptr);
+    EXPECT_NEAR(rename.y, name.Position()->Y() + name.BitmapFont()->CharHeight() / 2.0, 1);
     EXPECT_GE(rename.y - rename.h / 2, 0);
     const std::unique_ptr<TBitmap> frame = Snapshot();
     ExpectButtonShows(*frame, 37);
