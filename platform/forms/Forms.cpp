@@ -328,16 +328,16 @@ void TForm::SetVisible(bool Value)
     // Showing a shown form brings it to the front; OnShow runs only as it appears.
     const bool wasShown = Visible() && Widget();
     HandleNeeded();
-    QWidget* widget = Widget();
     if (wasShown) {
         BringToFront();
         return;
     }
-    if (!FShownOnce && FPosition == poScreenCenter)
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QPoint at = screen->availableGeometry().center() - QPoint(Width() / 2, Height() / 2);
-            SetBounds(at.x(), at.y(), Width(), Height());
-        }
+    if (const TRect area = OpeningWorkArea(); area.Width() > 0 && area.Height() > 0) {
+        if (!FShownOnce && FPosition == poScreenCenter)
+            SetBounds((area.Left + area.Right - 1) / 2 - Width() / 2, (area.Top + area.Bottom - 1) / 2 - Height() / 2,
+                      Width(), Height());
+        if (!FFullScreen && FWindowState == wsNormal) FitWorkArea(area);
+    }
     FShownOnce = true;
     ApplyPopupParent();
     TWinControl::SetVisible(true);
@@ -346,6 +346,33 @@ void TForm::SetVisible(bool Value)
     BringToFront();
     if (FActiveControl) FActiveControl->SetFocus();
     if (OnShow) OnShow(this);
+}
+
+TRect TForm::OpeningWorkArea() const
+{
+    QScreen* screen = nullptr;
+    if (FPopupParent && FPopupParent->Widget()) screen = FPopupParent->Widget()->screen();
+    if (!screen) screen = QGuiApplication::screenAt(QPoint(Left(), Top()));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    const QRect area = screen->availableGeometry();
+    return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+void TForm::FitWorkArea(const TRect& Area)
+{
+    // The frame as the window last had it, as wide at the right and the bottom as at the left; before the window
+    // manager first framed it, a tool window's frame is taken to be as its owner's.
+    QPoint frame = Widget()->FrameOffset();
+    if (frame.isNull() && FPopupParent && FPopupParent->Widget() &&
+        !(Widget()->windowFlags() & Qt::FramelessWindowHint))
+        frame = FPopupParent->Widget()->FrameOffset();
+    const int32_t frameWidth = 2 * frame.x(), frameHeight = frame.y() + frame.x();
+    const int32_t width = std::max(0, std::min(Width(), Area.Width() - frameWidth));
+    const int32_t height = std::max(0, std::min(Height() + ClientTop(), Area.Height() - frameHeight) - ClientTop());
+    const int32_t left = std::max(Area.Left, std::min(Left(), Area.Right - width - frameWidth));
+    const int32_t top = std::max(Area.Top, std::min(Top(), Area.Bottom - height - ClientTop() - frameHeight));
+    if (left != Left() || top != Top() || width != Width() || height != Height()) SetBounds(left, top, width, height);
 }
 
 bool TForm::CloseQuery()

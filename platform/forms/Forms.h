@@ -63,7 +63,9 @@ public:
     void SetActiveControl(TWinControl* Value);
 
     // Showing a form brings it to the front with the keyboard focus, with a window manager or without one; showing
-    // a shown form does so again.
+    // a shown form does so again. A form opens whole on the work area of its screen (its tool owner's screen, or
+    // the one its place lies on): one larger than the area takes the area's size, one that would reach past an edge
+    // moves in; one that fits stays where it was placed, or where the window manager places it.
     void SetVisible(bool Value) override;
     // Asks OnCloseQuery; when closing is allowed, OnClose decides the action (caHide by default): the main
     // form ends the application, caHide hides, caMinimize minimises and caFree frees the form later (from
@@ -96,6 +98,9 @@ private:
     void ApplyPopupParent();
     void BringToFront();
     void ApplyFullScreen();
+    // The work area of the screen the form's window opens on; empty when there is no screen.
+    TRect OpeningWorkArea() const;
+    void FitWorkArea(const TRect& Area);
 
     std::string FCaption;
     TFormBorderStyle FBorderStyle = bsSizeable;

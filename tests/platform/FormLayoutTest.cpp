@@ -107,12 +107,12 @@ TEST(FormLayout, EachKindOfFaultIsNamed)
     EXPECT_EQ(faults.size(), std::size(expected)) << Joined(faults);
 }
 
-// A window larger than the screen cannot be seen whole.
+// A window larger than the screen cannot be seen whole (made larger once shown: a form opens within the screen).
 TEST(FormLayout, AWindowLargerThanTheScreenIsNamed)
 {
     TForm form(nullptr);
-    form.SetBounds(0, 0, 5000, 4000);
     form.Show();
+    form.SetBounds(0, 0, 5000, 4000);
     Application->ProcessMessages();
     EXPECT_TRUE(Mentions(CheckFormLayout(form), "the window", "reaches outside the screen's work area"));
 }

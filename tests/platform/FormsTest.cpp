@@ -198,6 +198,42 @@ TEST(Forms, LeftAndTopPlaceTheWindowOnTheScreen)
     EXPECT_EQ(placed.Width(), screen.width());
 }
 
+// A form opens whole on its screen's work area: one larger than the area takes the area's size, one placed past
+// an edge moves in as far as it must; a form that fits keeps its place (above).
+TEST(Forms, AFormOpensWholeOnItsScreensWorkArea)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto frameOf = [](TForm& form) { return WidgetOf(form.Handle())->frameGeometry(); };
+    // Tool windows of a form that has its frame: theirs is taken to be as its before they have one.
+    TForm owner(nullptr);
+    owner.SetBounds(screen.left() + 10, screen.top() + 10, 100, 50);
+    owner.Show();
+    Application->ProcessMessages();
+
+    TForm large(nullptr);
+    large.SetPopupParent(&owner);
+    large.SetBounds(0, 0, screen.width() + 300, screen.height() + 200);
+    large.Show();
+    Application->ProcessMessages();
+    EXPECT_TRUE(screen.contains(frameOf(large))) << frameOf(large).width() << "x" << frameOf(large).height();
+    EXPECT_EQ(frameOf(large).size(), screen.size()) << "as large as the area";
+
+    TForm late(nullptr);
+    late.SetPopupParent(&owner);
+    late.SetBounds(screen.right() - 50, screen.bottom() - 40, 200, 100);
+    late.Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(frameOf(late).bottomRight(), screen.bottomRight());
+    EXPECT_EQ(late.Width(), 200);
+
+    // Hidden, moved off the screen and shown again: back on it.
+    late.Hide();
+    late.SetBounds(-500, screen.top() + 10, 200, 100);
+    late.Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(frameOf(late).topLeft(), QPoint(screen.left(), screen.top() + 10));
+}
+
 // A window manager gives a maximised window its normal bounds back later: they are the form's as soon as it asks
 // for the normal state, so that a caller keeping them (the game as it goes full screen) keeps those.
 TEST(Forms, AskingForTheNormalStateGivesTheNormalBoundsAtOnce)
