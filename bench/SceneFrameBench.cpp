@@ -6,26 +6,33 @@
 // they draw the same picture. Run with LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
 //
 // BM_CubesEngineAgainstLimit draws the same cubes through the engine and by a minimal program of its own (its own
-// context, state and calls), frame after frame in turn, and reports the ratio of the two.
+// context, state and calls), frame after frame in turn, and reports the ratio of the two: off screen and on windows
+// (run under xvfb-run for those), with glibc's default heap and with the thresholds the program fixes.
 //
 // The cube is a small object of this file: a scene object with a material whose display list is a unit cube
 // with normals and texture coordinates; the cubes play one shared list, as the hand-written loop does.
+#include "Forms.h"
 #include "GLContext.h"
 #include "GLMaterial.h"
 #include "GLPipelineTransformation.h"
 #include "GLState.h"
 #include "GLTexture.h"
 #include "GLWin32Context.h"
+#include "GLWin32Viewer.h"
 #include "Graphics.h"
 #include "OpenGLAdapter.h"
 #include "VAVodad.h"
+#include "VAVodadInit.h"
 
 #include "PlatformGL.h"
 #include "RendererHeap.h"
+#include "Windows.h"
 
 #include <benchmark/benchmark.h>
 #include "BenchBaseline.h"
 #include "BenchViewer.h"
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -72,6 +79,23 @@ void DrawUnitCube(TGLExtensionsAndEntryPoints* gl)
     gl->End_();
 }
 
+// The frame in the current context's buffer, RGBA rows bottom first.
+std::vector<uint8_t> ReadFrame(TGLExtensionsAndEntryPoints& gl)
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(cWidth) * cHeight * 4);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(0, 0, cWidth, cHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+// The share of a frame's pixels that show a cube rather than the background (the clear colour black).
+double Covered(const std::vector<uint8_t>& rgba)
+{
+    size_t covered = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) covered += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0;
+    return static_cast<double>(covered) / (cWidth * cHeight);
+}
+
 // A cube of the scene graph; its material links to the library's.
 class TBenchCube : public TGLCustomSceneObject {
 public:
@@ -79,12 +103,17 @@ public:
     void BuildList(TGLRenderContextInfo&) override { DrawUnitCube(GetCurrentGL()); }
 };
 
-// The scene, its light and cubes, the material library and a 1024 x 768 memory viewer; Ready is false without
-// OpenGL.
+// The scene, its light and cubes, the material library and a 1024 x 768 view: a memory viewer, or (AWindow) the
+// scene viewer on a window of a form, whose frames are presented as the game's are. Ready is false without OpenGL
+// (or, for the window, without an X server). Every frame ends with glFinish while the buffer still has its context
+// current, as the hand-written ones do.
 struct TBenchScene {
-    explicit TBenchScene(int32_t cubes, TContextOptions options = TContextOptions{roDoubleBuffer, roRenderToWindow,
-                                                                                   roDebugContext})
+    explicit TBenchScene(int32_t cubes,
+                         TContextOptions options = TContextOptions{roDoubleBuffer, roRenderToWindow, roDebugContext},
+                         bool AWindow = false)
     {
+        if (AWindow && !GetX11Display()) return;
+        if (AWindow) InitVAVodadWindows();
         RegisterGLWin32Context();
         InitContextModule();
         Scene = new TVAVodad(nullptr);
@@ -113,40 +142,77 @@ struct TBenchScene {
             CubePosition(i, at);
             cube->Position()->SetPoint(at[0], at[1], at[2]);
         }
-        Viewer = NewBenchViewer(camera, cWidth, cHeight, options);
-        Ready = Viewer != nullptr;
+        if (AWindow)
+            OpenWindow(camera, options);
+        else
+            Viewer = NewBenchViewer(camera, cWidth, cHeight, options);
+        FBuffer = Viewer ? Viewer->Buffer() : WindowViewer ? WindowViewer->Buffer() : nullptr;
+        Ready = FBuffer && FBuffer->RenderingContext();
+        if (!Ready) return;
+        FBuffer->WrapUpRendering = [this](TObject*, TGLRenderContextInfo&) {
+            TGLExtensionsAndEntryPoints* gl = GetCurrentGL();
+            gl->Finish();
+            if (!FCapture) return;
+            FBuffer->RenderingContext()->GLStates()->SetPackAlignment(1);
+            *FCapture = ReadFrame(*gl);
+        };
     }
     ~TBenchScene()
     {
+        Free(Form);
         Free(Viewer);
         Free(Scene);
         Free(Library);
         DoneContextModule();
     }
-    // The frame the viewer drew last, RGBA rows bottom first.
-    std::vector<uint8_t> Pixels() const
+    TBenchScene(const TBenchScene&) = delete;
+    TBenchScene& operator=(const TBenchScene&) = delete;
+
+    // One frame, presented when it is on a window.
+    void Render()
     {
-        std::vector<uint8_t> rgba(static_cast<size_t>(cWidth) * cHeight * 4);
-        TGLContext* context = Viewer->Buffer()->RenderingContext();
-        context->Activate();
-        context->GLStates()->SetPackAlignment(1);
-        GetCurrentGL()->ReadPixels(0, 0, cWidth, cHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        context->Deactivate();
-        return rgba;
+        if (Viewer)
+            Viewer->Render();
+        else
+            FBuffer->Render();
     }
-    // The share of the frame's pixels that show a cube rather than the background (the clear colour black).
-    double Covered() const
+    TVAVodadBuffer& Buffer() const { return *FBuffer; }
+    // A frame drawn anew and read before it is presented, RGBA rows bottom first.
+    std::vector<uint8_t> Pixels()
     {
-        const std::vector<uint8_t> rgba = Pixels();
-        size_t covered = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4) covered += (rgba[i] | rgba[i + 1] | rgba[i + 2]) != 0;
-        return static_cast<double>(covered) / (cWidth * cHeight);
+        std::vector<uint8_t> rgba;
+        FCapture = &rgba;
+        Render();
+        FCapture = nullptr;
+        return rgba;
     }
 
     TVAVodad* Scene = nullptr;
     TGLMaterialLibrary* Library = nullptr;
     TGLMemoryViewer* Viewer = nullptr;
+    TForm* Form = nullptr;
+    TVAVodadViewer* WindowViewer = nullptr;
     bool Ready = false;
+
+private:
+    // A form whose client area is the scene viewer, shown, so that the viewer has its window and context.
+    void OpenWindow(TGLCamera* camera, TContextOptions options)
+    {
+        Form = new TForm(nullptr);
+        Form->SetClientWidth(cWidth);
+        Form->SetClientHeight(cHeight);
+        WindowViewer = new TVAVodadViewer(Form);
+        WindowViewer->Buffer()->SetContextOptions(options);
+        WindowViewer->SetParent(Form);
+        WindowViewer->SetAlign(alClient);
+        WindowViewer->SetCamera(camera);
+        WindowViewer->Buffer()->SetBackgroundColor(clBlack);
+        Form->Show();
+        Application->ProcessMessages();
+    }
+
+    TVAVodadBuffer* FBuffer = nullptr;
+    std::vector<uint8_t>* FCapture = nullptr;
 };
 
 void BM_SceneFrameCubes(benchmark::State& state)
@@ -156,10 +222,8 @@ void BM_SceneFrameCubes(benchmark::State& state)
         state.SkipWithError("no OpenGL context");
         return;
     }
-    // The frame ends with glFinish while the buffer still has its context current, as the hand-written one does.
-    bench.Viewer->Buffer()->WrapUpRendering = [](TObject*, TGLRenderContextInfo&) { GetCurrentGL()->Finish(); };
-    for (auto _ : state) bench.Viewer->Render();
-    state.counters["covered"] = bench.Covered();
+    for (auto _ : state) bench.Render();
+    state.counters["covered"] = Covered(bench.Pixels());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneFrameCubes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -173,7 +237,7 @@ void BM_HandWrittenFrameCubes(benchmark::State& state)
         state.SkipWithError("no OpenGL context");
         return;
     }
-    TGLContext* context = bench.Viewer->Buffer()->RenderingContext();
+    TGLContext* context = bench.Buffer().RenderingContext();
     context->Activate();
     TGLExtensionsAndEntryPoints* gl = GetCurrentGL();
     const TMatrix4f projection = context->PipelineTransformation()->ProjectionMatrix();
@@ -209,9 +273,9 @@ void BM_HandWrittenFrameCubes(benchmark::State& state)
         }
         gl->Finish();
     }
+    state.counters["covered"] = Covered(ReadFrame(*gl));
     gl->DeleteLists(cubeList, 1);
     context->Deactivate();
-    state.counters["covered"] = bench.Covered();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_HandWrittenFrameCubes)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -224,23 +288,33 @@ BENCHMARK_BASELINE(BM_SceneFrameCubes, BM_HandWrittenFrameCubes);
 // The game's main viewer's options: double buffer, stencil, destination alpha, no debug context.
 const TContextOptions cGameOptions{roDoubleBuffer, roStencilBuffer, roRenderToWindow, roDestinationAlpha};
 
-// The limit: a minimal program of its own drawing the same cubes, on a p-buffer and context of its own of the
-// game viewer's format (colour with alpha, depth, stencil). It sets OpenGL's state once, as such a program does:
-// depth test, culling, lighting with one light at the scene light's place, the engine's texture (its texels
-// copied), OpenGL's default material; each frame is a clear, the two matrices, the light's position and per cube
-// a translate and the cube's list, ended by glFinish. It makes its context current for each frame and lets it go
+// The limit: a minimal program of its own drawing the same cubes, on a p-buffer (or, AWindow, a window of the
+// frame's size) and a context of its own of the game viewer's format (colour with alpha, depth, stencil). It sets
+// OpenGL's state once, as such a program does: depth test, culling, lighting with one light at the scene light's
+// place, the engine's texture (its texels copied), OpenGL's default material; each frame is a clear, the two
+// matrices, the light's position and per cube a translate and the cube's list, ended by glFinish and, on the window,
+// presented by the platform's swap as the engine's are. It makes its context current for each frame and lets it go
 // after, as the engine's viewer does.
 class THandCubes {
 public:
     THandCubes(int32_t cubes, const TMatrix4f& projection, const TMatrix4f& view, const std::vector<uint8_t>& texels,
-               int32_t textureSize)
+               int32_t textureSize, bool AWindow)
         : FCubes(cubes), FProjection(projection), FView(view)
     {
-        const int32_t request[] = {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
-                                   WGL_DEPTH_BITS_ARB, 24, WGL_STENCIL_BITS_ARB, 8, 0};
+        const int32_t request[] = {AWindow ? WGL_DRAW_TO_WINDOW_ARB : WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_DOUBLE_BUFFER_ARB,
+                                   AWindow ? 1 : 0, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8, WGL_DEPTH_BITS_ARB,
+                                   24, WGL_STENCIL_BITS_ARB, 8, 0};
         TPglConfig config = 0;
         if (PglChooseConfigs(request, &config, 1) != 1) return;
-        FSurface = PglCreatePbuffer(config, cWidth, cHeight);
+        if (AWindow) {
+            FDisplay = static_cast<Display*>(GetX11Display());
+            FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, cWidth, cHeight, 0, 0, 0);
+            XMapWindow(FDisplay, FWindow);
+            XSync(FDisplay, False);
+            FSurface = PglCreateWindowSurface(config, FWindow, true);
+        } else {
+            FSurface = PglCreatePbuffer(config, cWidth, cHeight);
+        }
         FContext = FSurface ? PglCreateContext(config, nullptr, nullptr) : nullptr;
         if (!FContext || !PglMakeCurrent(FSurface, FContext)) return;
         FGL.Initialize(false);
@@ -274,6 +348,10 @@ public:
         }
         if (FContext) PglDestroyContext(FContext);
         if (FSurface) PglDestroySurface(FSurface);
+        if (FWindow) {
+            XDestroyWindow(FDisplay, FWindow);
+            XSync(FDisplay, False);
+        }
     }
     THandCubes(const THandCubes&) = delete;
     THandCubes& operator=(const THandCubes&) = delete;
@@ -281,6 +359,25 @@ public:
     void Frame()
     {
         PglMakeCurrent(FSurface, FContext);
+        Draw();
+        if (FWindow) PglSwapBuffers(FSurface);
+        PglReleaseCurrent();
+    }
+    // A frame drawn anew and read before it is presented, RGBA rows bottom first.
+    std::vector<uint8_t> Pixels()
+    {
+        PglMakeCurrent(FSurface, FContext);
+        Draw();
+        std::vector<uint8_t> rgba = ReadFrame(FGL);
+        PglReleaseCurrent();
+        return rgba;
+    }
+
+    bool Ready = false;
+
+private:
+    void Draw()
+    {
         TGLExtensionsAndEntryPoints& gl = FGL;
         const float lightPosition[4] = {0, 20, 60, 1};
         gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -298,23 +395,12 @@ public:
             gl.PopMatrix();
         }
         gl.Finish();
-        PglReleaseCurrent();
-    }
-    std::vector<uint8_t> Pixels()
-    {
-        std::vector<uint8_t> rgba(static_cast<size_t>(cWidth) * cHeight * 4);
-        PglMakeCurrent(FSurface, FContext);
-        FGL.PixelStorei(GL_PACK_ALIGNMENT, 1);
-        FGL.ReadPixels(0, 0, cWidth, cHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-        PglReleaseCurrent();
-        return rgba;
     }
 
-    bool Ready = false;
-
-private:
     int32_t FCubes;
     TMatrix4f FProjection, FView;
+    Display* FDisplay = nullptr;
+    Window FWindow = 0;
     TPglSurface FSurface = nullptr;
     TPglContext FContext = nullptr;
     TGLExtensionsAndEntryPoints FGL;
@@ -348,7 +434,7 @@ double Median(std::vector<double> values)
 // The engine's texels of the cubes' texture, RGBA rows bottom first; its size in textureSize.
 std::vector<uint8_t> EngineTexels(TBenchScene& bench, int32_t& textureSize)
 {
-    TGLContext* context = bench.Viewer->Buffer()->RenderingContext();
+    TGLContext* context = bench.Buffer().RenderingContext();
     context->Activate();
     TGLExtensionsAndEntryPoints& gl = *GetCurrentGL();
     TGLStateCache& states = *context->GLStates();
@@ -377,36 +463,37 @@ double DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>
     return static_cast<double>(differing);
 }
 
-// The cube frame through the engine (a memory viewer with the game viewer's options) and by the limit above,
-// alternating frame by frame in one process and swapping which goes first each round, so both see the same load.
-// Counters: the medians of each frame's wall time and of the main thread's processor time, in milliseconds, their
-// ratios (engine / limit), and the pixels where the two pictures differ (0 when they draw the same). The second
-// argument fixes glibc's heap thresholds as the program does for the software renderer (kept:1); that lasts for
-// the process, so the cases with the default heap run first.
+// The cube frame through the engine (with the game viewer's options) and by the limit above, alternating frame by
+// frame in one process and swapping which goes first each round, so both see the same load: off screen, or
+// (window:1) each on a window of its own with every frame presented as the game's are (needs an X server; skipped
+// without). Counters: the medians of each frame's wall time and of the main thread's processor time, in
+// milliseconds, their ratios (engine / limit), and the pixels where the two pictures differ (0 when they draw the
+// same). The last argument fixes glibc's heap thresholds as the program does for the software renderer (kept:1);
+// that lasts for the process, so the cases with the default heap run first.
 void BM_CubesEngineAgainstLimit(benchmark::State& state)
 {
     const auto cubes = static_cast<int32_t>(state.range(0));
-    if (state.range(1) != 0 && KeepFrameBuffersInHeap() != THeapSetting::Kept) {
+    const bool window = state.range(1) != 0;
+    if (state.range(2) != 0 && KeepFrameBuffersInHeap() != THeapSetting::Kept) {
         state.SkipWithError("the heap thresholds are fixed only where the software renderer draws");
         return;
     }
-    TBenchScene bench(cubes, cGameOptions);
+    TBenchScene bench(cubes, cGameOptions, window);
     if (!bench.Ready) {
-        state.SkipWithError("no OpenGL context");
+        state.SkipWithError(window ? "no window (run under xvfb-run) or no OpenGL context" : "no OpenGL context");
         return;
     }
-    bench.Viewer->Buffer()->WrapUpRendering = [](TObject*, TGLRenderContextInfo&) { GetCurrentGL()->Finish(); };
-    TGLTransformation& pipeline = *bench.Viewer->Buffer()->RenderingContext()->PipelineTransformation();
+    TGLTransformation& pipeline = *bench.Buffer().RenderingContext()->PipelineTransformation();
     int32_t textureSize = 0;
     const std::vector<uint8_t> texels = EngineTexels(bench, textureSize);
-    THandCubes hand(cubes, pipeline.ProjectionMatrix(), pipeline.ViewMatrix(), texels, textureSize);
+    THandCubes hand(cubes, pipeline.ProjectionMatrix(), pipeline.ViewMatrix(), texels, textureSize, window);
     if (!hand.Ready) {
-        state.SkipWithError("no p-buffer context for the hand-written frame");
+        state.SkipWithError("no surface or context for the hand-written frame");
         return;
     }
     // Each side's first frames compile the renderer's shaders for their states.
     for (int i = 0; i < 10; ++i) {
-        bench.Viewer->Render();
+        bench.Render();
         hand.Frame();
     }
     std::vector<double> engineWall, engineThread, limitWall, limitThread;
@@ -417,7 +504,7 @@ void BM_CubesEngineAgainstLimit(benchmark::State& state)
             const bool engine = (side == 0) == engineFirst;
             const TFrameClock clock;
             if (engine)
-                bench.Viewer->Render();
+                bench.Render();
             else
                 hand.Frame();
             (engine ? engineWall : limitWall).push_back(clock.WallMs());
@@ -435,8 +522,8 @@ void BM_CubesEngineAgainstLimit(benchmark::State& state)
     state.counters["differing_pixels"] = DifferingPixels(bench.Pixels(), hand.Pixels());
 }
 BENCHMARK(BM_CubesEngineAgainstLimit)
-    ->ArgsProduct({{1000, 5000}, {0, 1}})
-    ->ArgNames({"cubes", "kept"})
+    ->ArgsProduct({{1000, 5000}, {0, 1}, {0, 1}})
+    ->ArgNames({"cubes", "window", "kept"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(3);

@@ -72,6 +72,14 @@ private:
     std::vector<TSortEntry>* FList;
 };
 
+// Asks for the fields of the sibling cPrefetchAhead places after the i-th, up to the last. Inlined by force: split
+// out of the walk, a step that only prefetches leaves nothing the compiler must keep, and it drops the call.
+[[gnu::always_inline]] inline void PrefetchSiblingAhead(TGLBaseSceneObject* const* children, int32_t i, int32_t last)
+{
+    const int32_t ahead = i + TGLBaseSceneObject::cPrefetchAhead;
+    if (ahead <= last) children[ahead]->PrefetchWalkedFields();
+}
+
 } // namespace
 
 void TGLBaseSceneObject::Render(TGLRenderContextInfo& rci)
@@ -187,16 +195,13 @@ void TGLBaseSceneObject::RenderChildrenSorted(int32_t firstChildIndex, int32_t l
     TGLBaseSceneObject* const* children = Kids().List();
     for (int32_t i = firstChildIndex; i < firstChildIndex + cPrefetchAhead && i <= lastChildIndex; ++i)
         children[i]->PrefetchWalkedFields();
-    const auto prefetchAhead = [&](int32_t i) {
-        if (i + cPrefetchAhead <= lastChildIndex) children[i + cPrefetchAhead]->PrefetchWalkedFields();
-    };
 
     TScopedValue sorting(rci.objectsSorting);
     if (FObjectsSorting != osInherited) rci.objectsSorting = FObjectsSorting;
     const TGLObjectsSorting mode = rci.objectsSorting;
     if (mode == osNone) {
         for (int32_t i = firstChildIndex; i <= lastChildIndex; ++i) {
-            prefetchAhead(i);
+            PrefetchSiblingAhead(children, i, lastChildIndex);
             if (children[i]->Visible()) children[i]->Render(rci);
         }
         return;
@@ -206,7 +211,7 @@ void TGLBaseSceneObject::RenderChildrenSorted(int32_t firstChildIndex, int32_t l
     TSortList list;
     std::vector<TSortEntry>& entries = *list;
     for (int32_t i = firstChildIndex; i <= lastChildIndex; ++i) {
-        prefetchAhead(i);
+        PrefetchSiblingAhead(children, i, lastChildIndex);
         TGLBaseSceneObject* child = children[i];
         if (!child->Visible()) continue;
         if (mode == osRenderBlendedLast && !child->Blended()) {
