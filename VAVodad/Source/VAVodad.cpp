@@ -6,11 +6,13 @@
 #include "GLSilhouette.h"
 #include "GLState.h"
 #include "GLVectorGeometry.h"
+#include "SceneObjectPool.h"
 #include "VAVodad_vectors.h"
 #include "ZODLog.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace {
@@ -57,6 +59,32 @@ bool HmgBoxIsNull(const THmgBoundingBox& box)
 
 // ---------------------------------------------------------------------------------------------------------
 // Construction and destruction
+
+#if defined(__SANITIZE_ADDRESS__)
+void* TGLBaseSceneObject::operator new(std::size_t size, std::align_val_t alignment)
+{
+    return ::operator new(size, alignment);
+}
+
+void TGLBaseSceneObject::operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept
+{
+    ::operator delete(p, size, alignment);
+}
+#else
+void* TGLBaseSceneObject::operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (static_cast<std::size_t>(alignment) > TSceneObjectPool::cAlignment) return ::operator new(size, alignment);
+    return TSceneObjectPool::SceneObjects().Allocate(size);
+}
+
+void TGLBaseSceneObject::operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept
+{
+    if (static_cast<std::size_t>(alignment) > TSceneObjectPool::cAlignment)
+        ::operator delete(p, size, alignment);
+    else
+        TSceneObjectPool::SceneObjects().Release(p, size);
+}
+#endif
 
 TGLBaseSceneObject::TGLBaseSceneObject(TComponent* AOwner)
     : TGLCoordinatesUpdateAbleComponent(AOwner), FLocalMatrix(IdentityHmgMatrix),

@@ -17,9 +17,11 @@
 #include "Sets.h"
 #include "Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,10 @@ private:
 class TGLBaseSceneObject : public TGLCoordinatesUpdateAbleComponent {
 public:
     explicit TGLBaseSceneObject(TComponent* AOwner);
+    // Scene objects are packed in a pool of their own (SceneObjectPool.h), so that a frame's walk over thousands of
+    // them touches few memory pages; under the address sanitizer they come from the heap it watches.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept;
     // Detaches from the tree while the object is whole: cameras of the subtree go first (their children move
     // up), then the collections, the display list and the parent link, then the children, then the component.
     void BeforeDestruction() override;
