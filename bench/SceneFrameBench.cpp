@@ -7,7 +7,8 @@
 //
 // BM_CubesEngineAgainstLimit draws the same cubes through the engine and by a minimal program of its own (its own
 // context, state and calls), frame after frame in turn, and reports the ratio of the two: off screen and on windows
-// (run under xvfb-run for those), with glibc's default heap and with the thresholds the program fixes.
+// side by side (run under xvfb-run -s "-screen 0 2048x768x24" for those), with glibc's default heap and with the
+// thresholds the program fixes.
 //
 // The cube is a small object of this file: a scene object with a material whose display list is a unit cube
 // with normals and texture coordinates; the cubes play one shared list, as the hand-written loop does.
@@ -308,7 +309,9 @@ public:
         if (PglChooseConfigs(request, &config, 1) != 1) return;
         if (AWindow) {
             FDisplay = static_cast<Display*>(GetX11Display());
-            FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), 0, 0, cWidth, cHeight, 0, 0, 0);
+            // Beside the engine's form, whose window stands at the screen's corner: a window covered by another
+            // shows (and presents) less.
+            FWindow = XCreateSimpleWindow(FDisplay, DefaultRootWindow(FDisplay), cWidth, 0, cWidth, cHeight, 0, 0, 0);
             XMapWindow(FDisplay, FWindow);
             XSync(FDisplay, False);
             FSurface = PglCreateWindowSurface(config, FWindow, true);
