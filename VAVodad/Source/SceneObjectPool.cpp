@@ -39,9 +39,12 @@ void* TSceneObjectPool::Allocate(std::size_t ASize)
     if (ASize > cMaxPooledSize) return ::operator new(ASize, std::align_val_t{cAlignment});
     const std::size_t lines = Lines(ASize == 0 ? 1 : ASize);
     const std::lock_guard<std::mutex> lock(FLock);
-    if (lines < FFree.size() && FFree[lines]) {
-        void* place = FFree[lines];
-        FFree[lines] = *static_cast<void**>(place);
+    if (FFreed.empty()) FFreed.resize(Lines(cMaxPooledSize) + 1); // here, so that Release never allocates
+    if (FFreed[lines].Count * lines * cAlignment > cHeldBack) {
+        TFreed& freed = FFreed[lines];
+        void* place = freed.Oldest;
+        freed.Oldest = *static_cast<void**>(place);
+        --freed.Count;
         return place;
     }
     return Carve(lines * cAlignment);
@@ -56,9 +59,14 @@ void TSceneObjectPool::Release(void* APlace, std::size_t ASize) noexcept
     }
     const std::size_t lines = Lines(ASize == 0 ? 1 : ASize);
     const std::lock_guard<std::mutex> lock(FLock);
-    if (FFree.size() <= lines) FFree.resize(Lines(cMaxPooledSize) + 1);
-    *static_cast<void**>(APlace) = FFree[lines];
-    FFree[lines] = APlace;
+    TFreed& freed = FFreed[lines];
+    *static_cast<void**>(APlace) = nullptr;
+    if (freed.Count == 0)
+        freed.Oldest = APlace;
+    else
+        *static_cast<void**>(freed.Newest) = APlace;
+    freed.Newest = APlace;
+    ++freed.Count;
 }
 
 void* TSceneObjectPool::Carve(std::size_t ARounded)

@@ -1,8 +1,10 @@
 // Memory for scene objects. A frame walks every object of the scene; spread over the heap between their
 // coordinates, materials and lists, each object sits on a memory page of its own, and the walk waits for an
 // address translation per object (thousands a frame). The pool packs objects one after another in blocks of 2 MiB
-// that the system may back with one large page each; a freed place serves the next object of the same size. Blocks
-// stay with the pool until it is destroyed (the scene objects' pool lives as long as the process).
+// that the system may back with one large page each. A freed place serves a later object of the same size once
+// cHeldBack bytes of that size were freed after it, the oldest first: a pointer left to a freed object does not at
+// once reach the next object made, and objects made together lie together. Blocks stay with the pool until it is
+// destroyed (the scene objects' pool lives as long as the process).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,8 @@ public:
     static constexpr std::size_t cAlignment = 64;
     // Larger places come from the ordinary heap.
     static constexpr std::size_t cMaxPooledSize = 64 * 1024;
+    // Freed places of one size held back before the oldest of them is used again.
+    static constexpr std::size_t cHeldBack = 256 * 1024;
 
     TSceneObjectPool() = default;
     ~TSceneObjectPool();
@@ -34,8 +38,15 @@ private:
     // Carves a place of ARounded bytes from the current block, starting a new block when it is full.
     void* Carve(std::size_t ARounded);
 
+    // The freed places of one size, oldest first; each holds the next.
+    struct TFreed {
+        void* Oldest = nullptr;
+        void* Newest = nullptr;
+        std::size_t Count = 0;
+    };
+
     std::mutex FLock;
-    std::vector<void*> FFree; // per size in cache lines: the last freed place, which holds the one freed before it
+    std::vector<TFreed> FFreed; // per size in cache lines
     std::vector<void*> FBlocks;
     char* FNext = nullptr;
     char* FEnd = nullptr;

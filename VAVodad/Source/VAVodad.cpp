@@ -60,7 +60,17 @@ bool HmgBoxIsNull(const THmgBoundingBox& box)
 // ---------------------------------------------------------------------------------------------------------
 // Construction and destruction
 
+// The address sanitizer (and its leak checker, which does not look into the pool's blocks) sees scene objects only
+// on the heap it watches.
 #if defined(__SANITIZE_ADDRESS__)
+#define SCENE_OBJECTS_ON_WATCHED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCENE_OBJECTS_ON_WATCHED_HEAP 1
+#endif
+#endif
+
+#if defined(SCENE_OBJECTS_ON_WATCHED_HEAP)
 void* TGLBaseSceneObject::operator new(std::size_t size, std::align_val_t alignment)
 {
     return ::operator new(size, alignment);

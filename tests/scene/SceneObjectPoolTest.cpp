@@ -1,5 +1,6 @@
 // The scene objects' pool: places aligned to a cache line that never overlap, objects of one size packed one
-// after another, a freed place serving the next object of its size only, large places from the heap.
+// after another, freed places coming back for their size only and only after more of it were freed, large places
+// from the heap.
 #include "SceneObjectPool.h"
 
 #include <gtest/gtest.h>
@@ -54,20 +55,26 @@ TEST(SceneObjectPool, ObjectsOfOneSizeLieOneAfterAnotherInOneBlock)
     for (void* place : places) pool.Release(place, 1200);
 }
 
-TEST(SceneObjectPool, AFreedPlaceServesTheNextObjectOfItsSizeOnly)
+TEST(SceneObjectPool, AFreedPlaceComesBackOnlyOnceMoreOfItsSizeWereFreedAfterIt)
 {
     TSceneObjectPool pool;
-    void* first = pool.Allocate(1152);
-    void* second = pool.Allocate(1152);
-    pool.Release(first, 1152);
+    // 1,152 bytes are 18 cache lines, as are 1,100: 227 such places are 261,504 bytes, 228 are more than the
+    // 256 KiB held back.
+    void* single = pool.Allocate(1152);
+    pool.Release(single, 1152);
+    void* next = pool.Allocate(1152);
+    EXPECT_NE(next, single); // the place just freed is not the next one
+    std::vector<void*> freed{single};
+    for (int i = 0; i < 240; ++i) freed.push_back(pool.Allocate(1152));
+    for (size_t i = 1; i < freed.size(); ++i) pool.Release(freed[i], 1152);
+    // 241 freed: the 14 oldest come back, oldest first, for either size of 18 lines; then new places.
     void* smaller = pool.Allocate(100);
-    EXPECT_NE(smaller, first);
-    EXPECT_NE(smaller, second);
-    EXPECT_EQ(pool.Allocate(1152), first);
-    // The same size in cache lines is the same place: 1,100 bytes take 18 lines as 1,152 do.
-    pool.Release(second, 1152);
-    EXPECT_EQ(pool.Allocate(1100), second);
-    EXPECT_NE(pool.Allocate(1152), second);
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(pool.Allocate(i % 2 ? 1100 : 1152), freed[i]) << i;
+    void* fresh = pool.Allocate(1152);
+    for (void* place : freed) {
+        EXPECT_NE(smaller, place);
+        EXPECT_NE(fresh, place);
+    }
     pool.Release(nullptr, 64);
 }
 
