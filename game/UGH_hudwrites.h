@@ -1,8 +1,9 @@
-// Writes to HUD objects that leave an object alone when it already holds the value: a position, text or
-// alignment change notifies the scene or rebuilds glyphs, which a steady frame should not pay for.
+// Writes to HUD and scene objects that leave an object alone when it already holds the value: a position, colour,
+// text or alignment change notifies the scene or rebuilds glyphs, which a steady frame should not pay for.
 #pragma once
 
 #include "GLBitmapFont.h"
+#include "GLColor.h"
 #include "GLCoordinates.h"
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
@@ -19,6 +20,23 @@ inline void PlaceHUD(TGLBaseSceneObject* object, float x, float y)
     TGLCoordinates* position = object->Position();
     if (position->X() != x) position->SetX(x);
     if (position->Y() != y) position->SetY(y);
+}
+
+inline void SetVectorIfNew(TGLCustomCoordinates* coordinates, float x, float y, float z)
+{
+    if (coordinates->X() != x || coordinates->Y() != y || coordinates->Z() != z) coordinates->SetVector(x, y, z);
+}
+
+inline void SetPointIfNew(TGLCustomCoordinates* coordinates, float x, float y, float z)
+{
+    if (coordinates->X() != x || coordinates->Y() != y || coordinates->Z() != z) coordinates->SetPoint(x, y, z);
+}
+
+// An opaque colour.
+inline void SetColorIfNew(TGLColor* color, float red, float green, float blue)
+{
+    const TVector4f& now = color->Color();
+    if (now.X != red || now.Y != green || now.Z != blue || now.W != 1) color->SetColor(red, green, blue);
 }
 
 inline void SizeHUD(TGLSprite* sprite, float width, float height)

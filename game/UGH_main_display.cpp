@@ -24,12 +24,12 @@ double ratio(int32_t a, int32_t b)
     return b > 0 ? static_cast<double>(a) / b : 0.0;
 }
 
-// A fighter's hit points as the battle screen shows them: a blow that goes past the last point leaves none, not a
-// debt.
+// A fighter's hit points as the battle screen shows them, appended to text: a blow that goes past the last point
+// leaves none, not a debt.
 namespace {
-std::string HitPointsText(const character& fighter)
+std::string& AppendHitPoints(std::string& text, const character& fighter)
 {
-    return std::to_string(std::max(0, fighter.hp)) + "/" + std::to_string(fighter.hpmax);
+    return text.append(std::to_string(std::max(0, fighter.hp))).append("/").append(std::to_string(fighter.hpmax));
 }
 
 // The battle slot of the fighter shown: the enemy acting, or else the one targeted. Each came from its own entry
@@ -175,13 +175,13 @@ float ShortLogLeft(const TForm1& form)
 // button left of the enemy's picture, and down to the top of the enemy's played card resting below it. Its entries
 // are wrapped to the box's width alone: the log's own breaks, made for a wider box, left short lines that pushed the older play of the turn out.
 // It is fitted again only when the log or the box changes.
-std::string ShortLogShown(const TForm1& form)
+const std::string& ShortLogShown(const TForm1& form)
 {
-    static std::string fitted, source;
+    static std::string fitted, source, entries;
     static int32_t fittedWidth = -1, fittedLines = -1;
     TGLCustomBitmapFont* font = form.battle_message->BitmapFont();
     if (!font || btlmsgtext.empty()) return btlmsgtext;
-    std::string entries;
+    entries.clear();
     for (const std::string& entry : btlmsgs) entries.append("* ").append(entry).append("\r\n");
     const float left = form.battle_message->Position()->X(), top = form.battle_message->Position()->Y();
     const float right = LeftEdge(form.monster_img) - 1.5f * gbuttons[59].w - 5;
@@ -189,7 +189,7 @@ std::string ShortLogShown(const TForm1& form)
     const int32_t width = std::max(1, static_cast<int32_t>(right - left));
     const int32_t lines = static_cast<int32_t>((bottom - top) / (font->CharHeight() + font->VSpace()));
     if (entries != source || width != fittedWidth || lines != fittedLines) {
-        source = std::move(entries);
+        source = entries;
         fittedWidth = width;
         fittedLines = lines;
         fitted = FitBattleLog(source, width, lines, [font](std::string_view line) { return font->CalcStringWidth(line); });
@@ -215,9 +215,11 @@ void TForm1::ShowBattleScreen(double deltatime)
         PlaceHUD(monster_img, scrw / 2.0f, side / 2);
 
         PlaceHUD(monster_name, monster_img->Position()->X() - side / 2, monster_img->Position()->Y() - side / 2);
-        SetHUDText(monster_name, opponent.name + " (" + std::to_string(ShownSlot()) + ") - " +
-                                     GetEClassName(opponent.spec, strarr) + " (" + strarr[48] + ": " +
-                                     HitPointsText(opponent) + ")");
+        // The texts are composed every frame in buffers kept between frames, and set only when they changed.
+        static std::string name, hp, mp;
+        name.assign(opponent.name).append(" (").append(std::to_string(ShownSlot())).append(") - ");
+        name.append(GetEClassName(opponent.spec, strarr)).append(" (").append(strarr[48]).append(": ");
+        SetHUDText(monster_name, AppendHitPoints(name, opponent).append(")"));
 
         const float points2 = FontPoints(GLWindowsBitmapFont2), points1 = FontPoints(GLWindowsBitmapFont1);
         const float textx = hand.x - hand.w / 2.0f, texty = hand.y + hand.h / 2.0f + 5;
@@ -225,11 +227,12 @@ void TForm1::ShowBattleScreen(double deltatime)
         // The enemies beyond the first raise the player's maximum for the battle: the share they add is named, so
         // that the maximum outside a battle and this one tell the same story.
         const int32_t joined = CalcMaxHP(player, 1, false, true) - CalcMaxHP(player, 1, true, true);
-        SetHUDText(player_hp, strarr[48] + ":" + HitPointsText(player) +
-                                  (joined > 0 ? " (+" + std::to_string(joined) + ")" : ""));
+        AppendHitPoints(hp.assign(strarr[48]).append(":"), player);
+        if (joined > 0) hp.append(" (+").append(std::to_string(joined)).append(")");
+        SetHUDText(player_hp, hp);
         PlaceHUD(player_mp, textx, texty + points2);
-        SetHUDText(player_mp,
-                   strarr[49] + ":" + std::to_string(player.mana) + "/" + std::to_string(player.manamax));
+        mp.assign(strarr[49]).append(":").append(std::to_string(player.mana)).append("/");
+        SetHUDText(player_mp, mp.append(std::to_string(player.manamax)));
 
         ProcessBmsg();
         PlaceHUD(battle_message, ShortLogLeft(*this), 35);

@@ -9,6 +9,7 @@
 #include "GLWin32Viewer.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_hudwrites.h"
 #include "UGH_levelplay.h"
 #include "UGH_log.h"
 #include "VAVodad.h"
@@ -67,16 +68,6 @@ void Glide(TGLCustomCoordinates* coordinates, int index, float target, double st
 void SetCoordinateIfNew(TGLCustomCoordinates* coordinates, int index, float value)
 {
     if (coordinates->GetCoordinate(index) != value) coordinates->SetCoordinate(index, value);
-}
-
-void SetVectorIfNew(TGLCustomCoordinates* coordinates, float x, float y, float z)
-{
-    if (coordinates->X() != x || coordinates->Y() != y || coordinates->Z() != z) coordinates->SetVector(x, y, z);
-}
-
-void SetPointIfNew(TGLCustomCoordinates* coordinates, float x, float y, float z)
-{
-    if (coordinates->X() != x || coordinates->Y() != y || coordinates->Z() != z) coordinates->SetPoint(x, y, z);
 }
 
 // A whole text file as the line buffer loads it.

@@ -5,6 +5,7 @@
 
 #include "UGHMinimap.h"
 #include "UGH_data.h"
+#include "UGH_hudwrites.h"
 #include "UGH_log.h"
 
 #include "Dialogs.h"
@@ -94,9 +95,10 @@ void AddCaster(TGLShadowVolume* volume, TGLBaseMesh* mesh)
 
 void SetColor(TGLColor* color, double r, double g, double b)
 {
-    color->SetColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    SetColorIfNew(color, static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
 }
 
+// The main menu takes its lights every frame: only what changed notifies the scene.
 void TakeLight(TGLLightSource* light, const lightslot& slot)
 {
     light->SetShining(slot.shining);
@@ -107,10 +109,11 @@ void TakeLight(TGLLightSource* light, const lightslot& slot)
     SetColor(light->Ambient(), slot.ar, slot.ag, slot.ab);
     SetColor(light->Specular(), slot.sr, slot.sg, slot.sb);
     SetColor(light->Diffuse(), slot.dr, slot.dg, slot.db);
-    light->Position()->SetPoint(slot.x, slot.y, slot.z);
+    SetPointIfNew(light->Position(), static_cast<float>(slot.x), static_cast<float>(slot.y), static_cast<float>(slot.z));
     light->SetSpotCutOff(static_cast<float>(slot.cutoff));
     light->SetSpotExponent(static_cast<float>(slot.exponent));
-    light->SpotDirection()->SetVector(slot.sdx, slot.sdy, slot.sdz);
+    SetVectorIfNew(light->SpotDirection(), static_cast<float>(slot.sdx), static_cast<float>(slot.sdy),
+                   static_cast<float>(slot.sdz));
     light->SetLightStyle(slot.style != 0 ? lsSpot : lsOmni);
 }
 
@@ -331,29 +334,37 @@ void TForm1::ProcessLights()
     std::iota(order.begin(), order.end(), 0);
     std::array<double, 20> distance;
     for (const int32_t slot : order) distance[slot] = GetDist(refx, refy, levellights[slot].x, levellights[slot].y);
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return distance[a] < distance[b]; });
-    std::stable_partition(order.begin(), order.end(), [](int32_t slot) { return levellights[slot].persists; });
+    // The persisting slots first, each part nearest first and equal distances in slot order: the order a stable
+    // sort by distance and then a stable move of the persisting slots to the front give, without the buffers
+    // those take on every frame of the main menu.
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        const bool pa = levellights[a].persists, pb = levellights[b].persists;
+        if (pa != pb) return pa;
+        if (distance[a] != distance[b]) return distance[a] < distance[b];
+        return a < b;
+    });
 
     const lcell& cell = PlayerCell();
-    std::vector<int32_t> chosen;
+    std::array<int32_t, cSceneLights> chosen{};
+    int32_t count = 0;
     for (const int32_t slot : order) {
-        if (static_cast<int32_t>(chosen.size()) == cSceneLights) break;
+        if (count == cSceneLights) break;
         const lightslot& light = levellights[slot];
         if (light.external && !cell.outdoors) continue;
         if (light.lgroup != cell.lgroup || !light.shining) continue;
-        chosen.push_back(slot);
+        chosen[static_cast<std::size_t>(count++)] = slot;
     }
     if (lightreport) {
         TMessageBoxRequest request;
         request.Caption = Application ? Application->Title() : std::string();
-        request.Text = LightReport(order, chosen);
+        request.Text = LightReport(order, std::vector<int32_t>(chosen.begin(), chosen.begin() + count));
         ShowMessageBox(request);
         lightreport = false;
     }
 
     mainlight = -1;
     for (int32_t k = 0; k < cSceneLights; ++k) {
-        if (k >= static_cast<int32_t>(chosen.size())) {
+        if (k >= count) {
             scenelights[k]->SetShining(false);
             continue;
         }

@@ -312,6 +312,24 @@ TEST_F(SceneLights, PersistingSlotsComeFirstThenTheNearestInAStableOrder)
     EXPECT_EQ(mainlight, 17);
 }
 
+TEST_F(SceneLights, PersistingSlotsAreOrderedByDistanceAmongThemselves)
+{
+    // From (210, 210): slot 12 persists 30 away, slot 5 persists 10 away, slot 8 persists 10 away after slot 5,
+    // and slot 1, the nearest of all, does not persist.
+    levellights[12].x = 240;
+    levellights[12].y = 210;
+    levellights[5].x = 200;
+    levellights[5].y = 210;
+    levellights[8].x = 210;
+    levellights[8].y = 220;
+    levellights[1].x = 211;
+    levellights[1].y = 210;
+    for (const int32_t slot : {12, 5, 8}) levellights[slot].persists = true;
+    form->ProcessLights();
+    EXPECT_EQ(Chosen(), (std::vector<int32_t>{5, 8, 12, 1, 0, 2, 3}));
+    EXPECT_EQ(mainlight, 5);
+}
+
 TEST_F(SceneLights, SlotsOfOtherGroupsDarkOrOutdoorLightsIndoorsAreSkipped)
 {
     levellights[0].external = true;
