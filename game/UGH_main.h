@@ -232,6 +232,10 @@ bool TextureOrDDSExists(const std::string& base);
 // without shader or second texture, drawn opaque or blended by an alpha that is 1 everywhere (its colour's and every
 // pixel's of its picture). Such objects cover each other the same in any order.
 bool PaintsOpaque(TGLMaterial& material);
+// A library material's picture drawn at least width x height pixels is only ever magnified, and needs none of its
+// smaller copies: its mipmapping filter gives way to the plain one of the same kind, which draws the same pixels
+// without the renderer choosing a copy for each of them. A larger picture keeps its filter.
+void SkipMipmapsWhenMagnified(TGLMaterial& material, int32_t width, int32_t height);
 // The catalogue's status line: "Loading: " and the stage text strarr[stageText], both localised.
 std::string CatalogueStatus(int32_t stageText);
 // The first id from first on for which exists does not hold, at most limit: the ids below it follow one another.

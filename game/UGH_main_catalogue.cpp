@@ -176,6 +176,9 @@ void TForm1::preparehudpictures()
     // Over the whole view: a picture that lets nothing through gives, blended, the pixels it replaces, and costs
     // the renderer less drawn without blending.
     if (PaintsOpaque(*trbg->Material())) trbg->Material()->GetLibMaterial()->Material()->SetBlendingMode(bmOpaque);
+    // Stretched over a view of at least the smallest client area, the darkening's small picture is only magnified.
+    const TPoint smallest = MinimumClientSize(0, 0);
+    SkipMipmapsWhenMagnified(*trbg->Material(), smallest.X, smallest.Y);
 
     for (const char* name : {"sframe_1", "sframe_2", "sframe_3", "iico_misc", "iico_bow", "iico_sword",
                              "iico_shield", "iico_wand", "iico_helm"})

@@ -148,6 +148,28 @@ bool PaintsOpaque(TGLMaterial& material)
     return opaque;
 }
 
+void SkipMipmapsWhenMagnified(TGLMaterial& material, int32_t width, int32_t height)
+{
+    TGLLibMaterial* lib = material.GetLibMaterial();
+    if (!lib) return;
+    TGLTexture& texture = *lib->Material()->Texture();
+    const TGLTextureImage* image = texture.Image();
+    if (!image || image->Width() <= 0 || image->Width() > width || image->Height() <= 0 || image->Height() > height)
+        return;
+    switch (texture.MinFilter()) {
+    case miNearestMipmapNearest:
+    case miNearestMipmapLinear:
+        texture.SetMinFilter(miNearest);
+        break;
+    case miLinearMipmapNearest:
+    case miLinearMipmapLinear:
+        texture.SetMinFilter(miLinear);
+        break;
+    default:
+        break;
+    }
+}
+
 std::string CatalogueStatus(int32_t stageText)
 {
     return strarr[149] + ": " + strarr[stageText];

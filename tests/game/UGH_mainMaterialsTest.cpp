@@ -122,6 +122,34 @@ TEST_F(MaterialCatalogue, MaterialSettings)
     EXPECT_EQ(Texture("nodeflm")->Compression(), tcDefault);
 }
 
+TEST_F(MaterialCatalogue, APictureOnlyMagnifiedDrawsWithoutMipmaps)
+{
+    Picture<TTGAImage>("textures/hq/small.tga", 64);
+    Picture<TTGAImage>("textures/hq/large.tga", 128);
+    struct TCase {
+        const char* picture;
+        TGLMinFilter before, after;
+    } const cases[] = {
+        {"small", miLinearMipmapLinear, miLinear},
+        {"small", miLinearMipmapNearest, miLinear},
+        {"small", miNearestMipmapLinear, miNearest},
+        {"small", miNearestMipmapNearest, miNearest},
+        {"small", miNearest, miNearest}, // the poor quality's filter has no mipmaps to skip
+        {"large", miLinearMipmapLinear, miLinearMipmapLinear}, // wider than the view: it may be drawn smaller
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.picture) + " from filter " + std::to_string(c.before));
+        const std::string mn = std::string(c.picture) + std::to_string(c.before);
+        Add(std::string("hq\\") + c.picture + ".tga", mn);
+        Texture(mn)->SetMinFilter(c.before);
+        TGLMaterial shown(nullptr);
+        shown.SetMaterialLibrary(form->matlib);
+        shown.SetLibMaterialName(mn);
+        SkipMipmapsWhenMagnified(shown, 100, 64);
+        EXPECT_EQ(Texture(mn)->MinFilter(), c.after);
+    }
+}
+
 TEST_F(MaterialCatalogue, UnreadablePicturesGoOnWithoutTexture)
 {
     folder.Write("textures/hq/broken.tga", "not a picture");
