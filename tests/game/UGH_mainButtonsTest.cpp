@@ -247,7 +247,7 @@ TEST_F(Buttons, TheCharacterScreenLaysItsButtonsOutAroundItsBackground)
         int32_t id, x, y, w, h;
     } cases[] = {
         {0, 610, 130, 150, 40}, // right edge 700 - 75 - 15
-        {37, 100, 80, 25, 25},  // on the left edge, beside the name
+        {37, 100, 88, 25, 25},  // on the left edge, beside the name, at the middle of its 16-pixel line
         {23, 807, 713, 100, 100}, // the space right of the screen has its middle at 862
         {24, 917, 713, 100, 100},
         {25, 707, 683, 60, 25},
