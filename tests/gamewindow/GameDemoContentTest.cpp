@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -197,6 +198,65 @@ TEST_F(GameDemoContent, EveryLevelsExitIsReachedByTheWaysAPlayerSees)
         EXPECT_NE(way.Cell(goal).spritename, "0") << "nothing marks the way out at " << goal.first << ", " << goal.second;
     }
     EXPECT_EQ(levels, 5);
+}
+
+// The compass words of the texts that show the way agree with the level a player walks: on the minimap the
+// first row is drawn at the bottom and a left turn from the way east faces the next row, so rows grow to the
+// north. Each phrase names where one marked cell lies from another (the nearest with that sprite); the levels
+// once said south for north on every sign, and a player walked away from the stair.
+TEST_F(GameDemoContent, TheSignsCompassWordsAgreeWithTheirLevels)
+{
+    struct TWay {
+        const char* level;
+        const char* text;
+        const char* phrase;
+        const char* direction;
+        const char* from;
+        const char* to;
+    };
+    const TWay ways[] = {
+        {"startmap", "txt_2", "North: the courtyard", "north", "spr_sign", "mark_exit"},
+        {"map_0", "txt_36", "south-east of this sign", "south-east", "spr_sign", "spr_lever"},
+        {"map_0", "txt_36", "north of this sign", "north", "spr_sign", "mark_portal"},
+        {"map_2", "txt_4", "north-east corner", "north-east", "spr_sign", "mark_exit"},
+        {"map_2", "journal\\jrn_4", "north-east corner", "north-east", "spr_sign", "mark_exit"},
+        {"map_3", "txt_34", "room north of this sign", "north", "spr_sign", "mark_exit"},
+    };
+    const char* const compass[8] = {"east", "north-east", "north", "north-west",
+                                    "west", "south-west", "south", "south-east"};
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(std::string(way.level) + " " + way.text + ": " + way.phrase);
+        const TLevelData level = ReadMapFile(GamePath(std::string("\\levels\\") + way.level + ".map"));
+        std::vector<TCell> from, to;
+        for (int32_t x = 0; x <= level.mapmaxx; ++x)
+            for (int32_t y = 0; y <= level.mapmaxy; ++y) {
+                if (level.levelgrid[x][y].spritename == way.from) from.push_back({x, y});
+                if (level.levelgrid[x][y].spritename == way.to) to.push_back({x, y});
+            }
+        ASSERT_EQ(from.size(), 1u);
+        ASSERT_FALSE(to.empty());
+        const auto distance = [&](TCell cell) {
+            return std::hypot(cell.first - from[0].first, cell.second - from[0].second);
+        };
+        const TCell target = *std::min_element(to.begin(), to.end(), [&](TCell a, TCell b) {
+            return distance(a) < distance(b);
+        });
+        const double angle = std::atan2(target.second - from[0].second, target.first - from[0].first);
+        const int32_t sector = (static_cast<int32_t>(std::lround(angle / (std::acos(-1.0) / 4))) + 8) % 8;
+
+        EXPECT_EQ(compass[sector], std::string(way.direction));
+        std::string phrase = way.phrase;
+        std::transform(phrase.begin(), phrase.end(), phrase.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        EXPECT_NE(phrase.find(way.direction), std::string::npos);
+
+        TLineBuffer lines;
+        lines.LoadFromFile(GamePath(std::string("\\text\\en\\") + way.text + ".txt"));
+        std::string text = lines.Text();
+        std::replace(text.begin(), text.end(), '\r', ' ');
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        EXPECT_NE(text.find(way.phrase), std::string::npos) << text;
+    }
 }
 
 TEST_F(GameDemoContent, TheContentIsReadWithItsNameOverrides)
