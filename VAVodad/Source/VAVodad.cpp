@@ -159,11 +159,6 @@ void TGLBaseSceneObject::DeleteChildCameras()
 // ---------------------------------------------------------------------------------------------------------
 // Tree
 
-TGLBaseSceneObject* TGLBaseSceneObject::Children(int32_t Index) const
-{
-    return Kids().Items(Index);
-}
-
 int32_t TGLBaseSceneObject::IndexOfChild(TGLBaseSceneObject* aChild) const
 {
     return Kids().IndexOf(aChild);
@@ -759,6 +754,7 @@ const TMatrix4f* TGLBaseSceneObject::AbsoluteMatrixAsAddress()
             absolute = FLocalMatrix;
         FChanges.Exclude(ocAbsoluteMatrix);
         FChanges.Include(ocInvAbsoluteMatrix);
+        FAbsoluteSphereStale = true;
     }
     return &FAbsoluteMatrix[0];
 }
@@ -1332,32 +1328,42 @@ THmgBoundingBox TGLBaseSceneObject::BoundingBoxOfChildrenEx()
 
 THmgBoundingBox TGLBaseSceneObject::BoundingBoxIncludingChildrenEx()
 {
-    if (FBBChanges.Contains(oBBcStructure) || FBBChanges.Contains(oBBcChild)) {
-        const THmgBoundingBox personal = BoundingBoxPersonalUnscaledEx();
-        const THmgBoundingBox children = BoundingBoxOfChildrenEx();
-        if (!HmgBoxIsNull(personal)) {
-            FBoundingBoxIncludingChildren = personal;
-            if (!HmgBoxIsNull(children))
-                HmgBoxInclude(FBoundingBoxIncludingChildren, children, FBoundingBoxIncludingChildren);
-        } else {
-            FBoundingBoxIncludingChildren = children;
-        }
-        const TAABB extent = HmgBoxToAABB(FBoundingBoxIncludingChildren);
-        double radius2 = 0;
-        for (int i = 0; i < 3; ++i) {
-            FBoundingSphereIncludingChildren.V[i] = (extent.Min.V[i] + extent.Max.V[i]) / 2;
-            const double half = (double(extent.Max.V[i]) - extent.Min.V[i]) / 2;
-            radius2 += half * half;
-        }
-        FBoundingSphereIncludingChildren.W = static_cast<float>(std::sqrt(radius2));
-    }
+    if (!FBBChanges.Empty()) UpdateBoundingVolumes();
     return FBoundingBoxIncludingChildren;
 }
 
-TVector4f TGLBaseSceneObject::BoundingSphereIncludingChildrenEx()
+void TGLBaseSceneObject::UpdateBoundingVolumes()
 {
-    BoundingBoxIncludingChildrenEx();
-    return FBoundingSphereIncludingChildren;
+    const THmgBoundingBox personal = BoundingBoxPersonalUnscaledEx();
+    const THmgBoundingBox children = BoundingBoxOfChildrenEx();
+    if (!HmgBoxIsNull(personal)) {
+        FBoundingBoxIncludingChildren = personal;
+        if (!HmgBoxIsNull(children))
+            HmgBoxInclude(FBoundingBoxIncludingChildren, children, FBoundingBoxIncludingChildren);
+    } else {
+        FBoundingBoxIncludingChildren = children;
+    }
+    const TAABB extent = HmgBoxToAABB(FBoundingBoxIncludingChildren);
+    double radius2 = 0;
+    for (int i = 0; i < 3; ++i) {
+        FBoundingSphereIncludingChildren.V[i] = (extent.Min.V[i] + extent.Max.V[i]) / 2;
+        const double half = (double(extent.Max.V[i]) - extent.Min.V[i]) / 2;
+        radius2 += half * half;
+    }
+    FBoundingSphereIncludingChildren.W = static_cast<float>(std::sqrt(radius2));
+    FAbsoluteSphereStale = true;
+}
+
+void TGLBaseSceneObject::UpdateAbsoluteBoundingSphere()
+{
+    const TMatrix4f& m = *AbsoluteMatrixAsAddress();
+    const TVector4f& local = BoundingSphereIncludingChildrenEx();
+    double stretch2 = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) stretch2 += double(m.V[i].V[j]) * m.V[i].V[j];
+    FAbsoluteBoundingSphere = Transformed(TVector4f{{{local.X, local.Y, local.Z, 1}}}, m);
+    FAbsoluteBoundingSphere.W = static_cast<float>(local.W * std::sqrt(stretch2));
+    FAbsoluteSphereStale = false;
 }
 
 TAABB TGLBaseSceneObject::AxisAlignedBoundingBoxEx()

@@ -132,6 +132,10 @@ public:
     // a descendant's own fields; so that an object reached a few siblings later finds it in the cache. Touches
     // nothing itself.
     void PrefetchWalkedFields() const;
+    // The same for a ray cast, which reads one line of the objects it passes (the flags and the absolute bounding
+    // sphere); further ahead, as it spends less time on each.
+    void PrefetchRayCastFields() const;
+    static constexpr int32_t cRayCastPrefetchAhead = 8;
     // How many siblings ahead of the one being reached their fields are asked for: enough to cover the memory's
     // latency with the work on the ones between.
     static constexpr int32_t cPrefetchAhead = 4;
@@ -141,7 +145,7 @@ public:
     virtual void SetScene(IVAVodadScene* Value);
     int32_t Count() const { return Kids().Count(); }
     // Checked: an index out of range raises the list-index error.
-    TGLBaseSceneObject* Children(int32_t Index) const;
+    TGLBaseSceneObject* Children(int32_t Index) const { return Kids().Items(Index); }
     int32_t IndexOfChild(TGLBaseSceneObject* aChild) const;
     bool HasSubChildren() const;
     // Case-insensitive. Unless ownChildrenOnly, a match found in a child's subtree (children in index order)
@@ -331,7 +335,21 @@ public:
     THmgBoundingBox BoundingBoxOfChildrenEx();
     THmgBoundingBox BoundingBoxIncludingChildrenEx();
     // The sphere around BoundingBoxIncludingChildrenEx, in the same local space: the centre, the radius in W.
-    TVector4f BoundingSphereIncludingChildrenEx();
+    const TVector4f& BoundingSphereIncludingChildrenEx()
+    {
+        if (!FBBChanges.Empty()) UpdateBoundingVolumes();
+        return FBoundingSphereIncludingChildren;
+    }
+    // That sphere placed by the absolute matrix: the centre in world space, the radius grown by the most the
+    // matrix can stretch a length (the root of the sum of the squares of its 3 x 3 part), so that it holds the
+    // box in world space. Kept until the matrix or the boxes change: a ray cast tests every object it passes
+    // with it, reading one cache line of the object.
+    const TVector4f& AbsoluteBoundingSphereEx()
+    {
+        if (FAbsoluteSphereStale || FChanges.Contains(ocAbsoluteMatrix) || !FBBChanges.Empty())
+            UpdateAbsoluteBoundingSphere();
+        return FAbsoluteBoundingSphere;
+    }
     TAABB AxisAlignedBoundingBoxEx();
     TAABB AxisAlignedBoundingBoxAbsoluteEx();
     virtual THmgBoundingBox CalculateBoundingBoxPersonalUnscaled();
@@ -427,6 +445,9 @@ private:
     // Refuses nil and this object's ancestors (and itself).
     void CheckNewChild(TGLBaseSceneObject* AChild) const;
     void DetachFromTree();
+    // Recomputes the stale cached boxes and the sphere around them.
+    void UpdateBoundingVolumes();
+    void UpdateAbsoluteBoundingSphere();
     // RenderChildren's drawing of a range of more than one child, in the sorting order in force.
     void RenderChildrenSorted(int32_t firstChildIndex, int32_t lastChildIndex, TGLRenderContextInfo& rci);
 
@@ -448,6 +469,11 @@ private:
     bool FDetached = false;        // the pre-destroy detachment ran
     TGLObjectsSorting FObjectsSorting = osInherited;
     TGLVisibilityCulling FVisibilityCulling = vcInherited;
+    // FAbsoluteBoundingSphere needs computing: the absolute matrix or the cached boxes changed since.
+    bool FAbsoluteSphereStale = true;
+    // AbsoluteBoundingSphereEx's sphere, on this line with the flags: a ray cast rejects an object from this line
+    // alone.
+    TVector4f FAbsoluteBoundingSphere{};
     // The display list's name as GetHandle last found it, for that context and handle revision.
     uint32_t FListName = 0;
     uint32_t FListRevision = 0;
@@ -461,8 +487,6 @@ private:
     mutable int32_t FChildHoles = 0;
     mutable int32_t FIndexHint = -1; // this object's place in its parent's list, when nothing moved it since
     std::unique_ptr<TGLBehaviours> FGLBehaviours;
-    // Centre and radius of the sphere around the object's box with its children, read by ray casts.
-    TVector4f FBoundingSphereIncludingChildren{};
     // Each matrix on a cache line of its own.
     alignas(64) TMatrix4f FAbsoluteMatrix[2]{}; // the absolute matrix and its inverse
     TMatrix4f FLocalMatrix;
@@ -481,7 +505,14 @@ private:
     THmgBoundingBox FBoundingBoxPersonalUnscaled;
     THmgBoundingBox FBoundingBoxOfChildren;
     THmgBoundingBox FBoundingBoxIncludingChildren;
+    // Centre and radius of the sphere around that box.
+    TVector4f FBoundingSphereIncludingChildren{};
 };
+
+inline void TGLBaseSceneObject::PrefetchRayCastFields() const
+{
+    __builtin_prefetch(&FChanges);
+}
 
 inline void TGLBaseSceneObject::PrefetchWalkedFields() const
 {

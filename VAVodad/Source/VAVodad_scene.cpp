@@ -33,33 +33,25 @@ TVector4f WithW(TVector4f v, float w)
 // The distance mode the driver had before the first default fog; -1 until read.
 int32_t vDefaultFogDistanceMode = -1;
 
-// Whether the ray (from origin along direction, not behind it) can meet what lies in the local sphere that m
-// places (the centre, the radius in W): the radius grows by the most m can stretch a length (the root of the
-// sum of the squares of its 3 x 3 part). Much cheaper than an object's box in world space, which the ray cast
-// builds only for the objects this lets through.
-bool RayMayMeetSphere(const TVector3f& origin, const TVector3f& direction, const TVector4f& sphere,
-                      const TMatrix4f& m)
+// Whether the ray (from origin along direction, not behind it) can meet the sphere (the centre, the radius in W);
+// direction2 is the squared length of direction. Much cheaper than an object's box in world space, which the ray
+// cast builds only for the objects this lets through.
+bool RayMayMeetSphere(const TVector3f& origin, const TVector3f& direction, double direction2, const TVector4f& sphere)
 {
-    double stretch2 = 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) stretch2 += double(m.V[i].V[j]) * m.V[i].V[j];
-    const TVector4f placed = Transformed(TVector4f{{{sphere.X, sphere.Y, sphere.Z, 1}}}, m);
     double toCentre[3];
     double along = 0;
-    double length2 = 0;
     for (int i = 0; i < 3; ++i) {
-        toCentre[i] = double(placed.V[i]) - origin.V[i];
+        toCentre[i] = double(sphere.V[i]) - origin.V[i];
         along += toCentre[i] * direction.V[i];
-        length2 += double(direction.V[i]) * direction.V[i];
     }
-    const double t = along > 0 && length2 > 0 ? along / length2 : 0; // the nearest point of the ray
+    const double t = along > 0 && direction2 > 0 ? along / direction2 : 0; // the nearest point of the ray
     double miss2 = 0;
     for (int i = 0; i < 3; ++i) {
         const double d = toCentre[i] - t * direction.V[i];
         miss2 += d * d;
     }
     // A little room for the rounding of single precision; the box test that follows is exact.
-    return miss2 <= double(sphere.W) * sphere.W * stretch2 * (1 + 1e-4) + 1e-6;
+    return miss2 <= double(sphere.W) * sphere.W * (1 + 1e-4) + 1e-6;
 }
 
 } // namespace
@@ -428,20 +420,22 @@ void TVAVodad::RayCastChildren(TGLBaseSceneObject* anObject, const TVector4f& ra
 {
     const TVector3f origin = Affine(rayStart);
     const TVector3f direction = Affine(rayVector);
+    const double direction2 = AffineDistanceSquared(direction, TVector3f{});
+    // The count is read again each round: an object's own test may change the tree.
     for (int32_t i = 0; i < anObject->Count(); ++i) {
-        const int32_t ahead = i + TGLBaseSceneObject::cPrefetchAhead;
-        if (ahead < anObject->Count()) anObject->Children(ahead)->PrefetchWalkedFields();
+        const int32_t ahead = i + TGLBaseSceneObject::cRayCastPrefetchAhead;
+        if (ahead < anObject->Count()) anObject->Children(ahead)->PrefetchRayCastFields();
         TGLBaseSceneObject* child = anObject->Children(i);
-        if (!child->Visible()) continue;
-        if (!RayMayMeetSphere(origin, direction, child->BoundingSphereIncludingChildrenEx(),
-                              *child->AbsoluteMatrixAsAddress()))
+        // The cached sphere rejects nearly every object a ray passes, from one line of the object; the box in world
+        // space is built only for those it lets through, and the object's own test runs only where the box is met
+        // nearer than the best.
+        if (!RayMayMeetSphere(origin, direction, direction2, child->AbsoluteBoundingSphereEx()) || !child->Visible())
             continue;
         const TAABB box = child->AxisAlignedBoundingBoxAbsoluteEx();
         float tNear = 0;
         float tFar = 0;
         if (!RayIntersectAABB(origin, direction, box, tNear, tFar)) continue;
-        const float nearDist2 =
-            static_cast<float>(tNear * tNear * AffineDistanceSquared(direction, TVector3f{}));
+        const float nearDist2 = static_cast<float>(tNear * tNear * direction2);
         if (nearDist2 > bestDist2 && !AABBContainsPoint(rayStart, box)) continue;
         TVector4f point{};
         TVector4f normal{};
@@ -454,7 +448,8 @@ void TVAVodad::RayCastChildren(TGLBaseSceneObject* anObject, const TVector4f& ra
                 if (intersectNormal) *intersectNormal = normal;
             }
         }
-        RayCastChildren(child, rayStart, rayVector, intersectPoint, intersectNormal, bestDist2, bestObject);
+        if (child->Count() > 0)
+            RayCastChildren(child, rayStart, rayVector, intersectPoint, intersectNormal, bestDist2, bestObject);
     }
 }
 

@@ -4,6 +4,7 @@
 
 
 #include "ComponentStreams.h"
+#include "GLObjects.h"
 #include "GLPersistentClasses.h"
 #include "GLVectorGeometry.h"
 #include "Streams.h"
@@ -244,6 +245,77 @@ TEST_F(Scene, RayCastFindsTheNearestVisibleObject)
     HmgSubtract(outlying->AbsolutePosition(), start, toOutlying);
     HmgNormalizeInPlace(toOutlying);
     EXPECT_EQ(FScene->RayCastIntersect(start, toOutlying), outlying);
+}
+
+// The ray cast keeps each object's sphere in world space between casts: every change that moves what an object
+// covers (its place, its parent's, its scale, a new child) must reach the next cast.
+TEST_F(Scene, RayCastFollowsMovesScalesAndNewChildren)
+{
+    TGLBaseSceneObject* root = FScene->Objects();
+    const TVector4f start{{{0, 0, 0, 1}}};
+    const TVector4f down{{{0, 0, -1, 0}}};
+    auto* box = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(root);
+    box->Position()->SetPoint(5, 0, -10);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), nullptr);
+    // Whatever reads the new matrix before the cast (here the object's place) leaves the sphere to the cast.
+    box->Position()->SetPoint(0, 0, -10);
+    EXPECT_EQ(box->AbsolutePosition().X, 0);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), box);
+    box->Position()->SetPoint(5, 0, -10);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), nullptr);
+
+    // Below a parent: the parent's move carries the child onto the ray.
+    auto* group = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(root);
+    group->Position()->SetPoint(0, 0, 5);
+    auto* inner = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(group);
+    inner->Position()->SetPoint(7, 0, -17);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), nullptr);
+    group->Position()->SetPoint(-7, 0, 5);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), inner);
+    group->SetVisible(false);
+
+    // Grown by its scale: at 8 the object (x from -1 to 7) reaches the ray, its own sphere of radius 6.9 too.
+    box->Position()->SetPoint(3, 0, -10);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), nullptr);
+    box->Scale()->SetVector(8, 8, 8);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), box);
+    box->SetVisible(false);
+
+    // A child that comes later widens its parent's sphere, which the cast has kept from before.
+    auto* holder = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(root);
+    holder->Position()->SetPoint(20, 0, -10);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), nullptr);
+    auto* late = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(holder);
+    late->Position()->SetPoint(-20, 0, 0);
+    // The boxes read before the cast, so that it finds them current.
+    EXPECT_LE(holder->AxisAlignedBoundingBoxAbsoluteEx().Min.X, 0);
+    EXPECT_EQ(FScene->RayCastIntersect(start, down), late);
+}
+
+// The quick test before an object's own must let through every ray that meets the object in world space, however
+// its matrix stretches it: a cube six long along its own Z, turned to lie along X, is met up to x = 3 and no further.
+TEST_F(Scene, RayCastMeetsTheEndsOfAStretchedTurnedCube)
+{
+    auto* cube = TGLBaseSceneObject::CreateAsChild<TGLCube>(FScene->Objects());
+    cube->Position()->SetPoint(0, 0, -10);
+    cube->Scale()->SetVector(1, 1, 6);
+    cube->Direction()->SetVector(1, 0, 0);
+    const TVector4f down{{{0, 0, -1, 0}}};
+    struct TCase {
+        float X;
+        bool Hit;
+    };
+    for (const TCase& c : {TCase{0, true}, TCase{2.9f, true}, TCase{-2.9f, true}, TCase{3.1f, false},
+                           TCase{-3.1f, false}}) {
+        SCOPED_TRACE(c.X);
+        TVector4f point{};
+        TGLBaseSceneObject* hit = FScene->RayCastIntersect(TVector4f{{{c.X, 0, 0, 1}}}, down, &point);
+        EXPECT_EQ(hit, c.Hit ? cube : nullptr);
+        if (c.Hit) {
+            EXPECT_NEAR(point.X, c.X, 1e-4);
+            EXPECT_NEAR(point.Z, -9.5, 1e-4);
+        }
+    }
 }
 
 TEST_F(Scene, StreamRoundTripKeepsTheTreeAndTheBuffersCamera)
