@@ -10,6 +10,7 @@
 #include "TextEncoding.h"
 #include "UGH_tables.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,8 @@ public:
     // Writes the lines, each ended by CR LF, as UTF-8; the old file is replaced only by a complete new one.
     void SaveToFile(const std::string& fileName) const;
     void Clear();
+    // Room for that many bytes of text, so that a writer that knows about how much it writes grows it once.
+    void Reserve(std::size_t bytes);
 
     int Count() const { return FCount; }
     std::string_view Line(int line) const;
@@ -57,10 +60,23 @@ public:
     std::string LineMessage(int line, std::string_view reason) const;
     [[noreturn]] void LineError(int line, std::string_view reason) const;
 
-    void WriteIntLine(int32_t value);
+    // The integer and Boolean lines are written here, so that a writer's loop over hundreds of thousands of them
+    // makes no call for each.
+    void WriteIntLine(int32_t value)
+    {
+        char line[16];
+        char* end = std::to_chars(line, line + sizeof line - 2, value).ptr;
+        *end++ = '\r';
+        *end++ = '\n';
+        FText.append(line, end);
+    }
     // Non-finite values are written as 0, so that the file reads back.
     void WriteFloatLine(double value);
-    void WriteBoolLine(bool value);
+    void WriteBoolLine(bool value)
+    {
+        static constexpr char cTrue[] = "-1\r\n", cFalse[] = "0\r\n";
+        value ? FText.append(cTrue, 4) : FText.append(cFalse, 3);
+    }
     // Line breaks inside the text would start new lines and shift every value after them: they become blanks.
     void WriteTextLine(std::string_view value);
 

@@ -4,7 +4,6 @@
 #include "GLApplicationFileIO.h"
 #include "Streams.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -102,6 +101,11 @@ void TLineBuffer::Clear()
     SetText("", "");
 }
 
+void TLineBuffer::Reserve(std::size_t bytes)
+{
+    FText.reserve(bytes);
+}
+
 std::string_view TLineBuffer::Line(int line) const
 {
     if (line < 0 || line >= FCount) return {};
@@ -163,23 +167,10 @@ std::string_view TLineBuffer::ValueLine(int line) const
     return Line(line);
 }
 
-void TLineBuffer::WriteIntLine(int32_t value)
-{
-    char digits[16];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    FText.append(digits, result.ptr);
-    FText.append("\r\n");
-}
-
 void TLineBuffer::WriteFloatLine(double value)
 {
     FText.append(std::isfinite(value) ? FloatToStr(value) : "0");
     FText.append("\r\n");
-}
-
-void TLineBuffer::WriteBoolLine(bool value)
-{
-    FText.append(value ? "-1\r\n" : "0\r\n");
 }
 
 void TLineBuffer::WriteTextLine(std::string_view value)

@@ -656,14 +656,27 @@ namespace {
 void WriteMapFile(const std::string& fileName, bool saveb, const TMapProgress& progress)
 {
     TLevelBusy busy(true);
-    const TLevelData level = saveb ? DesignedLevelData() : CurrentLevelData();
+    // The editor's save writes the level as designed, made apart from the state of play. The game's writes the
+    // level in play: its globals are lent for the writing rather than copied, and are back in place while progress
+    // runs.
+    std::optional<TLend> lend;
+    std::optional<TLevelData> designed;
+    if (saveb) designed.emplace(DesignedLevelData());
+    else lend.emplace();
+    const TLevelData& level = designed ? *designed : LentLevel();
     if (const auto fault = HeaderFault(level)) throw EGameDataError(fileName + ": " + fault->Reason);
     const std::function<void()> step = [&] {
-        if (progress) progress(level.mapname);
+        if (!progress) return;
+        const std::string name = level.mapname;
+        std::optional<TLend> back;
+        if (lend) back.emplace();
+        progress(name);
     };
     step();
 
     TLineBuffer buffer;
+    // A cell's 42 lines take about 4 bytes each; the sections after the cells are small beside them.
+    buffer.Reserve(std::size_t(level.mapmaxx + 1) * std::size_t(level.mapmaxy + 1) * 42 * 4 + 65536);
     buffer.WriteIntLine(cMapVersion);
     buffer.WriteTextLine(level.mapid);
     WriteRecord<TLevelData>(buffer, level, cHeaderFields);

@@ -381,6 +381,36 @@ TEST_F(MapFiles, TheLoadScreenIsKeptAliveAfterEveryCellSpriteAndMesh)
     EXPECT_EQ(calls, 1 + 10 + 201 + 201);
 }
 
+// The writer reads the level where it lies, without a copy: the load screen, which may paint from the level, finds
+// it in place at every call, and the level is whole afterwards, also when the load screen fails.
+TEST_F(MapFiles, TheLevelStaysInPlaceForTheLoadScreenWhileItIsWritten)
+{
+    TLevelData level;
+    level.mapid = "m";
+    level.mapname = "The Mire";
+    level.mapmaxx = 3;
+    level.mapmaxy = 2;
+    level.levelgrid[2][1].spritename = "torch";
+    const std::string written = Save(level);
+    int calls = 0;
+    const TMapProgress look = [&](const std::string& name) {
+        ++calls;
+        EXPECT_EQ(name, "The Mire");
+        EXPECT_EQ(mapid, "m");
+        EXPECT_EQ(mapmaxx, 3);
+        EXPECT_EQ(levelgrid[2][1].spritename, "torch");
+    };
+    SaveMap(MapPath("b.map"), true, look);
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ(folder.Read("levels/b.map"), written);
+
+    const TMapProgress fail = [](const std::string&) { throw EGameDataError("the load screen failed"); };
+    EXPECT_THROW(SaveMap(MapPath("c.map"), true, fail), EGameDataError);
+    EXPECT_EQ(mapid, "m");
+    EXPECT_EQ(mapname, "The Mire");
+    EXPECT_EQ(levelgrid[2][1].spritename, "torch");
+}
+
 // The map editor hears of each map read, with whether the wall set changed, once the level is no longer busy;
 // a read that fails tells it nothing.
 TEST_F(MapFiles, TheEditorHearsOfReadsOnceTheLevelIsFree)
