@@ -2,7 +2,7 @@
 // player state's 14,000), beside writing the same six files' bytes plainly with std::ofstream and parsing the
 // same fields of them plainly (each file read whole, each line converted by its kind). WriteSaveSet (a fresh
 // folder, every file flushed, the exchange with the old set) is paired with the game's six writers alone, and
-// those with the plain bytes.
+// those with the plain bytes, written over the old files and written as durably as the writers write them.
 #include "UGH_data.h"
 
 #include "BenchBaseline.h"
@@ -15,6 +15,9 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +60,17 @@ std::string SavePath(const char* name)
     return (Folder() / "saves" / name).string();
 }
 
+// The six files of the saved game, by name.
+std::map<std::string, std::string> SavedBytes()
+{
+    std::map<std::string, std::string> bytes;
+    for (const char* name : cSaveFiles) {
+        std::ifstream in(SavePath(name), std::ios::binary);
+        bytes[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return bytes;
+}
+
 void BM_WriteSaveSet(benchmark::State& state)
 {
     Folder();
@@ -66,11 +80,7 @@ BENCHMARK(BM_WriteSaveSet)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSaveSetWrite(benchmark::State& state)
 {
-    std::map<std::string, std::string> bytes;
-    for (const char* name : cSaveFiles) {
-        std::ifstream in(SavePath(name), std::ios::binary);
-        bytes[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::map<std::string, std::string> bytes = SavedBytes();
     const std::filesystem::path plain = Folder() / "plain";
     std::filesystem::create_directories(plain);
     for (auto _ : state)
@@ -78,6 +88,30 @@ void BM_PlainSaveSetWrite(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSaveSetWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainSaveSetWrite);
+
+// The same bytes stored as the game's writers must store a file, plainly: each written to a new file beside its
+// old copy, flushed to the disk, renamed over it, and the folder flushed.
+void BM_PlainDurableSaveSetWrite(benchmark::State& state)
+{
+    const std::map<std::string, std::string> bytes = SavedBytes();
+    const std::filesystem::path plain = Folder() / "durable";
+    std::filesystem::create_directories(plain);
+    const int folder = ::open(plain.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state)
+        for (const auto& [name, text] : bytes) {
+            const std::string target = (plain / name).string();
+            const std::string temporary = target + ".new";
+            const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            benchmark::DoNotOptimize(::write(handle, text.data(), text.size()));
+            ::fsync(handle);
+            ::close(handle);
+            ::rename(temporary.c_str(), target.c_str());
+            ::fsync(folder);
+        }
+    ::close(folder);
+}
+BENCHMARK(BM_PlainDurableSaveSetWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainDurableSaveSetWrite);
 
 // The same six files from the game's writers straight into one folder: each still flushed as it replaces its old
 // copy, but no fresh folder, no removal of the last one and no exchange.
