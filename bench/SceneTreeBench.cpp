@@ -1,6 +1,7 @@
 // The scene tree's per-frame work on a tree of 10,000 leaves (fan-out 10, depth 4): recomputing every absolute
 // matrix after the root moved, beside a flat loop doing the same matrix products; and a progress pass over
-// the tree, beside a flat loop of virtual calls on as many objects.
+// the tree, beside a flat loop of virtual calls on as many objects. And a deep scene freed: a chain of groups, each
+// holding seven objects and the next group, at three sizes; items per second stay flat when freeing is linear.
 #include "GLVectorGeometry.h"
 #include "VAVodad.h"
 
@@ -112,5 +113,25 @@ void BM_FlatProgressCalls(benchmark::State& state)
 }
 BENCHMARK(BM_FlatProgressCalls);
 BENCHMARK_BASELINE(BM_SceneProgressPass, BM_FlatProgressCalls);
+
+// Built outside the timing: a scene whose objects hang in a chain of groups, one level per eight objects.
+void BM_SceneFreeDeep(benchmark::State& state)
+{
+    constexpr int kPerLevel = 8;
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* scene = new TVAVodad(nullptr);
+        TGLBaseSceneObject* group = scene->Objects();
+        for (int32_t i = 0; i < count; i += kPerLevel) {
+            for (int k = 1; k < kPerLevel; ++k) TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(group);
+            group = TGLBaseSceneObject::CreateAsChild<TGLBaseSceneObject>(group);
+        }
+        state.ResumeTiming();
+        Free(scene);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_SceneFreeDeep)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

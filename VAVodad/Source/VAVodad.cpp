@@ -130,7 +130,7 @@ void TGLBaseSceneObject::DetachFromTree()
 {
     if (FDetached) return;
     FDetached = true;
-    DeleteChildCameras();
+    if (!FSubtreeCleared) DeleteChildCameras();
     FGLObjectEffects.reset();
     FGLBehaviours.reset();
     FreeAndNil(FListHandle);
@@ -279,14 +279,19 @@ void TGLBaseSceneObject::ForgetScene()
 
 void TGLBaseSceneObject::DeleteChildren()
 {
-    DeleteChildCameras();
-    // The children's lights only: this object, a light itself perhaps, stays in the tree.
-    if (FScene)
-        for (int32_t i = 0; i < Count(); ++i) FScene->RemoveLights(Kids().Items(i));
+    // The whole subtree is cleared of cameras and light entries here, once: the children freed below do not walk
+    // their own subtrees again, so that freeing a tree costs the same for each object however deep it is.
+    if (!FSubtreeCleared) {
+        DeleteChildCameras();
+        // The children's lights only: this object, a light itself perhaps, stays in the tree.
+        if (FScene)
+            for (int32_t i = 0; i < Count(); ++i) FScene->RemoveLights(Kids().Items(i));
+    }
     while (Count() > 0) {
         TGLBaseSceneObject* child = Kids().Items(Count() - 1);
         Kids().Delete(Count() - 1);
         child->FParent = nullptr; // so it does not remove itself again
+        child->FSubtreeCleared = true;
         Free(child);
     }
     SetBBChanges(FBBChanges + TObjectBBChanges{oBBcChild});

@@ -467,6 +467,8 @@ private:
     bool FLocalMatrixForced = false;
     bool FChildrenCreated = false; // reordering children asserts until the first child came
     bool FDetached = false;        // the pre-destroy detachment ran
+    // Freed by its parent's DeleteChildren, which has cleared the whole subtree of cameras and light entries.
+    bool FSubtreeCleared = false;
     TGLObjectsSorting FObjectsSorting = osInherited;
     TGLVisibilityCulling FVisibilityCulling = vcInherited;
     // FAbsoluteBoundingSphere needs computing: the absolute matrix or the cached boxes changed since.
