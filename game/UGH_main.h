@@ -718,6 +718,9 @@ public:
     // The game buttons' frame pass: while a form shows, places its buttons around reqform (OK, second button,
     // journal paging, choices); otherwise hides 48, 49 and 40..45.
     void PlaceRequestFormButtons();
+    // Sizes the choice buttons 40..45 alike so that every choice text fits its button: wider buttons, up to the
+    // view's width less a margin, then the texts wrapped within them.
+    void FitChoiceTexts();
     // Block b4's form: reqform sized, placed and dressed for the request on screen with its title, text and
     // picture; hidden again once it is answered.
     void ProcessRequestForm();

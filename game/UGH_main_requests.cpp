@@ -266,8 +266,48 @@ void TForm1::PlaceRequestFormButtons()
     } else {
         hide(55, 58);
     }
+    if (choice) FitChoiceTexts();
     for (int32_t k = 0; k <= 5; ++k)
         place(40 + k, scrw / 2.0, y + h / 2 + 60.0 * (k + 1), choice && gbuttons[40 + k].caption != "-");
+}
+
+namespace {
+
+// A choice button is 600 pixels wide while its text fits with this much room; the buttons of a choice widen
+// together for a wider text, up to the view's width less a margin on each side.
+constexpr int32_t cChoiceWidth = 600, cChoicePadding = 40, cChoiceMargin = 20;
+
+// The pixel width of the widest of the text's lines (ended by CR or LF).
+int32_t WidestLine(TGLCustomBitmapFont& font, std::string_view text)
+{
+    int32_t widest = 0;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        widest = std::max(widest, font.CalcStringWidth(text.substr(start, end - start)));
+        start = end + 1;
+    }
+    return widest;
+}
+
+} // namespace
+
+void TForm1::FitChoiceTexts()
+{
+    if (!GLWindowsBitmapFont2) return;
+    TGLCustomBitmapFont& font = *GLWindowsBitmapFont2;
+    int32_t widest = 0;
+    for (int32_t id = 40; id <= 45; ++id)
+        if (gbuttons[id].caption != "-") widest = std::max(widest, WidestLine(font, gbuttons[id].caption));
+    const int32_t room = std::max(scrw - 2 * cChoiceMargin, 2 * cChoicePadding);
+    const int32_t width = std::min(std::max(widest + cChoicePadding, cChoiceWidth), room);
+    for (int32_t id = 40; id <= 45; ++id) {
+        gamebutton& button = gbuttons[id];
+        button.w = width;
+        // Wrapped once, the text fits from then on and is left as it is.
+        if (button.caption != "-" && WidestLine(font, button.caption) > width - cChoicePadding)
+            button.caption = WrapToWidth(button.caption, width - cChoicePadding,
+                                         [&font](std::string_view line) { return font.CalcStringWidth(line); });
+    }
 }
 
 // ---- Journal ----

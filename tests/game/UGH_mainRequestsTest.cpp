@@ -16,8 +16,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,6 +300,123 @@ TEST_F(Requests, TheFormsButtonsStandAroundIt)
     rfmode = false;
     form->PlaceRequestFormButtons();
     for (const int32_t id : {40, 45, 48, 49}) EXPECT_FALSE(gbuttons[id].visible) << id;
+}
+
+namespace {
+
+// The pixel width of the text's widest line and its count of lines, in the choice buttons' font.
+std::pair<int32_t, int32_t> TextExtent(TGLCustomBitmapFont& font, const std::string& text)
+{
+    int32_t widest = 0, lines = 0;
+    // A break that ends the text starts no line.
+    const size_t size = text.find_last_not_of("\r\n") + 1;
+    for (size_t start = 0; start <= size; ++lines) {
+        size_t end = std::min(text.find_first_of("\r\n", start), size);
+        widest = std::max(widest, font.CalcStringWidth(std::string_view(text).substr(start, end - start)));
+        if (end < size && text.compare(end, 2, "\r\n") == 0) ++end;
+        start = end + 1;
+    }
+    return {widest, lines};
+}
+
+// Every shown choice's text lies inside its button, which lies inside the view.
+void ExpectChoicesFit(TGLCustomBitmapFont& font)
+{
+    for (int32_t id = 40; id <= 45; ++id) {
+        const gamebutton& b = gbuttons[id];
+        if (!b.visible) continue;
+        SCOPED_TRACE(b.caption);
+        const auto [width, lines] = TextExtent(font, b.caption);
+        EXPECT_LE(width + 20, b.w);
+        EXPECT_LE(lines * font.CharHeight(), b.h);
+        EXPECT_GE(b.x - b.w / 2, 0);
+        EXPECT_LE(b.x + b.w / 2, scrw);
+    }
+}
+
+} // namespace
+
+TEST_F(Requests, AChoiceTextWiderThanItsButtonWidensEveryButtonThenWraps)
+{
+    form->prepareuiobjects();
+    form->definebutsets();
+    TGLCustomBitmapFont& font = *form->GLWindowsBitmapFont2;
+    const std::string word = "Whirlwind ";
+    std::string wide;
+    while (font.CalcStringWidth(wide) < 700) wide += word;
+    std::string wider;
+    while (font.CalcStringWidth(wider) < 2000) wider += word;
+    const struct {
+        std::string second;
+        int32_t w;
+        bool wrapped;
+    } cases[] = {
+        {"Silver arrow", 600, false},
+        {wide, font.CalcStringWidth(wide) + 40, false},
+        // No wider than the view less 20 pixels a side: the text breaks within the button.
+        {wider, 1024 - 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        for (int32_t id = 40; id <= 45; ++id) gbuttons[id].caption = "-";
+        gbuttons[40].caption = "Silver arrow";
+        gbuttons[41].caption = c.second;
+        OnScreen("x", 0, 25);
+        form->FrameBlockB4(0.01);
+        form->PlaceRequestFormButtons();
+        for (const int32_t id : {40, 41}) EXPECT_EQ(gbuttons[id].w, c.w) << id;
+        EXPECT_EQ(gbuttons[41].caption.find("\r\n") != std::string::npos, c.wrapped);
+        EXPECT_EQ(gbuttons[40].caption, "Silver arrow");
+        ExpectChoicesFit(font);
+        rfmode = false;
+    }
+}
+
+// Every choice the demo adventure offers, set up by its own script commands on the smallest and a common view.
+TEST_F(Requests, EveryChoiceOfTheDemoFitsItsButton)
+{
+    namespace fs = std::filesystem;
+    const fs::path sources(MIREFALL_DEMO_SOURCES);
+    fs::copy(sources / "text", folder.path / "text", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    form->prepareuiobjects();
+    form->definebutsets();
+    // The choice commands of each script that offers one, in their order.
+    std::vector<std::string> offers;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(sources / "levels")) {
+        if (entry.path().extension() != ".txt") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("ShowChoice") == std::string::npos) continue;
+        std::string script;
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find(';', at), text.size());
+            std::string command = text.substr(at, end - at);
+            std::erase_if(command, [](char c) { return c == '\r' || c == '\n'; });
+            for (const char* word : {"CleanChoice", "Choice ", "ImageCh ", "ShowChoice "})
+                if (command.starts_with(word)) script += command + ";";
+            at = end + 1;
+        }
+        offers.push_back(script);
+    }
+    ASSERT_GE(offers.size(), 3u);
+    TGLCustomBitmapFont& font = *form->GLWindowsBitmapFont2;
+    for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1024, 768}, std::pair{1280, 1024}}) {
+        scrw = w;
+        scrh = h;
+        for (const std::string& offer : offers) {
+            SCOPED_TRACE(std::to_string(w) + " " + offer);
+            form->readscript(TForm1::preparescript(offer, "choice_fit"));
+            form->DisplayRequestForm();
+            ASSERT_EQ(rfcase, 25);
+            form->FrameBlockB4(0.01);
+            form->PlaceRequestFormButtons();
+            int32_t shown = 0;
+            for (int32_t id = 40; id <= 45; ++id) shown += gbuttons[id].visible;
+            EXPECT_GE(shown, 2);
+            ExpectChoicesFit(font);
+            rfmode = false;
+        }
+    }
 }
 
 TEST_F(Requests, TheFormIsSizedAndDressedForItsCase)
