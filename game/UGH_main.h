@@ -1251,6 +1251,7 @@ public:
     TGLHUDSprite* reqform = nullptr;
     TGLHUDSprite* reqform_dark = nullptr;
     TGLHUDSprite* spellfound = nullptr; // the request's picture beside the form
+    TGLHUDSprite* founditemframe = nullptr; // the frame over a found item's picture
     TGLHUDText* rf_title = nullptr;
     TGLHUDText* rf_text = nullptr;
     TGLHUDSprite* usedcard = nullptr;

@@ -176,7 +176,7 @@ void TForm1::ProcessRequestForm()
     if (!rfmode) {
         if (reqform->Visible()) {
             for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{reqform, rf_text, rf_title,
-                                                                                      spellfound})
+                                                                                      spellfound, founditemframe})
                 object->SetVisible(false);
         }
         return;
@@ -223,6 +223,15 @@ void TForm1::ProcessRequestForm()
         SizeHUD(spellfound, rfcase == 99 ? height : height * 120 / 200, height);
         PlaceHUD(spellfound, reqform->Position()->X() + width / 2 + 5 + spellfound->Width() / 2,
                  reqform->Position()->Y());
+    }
+    // A found item's picture gets the item list's frame: a sword's or a bow's picture is its glyph on clear ground
+    // (worn, it stands behind the paper doll), so only the items drawn on a tile showed an edge.
+    const bool framed = picture && rfcase == 99;
+    founditemframe->SetVisible(framed);
+    if (framed) {
+        SetHUDMaterial(founditemframe, "sframe_1");
+        SizeHUD(founditemframe, spellfound->Width(), spellfound->Height());
+        PlaceHUD(founditemframe, spellfound->Position()->X(), spellfound->Position()->Y());
     }
 }
 

@@ -378,6 +378,7 @@ const TSceneRow cSceneTable[] = {
     {"reqform_dark", "dcrf", Make<TGLHUDSprite, &TForm1::reqform_dark>, {.Visible = false, .MatLib = true}},
     {"reqform", "dcrf", Make<TGLHUDSprite, &TForm1::reqform>, {.Visible = false, .MatLib = true}},
     {"spellfound", "dcrf", Make<TGLHUDSprite, &TForm1::spellfound>, {.Visible = false, .MatLib = true}},
+    {"founditemframe", "dcrf", Make<TGLHUDSprite, &TForm1::founditemframe>, {.Visible = false, .MatLib = true}},
     {"dcrff", "", Make<TGLDummyCube, &TForm1::dcrff>},
     {"rf_title", "dcrff", Make<TGLHUDText, &TForm1::rf_title>, {.Visible = false, .Font = 1}},
     {"rf_text", "dcrff", Make<TGLHUDText, &TForm1::rf_text>, {.Visible = false, .Font = 2}},

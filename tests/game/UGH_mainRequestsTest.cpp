@@ -3,6 +3,8 @@
 // own.
 #include "UGH_main.h"
 
+#include "DemoContent.h"
+
 #include "GLWindowsFont.h"
 #include "GLCoordinates.h"
 #include "GLHUDObjects.h"
@@ -496,6 +498,47 @@ TEST_F(Requests, TheFormIsSizedAndDressedForItsCase)
     for (TGLBaseSceneObject* object : std::vector<TGLBaseSceneObject*>{&sheet, form->rf_text, form->rf_title,
                                                                        form->spellfound})
         EXPECT_FALSE(object->Visible());
+}
+
+// Every item of the demo adventure, found, stands in a frame: those whose picture is a glyph on clear ground
+// (a sword, a bow) as well as those drawn on a tile. The frame covers the picture and draws over it.
+TEST_F(Requests, EveryFoundItemOfTheDemoIsFramed)
+{
+    const TDemoContent content = ReadContent(MIREFALL_DEMO_SOURCES);
+    ASSERT_GE(content.items.size(), 3u);
+    scriptpopups = true;
+    TGLHUDSprite& picture = *form->spellfound;
+    TGLHUDSprite& frame = *form->founditemframe;
+    const auto& layer = *picture.Parent();
+    EXPECT_EQ(frame.Parent(), &layer);
+    EXPECT_GT(layer.IndexOfChild(&frame), layer.IndexOfChild(&picture));
+    for (size_t id = 0; id < content.items.size(); ++id) {
+        SCOPED_TRACE(content.items[id].record.name);
+        items[static_cast<int32_t>(id)] = content.items[id].record;
+        // A card it teaches would queue a form of its own.
+        items[static_cast<int32_t>(id)].lb_crd = -1;
+        form->AddItem(static_cast<int32_t>(id), 1);
+        form->DisplayRequestForm();
+        ASSERT_EQ(rfcase, 99);
+        form->FrameBlockB4(0.01);
+        EXPECT_TRUE(picture.Visible());
+        EXPECT_EQ(picture.Material()->LibMaterialName(), "itm_" + std::to_string(id));
+        EXPECT_TRUE(frame.Visible());
+        EXPECT_EQ(frame.Material()->LibMaterialName(), "sframe_1");
+        EXPECT_EQ(frame.Width(), picture.Width());
+        EXPECT_EQ(frame.Height(), picture.Height());
+        EXPECT_EQ(frame.Position()->X(), picture.Position()->X());
+        EXPECT_EQ(frame.Position()->Y(), picture.Position()->Y());
+        form->RequestFormOK();
+        form->FrameBlockB4(0.01);
+        EXPECT_FALSE(frame.Visible());
+    }
+
+    // A gained card's picture is framed already: no item frame over it.
+    OnScreen("short", 0, 5, 0, "card_3_0");
+    form->FrameBlockB4(0.01);
+    EXPECT_TRUE(picture.Visible());
+    EXPECT_FALSE(frame.Visible());
 }
 
 TEST_F(Requests, ANewGameResetsThePlayerAndAsksForTheName)

@@ -3,6 +3,8 @@
 // choice dialog and the looping lift. The tests follow one another on the same game; the player is put in place
 // by the script word Teleport; each key frame is kept as a picture. Last, every script of the demo runs on its
 // level.
+#include "GLWindowsFont.h"
+#include "GLHUDObjects.h"
 #include "GameWindow.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
@@ -177,6 +179,36 @@ TEST_F(GameScripts, AClickOnTheHermitsChoiceRunsItsChoiceScript)
     EXPECT_EQ(choicevalue, 1);
     EXPECT_EQ(intvars[11], 1);
     EXPECT_TRUE(player.perks[0]);
+    AnswerAll();
+}
+
+// The silver chest's cards are described at length: each text lies inside its button. A sword found stands in a
+// frame as a hat does, though its picture is the glyph alone.
+TEST_F(GameScripts, TheSilverChestsChoicesFitTheirButtonsAndAFoundSwordIsFramed)
+{
+    Run("CleanChoice;Choice 0,ch_whirlwind;Choice 1,ch_arcane_surge;Choice 2,ch_silver_arrow;"
+        "ShowChoice 28,silver_chest_card;");
+    StepFrames(2, cFrame);
+    ASSERT_TRUE(rfmode);
+    ASSERT_EQ(rfcase, 25);
+    TGLCustomBitmapFont& font = *Game().GLWindowsBitmapFont2;
+    for (int32_t id = 40; id <= 42; ++id) {
+        const gamebutton& b = gbuttons[id];
+        ASSERT_TRUE(b.visible) << id;
+        EXPECT_LE(font.CalcStringWidth(b.caption) + 20, b.w) << b.caption;
+        EXPECT_LE(b.x + b.w / 2, scrw) << id;
+    }
+    Picture("3-silver-chest-choice");
+    AnswerAll();
+
+    Run("AddItem 2,1;");
+    StepFrames(2, cFrame);
+    ASSERT_TRUE(rfmode);
+    ASSERT_EQ(rfcase, 99);
+    EXPECT_TRUE(Game().founditemframe->Visible());
+    Picture("3-found-sword");
+    AnswerAll();
+    Run("AddItem 2,-1;");
     AnswerAll();
 }
 
