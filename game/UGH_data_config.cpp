@@ -248,9 +248,9 @@ void fillstrarr(const std::string& language, std::span<std::string> strings)
     if (surplus)
         GlobalLogSession()->LogWarning(Format("%s holds more than %d entries: the rest is ignored",
                                               {buffer.FileName(), int64_t(strings.size())}));
-    // The game and its editors show entries 0 to 493 (the last are battle log lines): a file that ends before
+    // The game and its editors show entries 0 to 495: a file that ends before
     // that was cut short, and those texts would show empty without a word.
-    constexpr std::size_t cEntriesShown = 494;
+    constexpr std::size_t cEntriesShown = 496;
     if (entry < cEntriesShown && strings.size() >= cEntriesShown)
         GlobalLogSession()->LogWarning(Format("%s ends at entry %d of the %d the game shows: the rest are empty",
                                               {buffer.FileName(), int64_t(entry), int64_t(cEntriesShown)}));

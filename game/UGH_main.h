@@ -909,6 +909,8 @@ public:
     // v is 1. A missing event text or script is logged and the event skipped.
     void ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v);
     void PlayerSearch(int32_t x, int32_t y);
+    // Space, the use button and a double click: ActivateCell on (x, y), and an answer where nothing else gave one.
+    void PlayerUse(int32_t x, int32_t y);
     // On the exit cell: the question whether to leave the level.
     void CheckLevelSwitch();
     // The message (title, text): localised texts by number in a plain request form.

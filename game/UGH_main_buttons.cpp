@@ -278,7 +278,7 @@ void RunAction(TForm1& form, int32_t id)
         form.PlayerSearch(playerx + lookdirx, playery + lookdiry);
         break;
     case 6:
-        form.ActivateCell(playerx + lookdirx, playery + lookdiry);
+        form.PlayerUse(playerx + lookdirx, playery + lookdiry);
         break;
     case 7:
         form.OpenUI(false);

@@ -327,6 +327,44 @@ void TForm1::CheckLevelSwitch()
 
 // ---- Acting on a cell ----
 
+namespace {
+
+// The requests waiting in the queue.
+int32_t WaitingRequests()
+{
+    int32_t k = 1;
+    while (k <= rfqueue.High() && rfqueue[k].active) ++k;
+    return k - 1;
+}
+
+// The script of cell (x, y) of the level: kind "script_" runs when the cell is activated, "sscript_" when searched.
+std::string CellScriptPath(const char* kind, int32_t x, int32_t y)
+{
+    return "\\levels\\" + mapid + "\\" + kind + std::to_string(x) + "_" + std::to_string(y) + ".txt";
+}
+
+} // namespace
+
+void TForm1::PlayerUse(int32_t x, int32_t y)
+{
+    // Space and the use button always answer: a cell with nothing to open, no event and no script of its own (a
+    // wall, bare floor, beyond the map) says so and how Space is used. A door that opens, an event and a script
+    // answer for their cell themselves, the more so when they change the level, move the player or start a battle;
+    // a monster that stepped onto the player meanwhile is answer enough.
+    bool holds = false;
+    if (InMap(x, y)) {
+        const lcell& cell = levelgrid[x][y];
+        holds = ((cell.door || cell.chest) && !cell.passable) || (cell.trap && cell.traptype != evNone) ||
+                DataFileExists(GamePath(CellScriptPath("script_", x, y)));
+    }
+    const int32_t waiting = WaitingRequests();
+    const int32_t serial = levelserial, wasx = playerx, wasy = playery;
+    ActivateCell(x, y);
+    const bool answered = holds || WaitingRequests() != waiting || btlmode || levelserial != serial ||
+                          playerx != wasx || playery != wasy || GetWandererInCell(playerx, playery) >= 0;
+    if (!answered) ShowMessagePair(494, 495);
+}
+
 void TForm1::ActivateCell(int32_t x, int32_t y)
 {
     if (!InMap(x, y)) return;
@@ -342,8 +380,7 @@ void TForm1::ActivateCell(int32_t x, int32_t y)
     explored[x][y] = true;
     acx = x;
     acy = y;
-    if (!RunScriptFile("\\levels\\" + mapid + "\\script_" + std::to_string(x) + "_" + std::to_string(y) + ".txt"))
-        return;
+    if (!RunScriptFile(CellScriptPath("script_", x, y))) return;
 
     // A key of the lock's kind opens it and is used up; without one the player is told which it needs.
     const auto unlock = [this](int32_t power, int32_t silverText, int32_t goldText) {
@@ -618,18 +655,6 @@ void TForm1::RunEventScript(int32_t x, int32_t y)
 
 // ---- Searching ----
 
-namespace {
-
-// The requests waiting in the queue.
-int32_t WaitingRequests()
-{
-    int32_t k = 1;
-    while (k <= rfqueue.High() && rfqueue[k].active) ++k;
-    return k - 1;
-}
-
-} // namespace
-
 void TForm1::PlayerSearch(int32_t x, int32_t y)
 {
     // A search always answers: when neither the cell's search script nor the standard texts said anything (a
@@ -642,8 +667,7 @@ void TForm1::PlayerSearch(int32_t x, int32_t y)
 void TForm1::SearchCell(int32_t x, int32_t y)
 {
     if (!InMap(x, y)) return;
-    if (!RunScriptFile("\\levels\\" + mapid + "\\sscript_" + std::to_string(x) + "_" + std::to_string(y) + ".txt"))
-        return;
+    if (!RunScriptFile(CellScriptPath("sscript_", x, y))) return;
     const lcell& cell = levelgrid[x][y];
     if (!nosearch && cell.trap) {
         static constexpr int32_t eventTexts[20] = {0,   324, 331, 331, 325, 326, 327, 331, 323, 331,

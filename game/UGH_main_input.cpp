@@ -125,7 +125,7 @@ const TCharRow cKeyPressRows[] = {
 const TKeyRow cKeyUpRows[] = {
     {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }},
     {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.ClickGButton(48); }},
-    {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.ActivateCell(playerx + lookdirx, playery + lookdiry); }},
+    {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); }},
     // F4 opens the map editor and closes it again (the editor asks about unsaved changes as it closes).
     {VK_F1 + 3, Always,
      [](TForm1& form, int32_t) {
@@ -296,7 +296,7 @@ void TForm1::VAVodadViewer1MouseLeave(TObject*)
 
 void TForm1::VAVodadViewer1DblClick(TObject*)
 {
-    if (CheckMoveConds()) ActivateCell(playerx + lookdirx, playery + lookdiry);
+    if (CheckMoveConds()) PlayerUse(playerx + lookdirx, playery + lookdiry);
 }
 
 void TForm1::GeneralMouseDown(int32_t X, int32_t Y, int32_t b)

@@ -328,15 +328,15 @@ TEST_F(GameStrings, EntriesBeyondTheTableAreIgnoredAndLogged)
     strarr.Clear();
 }
 
-// The game shows entries 0 to 493: a file that ends before the last of them was cut short, which the log says.
+// The game shows entries 0 to 495: a file that ends before the last of them was cut short, which the log says.
 TEST_F(GameStrings, AFileEndingBeforeTheEntriesTheGameShowsIsLogged)
 {
-    for (const int entries : {10, 415, 493, 494, 495}) {
+    for (const int entries : {10, 415, 494, 495, 496, 497}) {
         std::string text;
         for (int i = 0; i < entries; ++i) text += "e" + std::to_string(i) + "@";
         TGLLogCapture log;
         EXPECT_EQ(Fill(text, "en", 10001)[entries - 1], "e" + std::to_string(entries - 1));
-        EXPECT_EQ(log.Contains("strings.txt ends at entry"), entries < 494) << entries;
+        EXPECT_EQ(log.Contains("strings.txt ends at entry"), entries < 496) << entries;
     }
 }
 

@@ -758,4 +758,46 @@ TEST_F(Exploration, SearchingNamesTheEventOrElseWhatTheCellIs)
     }
 }
 
+TEST_F(Exploration, UsingACellWithNothingToUseSaysSoWhereADoorOrAnEventAnswersForItself)
+{
+    strarr[494] = "s494";
+    strarr[495] = "s495";
+    const auto cell = [](bool passable, bool wall, bool door, int32_t event) {
+        lcell c;
+        c.passable = passable;
+        c.wall = wall;
+        c.door = door;
+        c.power = 0;
+        c.trap = event >= 0;
+        c.traptype = event;
+        c.doorno = c.chestno = -1;
+        return c;
+    };
+    const std::vector<TMessage> nothing{TMessage(494, 495)};
+    struct TCase {
+        const char* name;
+        int32_t x;
+        lcell cell;
+        std::vector<TMessage> said;
+        bool passableAfter;
+    };
+    const TCase cases[] = {
+        {"wall", 6, cell(false, true, false, -1), nothing, false},
+        {"floor", 6, cell(true, false, false, -1), nothing, true},
+        {"floor without an event", 6, cell(true, false, false, 0), nothing, true},
+        {"beyond the map", -1, cell(true, false, false, -1), nothing, true},
+        // A plain door opens without a word: the opening is its answer.
+        {"plain door", 6, cell(false, false, true, -1), {}, true},
+        // Making a cell passable (here one beyond the map) says nothing either, and is the cell's own answer.
+        {"event", 6, cell(true, false, false, 2), {}, true},
+    };
+    for (const TCase& c : cases) {
+        ClearRequests();
+        levelgrid[6][5] = c.cell;
+        form->PlayerUse(c.x, 5);
+        EXPECT_EQ(Messages(), c.said) << c.name;
+        EXPECT_EQ(levelgrid[6][5].passable, c.passableAfter) << c.name;
+    }
+}
+
 } // namespace

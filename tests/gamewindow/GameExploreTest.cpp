@@ -346,17 +346,32 @@ TEST_F(GameWayThrough, TheCryptsLeverAndStairAreMarkedInTheViewAndOnTheMinimap)
     EXPECT_NE(ring(), std::make_tuple(255, 0, 0)) << "unseen, the stair is not shown";
 }
 
-TEST_F(GameWayThrough, TheSearchAlwaysAnswers)
+TEST_F(GameWayThrough, EveryActionAnswersWithNothingInFront)
 {
-    // In front of the start room's west wall, and of an open floor cell: the search button (5) answers both.
+    // In front of the start room's west wall, and of an open floor cell: the search button (5), the use button (6)
+    // and Space each answer, the search by what the cell is, the use by saying there is nothing to use.
+    struct TAction {
+        const char* name;
+        void (*act)();
+        int32_t title;
+    };
+    const TAction actions[] = {
+        {"search button", [] { ClickGameButton(5, cFrame); }, 79},
+        {"use button", [] { ClickGameButton(6, cFrame); }, 494},
+        {"Space", [] { PressKey(VK_SPACE), StepFrames(1, cFrame); }, 494},
+    };
     for (const auto& [x, y, side] : {std::make_tuple(1, 3, 2), std::make_tuple(1, 3, 0)}) {
-        SetDown(x, y, side);
-        StepFrames(1, cFrame);
-        ClickGameButton(5, cFrame);
-        ASSERT_TRUE(rfmode) << x << " " << y;
-        EXPECT_EQ(rftitle, strarr[79]);
-        EXPECT_FALSE(rftext.empty());
-        AnswerRequests();
+        for (const TAction& action : actions) {
+            SCOPED_TRACE(std::string(action.name) + " facing " + std::to_string(side));
+            SetDown(x, y, side);
+            StepFrames(1, cFrame);
+            action.act();
+            ASSERT_TRUE(rfmode);
+            EXPECT_EQ(rftitle, strarr[action.title]);
+            EXPECT_FALSE(rftext.empty());
+            EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(x, y));
+            AnswerRequests();
+        }
     }
 }
 

@@ -314,4 +314,45 @@ TEST_F(GameScripts, TheSunkenHallsStairEndsTheAdventureInTheMenu)
     EXPECT_FALSE(ingame);
 }
 
+// In the crypt the lever and the slab clear the barrels from their passages: the barrels go from the view with
+// their cell's way, and the lever says where they went.
+TEST_F(GameScripts, TheCryptsLeverAndSlabRollTheBarrelsAsideAndTheBarrelsGo)
+{
+    // After the story's end: a new game.
+    if (!ingame || mmmode) {
+        mmmode = false;
+        ingame = true;
+        Game().StartNewGame();
+        AnswerAll();
+    }
+    Game().ChangeLevel(1, "map_0");
+    ASSERT_EQ(mapid, "map_0");
+    AnswerAll();
+    for (wanderer& roamer : wanderers) roamer.enabled = false;
+    // A battle an earlier walk left waiting is left (F12).
+    if (btlmode) PressKey(VK_F1 + 11);
+    ASSERT_FALSE(btlmode);
+    ASSERT_EQ(levelgrid[14][3].spritename, "spr_barrel1");
+    ASSERT_EQ(levelgrid[14][8].spritename, "spr_barrel1");
+    PutPlayer(11, 3, 0);
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(levelgrid[14][3].passable);
+    EXPECT_EQ(levelgrid[14][3].spritename, "0");
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode);
+    EXPECT_THAT(rftitle, HasSubstr("The Lever"));
+    EXPECT_THAT(rftext, HasSubstr("roll aside"));
+    AnswerAll();
+    PutPlayer(13, 3, 0);
+    Picture("crypt-lever-barrels-gone");
+
+    PutPlayer(6, 8, 0);
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(levelgrid[14][8].passable);
+    EXPECT_EQ(levelgrid[14][8].spritename, "0");
+    StepFrames(1, cFrame);
+    EXPECT_THAT(rftext, HasSubstr("roll aside"));
+    AnswerAll();
+}
+
 } // namespace
