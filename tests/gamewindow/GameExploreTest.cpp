@@ -256,11 +256,11 @@ TEST_F(GameWayThrough, EightPressesDuringGlidesMoveEightCells)
 TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnswer)
 {
     SetDown(1, 1, 0);
-    // Three pages, the first the longest.
-    Game().UpdateJournal(1);
-    Game().UpdateJournal(5);
+    // The four pages a player had by the grotto, the first the longest.
+    Game().ClearJournal();
+    for (const int32_t page : {8, 2, 6}) Game().UpdateJournal(page);
     AnswerRequests();
-    ASSERT_EQ(jseq.size(), 3u);
+    ASSERT_EQ(jseq.size(), 4u);
     // A frame shows the page, the next one lays its box and buttons out.
     const auto open = [] {
         TypeText(u"j");
@@ -272,7 +272,7 @@ TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnsw
     const float width = Game().reqform->Width();
     const int32_t okx = gbuttons[48].x, nextx = gbuttons[55].x;
     SavePicture(*Snapshot(), "way-journal-1.png");
-    for (int page = 2; page <= 4; ++page) {
+    for (int page = 2; page <= 5; ++page) {
         SCOPED_TRACE(page);
         ClickGameButton(55, cFrame);
         StepFrames(2, cFrame);
@@ -280,7 +280,7 @@ TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnsw
         EXPECT_EQ(Game().reqform->Width(), width);
         EXPECT_EQ(std::make_pair(gbuttons[48].x, gbuttons[55].x), std::make_pair(okx, nextx));
         // Past the last page the first comes again, and says so.
-        EXPECT_EQ(rftext.find(strarr[437]) != std::string::npos, page == 4) << rftext;
+        EXPECT_EQ(rftext.find(strarr[437]) != std::string::npos, page == 5) << rftext;
     }
     SavePicture(*Snapshot(), "way-journal-wrapped.png");
     // OK, Return, J and Esc each close it; Esc does not open the menu.
