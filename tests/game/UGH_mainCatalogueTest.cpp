@@ -375,11 +375,15 @@ TEST_F(Catalogue, HUDObjectsUnderTheirLayers)
     // Made again, the perk and enemy icons replace the ones before.
     const int32_t perkIcons = form->dcperkicon->Count();
     const int32_t enemyObjects = form->dcuibg->Count();
-    TGLHUDSprite* const oldIcon = form->perkicons[0];
+    // The first icon marked and shown: a new one has no name and is hidden, and the marked one is found no more.
+    form->perkicons[0]->SetName("the icon before");
+    form->perkicons[0]->SetVisible(true);
     form->prepareuiobjects();
     EXPECT_EQ(form->dcperkicon->Count(), perkIcons);
     EXPECT_EQ(form->dcuibg->Count(), enemyObjects);
-    EXPECT_NE(form->perkicons[0], oldIcon);
+    EXPECT_EQ(form->perkicons[0]->Name(), "");
+    for (int32_t i = 0; i < form->dcperkicon->Count(); ++i)
+        EXPECT_NE(form->dcperkicon->Children(i)->Name(), "the icon before") << i;
     EXPECT_FALSE(form->perkicons[0]->Visible());
     EXPECT_EQ(perkIcons, 2 + 101); // csperkbg, the perk panel's dummy and the icons
 }

@@ -252,7 +252,9 @@ TEST_F(MaterialCatalogue, TextureListWhileSpritesArePreloaded)
 
 TEST_F(CatalogueFolder, FirstStagesLoadTheFolder)
 {
-    TGLHUDSprite* const oldGlow = form->teleport_glow;
+    // The glow of the window's scene, marked: its mark must not be found after it was made anew.
+    form->teleport_glow->SetName("the glow before");
+    const int32_t middleObjects = form->dcuimiddle->Count();
     form->preparematerials();
 
     EXPECT_EQ(loadscrcount, 2);
@@ -277,7 +279,10 @@ TEST_F(CatalogueFolder, FirstStagesLoadTheFolder)
     // The glow is made anew, last under dcuimiddle, with its own picture and no alpha yet.
     TGLHUDSprite* const glow = form->teleport_glow;
     ASSERT_NE(glow, nullptr);
-    EXPECT_NE(glow, oldGlow);
+    EXPECT_EQ(glow->Name(), "teleport_glow");
+    EXPECT_EQ(form->dcuimiddle->Count(), middleObjects) << "the glow before is freed";
+    for (int32_t i = 0; i < form->dcuimiddle->Count(); ++i)
+        EXPECT_NE(form->dcuimiddle->Children(i)->Name(), "the glow before") << i;
     EXPECT_EQ(glow->Parent(), form->dcuimiddle);
     EXPECT_EQ(form->dcuimiddle->Children(form->dcuimiddle->Count() - 1), glow);
     EXPECT_TRUE(glow->Visible());

@@ -263,14 +263,17 @@ TEST_F(GameSound, MusicSwitchedOffAndOnStartsItsTrackAgain)
     form->ControlMusic();
     EXPECT_EQ(Emitter(form->GLSphere1, 0), first);
 
+    // Music off; its emitter stays but falls silent, as when its track has ended. Back on, the track starts again.
     musicon = false;
     form->ControlMusic();
     EXPECT_EQ(currenttrack, "");
+    first->SetPlaying(false);
     musicon = true;
     form->ControlMusic();
+    EXPECT_EQ(currenttrack, "menu");
     ASSERT_EQ(Emitters(form->GLSphere1), 1);
-    EXPECT_NE(Emitter(form->GLSphere1, 0), first);
     EXPECT_TRUE(Emitter(form->GLSphere1, 0)->Playing());
+    EXPECT_EQ(Playing(form->GLSphere1), std::vector<std::string>{"menu.wav"});
 }
 
 TEST_F(GameSound, AnEffectFindingMoreThan51EmittersRemovesThemAllFirst)
