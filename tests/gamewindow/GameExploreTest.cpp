@@ -26,6 +26,12 @@ constexpr double cFrame = 0.5;
 
 class GameExplore : public GameWindow {
 protected:
+    // The tests follow one another from the main menu, wherever the suites before left the game.
+    static void SetUpTestSuite()
+    {
+        GameWindow::SetUpTestSuite();
+        BackToTheMainMenu();
+    }
     // A step or a turn has ended: the camera stands on the player's cell and looks the player's way.
     static bool Settled()
     {

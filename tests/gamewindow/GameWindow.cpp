@@ -160,6 +160,27 @@ void GameWindow::SetUp()
     vSession->Log->Clear();
 }
 
+void GameWindow::BackToTheMainMenu()
+{
+    if (!vSession || !vSession->Windows.Started || vSession->Ended) return;
+    // A pass takes one thing away; a request answered may queue another or open a battle, which the next passes
+    // find.
+    for (int pass = 0; pass < 40; ++pass) {
+        if (rfmode)
+            Game().RequestFormSecond();
+        else if (btlmode)
+            PressKey(VK_F1 + 11);
+        else if (!rfqueue[1].active && mmmode)
+            break;
+        else if (!rfqueue[1].active)
+            PressKey(VK_ESCAPE);
+        StepFrames(1, 0.5);
+    }
+    // A name entry given up leaves its new character unmade: the menu's "New game" starts one afresh.
+    chargen = false;
+    EXPECT_TRUE(mmmode && !rfmode && !btlmode && !rfqueue[1].active) << "the game did not come back to its menu";
+}
+
 void GameWindow::StepFrames(int count, double dt)
 {
     for (int i = 0; i < count; ++i) {

@@ -93,6 +93,10 @@ protected:
     static void ClickGameButton(int32_t id, double dt);
     // The request on screen answered with Enter: it goes, and a frame of dt follows.
     static void AnswerRequest(double dt);
+    // The game back at its main menu as a player brings it there, from wherever the suites before left it: the
+    // requests shown and queued closed unanswered, a battle left (F12), a new character's name entry and screen
+    // given up, the menu opened (Esc). For the set-up of suites that start from the menu.
+    static void BackToTheMainMenu();
 };
 
 // Base of the suites whose tests end the game (closing it): such a suite runs only when it is the only suite
