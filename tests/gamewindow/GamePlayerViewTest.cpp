@@ -94,6 +94,12 @@ int32_t ChangedOutside(const TBitmap& with, const TBitmap& without, const TArea&
 
 class GamePlayerView : public GameWindow {
 protected:
+    // The tests follow one another from the main menu, wherever the suites before left the game.
+    static void SetUpTestSuite()
+    {
+        GameWindow::SetUpTestSuite();
+        BackToTheMainMenu();
+    }
     static void Picture(TBitmap& frame, const std::string& name) { SavePicture(frame, "view-" + name + ".png"); }
     static void Click(int32_t id) { ClickGameButton(id, cFrame); }
     static void Answer() { AnswerRequest(cFrame); }

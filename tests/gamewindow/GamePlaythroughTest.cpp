@@ -32,6 +32,8 @@ protected:
         GamePlay::SetUpTestSuite();
         desiredfpson = false;
         viewdist = maxvd;
+        // The tests follow one another from the main menu, wherever the suites before left the game.
+        BackToTheMainMenu();
     }
     // The darkening of the last request answered goes a frame after its form.
     static void Settle()
