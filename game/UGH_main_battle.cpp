@@ -508,6 +508,9 @@ void TForm1::ControlBattle(double deltatime)
         lastblowshown = 0;
         return;
     }
+    // A request on screen or waiting (the encounter's message, a failed flight) holds the battle: no fighter acts
+    // behind it, and the key or click that answers it is the last thing the form takes, never a play.
+    if (rfmode || rfqueue[1].active) return;
     if (!enemycardflying && !playercardflying) {
         if (player.hp <= 0 || totalenemyhp() <= 0) {
             if (lastblowshown < cLastBlowShown) {

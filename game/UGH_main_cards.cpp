@@ -193,8 +193,9 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, int32_t cid, int32_t gsl, i
     const int32_t p = percentof(target.hp, c.dmgperc);
     d += p;
     if (ubl) log(strarr[134] + ": " + Num(p) + " (" + Num(d) + ")");
-    // A blinded user misses: the roll decides, the least damage is the miss, the expected one never misses.
-    if (user.e[23] > 0 && roll != TRoll::Expected && roll != TRoll::Most &&
+    // A blinded user's attack misses: the roll decides, the least damage is the miss, the expected one never
+    // misses. A card that deals no damage (a heal, a blessing) is no attack and cannot miss.
+    if (d > 0 && user.e[23] > 0 && roll != TRoll::Expected && roll != TRoll::Most &&
         (roll == TRoll::Least ? user.estr[23] > 0 : Random(100) < user.estr[23])) {
         d = 0;
         if (roll == TRoll::Rolled) rolledmiss = true;

@@ -7,6 +7,7 @@
 #include "RandomGenerator.h"
 #include "UGHBattlelog.h"
 #include "UGH_data.h"
+#include "VirtualKeys.h"
 
 #include "MainWindowLevel.h"
 
@@ -37,6 +38,8 @@ protected:
     void TearDown() override
     {
         btlmode = false;
+        rfmode = false;
+        for (rqftp& slot : rfqueue) slot.active = false;
         MainWindowLevel::TearDown();
     }
 
@@ -290,6 +293,16 @@ protected:
         player.lvl = 1;
         // No card of an earlier play is still in flight: the battle does not wait for one.
         enemycardflying = playercardflying = false;
+        // The test monsters' journal page is open: meeting them asks nothing, which would hold the battle.
+        form->ClearJournal();
+    }
+    // Every request shown or waiting answered, as the player answers the journal's news before a battle.
+    void AnswerRequests()
+    {
+        for (int32_t n = 0; n < 100 && (rfmode || rfqueue[1].active); ++n) {
+            if (!rfmode) form->DisplayRequestForm();
+            form->RequestFormOK();
+        }
     }
     // One frame of the battle, a second after the one before; the played cards land at once.
     void Frame()
@@ -317,6 +330,41 @@ TEST_F(BattleRound, OneEnemyRoundSkipsTheFreeSlotsOneFrameEachThenTicks)
     EXPECT_EQ(btlturn, 0);
     EXPECT_EQ(player.e[19], 4);
     EXPECT_TRUE(btlmode);
+}
+
+// A battle opened under a request (the encounter's message) waits for its answer: nobody plays behind the form,
+// so neither the enemy's opening play nor a turn forced on the player happens before the player sees the battle,
+// and the key or click that answers the form plays nothing.
+TEST_F(BattleRound, ABattleWaitsWhileARequestIsOnScreenOrWaiting)
+{
+    player.speed = 0; // the enemy opens
+    player.e[8] = 3; // confused: the player's turn would start with a card played at random
+    player.intelligence = 0;
+    form->ShowRequestForm("encounter", "an enemy", 0, 1, 0, "");
+    battlelist[0] = 0;
+    form->StartBattle(0);
+    player.e[8] = 3;
+    ASSERT_EQ(btlturn, 1);
+    const std::vector<std::string> opened = btlmsgs;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "on screen" : "waiting");
+        if (shown) form->DisplayRequestForm();
+        for (int32_t k = 0; k < 30; ++k) Frame();
+        EXPECT_EQ(btlturn, 1) << "the enemy played behind the form";
+        EXPECT_EQ(player.luc, -1) << "the player played behind the form";
+        EXPECT_EQ(btlmsgs, opened);
+    }
+    uint16_t ret = VK_RETURN;
+    form->FormKeyDown(nullptr, ret, {});
+    char16_t cr = u'\r';
+    form->FormKeyPress(nullptr, cr);
+    form->FormKeyUp(nullptr, ret, {});
+    ASSERT_FALSE(rfmode);
+    // Answered, the battle goes on from where it opened: the enemy plays first.
+    Frame();
+    EXPECT_EQ(btlturn, 2);
+    EXPECT_EQ(player.luc, -1);
+    EXPECT_GT(btlmsgs.size(), opened.size());
 }
 
 TEST_F(BattleRound, SkippingRedrawsOnceAtSpeed35)
@@ -507,6 +555,20 @@ TEST_F(BattleRound, EveryLostTurnAndEveryMissIsTold)
         EXPECT_EQ(opponent.hp, 100) << "no damage";
     }
 
+    // A heal is no attack: blinded, it never misses, and the log tells the heal alone, as the result has it.
+    cards[2] = cards[0];
+    cards[2].name = "mend";
+    cards[2].addhp = 15;
+    player.e.Fill(0);
+    player.e[23] = 2;
+    player.estr[23] = 100;
+    player.hp = 50;
+    player.hand.Fill(2);
+    form->UseCard(0, 0, player, opponent);
+    EXPECT_EQ(btlmsgs, std::vector<std::string>{"p s103 mend. p " + strarr[68] + " 15 " + strarr[66]});
+    EXPECT_EQ(player.hp, 65);
+    player.hp = 100;
+
     // Confusion plays a random card as the turn starts: the reason comes first.
     player.e.Fill(0);
     player.e[8] = 2;
@@ -626,6 +688,7 @@ protected:
         for (size_t k = 0; k < group.size(); ++k) battlelist[static_cast<int32_t>(k)] = group[k];
         form->StartBattle(0);
         form->joinpending();
+        AnswerRequests();
         for (character& slot : btlslots)
             if (slot.name != "nil") slot.hpmax = slot.hp = 100000;
         opponent = btlslots[btltarget];
