@@ -315,7 +315,9 @@ void TForm1::StartBattle(int32_t fo)
             break;
         }
     opponent = btlslots[first];
-    VisualizeBattle(opponent.enem_id);
+    // The battle shows its first enemy from the start, before anyone acts (a request may hold the first turn).
+    shownenemy = opponent.enem_id;
+    VisualizeBattle(shownenemy);
     keepturn = false;
     opponent.luc = -1;
     player.luc = -1;

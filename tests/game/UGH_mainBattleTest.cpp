@@ -337,6 +337,7 @@ TEST_F(BattleRound, OneEnemyRoundSkipsTheFreeSlotsOneFrameEachThenTicks)
 // and the key or click that answers the form plays nothing.
 TEST_F(BattleRound, ABattleWaitsWhileARequestIsOnScreenOrWaiting)
 {
+    shownenemy = 7; // the last battle's enemy
     player.speed = 0; // the enemy opens
     player.e[8] = 3; // confused: the player's turn would start with a card played at random
     player.intelligence = 0;
@@ -353,6 +354,7 @@ TEST_F(BattleRound, ABattleWaitsWhileARequestIsOnScreenOrWaiting)
         EXPECT_EQ(btlturn, 1) << "the enemy played behind the form";
         EXPECT_EQ(player.luc, -1) << "the player played behind the form";
         EXPECT_EQ(btlmsgs, opened);
+        EXPECT_EQ(shownenemy, 0) << "the battle behind the form shows its own enemy";
     }
     uint16_t ret = VK_RETURN;
     form->FormKeyDown(nullptr, ret, {});

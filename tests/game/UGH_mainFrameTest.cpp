@@ -501,6 +501,11 @@ TEST_F(FrameWindow, BlockB1OpensABattleForTheFirstQueuedEnemyAndLetsLaterOnesJoi
     form->FrameBlockB1(0.01);
     EXPECT_EQ(btlslots[1].name, "m5");
 
+    // The journal's news about the new enemies is answered first: the battle waits for it.
+    for (int32_t n = 0; n < 10 && (rfmode || rfqueue[1].active); ++n) {
+        if (!rfmode) form->DisplayRequestForm();
+        form->RequestFormOK();
+    }
     // In the player's turn the frame starts it and shows the targeted enemy.
     btlturn = 0;
     btltarget = 1;
