@@ -48,12 +48,8 @@ std::string TableEntry(const std::array<int32_t, N>& entries, int32_t first, int
     return strings[entries[static_cast<size_t>(at)]];
 }
 
-// Effect types whose counter also shows the strength.
-bool ShowsStrength(int32_t type)
-{
-    static constexpr std::array<int32_t, 11> types = {5, 7, 8, 14, 15, 16, 17, 18, 19, 20, 24};
-    return std::find(types.begin(), types.end(), type) != types.end();
-}
+// The effect columns keep clear of the view's edges, and each counter of the icon beside it.
+constexpr float cEffectEdge = 6, cEffectGap = 6;
 
 void FillSide(TBoundedArray<effectentry, 1, 100>& list, const character& fighter)
 {
@@ -157,8 +153,9 @@ void TForm1::ShowChEffects()
         const int32_t end = std::max(last, shownto[side]);
         shownto[side] = last;
         const int32_t size = EffectIconSize(n, scrh);
-        const float iconX = side == 0 ? static_cast<float>(scrw - 16) : 16.0f;
-        const float counterX = side == 0 ? static_cast<float>(scrw - 87) : 53.0f;
+        // The player's column stands at the right edge, its counters left of the icons; the enemy's at the left
+        // edge, its counters right of them, clear of the short log that begins beyond them.
+        const float iconX = side == 0 ? scrw - cEffectEdge - size / 2.0f : cEffectEdge + size / 2.0f;
         for (int32_t p = 1; p <= end; ++p) {
             TGLHUDSprite* const icon = effecticons[side][p];
             TGLHUDText* const counter = effecttexts[side][p];
@@ -172,11 +169,13 @@ void TForm1::ShowChEffects()
             SetHUDMaterial(icon, "effect_" + std::to_string(entry.type));
             SizeHUD(icon, static_cast<float>(size), static_cast<float>(size));
             PlaceHUD(icon, iconX, static_cast<float>(size * p + 40));
-            std::string text = std::to_string(entry.rounds);
-            if (ShowsStrength(entry.type)) text += "/" + std::to_string(entry.strength);
+            // The counter tells the rounds left alone, as every counter does; what the effect does and how
+            // strongly, the icon's tooltip tells.
             TGLWindowsBitmapFont* const font = size > 24 ? GLWindowsBitmapFont1 : GLWindowsBitmapFont2;
             if (counter->BitmapFont() != font) counter->SetBitmapFont(font);
-            SetHUDText(counter, text);
+            SetHUDText(counter, std::to_string(entry.rounds));
+            const float width = font ? static_cast<float>(font->CalcStringWidth(counter->Text())) : 0;
+            const float counterX = side == 0 ? LeftEdge(icon) - cEffectGap - width : RightEdge(icon) + cEffectGap;
             PlaceHUD(counter, counterX, static_cast<float>(size * p + 30));
             ShowHUD(icon, true);
             ShowHUD(counter, true);

@@ -224,11 +224,15 @@ void TForm1::ShowBattleScreen(double deltatime)
         const float points2 = FontPoints(GLWindowsBitmapFont2), points1 = FontPoints(GLWindowsBitmapFont1);
         const float textx = hand.x - hand.w / 2.0f, texty = hand.y + hand.h / 2.0f + 5;
         PlaceHUD(player_hp, textx, texty);
-        // The enemies beyond the first raise the player's maximum for the battle: the share they add is named, so
-        // that the maximum outside a battle and this one tell the same story.
-        const int32_t joined = CalcMaxHP(player, 1, false, true) - CalcMaxHP(player, 1, true, true);
-        AppendHitPoints(hp.assign(strarr[48]).append(":"), player);
-        if (joined > 0) hp.append(" (+").append(std::to_string(joined)).append(")");
+        // The enemies beyond the first raise the player's maximum for the battle: the text gives his own maximum,
+        // the one shown outside battles, and names the share the battle added to it apart.
+        // The share is what the maximum holds of it: a maximum set otherwise (a script) is shown as it is.
+        const int32_t own = CalcMaxHP(player, 1, true, true);
+        const int32_t share = CalcMaxHP(player, 1, false, true) - own;
+        const int32_t added = std::clamp(player.hpmax - own, 0, std::max(0, share));
+        hp.assign(strarr[48]).append(":").append(std::to_string(std::max(0, player.hp))).append("/");
+        hp.append(std::to_string(player.hpmax - added));
+        if (added > 0) hp.append(" (+").append(std::to_string(added)).append(")");
         SetHUDText(player_hp, hp);
         PlaceHUD(player_mp, textx, texty + points2);
         mp.assign(strarr[49]).append(":").append(std::to_string(player.mana)).append("/");

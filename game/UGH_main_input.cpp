@@ -207,6 +207,28 @@ bool OverText(int32_t x, int32_t y, TGLHUDText* text)
                   font ? font->CalcStringWidth(text->Text()) : 0, cMainFontPoints, true);
 }
 
+// A battle's effect icon or its counter under the pointer: the tooltip names the effect, what it does and the
+// rounds it has left, which the counter gives alone.
+void ShowEffectTip(TForm1& form, int32_t x, int32_t y)
+{
+    for (int32_t side = 0; side <= 1; ++side) {
+        for (int32_t p = 1; p <= 100; ++p) {
+            const TGLHUDSprite* icon = form.effecticons[side][p];
+            TGLHUDText* counter = form.effecttexts[side][p];
+            const effectentry& entry = effectlists[side][p];
+            if (!icon || !counter || !icon->Visible() || entry.rounds < 1) continue;
+            const bool overIcon = inrect(x, y, Pixel(icon->Position()->X()), Pixel(icon->Position()->Y()),
+                                         Pixel(icon->Width()), Pixel(icon->Height()), false);
+            if (!overIcon && !OverText(x, y, counter)) continue;
+            form.handletooltip(x, y,
+                               TForm1::GetETypeName(entry.type, strarr) + ": " +
+                                   TForm1::EffectText(entry.type, entry.strength, entry.rounds, strarr),
+                               true);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 // ---- Keys ----
@@ -385,6 +407,7 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
                                                 Pixel(picture->Height()), false);
                 if (overPicture || OverText(X, Y, this->*tip.Figure)) handletooltip(X, Y, strarr[tip.Text], true);
             }
+            if (btlmode) ShowEffectTip(*this, X, Y);
         } catch (...) {
         }
     }

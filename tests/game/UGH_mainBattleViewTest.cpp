@@ -187,20 +187,41 @@ TEST_F(BattleView, EffectColumnsListActiveEffectsInTypeOrderAndSizeTheirIcons)
     EXPECT_TRUE(icon->Visible());
     EXPECT_EQ(icon->Material()->LibMaterialName(), "effect_1");
     EXPECT_EQ(icon->Width(), 24.0f);
-    EXPECT_EQ(icon->Position()->X(), 784.0f);
+    EXPECT_EQ(icon->Position()->X(), 782.0f); // 6 from the right edge
     EXPECT_EQ(icon->Position()->Y(), 64.0f);
+    // Every counter tells the rounds left, whatever the effect's strength.
     EXPECT_EQ(form->effecttexts[0][1]->Text(), "2");
-    EXPECT_EQ(form->effecttexts[0][5]->Text(), "2/7"); // type 5 shows its strength
+    EXPECT_EQ(form->effecttexts[0][5]->Text(), "2");
     EXPECT_EQ(form->effecttexts[0][1]->BitmapFont(), form->GLWindowsBitmapFont2);
-    EXPECT_EQ(form->effecttexts[0][1]->Position()->X(), 713.0f);
     EXPECT_FALSE(form->effecticons[0][25]->Visible());
 
     // One effect keeps the full size and the larger font.
     EXPECT_EQ(form->effecticons[1][1]->Width(), 32.0f);
-    EXPECT_EQ(form->effecticons[1][1]->Position()->X(), 16.0f);
+    EXPECT_EQ(form->effecticons[1][1]->Position()->X(), 22.0f); // 6 from the left edge
     EXPECT_EQ(form->effecttexts[1][1]->Text(), "3");
+    EXPECT_EQ(form->effecttexts[1][1]->Position()->X(), 44.0f); // 6 beyond the icon
     EXPECT_EQ(form->effecttexts[1][1]->BitmapFont(), form->GLWindowsBitmapFont1);
     EXPECT_FALSE(form->effecticons[1][2]->Visible());
+
+    // Each counter stands beside its icon, inside the view, on the icon's inner side.
+    for (int32_t side = 0; side <= 1; ++side) {
+        for (int32_t p = 1; form->effecticons[side][p]->Visible(); ++p) {
+            SCOPED_TRACE("side " + std::to_string(side) + ", position " + std::to_string(p));
+            const TGLHUDSprite* shown = form->effecticons[side][p];
+            const TGLHUDText* counter = form->effecttexts[side][p];
+            const float left = counter->Position()->X();
+            const float right = left + static_cast<float>(counter->BitmapFont()->CalcStringWidth(counter->Text()));
+            const float iconLeft = shown->Position()->X() - shown->Width() / 2;
+            const float iconRight = shown->Position()->X() + shown->Width() / 2;
+            EXPECT_GE(iconLeft, 6.0f);
+            EXPECT_LE(iconRight, 800.0f - 6);
+            EXPECT_GE(left, 0.0f);
+            if (side == 0)
+                EXPECT_LE(right, iconLeft - 6);
+            else
+                EXPECT_GE(left, iconRight + 6);
+        }
+    }
 
     form->HideChEffects();
     EXPECT_FALSE(icon->Visible());

@@ -139,6 +139,8 @@ protected:
 
 TEST_F(Display, MonsterPictureGrowsToItsSideInSideOverAThousandSecondsAndStaysThere)
 {
+    player.lvl = 1;
+    player.endurance = 3; // the player's own maximum: 5 x (1 + 3) x 2 = 40
     TGLHUDSprite* const picture = form->monster_img;
     picture->SetSize(0, 0);
     Frames(31, 1.0 / 64); // 15.625 px a frame: 484.375 after 31 frames
@@ -156,12 +158,26 @@ TEST_F(Display, MonsterPictureGrowsToItsSideInSideOverAThousandSecondsAndStaysTh
     EXPECT_EQ(form->monster_name->Position()->Y(), 0.0f);
     EXPECT_EQ(form->monster_name->Text(), "Rat (0) - s91 (s48: 10/10)");
     EXPECT_EQ(form->player_hp->Text(), "s48:40/40");
-    // A second enemy waiting raises the maximum by 5 at difficulty 0, and the text names that share.
+    // A second enemy raises the battle's maximum by 5 at difficulty 0: the text keeps the player's own maximum,
+    // the one the exploring HUD shows, and names the battle's share apart.
     TScopedValue<int32_t> easy{difficulty, 0};
     battlelist[1] = 0;
+    player.hpmax = form->CalcMaxHP(player, 1, false, true);
+    player.hp = 43;
     Frames(1, 0.01);
-    EXPECT_EQ(form->player_hp->Text(), "s48:40/40 (+5)");
+    EXPECT_EQ(form->player_hp->Text(), "s48:43/40 (+5)");
+    // An enemy that joined after the start added nothing to the maximum the battle began with: none is named.
+    player.hpmax = 40;
+    player.hp = 30;
+    Frames(1, 0.01);
+    EXPECT_EQ(form->player_hp->Text(), "s48:30/40");
     battlelist[1] = -2;
+    player.hp = player.hpmax = 40;
+    {
+        TScopedValue<bool> over{btlmode, false};
+        form->ProcessBasicHUD(); // the exploring HUD, once the battle is over
+        EXPECT_EQ(form->PL_HPMP->Text().substr(0, 8), "s48: 40 ");
+    }
     EXPECT_EQ(form->player_mp->Text(), "s49:20/20");
     EXPECT_EQ(form->player_hp->Position()->Y(), 675.0f);
 }
@@ -295,8 +311,7 @@ TEST_F(Display, TheShortLogBeginsRightOfTheEnemysEffectCounters)
     addbtlmsg("Rat plays Bite.");
     Frames(1, 0.05);
     EXPECT_EQ(form->battle_message->Position()->X(), 90.0f) << "no effects";
-    opponent.e[4] = 12; // a regeneration whose counter reads "12/1000"
-    opponent.estr[4] = 1000;
+    opponent.e[4] = 12345678; // a regeneration whose counter reads "12345678"
     for (int32_t side = 0; side <= 1; ++side)
         for (int32_t p = 1; p <= 100; ++p) {
             form->effecticons[side][p] = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form->dcuifront);

@@ -394,6 +394,35 @@ TEST_F(Input, ThePointerPressesTheButtonUnderItAndShowsItsTooltip)
     EXPECT_EQ(form->tooltiptxt->Text(), "Area");
 }
 
+// A battle's effect counter gives the rounds left alone: the icon and the counter tell the rest on their tooltip.
+TEST_F(Input, AnEffectIconsTooltipNamesTheEffectItsStrengthAndItsRounds)
+{
+    TScopedValue<std::string> name{strarr[246], "Keen edge"}, amount{strarr[455], "armour stops #% less"},
+        rounds{strarr[217], "rounds"};
+    TScopedValue<bool> battle{btlmode, true};
+    TGLHUDSprite*& icon = form->effecticons[1][1];
+    TGLHUDText*& counter = form->effecttexts[1][1];
+    if (!icon) icon = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form->dcuifront);
+    if (!counter) counter = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(form->dcuifront);
+    opponent = character{};
+    opponent.e[14] = 4;
+    opponent.estr[14] = 50;
+    form->fillefflist();
+    form->ShowChEffects();
+    ASSERT_TRUE(icon->Visible());
+    EXPECT_EQ(counter->Text(), "4");
+    const auto at = [](float v) { return static_cast<int32_t>(v); };
+    form->GeneralMouseMove(at(icon->Position()->X()), at(icon->Position()->Y()));
+    EXPECT_TRUE(form->dctooltip->Visible());
+    EXPECT_EQ(lasttooltip, "Keen edge: armour stops 50% less, 4 rounds");
+    // Away from the column the tooltip closes.
+    form->GeneralMouseMove(at(icon->Position()->X()) + 200, at(icon->Position()->Y()) + 300);
+    EXPECT_FALSE(form->dctooltip->Visible());
+    opponent = character{};
+    form->fillefflist();
+    form->HideChEffects();
+}
+
 TEST_F(Input, TheTooltipOpensBelowRightAndFlipsAtTheEdgesAndTheSameTextStays)
 {
     const std::string text = "A tooltip";

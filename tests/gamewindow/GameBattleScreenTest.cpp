@@ -32,6 +32,29 @@ protected:
         }
         return false;
     }
+
+    // Every effect icon and counter shown lies inside the view, each counter beside its icon, and the enemy's
+    // counters end left of the short log that runs down the same side.
+    static void ExpectEffectsClearOfTheLogAndTheEdges()
+    {
+        const float logLeft = Game().battle_message->Position()->X();
+        for (int32_t side = 0; side <= 1; ++side) {
+            for (int32_t p = 1; p <= 100; ++p) {
+                const TGLHUDSprite* icon = Game().effecticons[side][p];
+                const TGLHUDText* counter = Game().effecttexts[side][p];
+                if (!icon || !counter || !icon->Visible()) continue;
+                SCOPED_TRACE("side " + std::to_string(side) + ", effect " + std::to_string(p));
+                const float left = counter->Position()->X();
+                const float right = left + static_cast<float>(counter->BitmapFont()->CalcStringWidth(counter->Text()));
+                EXPECT_GT(icon->Position()->X() - icon->Width() / 2, 0.0f);
+                EXPECT_LT(icon->Position()->X() + icon->Width() / 2, static_cast<float>(scrw));
+                EXPECT_GT(left, 0.0f);
+                EXPECT_LT(right, static_cast<float>(scrw));
+                EXPECT_EQ(counter->Text().find('/'), std::string::npos) << counter->Text();
+                if (side == 1) EXPECT_LE(right + 8, logLeft) << counter->Text();
+            }
+        }
+    }
 };
 
 TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
@@ -60,8 +83,22 @@ TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
             ++rounds;
             // The fifth card's tooltip, which opened over the stance and flight buttons below it.
             const gamebutton& card = gbuttons[14];
+            if (rounds == 1) {
+                // Effects with two-figure rounds and strengths on both sides, as a long battle has them.
+                for (character* fighter : {&opponent, &btlslots[btltarget]}) {
+                    fighter->e[14] = 13;
+                    fighter->estr[14] = 56;
+                    fighter->e[4] = 27;
+                    fighter->estr[4] = 3;
+                }
+                player.e[4] = 12;
+                player.estr[4] = 27;
+                player.e[15] = 3;
+                player.estr[15] = 56;
+            }
             MoveMouse(card.x, card.y);
             StepFrames(1, cFrame);
+            ExpectEffectsClearOfTheLogAndTheEdges();
             SavePicture(*Snapshot(), "battle-two-enemies-round-" + std::to_string(rounds) + ".png");
             EXPECT_TRUE(Game().dctooltip->Visible()) << "round " << rounds;
             EXPECT_FALSE(TooltipCoversACommand()) << "round " << rounds;
