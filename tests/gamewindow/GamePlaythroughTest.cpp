@@ -463,6 +463,7 @@ TEST_F(GamePlaythrough, TheWardenSpeaksFromTheWaterAndFalls)
 TEST_F(GamePlaythrough, TheGrottosStairLeadsToTheSunkenHall)
 {
     ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
+    SetRandSeed(4411); // a walk that meets no one on the way
     TakeTheExit("29-grotto-exit");
     EXPECT_EQ(mapid, "map_3");
     EXPECT_EQ(mapname, "The Sunken Hall");
