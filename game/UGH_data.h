@@ -368,7 +368,7 @@ perk LoadPerk(int32_t pid, const std::string& fn);
 void SavePerk(int32_t pid, const std::string& fn);
 
 // A character file (1121 lines): the monsters and the saved player. A missing or bad lvl, attribute, skill or
-// specialisation (`spec`) raises EGameDataError: a monster that stops early is no monster to fight. loot and
+// specialisation raises EGameDataError: a monster that stops early is no monster to fight. loot and
 // lootchance, and w_wd, w_ht and w_zs, take their defaults together.
 character LoadChar(const std::string& fn);
 // The player of a saved game, which the game writes whole: a line that is missing or does not read as its value
