@@ -184,7 +184,9 @@ void TForm1::TakeStep(int32_t kx, int32_t ky, int32_t rs)
     ActivateCell(playerx, playery);
     // A script of the cell may have replaced the level.
     if (levelserial != serial) return;
-    ++levelsteps;
+    // A saved game holds the steps within their range, and a save must load: the count stops at its top, where
+    // the encounters and the experience it scales have long stopped growing.
+    if (levelsteps < FindNumberField(TNumberFile::Save, "levelsteps")->High) ++levelsteps;
     DoSound("snd_footsteps");
 
     // An event may have moved the player without taking the new cell's areas.

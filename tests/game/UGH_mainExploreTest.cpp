@@ -120,6 +120,20 @@ TEST_F(Exploration, AStepIsRefusedByAClosedTargetABlockedEdgeOfTheCellLeftAGlidi
     }
 }
 
+TEST_F(Exploration, TheStepCountStopsAtTheTopASavedGameHolds)
+{
+    // A save refuses more than a million steps on a level; a count that passed it made a save that cannot load.
+    for (const int32_t before : {999999, 1000000}) {
+        SCOPED_TRACE(before);
+        OpenLevel(9, 9);
+        Place(5, 5);
+        levelsteps = before;
+        form->MovePlayer(1, 0, 100);
+        EXPECT_EQ(playerx, 6);
+        EXPECT_EQ(levelsteps, 1000000);
+    }
+}
+
 TEST_F(Exploration, ARandomEncounterNeedsALowDrawAFifthStepAndACellWithoutAnEvent)
 {
     struct TCase {
