@@ -478,13 +478,14 @@ void TForm1::DrawMinimap(TBitmap& picture, bool hiddenPassages)
     canvas.StretchDraw(TRect{0, 0, picture.Width(), picture.Height()}, &cells);
 
     // The ways on that the player has seen, as the view marks them: a red ring on the exit, a blue one on each
-    // teleport.
+    // teleport; a cell script that carries the player on or ends the level is known by the ring its cell wears.
     canvas.Pen()->SetWidth(3);
     canvas.Brush()->SetStyle(bsClear);
     for (int32_t x = 0; x < columns; ++x) {
         for (int32_t y = 0; y < rows; ++y) {
             const lcell& cell = levelgrid[x][y];
-            const bool exit = x == exitx && y == exity, teleport = cell.trap && cell.traptype == 8;
+            const bool exit = (x == exitx && y == exity) || cell.spritename == "mark_exit";
+            const bool teleport = (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";
             if (!explored[x][y] || !(exit || teleport)) continue;
             canvas.Pen()->SetColor(exit ? clRed : clBlue);
             const int32_t left = x * cCellPixels, top = (mapmaxy - y) * cCellPixels;

@@ -200,6 +200,45 @@ TEST_F(GameDemoContent, EveryLevelsExitIsReachedByTheWaysAPlayerSees)
     EXPECT_EQ(levels, 5);
 }
 
+// The minimap rings every way on of every level as the view marks it, once the cell has been seen: the exit and
+// the cells wearing the exit's ring in red, the teleports and the cells wearing a teleport's ring in blue, and
+// nothing else.
+TEST_F(GameDemoContent, TheMinimapRingsEveryWayOnOfEveryLevel)
+{
+    const auto explored0 = explored;
+    int32_t rings = 0;
+    for (const char* name : {"startmap", "map_0", "cave_startmap", "map_2", "map_3"}) {
+        SCOPED_TRACE(name);
+        TLevelData level = ReadMapFile(GamePath(std::string("\\levels\\") + name + ".map"));
+        SwapLevelData(level);
+        for (int32_t x = 0; x <= mapmaxx; ++x)
+            for (int32_t y = 0; y <= mapmaxy; ++y) explored[x][y] = true;
+        TBitmap picture;
+        TForm1::DrawMinimap(picture, false);
+        for (int32_t x = 0; x <= mapmaxx; ++x) {
+            for (int32_t y = 0; y <= mapmaxy; ++y) {
+                const lcell& cell = levelgrid[x][y];
+                const bool red = (x == exitx && y == exity) || cell.spritename == "mark_exit";
+                const bool blue = (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";
+                // The ring's top edge in the middle of the cell (the player's disc lies further in).
+                const uint8_t* pixel = picture.ScanLine((mapmaxy - y) * 20 + 3) + 4 * (x * 20 + 10);
+                const auto colour = std::make_tuple(int(pixel[2]), int(pixel[1]), int(pixel[0]));
+                const auto expected = red ? std::make_tuple(255, 0, 0) : std::make_tuple(0, 0, 255);
+                if (red || blue) {
+                    ++rings;
+                    EXPECT_EQ(colour, expected) << x << ", " << y << " " << cell.spritename;
+                } else {
+                    EXPECT_NE(colour, std::make_tuple(0, 0, 255)) << x << ", " << y << " " << cell.spritename;
+                }
+            }
+        }
+        SwapLevelData(level);
+    }
+    explored = explored0;
+    // Five ways out (four stairs and the cell that ends the story), the crypt's two rings and the cellar's teleport.
+    EXPECT_EQ(rings, 8);
+}
+
 // The compass words of the texts that show the way agree with the level a player walks: on the minimap the
 // first row is drawn at the bottom and a left turn from the way east faces the next row, so rows grow to the
 // north. Each phrase names where one marked cell lies from another (the nearest with that sprite); the levels
