@@ -422,6 +422,12 @@ extern bool forcedplaydone;    // the forced-play roll failed this turn
 constexpr int32_t cForcedPlayText = 490, cLostTurnText = 491, cMissText = 492, cNoCardText = 493;
 // A line for the short log and the battle log alike.
 void TellBattle(TForm1& form, const std::string& line);
+// Who put each of the player's timed effects on him (index k for type k + 1), empty when he did himself or no
+// fighter's card did; cleared as his battle starts.
+extern TBoundedTable<std::string, 0, 23> playereffectcasters;
+// What holds the player's play back: the effect's name, and the fighter that put it on him where one did
+// ("Confusion, Cinder imp"), for the lines that tell a play he did not choose, a lost turn or a miss.
+std::string PlayerEffectCause(int32_t type);
 // The player acts (plays, skips, escapes, changes target) only in his own turn once it has started: until then
 // opponent still holds the enemy that acted last, and a play or a change of target would write that copy over
 // the targeted slot.

@@ -141,6 +141,7 @@ void PreparePlayer(TForm1& form)
     player.hp = player.hpmax;
     StartMana(form, player);
     StartEffects(form, player);
+    playereffectcasters.Fill(std::string());
 }
 
 } // namespace
@@ -461,13 +462,14 @@ void TForm1::PlayerBTurn()
     TargetNextStanding(*this);
     if (player.e[8] > 0 && !forcedplaydone) {
         if (Random(100 * CheckCodedPerkEff(player, 15) + player.intelligence) < 70) {
+            // A play the player did not choose does not wipe what the enemies did since his last move (among it
+            // the card that cast the effect). The reason, with the enemy that cast it, is the newest line: the
+            // short log's box shows the newest lines, and a reason above the play's message would leave it first
+            // and the card be taken for one he chose.
+            const TDynArray<std::string> told = btlmsgs;
             PlayerDrawCard(Random(6));
-            // The play cleared the short log: the reason goes before its message, so that a card the player
-            // did not choose is not taken for one he did.
-            const std::string line =
-                player.name + " " + strarr[cForcedPlayText] + " (" + GetETypeName(9, strarr) + ").";
-            btlmsgs.insert(btlmsgs.begin(), line);
-            AddToBattleLog(line);
+            btlmsgs.insert(btlmsgs.begin(), told.begin(), told.end());
+            TellBattle(*this, player.name + " " + strarr[cForcedPlayText] + " (" + PlayerEffectCause(9) + ").");
         } else {
             forcedplaydone = true;
         }

@@ -14,6 +14,7 @@
 
 TBoundedTable<bool, 0, 99> efpolarity;
 int32_t lastplayercard = -1, lastmonstercard = -1;
+TBoundedTable<std::string, 0, 23> playereffectcasters;
 double playercardhomex = 0, playercardhomey = 0, playercardposx = 0, playercardposy = 0;
 double enemycardhomex = 0, enemycardhomey = 0, enemycardposx = 0, enemycardposy = 0;
 
@@ -34,6 +35,23 @@ void seteffectpolarity()
     for (bool& p : efpolarity) p = false;
     for (const int32_t k : {1, 2, 3, 4, 7, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 21}) efpolarity[k] = true;
 }
+
+std::string PlayerEffectCause(int32_t type)
+{
+    const std::string name = TForm1::GetETypeName(type, strarr);
+    if (type < 1 || type > 24 || playereffectcasters[type - 1].empty()) return name;
+    return name + ", " + playereffectcasters[type - 1];
+}
+
+namespace {
+
+// What holds back a play of the fighter on side (0 the player): the player is told who put the effect on him.
+std::string EffectCause(int32_t side, int32_t type)
+{
+    return side == 0 ? PlayerEffectCause(type) : TForm1::GetETypeName(type, strarr);
+}
+
+} // namespace
 
 int32_t percentof(int32_t a, int32_t b) { return RoundInteger(static_cast<double>(a) * b / 100); }
 
@@ -363,7 +381,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     if ((user.e[0] != 0 || user.e[22] != 0) && c.addeffect != 13) {
         // The turn is lost: the log names the effect that holds it, so that the play does not seem to be ignored.
         const int32_t holding = user.e[0] != 0 ? 1 : 23;
-        TellBattle(*this, user.name + " " + strarr[cLostTurnText] + " (" + GetETypeName(holding, strarr) + ").");
+        TellBattle(*this, user.name + " " + strarr[cLostTurnText] + " (" + EffectCause(side, holding) + ").");
         return finish();
     }
     if (side == 0) {
@@ -442,6 +460,8 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
                 es = BorneStrength(c, es, bearer);
                 bearer.e[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.e[et - 1]) + len) : len;
                 bearer.estr[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.estr[et - 1]) + es) : es;
+                // An enemy's card on the player: a play it takes from him later names that enemy.
+                if (side == 0 ? c.effdir == 0 : c.effdir == 1) playereffectcasters[et - 1] = side == 0 ? "" : user.name;
                 msg += c.effdir == 0
                     ? " " + user.name + " " + strarr[69] + " " + ename + " " + strarr[70] + " " + Num(len) + " " +
                         strarr[71] + "."
@@ -526,7 +546,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         if (dmg2 > 0) AddDmgPop(side, poplabel(strarr[379]) + "+" + Num(dmg2), 0);
         target.e[22] = 0;
     } else if (missed) {
-        const std::string miss = user.name + " " + strarr[cMissText] + " (" + GetETypeName(24, strarr) + ").";
+        const std::string miss = user.name + " " + strarr[cMissText] + " (" + EffectCause(side, 24) + ").";
         msg += " " + miss;
         AddToBattleLog(miss);
     }

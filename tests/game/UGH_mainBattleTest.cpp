@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,7 @@ protected:
         clearbattlelist();
         clearbtlslots();
         opponent = FreeBattleSlot();
+        playereffectcasters.Fill(std::string());
     }
     void TearDown() override
     {
@@ -571,18 +573,23 @@ TEST_F(BattleRound, EveryLostTurnAndEveryMissIsTold)
     EXPECT_EQ(player.hp, 65);
     player.hp = 100;
 
-    // Confusion plays a random card as the turn starts: the reason comes first.
+    // Confusion plays a random card as the turn starts: what the enemy did since the player's last move stays,
+    // the play follows, and the reason, with the enemy that cast it, is the newest line.
     player.e.Fill(0);
     player.e[8] = 2;
+    playereffectcasters[8] = "m0";
     player.intelligence = 0; // the roll always plays
     player.hand.Fill(1);
     btlturn = 0;
     turnstarted.Fill(false);
     forcedplaydone = false;
+    clearbtlmsgs();
+    addbtlmsg("m0 casts confusion on p");
     form->PlayerBTurn();
-    ASSERT_EQ(btlmsgs.size(), 2u);
-    EXPECT_EQ(btlmsgs[0], "p s490 (s170).");
+    ASSERT_EQ(btlmsgs.size(), 3u);
+    EXPECT_EQ(btlmsgs[0], "m0 casts confusion on p");
     EXPECT_TRUE(btlmsgs[1].starts_with("p s103 hit. p s64 m0 s65 ")) << btlmsgs[1];
+    EXPECT_EQ(btlmsgs[2], "p s490 (s170, m0).");
     EXPECT_EQ(btlturn, 1);
 }
 
@@ -794,6 +801,56 @@ TEST_F(DemoBattle, TwoMarshWispsLeaveThePlayerMostOfHisPlays)
     }
     EXPECT_GT(plays, 100);
     EXPECT_LE(4 * (lost + missed), plays) << lost << " lost and " << missed << " missed of " << plays << " plays";
+}
+
+// Every play the effects take from the player, the cinder imp's confusion (a card played at random as his turn
+// starts) and the marsh wisps' trance (a lost turn) and blindness (a miss), shows why at that moment: the effect
+// stands in his column with the rounds it has left, and the line that tells the play names the effect and the
+// enemy that cast it.
+TEST_F(DemoBattle, APlayTakenFromThePlayerShowsTheEffectAndWhoCastIt)
+{
+    struct TKind {
+        int32_t text, type;
+        const char* caster;
+    };
+    const TKind kinds[] = {{cForcedPlayText, 9, "Cinder imp"}, {cLostTurnText, 23, "Marsh wisp"}, {cMissText, 24, "Marsh wisp"}};
+    // The lines of the short log that tell a play of this kind.
+    const auto told = [](const TKind& kind) {
+        return std::count_if(btlmsgs.begin(), btlmsgs.end(), [&](const std::string& m) {
+            return m.find("Tessa " + strarr[kind.text] + " (") != std::string::npos;
+        });
+    };
+    std::map<int32_t, int> seen;
+    for (const auto& [group, seed] : {std::pair{std::vector<int32_t>{5}, 31u}, {{5}, 32u}, {{3, 3}, 33u}, {{3, 3}, 34u}}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Open(group, seed);
+        for (int step = 0; step < 400 && btlmode; ++step) {
+            std::vector<std::ptrdiff_t> before;
+            for (const TKind& kind : kinds) before.push_back(btlmsgs.empty() ? 0 : told(kind));
+            const bool moved = PlayersTurn() && Move();
+            if (!moved) Frame();
+            form->fillefflist(); // as every battle frame does
+            for (size_t k = 0; k < std::size(kinds); ++k) {
+                const TKind& kind = kinds[k];
+                // The player's own play starts the log afresh; a card played at random adds to it.
+                if (told(kind) <= (moved ? 0 : before[k])) continue;
+                ++seen[kind.type];
+                const std::string cause = "(" + strarr[kind.type == 9 ? 170 : kind.type == 23 ? 343 : 386] + ", " +
+                                          kind.caster + ")";
+                EXPECT_TRUE(std::any_of(btlmsgs.begin(), btlmsgs.end(), [&](const std::string& m) {
+                    return m.find("Tessa " + strarr[kind.text] + " " + cause) != std::string::npos;
+                })) << "the line names the effect and its caster: " << ::testing::PrintToString(btlmsgs);
+                const auto& column = effectlists[0];
+                const auto shown = std::find_if(column.begin(), column.end(),
+                                                [&](const effectentry& e) { return e.type == kind.type; });
+                ASSERT_NE(shown, column.end()) << "effect type " << kind.type << " is in the player's column";
+                EXPECT_GE(shown->rounds, 1);
+                EXPECT_EQ(shown->rounds, player.e[kind.type - 1]);
+            }
+        }
+        btlmode = false;
+    }
+    for (const TKind& kind : kinds) EXPECT_GT(seen[kind.type], 3) << "plays taken by effect type " << kind.type;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // On the way the layout's promises are checked where a person would see them: a hand card's tooltip leaves the
 // battle's command buttons free, and the player's hit shows on the enemy's picture.
 #include "GLHUDObjects.h"
+#include "GLMaterial.h"
 #include "GamePlay.h"
 #include "PngImage.h"
 #include "RandomGenerator.h"
@@ -114,6 +115,74 @@ TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
         TickFrame(cFrame);
     }
     EXPECT_EQ(rounds, 4);
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
+// A battle with the cinder imp, whose hex confuses the player: when his turn starts with a card played at random,
+// the screen shows why. Confusion stands in his column with its rounds (and its tooltip names it), and the short
+// log names the effect and the imp that cast it. The screen at the first such play is kept as a picture.
+TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
+{
+    if (btlmode) PressKey(VK_F1 + 11); // a battle an earlier test left
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    SetRandSeed(31); // the imp casts its hex in the first round
+    Game().ResetStats();
+    mmmode = false;
+    ingame = true;
+    Game().StartNewGame();
+    AnswerRequests();
+    Game().AddToBL(5); // the cinder imp
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    ASSERT_TRUE(btlmode);
+    ASSERT_EQ(opponent.name, "Cinder imp");
+    player.hp = player.hpmax = 500;
+    const auto forcedPlays = [] {
+        return std::count_if(btlmsgs.begin(), btlmsgs.end(),
+                             [](const std::string& m) { return m.find(" " + strarr[cForcedPlayText] + " (") != std::string::npos; });
+    };
+    int seen = 0;
+    // Frames of a sixtieth of a second, as the game runs them.
+    for (int frame = 0; frame < 60 * 60 && btlmode && seen < 2; ++frame) {
+        if (rfmode) {
+            PressKey(VK_RETURN);
+            continue;
+        }
+        const auto before = forcedPlays();
+        if (PlayersMove()) Click(10 + frame % 6);
+        StepFrames(1, 1.0 / 60);
+        if (forcedPlays() <= before) continue;
+        ++seen;
+        SCOPED_TRACE("forced play " + std::to_string(seen));
+        StepFrames(1, 1.0 / 60); // the frame after it shows its lines
+        ASSERT_GT(player.e[8], 0);
+        const TGLHUDSprite* icon = nullptr;
+        const TGLHUDText* counter = nullptr;
+        for (int32_t p = 1; p <= 100 && !icon; ++p)
+            if (Game().effecticons[0][p]->Visible() && Game().effecticons[0][p]->Material()->LibMaterialName() == "effect_9") {
+                icon = Game().effecticons[0][p];
+                counter = Game().effecttexts[0][p];
+            }
+        ASSERT_NE(icon, nullptr) << "Confusion stands in the player's column";
+        EXPECT_TRUE(counter->Visible());
+        EXPECT_EQ(counter->Text(), std::to_string(player.e[8])) << "with its rounds";
+        // The short log as one text, its lines joined again.
+        std::string log = Game().battle_message->Text();
+        for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos;) log.replace(at, 2, " ");
+        EXPECT_NE(log.find(strarr[cForcedPlayText] + " (" + strarr[170] + ", Cinder imp)."), std::string::npos) << log;
+        if (seen == 1) {
+            SavePicture(*Snapshot(), "battle-card-played-at-random.png");
+            MoveMouse(static_cast<int32_t>(icon->Position()->X()), static_cast<int32_t>(icon->Position()->Y()));
+            StepFrames(1, 1.0 / 60);
+            EXPECT_TRUE(Game().dctooltip->Visible());
+            EXPECT_EQ(Game().tooltiptxt->Text().find(strarr[170]), 0u) << Game().tooltiptxt->Text();
+            SavePicture(*Snapshot(), "battle-card-played-at-random-tooltip.png");
+        }
+    }
+    EXPECT_EQ(seen, 2) << "the imp's hex took two plays";
     PressKey(VK_F1 + 11); // the debug key that leaves a battle
     StepFrames(1, cFrame);
     AnswerRequests();
