@@ -593,6 +593,32 @@ TEST_F(BattleRound, EveryLostTurnAndEveryMissIsTold)
     EXPECT_EQ(btlturn, 1);
 }
 
+// Confusion does not outlive its battle: one won while the player was confused leaves him none, and the next
+// battle's first turn is his own to play, its log naming no caster of the last one.
+TEST_F(BattleRound, ConfusionEndsWithItsBattle)
+{
+    player.intelligence = 0; // a confused turn always plays at random
+    battlelist[0] = 0;
+    form->StartBattle(0);
+    player.e[8] = 3;
+    playereffectcasters[8] = "m0";
+    opponent.hp = 0;
+    Frame(); // the last blow shows
+    Frame();
+    ASSERT_FALSE(btlmode);
+    AnswerRequests(); // the victory's news
+    EXPECT_EQ(player.e[8], 0) << "cleared as the battle ends";
+    player.e[8] = 3; // whatever a script did outside the battle
+    battlelist[0] = 0;
+    form->StartBattle(0);
+    EXPECT_EQ(player.e[8], 0) << "cleared as the battle starts";
+    EXPECT_EQ(playereffectcasters[8], "");
+    btlturn = 0;
+    Frame();
+    EXPECT_TRUE(PlayersTurn()) << "no card was played at random";
+    EXPECT_EQ(player.luc, -1);
+}
+
 // An area card tells what each enemy takes, and a target that falls gives way at once to the next one standing.
 TEST_F(BattleRound, AnAreaCardTellsEachEnemysDamageAndAFallenTargetGivesWay)
 {
