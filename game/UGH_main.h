@@ -586,6 +586,9 @@ public:
     void Timer1Timer(TObject* Sender);
     void Timer2Timer(TObject* Sender);
     void FormResize(TObject* Sender);
+    // scrw and scrh from the view (the full-screen size while a full-screen window is hidden); when they change,
+    // every panel shown (request form, character screen, perk panel, item list) is laid out again on the new size.
+    void TakeViewSize();
     void InitFullscreen();
     // The window's bounds from before full screen, and whether it was maximised, while full screen lasts.
     std::optional<TRect> windowedbounds;

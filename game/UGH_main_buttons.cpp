@@ -11,6 +11,7 @@
 #include "UGH_hudwrites.h"
 #include "UGH_log.h"
 #include "UGH_unsavedwork.h"
+#include "UGH_viewfit.h"
 
 #include <algorithm>
 #include <array>
@@ -121,16 +122,6 @@ template <class F> void Guarded(const char* tag, F&& section)
     } catch (...) {
         frameerrors += tag;
     }
-}
-
-// A HUD sprite's centre and size.
-struct TBox {
-    double X, Y, W, H;
-};
-
-TBox BoxOf(const TGLHUDSprite* sprite)
-{
-    return {sprite->Position()->X(), sprite->Position()->Y(), sprite->Width(), sprite->Height()};
 }
 
 // The middle of a text's first line: a text stands with its top at its position.

@@ -11,6 +11,8 @@
 #include "GLWindowsFont.h"
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
+#include "UGH_main_scene.h"
+#include "UGH_viewfit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -197,6 +199,14 @@ const std::string& ShortLogShown(const TForm1& form)
     return fitted;
 }
 
+// A HUD sprite's place and size as the window's description makes it, for a 1024 x 768 view.
+TBox DescribedBox(std::string_view name)
+{
+    for (const TSceneRow& row : SceneTable())
+        if (name == row.Name) return {row.State.X, row.State.Y, row.State.Width, row.State.Height};
+    return {};
+}
+
 } // namespace
 
 void TForm1::ShowBattleScreen(double deltatime)
@@ -333,6 +343,9 @@ void TForm1::ShowCharacterScreen()
     formperkvisuals(shown);
     defineparbonuses();
     if (csbackground->Index() != 0) csbackground->MoveFirst();
+    // Where the window's description puts the panel, shorter on a lower view.
+    static const TBox described = DescribedBox("csbackground");
+    PlaceBox(csbackground, FitInView(described, scrw, scrh));
 
     const float left = LeftEdge(csbackground), top = TopEdge(csbackground);
     const float right = left + csbackground->Width();

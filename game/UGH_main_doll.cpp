@@ -7,6 +7,7 @@
 #include "GLMaterial.h"
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
+#include "UGH_viewfit.h"
 
 #include <algorithm>
 #include <array>
@@ -224,9 +225,9 @@ void TForm1::ProcessPerkPanel()
     ShowHUD(dcperked, shown);
     if (!shown) return;
 
-    const float right = RightEdge(csbackground);
-    SizeHUD(csperkbg, 1024 - (right + 20), 350);
-    PlaceHUD(csperkbg, right + csperkbg->Width() / 2 + 10, scrh / 2.0f);
+    // Right of the character screen's panel, its picture standing over it.
+    const double right = RightEdge(csbackground), width = 1024 - (right + 20);
+    PlaceBox(csperkbg, FitInView({right + width / 2 + 10, scrh / 2.0, width, 350}, scrw, scrh, {.Top = 5 + 100}));
     const float left = LeftEdge(csperkbg), top = TopEdge(csperkbg);
 
     const bool listed = perkcursor >= perklist.Low() && perkcursor <= perklist.High() && perklist[perkcursor] >= 0 &&

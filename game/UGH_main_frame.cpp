@@ -20,6 +20,7 @@
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
 #include "UGH_log.h"
+#include "UGH_viewfit.h"
 #include "Windows.h"
 
 #include <algorithm>
@@ -96,13 +97,7 @@ void TForm1::CadencerRun(double deltatime)
         }
         // The main menu's level lights follow its camera every frame.
         if (mmmode && mapid == "mm_map") ProcessLights();
-        if (!fullscreen || Visible()) {
-            scrw = VAVodadViewer1->Width();
-            scrh = VAVodadViewer1->Height();
-        } else {
-            scrw = fswidth;
-            scrh = fsheight;
-        }
+        TakeViewSize();
         if (!levelbusy) {
             for (int32_t k = FrameBlocks.Low(); k <= FrameBlocks.High(); ++k) {
                 if (!cadblocks[k] || !FrameBlocks[k]) continue;
@@ -129,8 +124,9 @@ void TForm1::FrameBlockB1(double deltatime)
     stepscale = levelsteps / 800.0;
     PositionLight();
     if (playercone->Visible()) playercone->SetVisible(false);
-    // The dark cover behind a request form hides the whole view.
-    reqform_dark->SetVisible(reqform->Visible());
+    // The dark cover behind a request form hides the whole view while the form is on screen, from the frame after
+    // the form came; it goes with the form's answer, so that no frame after it shows the darkening alone.
+    reqform_dark->SetVisible(rfmode);
     if (reqform_dark->Visible()) {
         SizeHUD(reqform_dark, scrw, scrh);
         PlaceHUD(reqform_dark, scrw / 2.0f, scrh / 2.0f);
@@ -171,6 +167,43 @@ void TForm1::FrameBlockB4(double)
     ResetSkyBox();
 }
 
+namespace {
+
+// The room a request form's buttons and picture take beside it, from the form's size before it is fitted: OK and
+// the second button straddle its bottom edge, a choice's buttons stand in a column under it, the journal's paging
+// buttons beside it, a gained card or item right of it.
+TEdges RequestCompany(double height, double pictureWidth)
+{
+    TEdges company;
+    company.Bottom = 5 + 35 / 2.0;
+    if (rfcase == 25) {
+        int32_t choices = 0;
+        for (int32_t k = 0; k <= 5; ++k)
+            if (gbuttons[40 + k].caption != "-") choices = k + 1;
+        company.Bottom = 60.0 * choices + 55 / 2.0;
+    }
+    if (rfcase == 44) company.Left = company.Right = 5 + 140;
+    if (pictureWidth > 0) company.Right = std::max(company.Right, 5 + pictureWidth);
+    return company;
+}
+
+// The text as the form shows it: wrapped within the form where a line is wider than it (a view narrower than the
+// text), written 40 pixels inside each side. Wrapped again only when the text or the width changes.
+const std::string& RequestText(const std::string& text, TGLCustomBitmapFont* font, int32_t width)
+{
+    static std::string source, shown;
+    static int32_t shownWidth = -1;
+    if (text != source || width != shownWidth) {
+        source = text;
+        shownWidth = width;
+        const auto lineWidth = [font](std::string_view line) { return font->CalcStringWidth(line); };
+        shown = font && width > 0 && lineWidth(LongestLine(text)) > width ? WrapToWidth(text, width, lineWidth) : text;
+    }
+    return shown;
+}
+
+} // namespace
+
 void TForm1::ProcessRequestForm()
 {
     if (!rfmode) {
@@ -186,8 +219,6 @@ void TForm1::ProcessRequestForm()
     if (!rfimg.empty()) SetHUDMaterial(spellfound, rfimg);
     const bool scroll = rfcase == 10 || rfcase == 44;
     float baseWidth = scroll ? 500 : 400, baseHeight = scroll ? 700 : 200;
-    if (rfpos == 0) PlaceHUD(reqform, scrw / 2.0f, scrh / 2.0f);
-    if (rfpos == 1 || rfcase == 25) PlaceHUD(reqform, scrw / 2.0f, reqform->Height() / 2 + 10);
     std::string material = scroll ? "rf_scrollbg" : "ui_bg";
     bool dark = scroll; // black writing on parchment and pictures, else white
     float width = std::min<float>(std::max<float>(RequestWidth(), baseWidth), scrw);
@@ -203,9 +234,40 @@ void TForm1::ProcessRequestForm()
             height = Round((scrw - 50) / 800.0 * 600);
         }
     }
+    // A gained card, an illustrated choice or a gained item shows its picture right of the form.
+    const bool picture = rfcase == 5 || rfcase == 99 || (rfcase == 25 && !rfimg.empty());
+    const auto pictureWidth = [](double formHeight) { return rfcase == 99 ? formHeight : formHeight * 120 / 200; };
+    // Sized first, then placed by that size on the view as it is now: centred, or its top 10 pixels below the
+    // view's top (a notice, a choice); then made to lie whole on the view with its buttons and picture.
+    const auto fit = [&](double formWidth, double formHeight) {
+        const TEdges company = RequestCompany(formHeight, picture ? pictureWidth(formHeight) : 0);
+        TBox box = FitInView({scrw / 2.0, scrh / 2.0, formWidth, formHeight}, scrw, scrh, company);
+        if (rfpos == 1 || rfcase == 25) {
+            box.Y = box.H / 2 + 10;
+            box = FitInView(box, scrw, scrh, company);
+        }
+        return box;
+    };
+    TBox box = fit(width, height);
+    // The text, wrapped within the form where the view made it narrower, starts 60 pixels down; a text longer than
+    // the form makes it taller, as far as the view allows, to end above the buttons on its bottom edge.
+    TGLCustomBitmapFont* font = rf_text->BitmapFont();
+    const std::string& shown = RequestText(rfcase == 0 ? NameEntryText(rftext) : rftext, font,
+                                           static_cast<int32_t>(box.W) - 80);
+    if (rfcase != 11 && font) {
+        const auto lines = 1 + std::count(shown.begin(), shown.end(), '\n');
+        const double needed = 60 + static_cast<double>(lines) * (font->CharHeight() + font->VSpace()) + 15;
+        if (needed > box.H) box = fit(box.W, needed);
+    }
+    // A picture keeps its shape.
+    if (rfcase == 11 && width > 0 && height > 0) {
+        const double scale = std::min(box.W / width, box.H / height);
+        box.W = width * scale;
+        box.H = height * scale;
+    }
     SetHUDMaterial(reqform, material);
-    SizeHUD(reqform, width, height);
-    const float left = reqform->Position()->X() - width / 2, top = reqform->Position()->Y() - height / 2;
+    PlaceBox(reqform, box);
+    const float left = LeftEdge(reqform), top = TopEdge(reqform);
     const float shade = dark ? 0.0f : 1.0f;
     for (TGLHUDText* text : {rf_title, rf_text}) {
         text->SetVisible(true);
@@ -215,14 +277,11 @@ void TForm1::ProcessRequestForm()
     PlaceHUD(rf_title, left + 20, top + 20);
     SetHUDText(rf_title, rftitle);
     PlaceHUD(rf_text, left + 40, top + 60);
-    SetHUDText(rf_text, rfcase == 0 ? NameEntryText(rftext) : rftext);
-    // A gained card, an illustrated choice or a gained item shows its picture right of the form.
-    const bool picture = rfcase == 5 || rfcase == 99 || (rfcase == 25 && !rfimg.empty());
+    SetHUDText(rf_text, shown);
     spellfound->SetVisible(picture);
     if (picture) {
-        SizeHUD(spellfound, rfcase == 99 ? height : height * 120 / 200, height);
-        PlaceHUD(spellfound, reqform->Position()->X() + width / 2 + 5 + spellfound->Width() / 2,
-                 reqform->Position()->Y());
+        SizeHUD(spellfound, static_cast<float>(pictureWidth(box.H)), reqform->Height());
+        PlaceHUD(spellfound, RightEdge(reqform) + 5 + spellfound->Width() / 2, reqform->Position()->Y());
     }
     // A found item's picture gets the item list's frame: a sword's or a bow's picture is its glyph on clear ground
     // (worn, it stands behind the paper doll), so only the items drawn on a tile showed an edge.
@@ -394,8 +453,7 @@ void TForm1::FormResize(TObject*)
     if (client.X != ClientWidth()) SetClientWidth(client.X);
     if (client.Y != ClientHeight()) SetClientHeight(client.Y);
     uirefresh = true;
-    scrw = ClientWidth();
-    scrh = ClientHeight();
+    TakeViewSize();
     // The played cards go back to their resting points at the sides of the view.
     PlaceHUD(usedcard, usedcard->Width() / 2 + 5, static_cast<float>(PlayedCardRestY(usedcard->Height())));
     PlaceHUD(usedcard2, scrw - (usedcard2->Width() / 2 + 5), static_cast<float>(PlayedCardRestY(usedcard2->Height())));
@@ -406,6 +464,26 @@ void TForm1::FormResize(TObject*)
     ProcessLoadScreen();
     PixelateShader->SetPixelWidth(ClientWidth() / 800.0f);
     PixelateShader->SetPixelHeight(ClientWidth() / 600.0f);
+}
+
+void TForm1::TakeViewSize()
+{
+    // A hidden full-screen window lays the interface out at the full-screen size.
+    const bool shown = !fullscreen || Visible();
+    const int32_t width = shown ? VAVodadViewer1->Width() : fswidth;
+    const int32_t height = shown ? VAVodadViewer1->Height() : fsheight;
+    if (width == scrw && height == scrh) return;
+    scrw = width;
+    scrh = height;
+    // The screens laid out on demand are laid out again; so is every panel shown, at once when the size changes
+    // between frames, so that no frame draws it on the view with the place it had on the view before.
+    uirefresh = true;
+    if (itemlistmode) SetupItemList();
+    if (framerunning || levelbusy) return;
+    ProcessRequestForm();
+    if (invmode) ShowCharacterScreen();
+    ProcessPerkPanel();
+    ProcessItemList();
 }
 
 void TForm1::InitFullscreen()

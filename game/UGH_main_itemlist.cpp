@@ -45,6 +45,14 @@ constexpr int32_t cListedIds = 1000;
 // Cell (c, r) is drawn at (c x 68 + 60, r x 65 + 70); the hit test steps 68 both ways from (60, 60).
 constexpr int32_t cCellStepX = 68, cCellStepY = 65, cCellX = 60, cCellY = 70, cHitStep = 68, cHitOrigin = 60;
 
+// The list stands in the view's top left corner, 724 pixels across and down; on a smaller view it is drawn smaller,
+// whole, and the pointer is read on that scale.
+double ListScale()
+{
+    constexpr double cListExtent = 364 + 720 / 2.0;
+    return std::clamp(static_cast<double>(std::min(scrw, scrh)), 1.0, cListExtent) / cListExtent;
+}
+
 const char* const cItemIcons[] = {"iico_misc", "iico_sword", "iico_bow", "iico_shield", "iico_helm"};
 const char* const cCardIcons[] = {"iico_sword", "iico_bow", "iico_wand", "iico_shield"};
 
@@ -134,8 +142,9 @@ void FillItemGrid(bool showcards)
 
 int32_t TForm1::getilundercursor(int32_t x, int32_t y)
 {
-    const int32_t column = RoundInteger(static_cast<double>(x - cHitOrigin) / cHitStep);
-    const int32_t row = RoundInteger(static_cast<double>(y - cHitOrigin) / cHitStep);
+    const double scale = ListScale();
+    const int32_t column = RoundInteger((x / scale - cHitOrigin) / cHitStep);
+    const int32_t row = RoundInteger((y / scale - cHitOrigin) / cHitStep);
     if (column < 0 || column > 9 || row < 0 || row > 9 || itempage < 0 || itempage > 9) return -1;
     return itemgrid[column][row][itempage];
 }
@@ -145,17 +154,18 @@ void TForm1::SetupItemList()
     FillItemGrid(itemlistcards);
     ++listserial;
     if (!ilpanel) return;
-    SizeHUD(ilpanel, 720, 720);
-    PlaceHUD(ilpanel, 364, 364);
+    const float scale = static_cast<float>(ListScale());
+    SizeHUD(ilpanel, 720 * scale, 720 * scale);
+    PlaceHUD(ilpanel, 364 * scale, 364 * scale);
     ShowHUD(ilpanel, true);
     // The title names what the list holds; the name of the entry under the pointer stands on the title's line.
     if (iltext1) {
-        PlaceHUD(iltext1, 30, 12);
+        PlaceHUD(iltext1, 30 * scale, 12);
         SetHUDText(iltext1, strarr[itemlistcards ? 209 : 191] + " (" + strarr[192] + " " +
                                 std::to_string(itempage + 1) + "/10)");
         ShowHUD(iltext1, true);
     }
-    if (iltext2) PlaceHUD(iltext2, 380, 12);
+    if (iltext2) PlaceHUD(iltext2, 380 * scale, 12);
     const int32_t page = std::clamp(itempage, 0, cPages - 1);
     for (int32_t c = 0; c <= 9; ++c) {
         for (int32_t r = 0; r <= 9; ++r) {
@@ -164,23 +174,23 @@ void TForm1::SetupItemList()
             TGLHUDSprite* icon = ilgrid3[c][r];
             TGLHUDText* count = ilgridtext[c][r];
             if (!picture || !frame || !icon || !count) continue;
-            const float x = c * cCellStepX + cCellX, y = r * cCellStepY + cCellY;
+            const float x = (c * cCellStepX + cCellX) * scale, y = (r * cCellStepY + cCellY) * scale;
             const int32_t id = itemgrid[c][r][page];
             PlaceHUD(picture, x, y);
             PlaceHUD(frame, x, y);
-            SizeHUD(frame, 60, 60);
+            SizeHUD(frame, 60 * scale, 60 * scale);
             ShowHUD(picture, true);
             ShowHUD(frame, true);
             if (id < 0) {
                 ShowEmptyCell(picture);
-                SizeHUD(picture, 60, 60);
+                SizeHUD(picture, 60 * scale, 60 * scale);
                 SetHUDMaterial(frame, "sframe_1");
                 ShowHUD(icon, false);
                 ShowHUD(count, false);
                 continue;
             }
             SetHUDMaterial(picture, (itemlistcards ? "ch_" : "itm_") + std::to_string(id));
-            SizeHUD(picture, 60, itemlistcards ? 35 : 60);
+            SizeHUD(picture, 60 * scale, (itemlistcards ? 35 : 60) * scale);
             const bool marked = itemlistcards ? player.spellen[id] : ItemWorn(id);
             const bool chosen = itemlistcards ? id == activecard : id == selitem;
             SetHUDMaterial(frame, chosen ? "sframe_3" : marked ? "sframe_2" : "sframe_1");
@@ -189,12 +199,12 @@ void TForm1::SetupItemList()
             const bool known = kind >= 0 && kind < kinds;
             if (known) {
                 SetHUDMaterial(icon, itemlistcards ? cCardIcons[kind] : cItemIcons[kind]);
-                SizeHUD(icon, 24, 24);
-                PlaceHUD(icon, x + 30, y - 30);
+                SizeHUD(icon, 24 * scale, 24 * scale);
+                PlaceHUD(icon, x + 30 * scale, y - 30 * scale);
             }
             ShowHUD(icon, known);
             if (!itemlistcards) {
-                PlaceHUD(count, x, y + 10);
+                PlaceHUD(count, x, y + 10 * scale);
                 SetHUDText(count, std::to_string(items[id].count));
             }
             ShowHUD(count, !itemlistcards);

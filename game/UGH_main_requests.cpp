@@ -151,6 +151,9 @@ void TForm1::DisplayRequestForm()
         slot.img = next.img;
         if (!next.active) break;
     }
+    // Laid out at once on the view as it is now: the buttons placed later in the frame stand around this form, not
+    // where the one before stood.
+    ProcessRequestForm();
 }
 
 void TForm1::RequestFormOK()

@@ -420,7 +420,7 @@ TEST_F(FrameWindow, BlockB1CoversTheViewBehindARequestFormAndDressesThePlayer)
 {
     scrw = 1280;
     scrh = 720;
-    form->reqform->SetVisible(true);
+    rfmode = true;
     form->playercone->SetVisible(true);
     levelsteps = 400;
     items[5].l_armor = 7;
@@ -439,7 +439,7 @@ TEST_F(FrameWindow, BlockB1CoversTheViewBehindARequestFormAndDressesThePlayer)
     EXPECT_EQ(player.hat, 9);
 
     // A slot holding no item, or an id past the item table, leaves the pictures as they are.
-    form->reqform->SetVisible(false);
+    rfmode = false;
     for (const int32_t id : {-1, 1001}) {
         equipped[2] = id;
         equipped[3] = id;

@@ -66,6 +66,28 @@ TEST_F(ItemList, ThePointerFindsTheCellByTheHitGrid)
     EXPECT_EQ(form->getilundercursor(60, 60), 12);
 }
 
+TEST_F(ItemList, OnALowViewTheListIsDrawnSmallerAndWholeAndThePointerFindsTheCellsAsDrawn)
+{
+    form->prepareitemlistgrid();
+    for (const int32_t id : {5, 6}) {
+        items[id].count = 1;
+        items[id].itmtype = 0;
+    }
+    scrh = 600;
+    form->SetupItemList();
+    const TGLHUDSprite& panel = *form->ilpanel;
+    // 724 pixels from the corner to the panel's far edges, drawn at 600 / 724 of its size.
+    EXPECT_FLOAT_EQ(panel.Position()->Y() + panel.Height() / 2, 600);
+    EXPECT_FLOAT_EQ(panel.Position()->X() + panel.Width() / 2, 600);
+    // Cell (1, 0) holds item 6: drawn at (128, 70) on the full list, here at 600 / 724 of that.
+    const TGLHUDSprite& cell = *form->ilgrid1[1][0];
+    EXPECT_FLOAT_EQ(cell.Position()->X(), 128 * 600 / 724.0f);
+    EXPECT_FLOAT_EQ(cell.Width(), 60 * 600 / 724.0f);
+    EXPECT_EQ(form->getilundercursor(static_cast<int32_t>(cell.Position()->X()), static_cast<int32_t>(cell.Position()->Y())), 6);
+    // Right of it, in the empty cell (2, 0) as drawn here, where the full list's cell (1, 0) would be.
+    EXPECT_EQ(form->getilundercursor(150, 58), -1);
+}
+
 TEST_F(ItemList, OwnedEntriesFillNineByNineCellsAPageByKindThenId)
 {
     // 82 items: kind 1 for the even ids, so that they come after the odd ones of kind 0.

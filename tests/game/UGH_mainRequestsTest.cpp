@@ -421,6 +421,23 @@ TEST_F(Requests, EveryChoiceOfTheDemoFitsItsButton)
     }
 }
 
+// Taken on screen, a form is laid out at once on the view as it is: its buttons, placed later in the frame, stand
+// around it, not around the taller form before it.
+TEST_F(Requests, AFormTakenOnScreenIsLaidOutAtOnce)
+{
+    Forget();
+    form->reqform->Position()->SetPoint(512, 384, 0);
+    form->reqform->SetSize(500, 668);
+    scrh = 600;
+    OnScreen("Level up", 0, 1, 1);
+    EXPECT_TRUE(form->reqform->Visible());
+    EXPECT_FLOAT_EQ(form->reqform->Height(), 200);
+    EXPECT_FLOAT_EQ(form->reqform->Position()->Y(), 110);
+    form->PlaceRequestFormButtons();
+    EXPECT_EQ(gbuttons[48].y, 215);
+    rfmode = false;
+}
+
 TEST_F(Requests, TheFormIsSizedAndDressedForItsCase)
 {
     TGLHUDSprite& sheet = *form->reqform;
@@ -434,13 +451,14 @@ TEST_F(Requests, TheFormIsSizedAndDressedForItsCase)
         {10, 0, 500, 668, 512, 384, "rf_scrollbg", 0},
         {44, 0, 500, 668, 512, 384, "rf_scrollbg", 0},
         {11, 0, 957, 718, 512, 384, "pic", 0},
-        // At the top: under the view's top by half the height it had, and 10 more.
+        // At the top: its top 10 pixels under the view's, by the height it has now (the height it had before
+        // placed a taller form across the view's top).
         {1, 1, 400, 200, 512, 110, "ui_bg", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rcase);
         OnScreen("short", 0, c.rcase, c.rpos, "pic");
-        sheet.SetSize(400, 200);
+        sheet.SetSize(400, 20);
         form->FrameBlockB4(0.01);
         EXPECT_TRUE(sheet.Visible());
         EXPECT_EQ(sheet.Width(), c.w);

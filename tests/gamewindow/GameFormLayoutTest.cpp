@@ -1,0 +1,299 @@
+// Every panel the game draws over its view stands whole on the view, whatever size the view has or takes while the
+// panel shows: each kind of request form (a message, a notice at the top, a choice, a scroll, a journal page, a
+// picture, the name entry, a card and an item gained), the character screen with and without its perk panel, and
+// the item and card lists, each seen on views smaller, larger and of other shapes than the 1024 x 768 it was made
+// for; and a form on screen while the window is maximised and given back, with and without a window manager, is
+// laid out on the window's new size before the next frame. The frames of the odd sizes are kept as pictures.
+#include "GLBitmapFont.h"
+#include "GLCoordinates.h"
+#include "GLHUDObjects.h"
+#include "GLWin32Viewer.h"
+#include "GamePlay.h"
+#include "UGH_data.h"
+#include "XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TViewSize {
+    int32_t W, H;
+};
+// The size the panels were made for first: they are opened there.
+constexpr TViewSize cViewSizes[] = {{1024, 768}, {800, 600}, {1024, 576}, {1600, 900}, {1280, 1024}};
+
+// Where a panel stands on a view it fits: centred on it, centred across it with its top 10 pixels down, or left
+// where it stands (the character screen and the lists, in the view's top left).
+enum class TPlace { Centred, AtTheTop, Kept };
+
+struct TFormCase {
+    const char* Name;
+    std::function<void()> Open;
+    TGLHUDSprite* TForm1::*Panel;
+    TPlace Place;
+};
+
+class GameFormLayout : public GamePlay, public ::testing::WithParamInterface<size_t> {
+public:
+    static const std::vector<TFormCase>& FormCases();
+
+protected:
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        // The forms come up on the start map of a new game, as a player meets them.
+        BackToTheMainMenu();
+        mmmode = false;
+        ingame = true;
+        Game().StartNewGame();
+        AnswerRequests();
+    }
+    void SetUp() override
+    {
+        GamePlay::SetUp();
+        if (HasFatalFailure()) return;
+        SetViewSize(cViewSizes[0]);
+    }
+    void TearDown() override
+    {
+        CloseEverything();
+        // The view back as the window's own, at the size the game starts with.
+        Game().VAVodadViewer1->SetAlign(alClient);
+        Game().SetClientWidth(1024);
+        Game().SetClientHeight(768);
+        StepFrames(1, cFrame);
+    }
+
+    // The view given the size: the window at least its smallest size, the view in its top left corner.
+    static void SetViewSize(const TViewSize& size)
+    {
+        TForm1& game = Game();
+        game.SetWindowState(wsNormal);
+        game.SetClientWidth(std::max(size.W, 1024));
+        game.SetClientHeight(std::max(size.H, 576));
+        game.VAVodadViewer1->SetAlign(alNone);
+        game.VAVodadViewer1->SetBounds(0, 0, size.W, size.H);
+        Application->ProcessMessages();
+    }
+
+    static void CloseEverything()
+    {
+        for (int n = 0; n < 30 && (rfmode || rfqueue[1].active); ++n) {
+            if (rfmode) Game().RequestFormSecond();
+            StepFrames(1, cFrame);
+        }
+        if (invmode) Game().OpenUI(false);
+        itemlistmode = false;
+        perkpanelshown = false;
+    }
+
+    // The box lies whole on the view, and so does every game button shown with it.
+    static void ExpectWholeOnTheView(const TGLHUDSprite& panel)
+    {
+        EXPECT_GE(panel.Position()->X() - panel.Width() / 2, 0.0f);
+        EXPECT_GE(panel.Position()->Y() - panel.Height() / 2, 0.0f);
+        EXPECT_LE(panel.Position()->X() + panel.Width() / 2, static_cast<float>(scrw));
+        EXPECT_LE(panel.Position()->Y() + panel.Height() / 2, static_cast<float>(scrh));
+        EXPECT_GT(panel.Width(), 0.0f);
+        EXPECT_GT(panel.Height(), 0.0f);
+        for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id) {
+            const gamebutton& b = gbuttons[id];
+            if (!b.visible) continue;
+            EXPECT_TRUE(b.x - b.w / 2.0 >= 0 && b.y - b.h / 2.0 >= 0 && b.x + b.w / 2.0 <= scrw &&
+                        b.y + b.h / 2.0 <= scrh)
+                << "button " << id << " at " << b.x << ", " << b.y << " (" << b.w << " x " << b.h << ")";
+        }
+    }
+
+    // A request's picture beside it, and every line of its text, stand inside the view and the form.
+    static void ExpectTheRequestsContentWithin(const TGLHUDSprite& form)
+    {
+        const TGLHUDSprite& picture = *Game().spellfound;
+        if (picture.Visible()) {
+            EXPECT_LE(picture.Position()->X() + picture.Width() / 2, static_cast<float>(scrw)) << "the picture";
+            EXPECT_GE(picture.Position()->X() - picture.Width() / 2, form.Position()->X() + form.Width() / 2)
+                << "the picture lies over the form";
+        }
+        const TGLHUDText& text = *Game().rf_text;
+        const std::string& shown = text.Text();
+        for (size_t start = 0; start <= shown.size();) {
+            const size_t end = std::min(shown.find_first_of("\r\n", start), shown.size());
+            const std::string line = shown.substr(start, end - start);
+            EXPECT_LE(text.Position()->X() + text.BitmapFont()->CalcStringWidth(line),
+                      form.Position()->X() + form.Width() / 2)
+                << "the line \"" << line << "\"";
+            start = end + 1;
+        }
+    }
+};
+
+TEST_P(GameFormLayout, StandsWholeOnEveryView)
+{
+    const TFormCase& form = FormCases()[GetParam()];
+    form.Open();
+    StepFrames(2, cFrame);
+    const TGLHUDSprite& panel = *(Game().*form.Panel);
+    ASSERT_TRUE(panel.Visible()) << form.Name << " did not show";
+    for (const TViewSize& size : cViewSizes) {
+        SCOPED_TRACE(std::string(form.Name) + " on " + std::to_string(size.W) + " x " + std::to_string(size.H));
+        SetViewSize(size);
+        StepFrames(1, cFrame);
+        ASSERT_EQ(scrw, size.W);
+        ASSERT_EQ(scrh, size.H);
+        ExpectWholeOnTheView(panel);
+        if (form.Panel == &TForm1::reqform) ExpectTheRequestsContentWithin(panel);
+        // A form whose picture beside it would cross the view's right edge moves left only as far as that asks.
+        const TGLHUDSprite& picture = *Game().spellfound;
+        const bool movedForItsPicture = picture.Visible() && panel.Position()->X() != size.W / 2.0f;
+        if (movedForItsPicture)
+            EXPECT_FLOAT_EQ(picture.Position()->X() + picture.Width() / 2, static_cast<float>(size.W));
+        else if (form.Place != TPlace::Kept)
+            EXPECT_FLOAT_EQ(panel.Position()->X(), size.W / 2.0f) << "not centred across";
+        // A text taller than the view lets it hold makes the form as tall as the view, its OK button at the bottom.
+        const gamebutton& ok = gbuttons[48];
+        if (form.Place == TPlace::Centred && panel.Position()->Y() != size.H / 2.0f)
+            EXPECT_NEAR(ok.y + ok.h / 2.0, size.H, 1) << "not centred, and not moved up by a tall text alone";
+        if (form.Place == TPlace::AtTheTop) EXPECT_FLOAT_EQ(panel.Position()->Y() - panel.Height() / 2, 10.0f);
+        if (size.W != 1024 || size.H != 768) {
+            const std::unique_ptr<TBitmap> frame = Snapshot();
+            EXPECT_EQ(frame->Width(), size.W);
+            if (size.W == 800 || size.W == 1600)
+                SavePicture(*frame, std::string("form-") + form.Name + "-" + std::to_string(size.W) + "x" +
+                                        std::to_string(size.H) + ".png");
+        }
+    }
+}
+
+const std::vector<TFormCase>& GameFormLayout::FormCases()
+{
+    const auto request = [](std::string title, std::string text, int32_t fcase, int32_t pos, std::string picture) {
+        return [=] { Game().ShowRequestForm(title, text, 0, fcase, pos, picture); };
+    };
+    const auto characterScreen = [] {
+        Game().OpenUI(false);
+        StepFrames(1, cFrame);
+    };
+    static const std::vector<TFormCase> cases = {
+        // A battle's end: its experience.
+        {"message", request("Victory", "Experience: 40", 1, 0, ""), &TForm1::reqform, TPlace::Centred},
+        {"notice", request("Level up", "You have reached level 2.", 1, 1, ""), &TForm1::reqform, TPlace::AtTheTop},
+        // The silver chest's choice of cards.
+        {"choice",
+         [] {
+             levelgrid[4][1].passable = false; // the chest not yet opened
+             Game().RunScriptFile("\\levels\\startmap\\script_4_1.txt");
+         },
+         &TForm1::reqform, TPlace::AtTheTop},
+        {"scroll", [] { Game().ShowCredits(); }, &TForm1::reqform, TPlace::Centred},
+        {"journal", [] { Game().OpenJournal(); }, &TForm1::reqform, TPlace::Centred},
+        {"picture", request("", "", 11, 0, "spr_wisdom_orb"), &TForm1::reqform, TPlace::Centred},
+        {"name-entry", request("Your name", "Ann", 0, 0, ""), &TForm1::reqform, TPlace::Centred},
+        // A long name: the form is as wide as its text where the view has room.
+        {"card-gained",
+         request("A new card", "You found the card \"Whirlwind of the drowned marsh, as the old songs tell of it\"", 5, 0,
+                 "card_26_0"),
+         &TForm1::reqform, TPlace::Centred},
+        {"item-gained", request("An item", "Felt hat", 99, 0, "itm_3"), &TForm1::reqform, TPlace::Centred},
+        {"character-screen", characterScreen, &TForm1::csbackground, TPlace::Kept},
+        {"perk-panel",
+         [=] {
+             characterScreen();
+             Click(19);
+         },
+         &TForm1::csperkbg, TPlace::Kept},
+        {"item-list",
+         [=] {
+             characterScreen();
+             Click(29);
+         },
+         &TForm1::ilpanel, TPlace::Kept},
+        {"card-list",
+         [=] {
+             characterScreen();
+             Click(47);
+         },
+         &TForm1::ilpanel, TPlace::Kept},
+    };
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPanel, GameFormLayout, ::testing::Range<size_t>(0, GameFormLayout::FormCases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = GameFormLayout::FormCases()[info.param].Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// A form on screen while the window changes size (given bounds, maximised, given back): laid out on the window's
+// new size before any frame runs, so that no frame draws it where it stood on the window before.
+class GameFormResizedWindow : public GamePlay, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        GamePlay::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_NE(X.display(), nullptr) << "no X server";
+        if (GetParam() && !X.WindowManagerRuns()) GTEST_SKIP() << "openbox is not installed";
+    }
+    void TearDown() override
+    {
+        for (int n = 0; n < 10 && (rfmode || rfqueue[1].active); ++n) {
+            if (rfmode) Game().RequestFormSecond();
+            StepFrames(1, cFrame);
+        }
+        Game().SetWindowState(wsNormal);
+        Application->ProcessMessages();
+    }
+
+    TXServer X;
+};
+
+TEST_P(GameFormResizedWindow, AFormOnScreenTakesTheWindowsNewSizeBeforeTheNextFrame)
+{
+    TForm1& game = Game();
+    const TGLHUDSprite& form = *game.reqform;
+    const auto viewIs = [&game](int32_t width, int32_t height) {
+        return game.VAVodadViewer1->Width() == width && game.VAVodadViewer1->Height() == height;
+    };
+    game.SetWindowState(wsNormal);
+    game.SetClientWidth(1024);
+    game.SetClientHeight(768);
+    ASSERT_TRUE(ProcessUntil([&] { return viewIs(1024, 768); }));
+    game.ShowRequestForm("Victory", "Experience: 40", 0, 1, 0, "");
+    StepFrames(2, cFrame);
+    ASSERT_TRUE(rfmode && form.Visible());
+    ASSERT_FLOAT_EQ(form.Position()->Y(), 384);
+
+    // Frames run only when the test steps them: what the checks see was laid out by the resize alone.
+    for (const TViewSize size : {TViewSize{1200, 700}, TViewSize{1024, 576}}) {
+        SCOPED_TRACE(std::to_string(size.W) + " x " + std::to_string(size.H));
+        game.SetClientWidth(size.W);
+        game.SetClientHeight(size.H);
+        ASSERT_TRUE(ProcessUntil([&] { return viewIs(size.W, size.H); }));
+        EXPECT_EQ(scrw, size.W);
+        EXPECT_EQ(scrh, size.H);
+        EXPECT_FLOAT_EQ(form.Position()->X(), size.W / 2.0f);
+        EXPECT_FLOAT_EQ(form.Position()->Y(), size.H / 2.0f);
+    }
+    game.SetWindowState(wsMaximized);
+    // Under a window manager the window takes the screen's work area; without one it keeps its bounds.
+    ASSERT_TRUE(ProcessUntil([&] { return !GetParam() || game.VAVodadViewer1->Height() > 576; }));
+    EXPECT_EQ(scrh, game.VAVodadViewer1->Height());
+    EXPECT_FLOAT_EQ(form.Position()->Y(), game.VAVodadViewer1->Height() / 2.0f);
+    game.SetWindowState(wsNormal);
+    ASSERT_TRUE(ProcessUntil([&] { return viewIs(1024, 576); }));
+    EXPECT_FLOAT_EQ(form.Position()->Y(), 288);
+    StepFrames(1, cFrame);
+    if (const std::unique_ptr<TBitmap> screen = Screen())
+        SavePicture(*screen, std::string("form-resized-window") + (GetParam() ? "-openbox" : "") + ".png");
+}
+
+INSTANTIATE_TEST_SUITE_P(WithoutWindowManager, GameFormResizedWindow, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(UnderOpenbox, GameFormResizedWindow, ::testing::Values(true));
+
+} // namespace
