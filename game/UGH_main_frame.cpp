@@ -478,12 +478,17 @@ void TForm1::TakeViewSize()
     // The screens laid out on demand are laid out again; so is every panel shown, at once when the size changes
     // between frames, so that no frame draws it on the view with the place it had on the view before.
     uirefresh = true;
-    if (itemlistmode) SetupItemList();
-    if (framerunning || levelbusy) return;
-    ProcessRequestForm();
-    if (invmode) ShowCharacterScreen();
-    ProcessPerkPanel();
-    ProcessItemList();
+    // Outside a frame no block guards them; the next frame lays them out again anyway.
+    try {
+        if (itemlistmode) SetupItemList();
+        if (framerunning || levelbusy) return;
+        ProcessRequestForm();
+        if (invmode) ShowCharacterScreen();
+        ProcessPerkPanel();
+        ProcessItemList();
+    } catch (const std::exception& e) {
+        GameLog(std::string("The panels were not laid out for the view's new size: ") + e.what());
+    }
 }
 
 void TForm1::InitFullscreen()
