@@ -246,8 +246,11 @@ protected:
             if (rfmode) Game().RequestFormSecond();
             StepFrames(1, cFrame);
         }
+        // The window back at the size the game starts with.
         Game().SetWindowState(wsNormal);
-        Application->ProcessMessages();
+        Game().SetClientWidth(1024);
+        Game().SetClientHeight(768);
+        ProcessUntil([] { return Game().VAVodadViewer1->Height() == 768; });
     }
 
     TXServer X;
