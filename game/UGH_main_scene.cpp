@@ -295,8 +295,6 @@ const TSceneRow cSceneTable[] = {
     {"PL_HPMP", "dcuibg", Make<TGLHUDText, &TForm1::PL_HPMP>, {.Visible = false, .Font = 2}},
     {"xpbar_bg", "dcuibg", Make<TGLHUDSprite, &TForm1::xpbar_bg>, {.Visible = false, .MatLib = true}},
     {"xpbar", "dcuibg", Make<TGLHUDSprite, &TForm1::xpbar>, {.Visible = false, .MatLib = true}},
-    {"aitem_ui", "dcuibg", Make<TGLHUDSprite, &TForm1::aitem_ui>, {.Visible = false, .Width = 128, .Height = 128,
-     .MatLib = true}},
     {"minimap", "dcuibg", Make<TGLHUDSprite, &TForm1::minimap>, {.Visible = false, .Setup = SetUpMinimap}},
     // Drawn in child order: the paper doll's layers cover each other in the order they are made, where sorting
     // its blended sprites by their distance to the camera would shuffle layers that share a centre.
@@ -349,6 +347,9 @@ const TSceneRow cSceneTable[] = {
     {"invitmdesctxt", "inventory", Make<TGLHUDText, &TForm1::invitmdesctxt>, {.Visible = false, .Font = 2}},
     {"invitmimage", "inventory", Make<TGLHUDSprite, &TForm1::invitmimage>, {.Visible = false, .MatLib = true}},
     {"invhelptxt", "inventory", Make<TGLHUDText, &TForm1::invhelptxt>, {.Visible = false, .Font = 2}},
+    // The item held for crafting, shown only while the list is open: over the help box, which covers its corner.
+    {"aitem_ui", "inventory", Make<TGLHUDSprite, &TForm1::aitem_ui>, {.Visible = false, .Width = 128, .Height = 128,
+     .MatLib = true}},
     // Drawn in child order, so that the perk panel's texts stay over its background.
     {"dcperkicon", "", Make<TGLDummyCube, &TForm1::dcperkicon>, {.Setup = DrawInChildOrder}},
     // The perk panel's background, under the perk icons made at start-up.

@@ -92,14 +92,8 @@ int32_t ChangedOutside(const TBitmap& with, const TBitmap& without, const TArea&
     return changed;
 }
 
-class GamePlayerView : public GameWindow {
+class GamePlayerView : public GameStory<GameWindow> {
 protected:
-    // The tests follow one another from the main menu, wherever the suites before left the game.
-    static void SetUpTestSuite()
-    {
-        GameWindow::SetUpTestSuite();
-        BackToTheMainMenu();
-    }
     static void Picture(TBitmap& frame, const std::string& name) { SavePicture(frame, "view-" + name + ".png"); }
     static void Click(int32_t id) { ClickGameButton(id, cFrame); }
     static void Answer() { AnswerRequest(cFrame); }
@@ -288,6 +282,9 @@ TEST_F(GamePlayerView, AnItemHeldForCraftingShowsInTheBottomRightCorner)
     ASSERT_TRUE(ingame && !rfmode && !btlmode) << "runs on the start map";
     items[1].count = 1;
     selitem = 1;
+    // The item list open, as its button opens it, with the item taken up for crafting.
+    itemlistcards = false;
+    Game().SetupItemList();
     craftmode = itemlistmode = true;
     StepFrames(1, cFrame);
     const std::unique_ptr<TBitmap> frame = Snapshot();
