@@ -1312,6 +1312,10 @@ public:
     TBoundedArray<TBoundedArray<TGLHUDText*, 1, 100>, 0, 1> effecttexts{};
     TBoundedArray<TGLLightSource*, 0, 6> scenelights;
 
+    // The game over, by death or by the story's end: the main-menu level read and built, a new character, the
+    // menu shown; why names the cause in the log when the menu's level cannot be read (UGH_main_flow.cpp).
+    void ReturnToMenu(const std::string& why);
+
 protected:
     // The minimise system command (61472) minimises the application; every other goes to the form.
     void WndProc(TMessage& Message) override;
@@ -1333,9 +1337,6 @@ private:
 
     // Builds the window's components and scene objects from the scene table (UGH_main_scene.cpp).
     void BuildScene();
-    // The game over, by death or by the story's end: the main-menu level read and built, a new character, the
-    // menu shown; why names the cause in the log when the menu's level cannot be read (UGH_main_flow.cpp).
-    void ReturnToMenu(const std::string& why);
 };
 
 extern TForm1* Form1;

@@ -33,6 +33,13 @@ struct TMeeting {
 
 class GameBattle : public GamePlay {
 protected:
+    // Each test plays a new game of its own from the main menu, wherever the test before left the game (in a
+    // battle, dead, on another level).
+    void SetUp() override
+    {
+        GamePlay::SetUp();
+        if (!HasFatalFailure() && !IsSkipped()) BackToTheMainMenu();
+    }
     static void Picture(const std::string& name) { SavePicture(*Snapshot(), "battle-" + name + ".png"); }
     // How many pixels inside game button id's rectangle differ between two frames.
     static int32_t DifferOn(int32_t id, const TBitmap& a, const TBitmap& b)

@@ -134,9 +134,10 @@ TEST_F(GameContentEditors, EditorsOpenBesideTheGameAndChangeItAtOnce)
     EXPECT_EQ(Form8->Edit2->Text(), lng);
     EXPECT_EQ(Form11->Edit3->Text(), lng);
 
-    // The perk list holds the demo's perks; the monster list fills on Read with the level's flags.
+    // The perk list holds the demo's perks; the monster list fills on Read with the level's flags (emptied first,
+    // as a list an earlier test read holds them already).
     EXPECT_EQ(Form11->ListBox1->Items()->Count(), 101);
-    EXPECT_EQ(Form13->CheckListBox1->Items()->Count(), 0);
+    Form13->CheckListBox1->Items()->Clear();
     Form13->Button1->Click();
     ASSERT_EQ(Form13->CheckListBox1->Items()->Count(), 101);
     for (int32_t i = 0; i <= 100; ++i) EXPECT_EQ(Form13->CheckListBox1->Checked(i), mapmonsters[i]) << i;

@@ -23,7 +23,7 @@
 
 namespace {
 
-class GameDrawing : public GamePlay {
+class GameDrawing : public GameStory<GamePlay> {
 protected:
     using TObjects = std::vector<TGLBaseSceneObject*>;
     // What a request form's darkening covers: the level and the interface layers drawn before the form's.

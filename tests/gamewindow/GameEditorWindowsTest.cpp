@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -49,9 +50,18 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_NE(X.display(), nullptr) << "no X server";
         const TScreenCase& screen = GetParam();
-        ASSERT_EQ(X.ScreenSize(), (std::vector<int>{screen.Width, screen.Height})) << "the test run's screen";
+        const std::string size = std::to_string(screen.Width) + "x" + std::to_string(screen.Height);
+        if (X.ScreenSize() != std::vector<int>{screen.Width, screen.Height}) {
+            // The suite's own session gives it its screen; all suites in one process share the default one.
+            const char* asked = std::getenv("MIREFALL_SCREEN");
+            ASSERT_FALSE(asked && std::string(asked).starts_with(size + "x")) << "the test run's screen";
+            GTEST_SKIP() << "runs on a screen of " << size << " of its own (MIREFALL_SCREEN, as CTest runs it)";
+        }
         if (screen.WindowManager && !X.WindowManagerRuns()) GTEST_SKIP() << "openbox is not installed";
-        ASSERT_FALSE(!screen.WindowManager && X.WindowManagerRuns()) << "a window manager runs where none should";
+        if (!screen.WindowManager && X.WindowManagerRuns()) {
+            ASSERT_EQ(std::getenv("MIREFALL_WINDOW_MANAGER"), nullptr) << "a window manager runs where none should";
+            GTEST_SKIP() << "runs without a window manager, on a session of its own (as CTest runs it)";
+        }
         // The map editor open, as a designer has it while the other editors come and go.
         PressKey(VK_F1 + 3); // F4
         ASSERT_TRUE(Form2->Visible());

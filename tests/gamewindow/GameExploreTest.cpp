@@ -24,14 +24,8 @@ using testing::HasSubstr;
 // Frames of half a second: a step glides over a cell in one, a turn takes two.
 constexpr double cFrame = 0.5;
 
-class GameExplore : public GameWindow {
+class GameExplore : public GameStory<GameWindow> {
 protected:
-    // The tests follow one another from the main menu, wherever the suites before left the game.
-    static void SetUpTestSuite()
-    {
-        GameWindow::SetUpTestSuite();
-        BackToTheMainMenu();
-    }
     // A step or a turn has ended: the camera stands on the player's cell and looks the player's way.
     static bool Settled()
     {

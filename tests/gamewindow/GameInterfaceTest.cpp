@@ -25,14 +25,8 @@ using testing::HasSubstr;
 
 constexpr double cFrame = 0.5;
 
-class GameInterface : public GameWindow {
+class GameInterface : public GameStory<GameWindow> {
 protected:
-    // The tests follow one another from the main menu, wherever the suites before left the game.
-    static void SetUpTestSuite()
-    {
-        GameWindow::SetUpTestSuite();
-        BackToTheMainMenu();
-    }
     static void Picture(const std::string& name) { SavePicture(*Snapshot(), "interface-" + name + ".png"); }
     static void Click(int32_t id) { ClickGameButton(id, cFrame); }
     static const std::string& ButtonMaterial(int32_t id)

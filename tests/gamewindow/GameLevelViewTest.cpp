@@ -28,9 +28,9 @@ namespace {
 
 class GameLevelView : public GamePlay {
 protected:
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        GamePlay::SetUpTestSuite();
+        GamePlay::SetUp();
         // The view reaches as far as the settings let it, however slowly the tests draw their frames.
         desiredfpson = false;
         viewdist = maxvd;

@@ -23,17 +23,15 @@
 
 namespace {
 
-class GamePlaythrough : public GamePlay {
+class GamePlaythrough : public GameStory<GamePlay> {
 protected:
     // The view reaches as far as the settings let it, on a machine of any speed: the frame-rate timer does not
     // shorten it while the tests draw their frames slowly.
-    static void SetUpTestSuite()
+    void SetUp() override
     {
-        GamePlay::SetUpTestSuite();
+        GameStory::SetUp();
         desiredfpson = false;
         viewdist = maxvd;
-        // The tests follow one another from the main menu, wherever the suites before left the game.
-        BackToTheMainMenu();
     }
     // The darkening of the last request answered goes a frame after its form.
     static void Settle()

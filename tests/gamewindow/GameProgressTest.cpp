@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr double cFrame = 0.5;
 
-class GameProgress : public GameWindow {
+class GameProgress : public GameStory<GameWindow> {
 protected:
     static void Picture(const std::string& name) { SavePicture(*Snapshot(), "progress-" + name + ".png"); }
     static void Click(int32_t id) { ClickGameButton(id, cFrame); }

@@ -24,14 +24,8 @@ using testing::HasSubstr;
 
 constexpr double cFrame = 0.5;
 
-class GameScripts : public GameWindow {
+class GameScripts : public GameStory<GameWindow> {
 protected:
-    // The tests follow one another from the main menu, wherever the suites before left the game.
-    static void SetUpTestSuite()
-    {
-        GameWindow::SetUpTestSuite();
-        BackToTheMainMenu();
-    }
     // No demo script had a step refused: such a step logs its script and source line.
     void TearDown() override
     {

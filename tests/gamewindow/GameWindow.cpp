@@ -1,6 +1,7 @@
 #include "GameWindow.h"
 
 #include <fstream>
+#include <vector>
 
 #include "DemoDataCopy.h"
 #include "FileUtils.h"
@@ -12,7 +13,21 @@
 #include "PngImage.h"
 #include "Streams.h"
 #include "UGH_data.h"
+#include "UFreeMeshEd.h"
+#include "UGHBattlelog.h"
+#include "UGHDebug.h"
+#include "UGHItemedit.h"
+#include "UGHLSourc.h"
+#include "UGHMinimap.h"
+#include "UGHMonsterlist.h"
+#include "UGHPerkEdit.h"
+#include "UGHSettings.h"
+#include "UGHcardedit.h"
+#include "UGHcharedit.h"
+#include "UGHmapedit.h"
+#include "UGHtextedit.h"
 #include "UGH_program.h"
+#include "Utalismanedit.h"
 #include "VAVodadInit.h"
 #include "VirtualKeys.h"
 #include "Windows.h"
@@ -74,6 +89,10 @@ struct TGameSession {
     std::unique_ptr<TBitmap> FirstFrame;
     int64_t Painted = 0;
     bool Ended = false;
+    // A test has run since the start-up or since the game was last brought back to its menu.
+    bool Played = false;
+    // The test that ended last, when it passed.
+    const ::testing::TestInfo* LastPassed = nullptr;
 };
 
 TGameSession* vSession = nullptr;
@@ -137,6 +156,51 @@ public:
 [[maybe_unused]] ::testing::Environment* const vSessionEnd =
     ::testing::AddGlobalTestEnvironment(new TGameSessionEnd);
 
+// Notes each test's end for the set-ups that follow: that the game was played, and whether the test passed.
+class TTestEnds : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (!vSession) return;
+        vSession->Played = true;
+        vSession->LastPassed = test.result()->Passed() ? &test : nullptr;
+    }
+};
+
+[[maybe_unused]] const bool vTestEndsNoted = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TTestEnds);
+    return true;
+}();
+
+// The windows beside the game, those an editor opens before it.
+std::vector<TForm*> SideWindows()
+{
+    const TGameWindows& w = vSession->Windows;
+    return {w.PerkEditor,     w.MapPicture, w.MonsterList,     w.DebugConsole,  w.FreeMeshEditor,
+            w.LightEditor,    w.CardEditor, w.CharacterEditor, w.Settings,      w.VariableEditor,
+            w.ItemEditor,     w.TextEditor, w.BattleLog,       w.MapEditor};
+}
+
+// Every window beside the game closed as its close button closes it, its unsaved work dropped (No).
+void CloseSideWindows()
+{
+    for (TForm* window : SideWindows()) {
+        if (!window || !window->Visible()) continue;
+        vSession->Boxes.QueueAnswer(mrNo);
+        window->Close();
+        vSession->Boxes.Clear();
+        EXPECT_FALSE(window->Visible()) << window->Caption() << " stays open";
+    }
+    Application->ProcessMessages();
+}
+
+// The game folder as it was copied: what the tests saved, wrote or changed there goes.
+void RestoreGameFolder()
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator(vSession->Folder.path)) fs::remove_all(entry.path());
+    MakeGameFolder(vSession->Folder.path);
+}
+
 // What a start-up that failed showed and logged.
 std::string StartUpReport()
 {
@@ -150,6 +214,7 @@ std::string StartUpReport()
 void GameWindow::SetUpTestSuite()
 {
     if (!vSession) StartSession();
+    BackToTheMainMenu();
 }
 
 void GameWindow::SetUp()
@@ -163,6 +228,9 @@ void GameWindow::SetUp()
 void GameWindow::BackToTheMainMenu()
 {
     if (!vSession || !vSession->Windows.Started || vSession->Ended) return;
+    const bool played = vSession->Played;
+    vSession->Played = false;
+    if (played) CloseSideWindows();
     // A pass takes one thing away; a request answered may queue another or open a battle, which the next passes
     // find.
     for (int pass = 0; pass < 40; ++pass) {
@@ -178,7 +246,37 @@ void GameWindow::BackToTheMainMenu()
     }
     // A name entry given up leaves its new character unmade: the menu's "New game" starts one afresh.
     chargen = false;
+    if (played) {
+        RestoreGameFolder();
+        Game().ReadConfig();
+        Game().ReturnToMenu("Back to the main menu");
+        // The pointer off the menu's buttons, which it lights.
+        MoveMouse(0, scrh - 1);
+        StepFrames(1, 0.5);
+    }
     EXPECT_TRUE(mmmode && !rfmode && !btlmode && !rfqueue[1].active) << "the game did not come back to its menu";
+}
+
+void GameWindow::GoOnWithTheStory()
+{
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    const ::testing::TestInfo& test = *tests.current_test_info();
+    const ::testing::TestSuite& suite = *tests.current_test_suite();
+    // The test before this one in the file, of those this run selected.
+    const ::testing::TestInfo* before = nullptr;
+    for (int i = 0; i < suite.total_test_count(); ++i) {
+        const ::testing::TestInfo* other = suite.GetTestInfo(i);
+        if (other->should_run() && other->line() < test.line() && (!before || other->line() > before->line()))
+            before = other;
+    }
+    if (!before) {
+        BackToTheMainMenu();
+        return;
+    }
+    if (vSession->LastPassed != before)
+        GTEST_SKIP() << "goes on from where " << before->name()
+                     << " leaves the game, and that test did not pass just before this one (the suite's tests are "
+                        "one story, told in file order)";
 }
 
 void GameWindow::StepFrames(int count, double dt)

@@ -7,8 +7,10 @@
 //   class GameMainMenu : public GameWindow {};
 //   TEST_F(GameMainMenu, ...) { StepFrames(3); EXPECT_TRUE(mmmode); ... }
 //
-// Under CTest each suite is a process of its own. Suites whose tests end the game derive from
-// GameWindowEnding: they run only when they are all the program was asked to run.
+// Under CTest each suite is a process of its own; run as one process, in any order of suites, each suite starts on
+// the game at its main menu as after the start-up (BackToTheMainMenu). Suites whose tests end the game derive from
+// GameWindowEnding: they run only when they are all the program was asked to run. Suites whose tests are one story
+// derive from GameStory.
 #pragma once
 
 #include "Dialogs.h"
@@ -42,7 +44,7 @@ private:
 
 class GameWindow : public ::testing::Test {
 protected:
-    // Starts the game on the first use in this process.
+    // Starts the game on the first use in this process, and brings it back to its main menu for the suite.
     static void SetUpTestSuite();
     // Fails the test when the game did not start, skips it when an earlier test ended it; forgets the message
     // boxes and the log of earlier tests.
@@ -95,8 +97,27 @@ protected:
     static void AnswerRequest(double dt);
     // The game back at its main menu as a player brings it there, from wherever the suites before left it: the
     // requests shown and queued closed unanswered, a battle left (F12), a new character's name entry and screen
-    // given up, the menu opened (Esc). For the set-up of suites that start from the menu.
+    // given up, the menu opened (Esc). Where a test has run since the start-up or the last such set-up, the rest
+    // it may have left goes too: the windows beside the game closed, their unsaved work dropped; the game folder as
+    // it was copied; the settings read again from its configuration; the menu over its own level with a new
+    // character, as after a game that ended. For the set-up of every suite, and of a story's first test.
     static void BackToTheMainMenu();
+
+    // For a story's tests (GameStory): the first test of the suite's story starts from the main menu; every other
+    // one goes on only where the test before it in the file has just passed, and is skipped otherwise (the story is
+    // not where it goes on, as in a shuffled order).
+    static void GoOnWithTheStory();
+};
+
+// Base of the suites whose tests are one story told in file order, each going on from where the one before it left
+// the game (a new game, then its first steps, ...). Base is GameWindow or a suite base derived from it.
+template <class Base> class GameStory : public Base {
+protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (!this->HasFatalFailure() && !this->IsSkipped()) GameWindow::GoOnWithTheStory();
+    }
 };
 
 // Base of the suites whose tests end the game (closing it): such a suite runs only when it is the only suite

@@ -32,7 +32,10 @@ protected:
         if (HasFatalFailure()) return;
         ASSERT_NE(X.display(), nullptr) << "no X server";
         if (GetParam() && !X.WindowManagerRuns()) GTEST_SKIP() << "openbox is not installed";
-        ASSERT_FALSE(!GetParam() && X.WindowManagerRuns()) << "a window manager runs where none should";
+        if (!GetParam() && X.WindowManagerRuns()) {
+            ASSERT_EQ(std::getenv("MIREFALL_WINDOW_MANAGER"), nullptr) << "a window manager runs where none should";
+            GTEST_SKIP() << "runs without a window manager, on a session of its own (as CTest runs it)";
+        }
         for (TForm* form : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form5)}) form->Hide();
         ASSERT_TRUE(ProcessUntil([] { return Game().Visible(); }));
     }

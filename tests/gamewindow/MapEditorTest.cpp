@@ -82,6 +82,7 @@ protected:
 
 TEST_F(GameMapEditor, WhatTheEditorSavesOverTheStartMapTheNextNewGamePlays)
 {
+    BackToTheMainMenu(); // wherever an earlier test left the game
     const TStartMapBackup backup;
     // From the main menu, F4 and the start map loaded into the editor.
     PressKey(VK_F1 + 3); // F4
