@@ -3,7 +3,7 @@
 // that drawing them directly in every frame gives; the level's opaque objects drawn nearest first, before the blended
 // ones, give the frame that drawing every object farthest first gave; and while an opaque darkening (a request
 // form's, the battle's) covers the view, the frame without the level and layers behind it is the frame with them.
-// The tests follow one another on the same game.
+// Each test after the first plays on the start map of a new game, the one the test before left or one of its own.
 #include "GLHUDObjects.h"
 #include "GLObjects.h"
 #include "GLShadowVolume.h"
@@ -23,8 +23,23 @@
 
 namespace {
 
-class GameDrawing : public GameStory<GamePlay> {
+class GameDrawing : public GamePlay {
 protected:
+    // The start map of a game in play, its opening texts answered: the game the test before left there, or else a
+    // new one from the main menu.
+    static void OnTheStartMap()
+    {
+        if (ingame && !mmmode && !rfmode && !rfqueue[1].active && !btlmode && mapid == "startmap") return;
+        BackToTheMainMenu();
+        SetRandSeed(2022);
+        mmmode = false;
+        ingame = true;
+        Game().StartNewGame();
+        AnswerRequests();
+        // The darkening goes a frame after the last form.
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(ingame && !rfmode && mapid == "startmap") << "the new game runs on the start map";
+    }
     using TObjects = std::vector<TGLBaseSceneObject*>;
     // What a request form's darkening covers: the level and the interface layers drawn before the form's.
     static TObjects RequestCovered()
@@ -115,6 +130,7 @@ protected:
 
 TEST_F(GameDrawing, UnderARequestsDarkeningTheLevelAndTheLayersBeforeItAreLeftOut)
 {
+    BackToTheMainMenu(); // wherever an earlier test left the game
     SetRandSeed(2022);
     mmmode = false;
     ingame = true;
@@ -138,7 +154,7 @@ TEST_F(GameDrawing, UnderARequestsDarkeningTheLevelAndTheLayersBeforeItAreLeftOu
 
 TEST_F(GameDrawing, TheLevelFromDisplayListsShowsTheSamePixelsAsDrawnDirectly)
 {
-    ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
+    ASSERT_NO_FATAL_FAILURE(OnTheStartMap());
     ASSERT_TRUE(Game().shadowz->Visible());
     const std::unique_ptr<TBitmap> listed = Snapshot();
 
@@ -173,7 +189,7 @@ TEST_F(GameDrawing, TheLevelFromDisplayListsShowsTheSamePixelsAsDrawnDirectly)
 
 TEST_F(GameDrawing, TheLevelsOpaqueObjectsNearestFirstShowThePixelsOfThemFarthestFirst)
 {
-    ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
+    ASSERT_NO_FATAL_FAILURE(OnTheStartMap());
     // Where the player stands (x, y, facing): the first room with the silver door and the chests, the plain door
     // to the south rooms, the east hall with its barrels, the courtyard's grass and brazier.
     struct TView {
@@ -195,7 +211,7 @@ TEST_F(GameDrawing, TheLevelsOpaqueObjectsNearestFirstShowThePixelsOfThemFarthes
 
 TEST_F(GameDrawing, OfTwoOpaqueSurfacesAtOneDepthTheNearerObjectKeepsThePixelAsFarthestFirst)
 {
-    ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
+    ASSERT_NO_FATAL_FAILURE(OnTheStartMap());
     // Two free sprites in one plane across the first room, turned to the player: a wall picture and, overlapping
     // it, a smaller floor picture whose centre lies farther from him.
     ShowFreeSprites({{.enabled = true, .x = 45, .y = 20, .z = 10, .name = "etex_0_0", .w = 16, .h = 16},
@@ -219,7 +235,7 @@ TEST_F(GameDrawing, OfTwoOpaqueSurfacesAtOneDepthTheNearerObjectKeepsThePixelAsF
 
 TEST_F(GameDrawing, ABlendedSpriteInFrontOfAnOpaqueSurfaceWhoseCentreIsNearerBlendsOverIt)
 {
-    ASSERT_TRUE(ingame && !rfmode) << "runs after the new game";
+    ASSERT_NO_FATAL_FAILURE(OnTheStartMap());
     // Grass across the first room, off to the side, and a wide wall picture a little behind it whose centre lies
     // straight ahead of the player, nearer to him than the grass's.
     ShowFreeSprites({{.enabled = true, .x = 42, .y = 20, .z = 10, .name = "etex_0_0", .w = 40, .h = 20},
@@ -243,7 +259,7 @@ TEST_F(GameDrawing, ABlendedSpriteInFrontOfAnOpaqueSurfaceWhoseCentreIsNearerBle
 
 TEST_F(GameDrawing, UnderTheBattlesDarkeningTheLevelIsLeftOut)
 {
-    ASSERT_TRUE(ingame) << "runs after the new game";
+    ASSERT_NO_FATAL_FAILURE(OnTheStartMap());
     Game().AddToBL(0);
     for (int frame = 0; frame < 40 && !(btlmode && !rfmode); ++frame) {
         if (rfmode) PressKey(VK_RETURN);

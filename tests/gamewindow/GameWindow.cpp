@@ -172,7 +172,7 @@ public:
     return true;
 }();
 
-// The windows beside the game, those an editor opens before it.
+// The windows beside the game, the map editor last: the editors it opens close before it.
 std::vector<TForm*> SideWindows()
 {
     const TGameWindows& w = vSession->Windows;
