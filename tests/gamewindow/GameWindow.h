@@ -100,7 +100,8 @@ protected:
     // given up, the menu opened (Esc). Where a test has run since the start-up or the last such set-up, the rest
     // it may have left goes too: the windows beside the game closed, their unsaved work dropped; the game folder as
     // it was copied; the settings read again from its configuration; the menu over its own level with a new
-    // character, as after a game that ended. For the set-up of every suite, and of a story's first test.
+    // character, as after a game that ended; the pointer off the menu's buttons. For the set-up of every suite, of a
+    // story's first test and of tests that each start from the menu.
     static void BackToTheMainMenu();
 
     // For a story's tests (GameStory): the first test of the suite's story starts from the main menu; every other
