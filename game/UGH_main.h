@@ -640,8 +640,8 @@ public:
     void MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full);
     // The whole grid around the player, then the minimap while it shows.
     void FullMBW(int32_t d);
-    // How far from the player's cell, in world units, the level is drawn: to the edge of the cells viewdist lets
-    // show, and within the camera's depth of view. The fog is full there, and the fog wall stands there.
+    // How far from the player's cell, in world units, the level is drawn: to the nearest edge of the cells viewdist
+    // leaves out, and within the camera's depth of view. The fog is full there, and the fog wall stands there.
     float ViewReach() const;
     // The fog wall around the player's cell at the view's reach, or hidden.
     void PlaceFogWall(bool shown);

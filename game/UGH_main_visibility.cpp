@@ -269,9 +269,11 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
 
 float TForm1::ViewReach() const
 {
-    // The cells shown lie strictly within viewdist of the player's cell, and so do the free meshes' and sprites'
-    // middles. The camera clips at its depth of view, a little before which the wall stands whole.
-    const float cells = static_cast<float>(std::max(viewdist, 1)) * cCellPixels;
+    // The cells shown lie strictly within viewdist of the player's cell, so the nearest cell not shown begins half
+    // a cell before viewdist cells (straight ahead): the fog is full there, or that cell's wall, faintly seen
+    // through the fog, would be missing from the view. A cell at the least, as the fog ends no nearer (the
+    // settings' bound). The camera clips at its depth of view, a little before which the wall stands whole.
+    const float cells = std::max(static_cast<float>(viewdist) - 0.5f, 1.0f) * cCellPixels;
     return std::min(cells, 0.98f * mcam->DepthOfView());
 }
 

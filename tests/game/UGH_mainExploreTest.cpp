@@ -304,10 +304,11 @@ TEST_F(Exploration, TheEditorsTopViewLooksDownOnTheCursorCellWithoutFogAndTheGam
     EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 90.0f);
     EXPECT_EQ(form->mcam->DepthOfView(), 240.0f);
     EXPECT_EQ(form->mcam->Up()->Z(), 1.0f);
-    // A shorter view distance draws three cells each way: the fog is full where they end, at 60.
+    // A shorter view distance draws the cells less than three away: the fog is full where the first cell left
+    // out begins, two and a half cells away, at 50.
     viewdist = 3;
     form->PositionCamera(0.01);
-    EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 60.0f);
+    EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 50.0f);
 }
 
 // ---- Turning ----

@@ -3,6 +3,8 @@
 // and what a level decides (an altar's gift, where the grass grows) coming back the same after a saved game is
 // loaded. The tests follow one another on the same game; the frames a person would look at are kept as pictures.
 #include "GLColor.h"
+#include "GLGraphics.h"
+#include "GLShadowVolume.h"
 #include "GLGeomObjects.h"
 #include "GLSkyBox.h"
 #include "GLCoordinates.h"
@@ -17,11 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +94,162 @@ protected:
             }
         if (n == 0) return {-1, -1};
         return {static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
+    }
+
+    // The view drawn small and read back: the level alone (the interface's layers left out); the camera's focal
+    // length shrinks with the view, so that it sees what the full view sees.
+    static std::unique_ptr<TGLImage> SmallFrame()
+    {
+        constexpr int32_t cShrink = 8;
+        TVAVodadBuffer& buffer = *Game().VAVodadViewer1->Buffer();
+        TGLBaseSceneObject& root = *buffer.Camera()->Scene()->Objects();
+        std::vector<std::pair<TGLBaseSceneObject*, bool>> layers;
+        for (int32_t k = 0; k < root.Count(); ++k) {
+            TGLBaseSceneObject* object = root.Children(k);
+            if (object == Game().GLSkyBox1 || object == Game().fogwall || object == Game().shadowz ||
+                object == Game().dcgameb)
+                continue;
+            layers.emplace_back(object, object->Visible());
+            object->SetVisible(false);
+        }
+        const TRectangle view = buffer.ViewPort();
+        const float focal = Game().mcam->FocalLength();
+        buffer.Resize(0, 0, view.Width / cShrink, view.Height / cShrink);
+        Game().mcam->SetFocalLength(focal / cShrink);
+        buffer.Render(nullptr);
+        std::unique_ptr<TGLImage> frame(buffer.CreateSnapShot());
+        Game().mcam->SetFocalLength(focal);
+        buffer.Resize(view.Left, view.Top, view.Width, view.Height);
+        for (const auto& [object, visible] : layers) object->SetVisible(visible);
+        return frame;
+    }
+    // A small frame's pixels, each a colour and what it shows: the dark (the fog, the dark it fades into and the
+    // view's clear colour are black) or the lit level; with the sky shown, the upper half of the frame (above the
+    // horizon: the camera looks level, and the rows run bottom up) may be the sky's own even colour.
+    enum TPixel : uint8_t { pxDark, pxLit, pxSky };
+    struct TPixels {
+        int32_t width = 0, height = 0;
+        std::vector<std::array<int32_t, 3>> colour;
+        std::vector<TPixel> kind;
+    };
+    static TPixels Pixels(TGLImage& frame, bool sky)
+    {
+        TPixels pixels{frame.Width(), frame.Height()};
+        for (int32_t y = 0; y < pixels.height; ++y) {
+            const uint8_t* p = frame.ScanLine(y);
+            for (int32_t x = 0; x < pixels.width; ++x, p += 4) {
+                pixels.colour.push_back({p[0], p[1], p[2]});
+                pixels.kind.push_back(std::max({p[0], p[1], p[2]}) <= 40 ? pxDark
+                                      : sky && y >= pixels.height / 2  ? pxSky
+                                                                       : pxLit);
+            }
+        }
+        return pixels;
+    }
+    // The share of the frame that the largest area of one flat colour covers: lit pixels joined to a neighbour
+    // that differs by 2 at most in each component, and by 12 at most from where the area began. A face so near the
+    // eye that its picture is stretched to one colour fills most of the view; a wall's stones, a floor's tiles,
+    // a sprite's picture break into many small areas.
+    static double FlatShare(const TPixels& frame)
+    {
+        const auto within = [&](int32_t a, int32_t b, int32_t most) {
+            for (int32_t c = 0; c < 3; ++c)
+                if (std::abs(frame.colour[a][c] - frame.colour[b][c]) > most) return false;
+            return true;
+        };
+        const int32_t width = frame.width, size = width * frame.height;
+        std::vector<bool> taken(size);
+        std::vector<int32_t> stack;
+        int32_t largest = 0;
+        for (int32_t first = 0; first < size; ++first) {
+            if (taken[first] || frame.kind[first] != pxLit) continue;
+            int32_t area = 0;
+            taken[first] = true;
+            stack.assign(1, first);
+            while (!stack.empty()) {
+                const int32_t i = stack.back();
+                stack.pop_back();
+                ++area;
+                const int32_t x = i % width;
+                for (const int32_t j : {x + 1 < width ? i + 1 : -1, x > 0 ? i - 1 : -1, i + width, i - width}) {
+                    if (j < 0 || j >= size || taken[j] || frame.kind[j] != pxLit || !within(j, i, 2) ||
+                        !within(j, first, 12))
+                        continue;
+                    taken[j] = true;
+                    stack.push_back(j);
+                }
+            }
+            largest = std::max(largest, area);
+        }
+        return static_cast<double>(largest) / size;
+    }
+    // Whether something may stand next to the eye of a player on the cell, nearer than the plain pieces of a level
+    // (wall blocks, floor tiles and ceilings, whose faces stand half a cell or more away): a wall mesh built on the
+    // passable cell (an archway), a door's frame and leaf, grass, or a free mesh or free sprite standing in it. (A
+    // cell's own sprite and a chest face the player through his eye, and an opened chest is hidden.)
+    static bool HoldsSomethingBuilt(int32_t x, int32_t y)
+    {
+        const lcell& cell = levelgrid[x][y];
+        if (cell.fwm || cell.door || (cell.grass && cell.dens > 0)) return true;
+        const auto cellOf = [](double at) { return static_cast<int32_t>(std::lrint(at / 20)); };
+        for (const freemesh& mesh : freemeshes)
+            if (mesh.enabled && cellOf(mesh.bhv ? mesh.rx : mesh.x) == x && cellOf(mesh.bhv ? mesh.ry : mesh.y) == y)
+                return true;
+        for (const freesprite& sprite : freesprites)
+            if (sprite.enabled && cellOf(sprite.x) == x && cellOf(sprite.y) == y) return true;
+        return false;
+    }
+    // The player on (x, y) at the view distance given, the level shown around him and the frame's time gone by.
+    static void StandAt(int32_t x, int32_t y, int32_t distance)
+    {
+        viewdist = distance;
+        SetDown(x, y, 0);
+        TickFrame(1.0 / 60);
+        if (rfmode || rfqueue[1].active) AnswerRequests();
+    }
+    // The small frame facing side from where the player stands.
+    static std::unique_ptr<TGLImage> Facing(int32_t side)
+    {
+        lookside = side;
+        TForm1::GetDirsFromLookside(side, lookdirx, lookdiry);
+        Game().mcam->Direction()->SetVector(static_cast<float>(lookdirx), static_cast<float>(lookdiry), 0);
+        Game().orientallsprites();
+        return SmallFrame();
+    }
+    // Every view, each way, from the cells of the level in play that hold something built (HoldsSomethingBuilt),
+    // with its doors and chests open and no wanderer about, at the view distance given: no large area of it is one
+    // flat colour. The first views that fail are kept as pictures, drawn whole.
+    static void WalkTheLevel(const std::string& name, int32_t distance)
+    {
+        for (int32_t i = 0; i <= wanderers.High(); ++i) {
+            wanderers[i].enabled = false;
+            if (wandererobjs[i]) wandererobjs[i]->SetVisible(false);
+        }
+        for (int32_t x = 0; x <= mapmaxx; ++x)
+            for (int32_t y = 0; y <= mapmaxy; ++y)
+                if ((levelgrid[x][y].door || levelgrid[x][y].chest) && !levelgrid[x][y].passable) {
+                    levelgrid[x][y].passable = true;
+                    Game().BuildCell(x, y);
+                }
+        int32_t views = 0, kept = 0;
+        for (int32_t x = 0; x <= mapmaxx; ++x)
+            for (int32_t y = 0; y <= mapmaxy; ++y) {
+                if (!levelgrid[x][y].passable || levelgrid[x][y].ignored || !HoldsSomethingBuilt(x, y)) continue;
+                StandAt(x, y, distance);
+                for (int32_t side = 0; side < 4; ++side) {
+                    const double flat = FlatShare(Pixels(*Facing(side), Game().GLSkyBox1->Visible()));
+                    ++views;
+                    EXPECT_LT(flat, 0.5) << name << " at view distance " << distance << ", from " << x << ", " << y
+                                         << " way " << side << ": one flat colour over that share of the view";
+                    if (flat >= 0.5 && kept++ < 2) {
+                        StepFrames(1, 1.0 / 60);
+                        SavePicture(*Snapshot(), "levelwalk-" + name + "-" + std::to_string(distance) + "-" +
+                                                     std::to_string(x) + "-" + std::to_string(y) + "-" +
+                                                     std::to_string(side) + ".png");
+                    }
+                }
+            }
+        EXPECT_GT(views, 0) << name;
     }
 };
 
@@ -237,5 +397,32 @@ TEST_F(GameLevelView, ASavedGameLoadedGivesTheSameAltarGiftAndGrass)
         EXPECT_EQ(gift(), given) << seed;
     }
 }
+
+// No view of a demo level is one flat colour that is not the level's own, at the shortest view distance and at
+// the default one (the longest): a test for each level and distance, each starting the level anew.
+using TLevelToWalk = std::tuple<const char*, int32_t, uint32_t>;
+class GameLevelWalk : public GameLevelView, public ::testing::WithParamInterface<std::tuple<TLevelToWalk, bool>> {};
+
+TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
+{
+    const auto& [level, shortest] = GetParam();
+    const auto& [name, from, seed] = level;
+    Play(name, from, seed);
+    WalkTheLevel(name, shortest ? minvd : maxvd);
+}
+
+// The demo's levels in the order they are played, a suite each, the generated one as the crypt's stair makes it.
+// The second adventure's cave and the main menu's hall hold nothing but the plain pieces and cell sprites.
+INSTANTIATE_TEST_SUITE_P(Cellar, GameLevelWalk,
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"startmap", 0, 5}), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Crypt, GameLevelWalk,
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_0", 1, 5}), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Generated, GameLevelWalk,
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"no such level", 1, 4406}),
+                                            ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(Grotto, GameLevelWalk,
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_2", 2, 5}), ::testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(SunkenHall, GameLevelWalk,
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_3", 3, 5}), ::testing::Bool()));
 
 } // namespace
