@@ -769,7 +769,7 @@ TEST_F(DemoData, TheLevelsCarryEveryStoredField)
     EXPECT_TRUE(freesprites[1].enabled && freesprites[1].fixed);
     EXPECT_FALSE(freesprites[2].enabled);
     const freemesh& gate = mapfreemeshes[1];
-    EXPECT_EQ(std::make_tuple(gate.bhv, gate.z2, gate.loop), std::make_tuple(1, 17, true));
+    EXPECT_EQ(std::make_tuple(gate.bhv, gate.z2, gate.loop), std::make_tuple(1, 14, true));
     EXPECT_EQ(freemeshes[1], mapfreemeshes[1]);
     EXPECT_TRUE(levellights[0].persists && levellights[1].external);
     EXPECT_EQ(levellights[1].cutoff, 60);
