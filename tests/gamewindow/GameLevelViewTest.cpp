@@ -408,7 +408,9 @@ TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
     const auto& [level, shortest] = GetParam();
     const auto& [name, from, seed] = level;
     Play(name, from, seed);
+    const int32_t saved = viewdist;
     WalkTheLevel(name, shortest ? minvd : maxvd);
+    viewdist = saved;
 }
 
 // The demo's levels in the order they are played, a suite each, the generated one as the crypt's stair makes it.
