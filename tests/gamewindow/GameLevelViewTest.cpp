@@ -23,6 +23,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -96,9 +97,9 @@ protected:
         return {static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
     }
 
-    // The view drawn small and read back: the level alone (the interface's layers left out); the camera's focal
-    // length shrinks with the view, so that it sees what the full view sees.
-    static std::unique_ptr<TGLImage> SmallFrame()
+    // The view drawn small and read back: the level alone (the interface's layers left out), on the clear colour
+    // given; the camera's focal length shrinks with the view, so that it sees what the full view sees.
+    static std::unique_ptr<TGLImage> SmallFrame(TColor background)
     {
         constexpr int32_t cShrink = 8;
         TVAVodadBuffer& buffer = *Game().VAVodadViewer1->Buffer();
@@ -114,11 +115,14 @@ protected:
         }
         const TRectangle view = buffer.ViewPort();
         const float focal = Game().mcam->FocalLength();
+        const TColor clear = buffer.BackgroundColor();
+        buffer.SetBackgroundColor(background);
         buffer.Resize(0, 0, view.Width / cShrink, view.Height / cShrink);
         Game().mcam->SetFocalLength(focal / cShrink);
         buffer.Render(nullptr);
         std::unique_ptr<TGLImage> frame(buffer.CreateSnapShot());
         Game().mcam->SetFocalLength(focal);
+        buffer.SetBackgroundColor(clear);
         buffer.Resize(view.Left, view.Top, view.Width, view.Height);
         for (const auto& [object, visible] : layers) object->SetVisible(visible);
         return frame;
@@ -207,14 +211,14 @@ protected:
         TickFrame(1.0 / 60);
         if (rfmode || rfqueue[1].active) AnswerRequests();
     }
-    // The small frame facing side from where the player stands.
-    static std::unique_ptr<TGLImage> Facing(int32_t side)
+    // The small frame facing side from where the player stands, on the view's own clear colour or the one given.
+    static std::unique_ptr<TGLImage> Facing(int32_t side, std::optional<TColor> background = {})
     {
         lookside = side;
         TForm1::GetDirsFromLookside(side, lookdirx, lookdiry);
         Game().mcam->Direction()->SetVector(static_cast<float>(lookdirx), static_cast<float>(lookdiry), 0);
         Game().orientallsprites();
-        return SmallFrame();
+        return SmallFrame(background.value_or(Game().VAVodadViewer1->Buffer()->BackgroundColor()));
     }
     // Every view, each way, from the cells of the level in play that hold something built (HoldsSomethingBuilt),
     // with its doors and chests open and no wanderer about, at the view distance given: no large area of it is one
@@ -339,6 +343,39 @@ TEST_F(GameLevelView, BeyondTheViewDistanceTheLevelFadesIntoDarkness)
                 ++all;
             }
         EXPECT_LT(static_cast<double>(sky) / all, 0.01) << "looking from " << look.x << ", " << look.y;
+    }
+    viewdist = saved;
+}
+
+// At the shortest view distance, down the cellar's long hall and its east passage, the view is the whole level
+// in the same fog: where nothing is drawn (shown on a clear colour that no level has, pure magenta, which blends
+// into the edges beside it) the whole level drawn is lost in the fog's dark as well, no wall or floor seen lit.
+TEST_F(GameLevelView, WhereNothingIsDrawnTheWholeLevelIsLostInItsFog)
+{
+    Play("startmap", 0, 5);
+    const int32_t saved = viewdist;
+    constexpr TColor cMagenta = 0xFF00FF;
+    const auto tinted = [](const uint8_t* p) {
+        return p[0] > p[1] + 40 && p[2] > p[1] + 40 && std::abs(p[0] - p[2]) < 24;
+    };
+    struct Look {
+        int32_t x, y, side;
+    };
+    for (const Look& look : {Look{18, 1, 3}, Look{18, 10, 1}, Look{7, 6, 0}, Look{16, 6, 2}}) {
+        StandAt(look.x, look.y, minvd);
+        const std::unique_ptr<TGLImage> drawn = Facing(look.side, cMagenta);
+        Game().FullMBW(maxvd);
+        const std::unique_ptr<TGLImage> whole = Facing(look.side, cMagenta);
+        int32_t clear = 0, lost = 0;
+        for (int32_t y = 0; y < drawn->Height(); ++y)
+            for (int32_t x = 0; x < drawn->Width(); ++x) {
+                const uint8_t* is = drawn->ScanLine(y) + x * 4;
+                const uint8_t* was = whole->ScanLine(y) + x * 4;
+                clear += is[0] == 255 && is[1] == 0 && is[2] == 255;
+                lost += tinted(is) && !tinted(was) && std::max({was[0], was[1], was[2]}) > 40;
+            }
+        EXPECT_GT(clear, 0) << "the view from " << look.x << ", " << look.y << " ends within the cells drawn";
+        EXPECT_EQ(lost, 0) << "pixels of the level lost from " << look.x << ", " << look.y << " way " << look.side;
     }
     viewdist = saved;
 }
