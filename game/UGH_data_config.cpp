@@ -250,8 +250,10 @@ void fillstrarr(const std::string& language, std::span<std::string> strings)
                                               {buffer.FileName(), int64_t(strings.size())}));
     // The game and its editors show entries 0 to 495: a file that ends before
     // that was cut short, and those texts would show empty without a word.
+    // The last entry needs no mark after it: text after the last mark is an entry too.
     constexpr std::size_t cEntriesShown = 496;
-    if (entry < cEntriesShown && strings.size() >= cEntriesShown)
+    const std::size_t present = entry + (entry < strings.size() && !strings[entry].empty() ? 1 : 0);
+    if (present < cEntriesShown && strings.size() >= cEntriesShown)
         GlobalLogSession()->LogWarning(Format("%s ends at entry %d of the %d the game shows: the rest are empty",
-                                              {buffer.FileName(), int64_t(entry), int64_t(cEntriesShown)}));
+                                              {buffer.FileName(), int64_t(present), int64_t(cEntriesShown)}));
 }

@@ -337,6 +337,11 @@ TEST_F(GameStrings, AFileEndingBeforeTheEntriesTheGameShowsIsLogged)
         TGLLogCapture log;
         EXPECT_EQ(Fill(text, "en", 10001)[entries - 1], "e" + std::to_string(entries - 1));
         EXPECT_EQ(log.Contains("strings.txt ends at entry"), entries < 496) << entries;
+        // The last entry without a mark after it, as the adventure's own file ends.
+        text.pop_back();
+        TGLLogCapture unmarked;
+        EXPECT_EQ(Fill(text, "en", 10001)[entries - 1], "e" + std::to_string(entries - 1));
+        EXPECT_EQ(unmarked.Contains("strings.txt ends at entry"), entries < 496) << entries << " unmarked";
     }
 }
 
