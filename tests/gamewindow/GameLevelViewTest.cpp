@@ -223,7 +223,8 @@ protected:
     // Every view, each way, from the cells of the level in play that hold something built (HoldsSomethingBuilt),
     // with its doors and chests open and no wanderer about, at the view distance given: no large area of it is one
     // flat colour. The first views that fail are kept as pictures, drawn whole.
-    static void WalkTheLevel(const std::string& name, int32_t distance)
+    // Every other cell to walk, the first or the second of each pair, so that each test stays short.
+    static void WalkTheLevel(const std::string& name, int32_t distance, int32_t half)
     {
         for (int32_t i = 0; i <= wanderers.High(); ++i) {
             wanderers[i].enabled = false;
@@ -235,10 +236,11 @@ protected:
                     levelgrid[x][y].passable = true;
                     Game().BuildCell(x, y);
                 }
-        int32_t views = 0, kept = 0;
+        int32_t views = 0, kept = 0, cells = 0;
         for (int32_t x = 0; x <= mapmaxx; ++x)
             for (int32_t y = 0; y <= mapmaxy; ++y) {
                 if (!levelgrid[x][y].passable || levelgrid[x][y].ignored || !HoldsSomethingBuilt(x, y)) continue;
+                if (cells++ % 2 != half) continue;
                 StandAt(x, y, distance);
                 for (int32_t side = 0; side < 4; ++side) {
                     const double flat = FlatShare(Pixels(*Facing(side), Game().GLSkyBox1->Visible()));
@@ -253,7 +255,7 @@ protected:
                     }
                 }
             }
-        EXPECT_GT(views, 0) << name;
+        EXPECT_GT(views, 0) << name << " half " << half;
     }
 };
 
@@ -436,32 +438,34 @@ TEST_F(GameLevelView, ASavedGameLoadedGivesTheSameAltarGiftAndGrass)
 }
 
 // No view of a demo level is one flat colour that is not the level's own, at the shortest view distance and at
-// the default one (the longest): a test for each level and distance, each starting the level anew.
+// the default one (the longest): a test for each level, distance and half of the level, each starting the level
+// anew.
 using TLevelToWalk = std::tuple<const char*, int32_t, uint32_t>;
-class GameLevelWalk : public GameLevelView, public ::testing::WithParamInterface<std::tuple<TLevelToWalk, bool>> {};
+class GameLevelWalk : public GameLevelView,
+                      public ::testing::WithParamInterface<std::tuple<TLevelToWalk, bool, int32_t>> {};
 
 TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
 {
-    const auto& [level, shortest] = GetParam();
+    const auto& [level, shortest, half] = GetParam();
     const auto& [name, from, seed] = level;
     Play(name, from, seed);
     const int32_t saved = viewdist;
-    WalkTheLevel(name, shortest ? minvd : maxvd);
+    WalkTheLevel(name, shortest ? minvd : maxvd, half);
     viewdist = saved;
 }
 
 // The demo's levels in the order they are played, a suite each, the generated one as the crypt's stair makes it.
 // The second adventure's cave and the main menu's hall hold nothing but the plain pieces and cell sprites.
 INSTANTIATE_TEST_SUITE_P(Cellar, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"startmap", 0, 5}), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"startmap", 0, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
 INSTANTIATE_TEST_SUITE_P(Crypt, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_0", 1, 5}), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_0", 1, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
 INSTANTIATE_TEST_SUITE_P(Generated, GameLevelWalk,
                          ::testing::Combine(::testing::Values(TLevelToWalk{"no such level", 1, 4406}),
-                                            ::testing::Bool()));
+                                            ::testing::Bool(), ::testing::Range(0, 2)));
 INSTANTIATE_TEST_SUITE_P(Grotto, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_2", 2, 5}), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_2", 2, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
 INSTANTIATE_TEST_SUITE_P(SunkenHall, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_3", 3, 5}), ::testing::Bool()));
+                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_3", 3, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
 
 } // namespace
