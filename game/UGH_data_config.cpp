@@ -248,10 +248,10 @@ void fillstrarr(const std::string& language, std::span<std::string> strings)
     if (surplus)
         GlobalLogSession()->LogWarning(Format("%s holds more than %d entries: the rest is ignored",
                                               {buffer.FileName(), int64_t(strings.size())}));
-    // The game and its editors show entries 0 to 495: a file that ends before
+    // The game and its editors show entries 0 to 496: a file that ends before
     // that was cut short, and those texts would show empty without a word.
     // The last entry needs no mark after it: text after the last mark is an entry too.
-    constexpr std::size_t cEntriesShown = 496;
+    constexpr std::size_t cEntriesShown = 497;
     const std::size_t present = entry + (entry < strings.size() && !strings[entry].empty() ? 1 : 0);
     if (present < cEntriesShown && strings.size() >= cEntriesShown)
         GlobalLogSession()->LogWarning(Format("%s ends at entry %d of the %d the game shows: the rest are empty",

@@ -420,6 +420,8 @@ extern bool forcedplaydone;    // the forced-play roll failed this turn
 // The battle's texts (strarr) for what a fighter does not choose: a card played at random, a turn lost to an
 // effect, a miss, no card to play; each follows the fighter's name.
 constexpr int32_t cForcedPlayText = 490, cLostTurnText = 491, cMissText = 492, cNoCardText = 493;
+// The text after the name of a fighter whose card keeps the turn for one more play.
+constexpr int32_t cKeptTurnText = 496;
 // A line for the short log and the battle log alike.
 void TellBattle(TForm1& form, const std::string& line);
 // Who put each of the player's timed effects on him (index k for type k + 1), empty when he did himself or no
@@ -432,6 +434,17 @@ std::string PlayerEffectCause(int32_t type);
 // opponent still holds the enemy that acted last, and a play or a change of target would write that copy over
 // the targeted slot.
 bool PlayersTurn();
+// A flight: the player's speed drawn at random (Random(speed)) and scaled by 1 + the bonus of his perk and of
+// the stuns and trances on either side; it succeeds when the roll beats the enemy's speed.
+struct TFlight {
+    int32_t speed;      // the range of the draw
+    double factor;      // 1 + the bonus, 0.5 .. 1.75
+    int32_t enemyspeed; // what the roll must beat
+    int32_t Roll(int32_t draw) const;
+};
+TFlight FlightOf(TForm1& form, const character& fighter, const character& enemy);
+// The chance of the flight in percent: the share of the draws Random can give whose roll beats the enemy's speed.
+int32_t FlightChance(const TFlight& flight);
 extern bool manabonusready;    // the player has played a card since the last turn start
 extern bool waitedturn;        // the player already redrew the hand this turn
 extern bool enemycardflying, playercardflying; // a played card flies across the screen

@@ -39,13 +39,17 @@ TBoundedTable<bool, 0, 11> turnkept{};
 
 // The actor keeps the turn for one more play when its card asked for it (keepturn), once a round: a card that
 // keeps the turn whenever it is played could otherwise hold the turn for ever while the other fighters wait and
-// the round, with its effects' countdown, never ends.
-bool KeepsTurn(int32_t actor)
+// the round, with its effects' countdown, never ends. A kept turn is told, or the other fighters would seem to
+// skip their turns.
+bool KeepsTurn(TForm1& form, int32_t actor)
 {
     const bool keeps = keepturn && actor >= turnkept.Low() && actor <= turnkept.High() && !turnkept[actor];
-    if (keeps) turnkept[actor] = true;
     keepturn = false;
-    return keeps;
+    if (!keeps) return false;
+    turnkept[actor] = true;
+    const std::string& name = actor == 0 ? player.name : btlslots[actor - 1].name;
+    TellBattle(form, name + " " + strarr[cKeptTurnText]);
+    return true;
 }
 
 // A fallen target gives way at once to the next enemy standing; when none stands it stays (the battle is over).
@@ -403,7 +407,7 @@ int32_t TForm1::MonsterAI()
 void TForm1::PlayerDrawCard(int32_t n)
 {
     UseCard(n, 0, player, opponent);
-    if (!KeepsTurn(btlturn)) ++btlturn;
+    if (!KeepsTurn(*this, btlturn)) ++btlturn;
     forcedplaydone = false;
     if (btlmode) TargetNextStanding(*this);
 }
@@ -425,14 +429,42 @@ void TForm1::SkipTurn()
     forcedplaydone = false;
 }
 
+int32_t TFlight::Roll(int32_t draw) const
+{
+    return RoundInteger(draw * factor);
+}
+
+TFlight FlightOf(TForm1& form, const character& fighter, const character& enemy)
+{
+    double b = form.CheckCodedPerkEff(fighter, 5) > 0 ? 0.25 : 0;
+    if (fighter.e[0] > 0 || fighter.e[22] > 0) b -= 0.5;
+    if (enemy.e[0] > 0 || enemy.e[22] > 0) b += 0.5;
+    return TFlight{fighter.speed, 1 + b, enemy.speed};
+}
+
+int32_t FlightChance(const TFlight& flight)
+{
+    // Random(n) draws 0 .. n - 1, and a speed of 0 or less draws 0 alone.
+    const int64_t draws = std::max(flight.speed, 1);
+    // The factor is positive, so the roll never falls as the draw grows: the first draw that gets away is found
+    // by halving, and every one above it gets away too.
+    int64_t first = 0, past = draws;
+    while (first < past) {
+        const int64_t mid = first + (past - first) / 2;
+        if (flight.enemyspeed < flight.Roll(static_cast<int32_t>(mid)))
+            past = mid;
+        else
+            first = mid + 1;
+    }
+    return RoundInteger(100.0 * static_cast<double>(draws - first) / static_cast<double>(draws));
+}
+
 void TForm1::TryToEscape()
 {
     clearbtlmsgs();
-    double b = CheckCodedPerkEff(player, 5) > 0 ? 0.25 : 0;
-    if (player.e[0] > 0 || player.e[22] > 0) b -= 0.5;
-    if (opponent.e[0] > 0 || opponent.e[22] > 0) b += 0.5;
-    const int32_t roll = RoundInteger(Random(player.speed) * (1 + b));
-    if (opponent.speed < roll) {
+    const TFlight flight = FlightOf(*this, player, opponent);
+    const int32_t roll = flight.Roll(Random(flight.speed));
+    if (flight.enemyspeed < roll) {
         // A flight is no victory: it brings the escape's experience (more with the perks that reward it), told
         // as an escape, and leaves the enemies' loot behind.
         btlmode = false;
@@ -577,10 +609,12 @@ void TForm1::ControlBattle(double deltatime)
             }
             if (turndone) {
                 btlphase = 2;
-                // The forced play has already passed the turn.
+                // The forced play has already passed the turn, or kept it: then the player's turn starts anew.
                 const bool moved = btlturn != actor;
                 turnstarted[actor] = false;
-                if (!KeepsTurn(actor)) {
+                if (actor == 0) {
+                    btlphase = moved ? 3 : 1;
+                } else if (!KeepsTurn(*this, actor)) {
                     if (!moved) btlturn = actor + 1;
                     btlphase = 3;
                 } else {

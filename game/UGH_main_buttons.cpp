@@ -137,18 +137,6 @@ void Place(gamebutton& b, double x, double y)
     b.y = RoundInteger(y);
 }
 
-// The chance to escape shown on the escape button: the speeds' difference over their sum in percent, halved
-// while the player is slowed (effect 1) or held (effect 23), within 0..100. Speeds summing to nothing give 0.
-int32_t EscapeFigure(const character& fighter, const character& enemy)
-{
-    // Speeds from monster files may be as large as Integer allows: their sum and difference are taken wider.
-    const int64_t sum = static_cast<int64_t>(enemy.speed) + fighter.speed;
-    if (sum <= 0) return 0;
-    int32_t e = RoundInteger((static_cast<double>(fighter.speed) - enemy.speed) / static_cast<double>(sum) * 100);
-    if (fighter.e[0] > 0 || fighter.e[22] > 0) e = RoundInteger(e / 2.0);
-    return std::clamp(e, 0, 100);
-}
-
 // The pointer's look of button id: hovered while the pointer rests on it, pressed as the press left it, normal
 // as soon as the pointer moves on.
 int32_t PointerState(int32_t id, int32_t state)
@@ -577,7 +565,7 @@ void LayOutBattle(TForm1& form)
     gamebutton& escape = gbuttons[17];
     escape.x = enemy.x - enemy.w - 5;
     escape.y = enemy.y;
-    escape.caption = strarr[127] + " (" + std::to_string(EscapeFigure(player, opponent)) + "%)";
+    escape.caption = strarr[127] + " (" + std::to_string(FlightChance(FlightOf(form, player, opponent))) + "%)";
     escape.visible = !invmode && !itemlistmode;
 
     gamebutton& stance = gbuttons[62];

@@ -328,20 +328,20 @@ TEST_F(GameStrings, EntriesBeyondTheTableAreIgnoredAndLogged)
     strarr.Clear();
 }
 
-// The game shows entries 0 to 495: a file that ends before the last of them was cut short, which the log says.
+// The game shows entries 0 to 496: a file that ends before the last of them was cut short, which the log says.
 TEST_F(GameStrings, AFileEndingBeforeTheEntriesTheGameShowsIsLogged)
 {
-    for (const int entries : {10, 415, 494, 495, 496, 497}) {
+    for (const int entries : {10, 415, 495, 496, 497, 498}) {
         std::string text;
         for (int i = 0; i < entries; ++i) text += "e" + std::to_string(i) + "@";
         TGLLogCapture log;
         EXPECT_EQ(Fill(text, "en", 10001)[entries - 1], "e" + std::to_string(entries - 1));
-        EXPECT_EQ(log.Contains("strings.txt ends at entry"), entries < 496) << entries;
+        EXPECT_EQ(log.Contains("strings.txt ends at entry"), entries < 497) << entries;
         // The last entry without a mark after it, as the adventure's own file ends.
         text.pop_back();
         TGLLogCapture unmarked;
         EXPECT_EQ(Fill(text, "en", 10001)[entries - 1], "e" + std::to_string(entries - 1));
-        EXPECT_EQ(unmarked.Contains("strings.txt ends at entry"), entries < 496) << entries << " unmarked";
+        EXPECT_EQ(unmarked.Contains("strings.txt ends at entry"), entries < 497) << entries << " unmarked";
     }
 }
 

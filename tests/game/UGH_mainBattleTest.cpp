@@ -5,6 +5,7 @@
 #include "DemoContent.h"
 #include "DemoOutput.h"
 #include "RandomGenerator.h"
+#include "SysUtils.h"
 #include "UGHBattlelog.h"
 #include "UGH_data.h"
 #include "VirtualKeys.h"
@@ -492,13 +493,57 @@ TEST_F(BattleRound, AFlightGivesTheEscapesExperienceNoLootAndNoVictory)
     EXPECT_FALSE(rfqueue[2].active) << "and nothing else";
 }
 
+// A flight gets away as often as the escape button says: over many tries the share that escapes is the chance the
+// button shows, a speed of 10 against the warden's 9 never escaping (its draws reach 9 at most).
+TEST_F(BattleRound, AFlightGetsAwayAsOftenAsTheChanceShown)
+{
+    Monster(0, 1, 0);
+    const struct {
+        int32_t mine, theirs, held, enemyheld, chance;
+    } rows[] = {{10, 9, -1, -1, 0}, {30, 10, -1, -1, 63}, {30, 10, 22, -1, 27}, {20, 15, -1, 0, 45}, {40, 5, 0, 22, 85}};
+    SetRandSeed(5);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.mine) + " against " + std::to_string(row.theirs));
+        constexpr int cTries = 2000;
+        int away = 0;
+        for (int t = 0; t < cTries; ++t) {
+            btlmode = true;
+            opponent = monsters[0];
+            opponent.speed = row.theirs;
+            player.e.Fill(0);
+            player.speed = row.mine;
+            if (row.held >= 0) player.e[row.held] = 2;
+            if (row.enemyheld >= 0) opponent.e[row.enemyheld] = 2;
+            if (t == 0) EXPECT_EQ(FlightChance(FlightOf(*form, player, opponent)), row.chance);
+            for (int32_t k = 1; k <= 4; ++k) rfqueue[k].active = false; // the try's news answered
+            form->TryToEscape();
+            away += !btlmode;
+        }
+        EXPECT_NEAR(100.0 * away / cTries, row.chance, 3);
+    }
+}
+
 // A card whose script keeps the turn gives its player one more play in the round, and the monster too; a second
-// keep in the same round passes the turn, so that the other fighters' turns and the round's end still come.
-TEST_F(BattleRound, AKeptTurnGivesOneMorePlayARound)
+// keep in the same round passes the turn, so that the other fighters' turns and the round's end still come. Each
+// kept turn is told in the short log and the battle log, or the other fighters would seem to skip their turns.
+TEST_F(BattleRound, AKeptTurnGivesOneMorePlayARoundAndIsTold)
 {
     folder.Write("cards/0_script.txt", "KeepTurn;");
+    strarr[cKeptTurnText] = "s496";
+    player.name = "p";
     battlelist[0] = 0;
     form->StartBattle(0);
+    std::unique_ptr<TForm9, TFreeDeleter> log{new TForm9(nullptr)};
+    TScopedValue<TForm9*> shown{Form9, log.get()};
+    TScopedValue<bool> logged{showbtllog, true};
+    const auto count = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    const auto logLines = [&] {
+        std::vector<std::string> lines;
+        for (int32_t k = 0; k < log->Memo1->Lines()->Count(); ++k) lines.push_back(log->Memo1->Lines()->Strings(k));
+        return lines;
+    };
     btlturn = 0;
     player.e[19] = 5;
     for (int round = 0; round < 2; ++round) {
@@ -507,8 +552,11 @@ TEST_F(BattleRound, AKeptTurnGivesOneMorePlayARound)
         ASSERT_TRUE(PlayersTurn());
         form->PlayerDrawCard(0);
         EXPECT_EQ(btlturn, 0) << "kept";
+        ASSERT_FALSE(btlmsgs.empty());
+        EXPECT_EQ(btlmsgs.back(), "p s496") << "after the play that kept it";
         form->PlayerDrawCard(0);
         ASSERT_EQ(btlturn, 1) << "not twice";
+        EXPECT_EQ(count(btlmsgs, "p s496"), 0) << "the second play passes the turn";
         playercardflying = false; // the card lands at once
         int frames = 0;
         for (; frames < 20 && btlturn != 0; ++frames) Frame();
@@ -516,9 +564,25 @@ TEST_F(BattleRound, AKeptTurnGivesOneMorePlayARound)
                                 [](const std::string& m) { return m.starts_with("m0 " + strarr[103]); }),
                   2)
             << "the monster played twice";
+        EXPECT_EQ(count(btlmsgs, "m0 s496"), 1) << "and kept its turn once";
         EXPECT_EQ(frames, 12) << "two plays of the monster and ten free slots";
         EXPECT_EQ(player.e[19], 4 - round) << "the round ended";
+        EXPECT_EQ(count(logLines(), "p s496"), round + 1) << "the battle log tells each keep";
+        EXPECT_EQ(count(logLines(), "m0 s496"), round + 1);
     }
+
+    // A card played at random under confusion keeps the turn as told: the player's turn starts anew, and the
+    // next play, the round's second keep, passes it.
+    strarr[cForcedPlayText] = "s490";
+    player.e[8] = 2;
+    player.intelligence = 0; // the roll always plays
+    ASSERT_EQ(btlturn, 0);
+    Frame();
+    EXPECT_EQ(btlturn, 0) << "kept";
+    EXPECT_EQ(count(btlmsgs, "p s496"), 1);
+    Frame();
+    EXPECT_EQ(btlturn, 1) << "passed at the second play";
+    EXPECT_EQ(count(logLines(), "p s496"), 3) << "no keep told for it";
 }
 
 // What a fighter does not choose is told: a turn lost to a stun or a trance, a miss of the blinded, no card to play,
@@ -877,6 +941,73 @@ TEST_F(DemoBattle, APlayTakenFromThePlayerShowsTheEffectAndWhoCastIt)
         btlmode = false;
     }
     for (const TKind& kind : kinds) EXPECT_GT(seen[kind.type], 3) << "plays taken by effect type " << kind.type;
+}
+
+// A play an effect takes from a fighter (a lost turn, a card played at random, a miss) names an effect the fighter
+// holds, as its icon's tooltip names it: for every timed effect the demo's cards cast, put on the player and on an
+// enemy by the card itself, so that a card storing its effect under another type is caught as well.
+TEST_F(DemoBattle, APlayTakenByAnEffectNamesTheEffectTheFighterShows)
+{
+    std::map<int32_t, int32_t> casting; // effect type -> a demo card that casts it
+    for (int32_t id = 0; id < cardcount; ++id)
+        if (cards[id].addeffect >= 1 && cards[id].addeffect <= 24 && cards[id].efflgth > 0)
+            casting.emplace(cards[id].addeffect, id);
+    ASSERT_GE(casting.size(), 20u);
+    const int32_t kinds[] = {cLostTurnText, cForcedPlayText, cMissText};
+    std::map<std::pair<int32_t, int32_t>, int> told; // (bearer's side, effect type) -> lines naming its effect
+    for (const int32_t side : {0, 1})
+        for (const auto& [type, id] : casting) {
+            SCOPED_TRACE(std::string(side == 0 ? "the player" : "the enemy") + " holds effect type " +
+                         std::to_string(type) + " from " + cards[id].name);
+            Open({3}, 40u + static_cast<uint32_t>(type));
+            for (int play = 0; play < 40; ++play) {
+                character& bearer = side == 0 ? player : opponent;
+                character& other = side == 0 ? opponent : player;
+                player.e.Fill(0);
+                opponent.e.Fill(0);
+                player.mana = player.manamax = 1000;
+                // The card lands as it casts: on its target, played by the other fighter, or on its own user.
+                const bool onTarget = cards[id].effdir == 1;
+                character& user = onTarget ? other : bearer;
+                user.hand.Fill(id);
+                form->UseCard(0, &user == &player ? 0 : 1, user, onTarget ? bearer : other);
+                keepturn = false;
+                if (bearer.e[type - 1] <= 0) continue; // spent as it was cast (a dispel)
+                // The bearer plays a slash.
+                clearbtlmsgs();
+                bearer.hand.Fill(0);
+                if (side == 0) {
+                    btlslots[btltarget] = opponent;
+                    btlturn = 0;
+                    turnstarted.Fill(false);
+                    forcedplaydone = false;
+                    form->PlayerBTurn();
+                    if (btlturn == 0) form->PlayerDrawCard(0);
+                } else {
+                    form->UseCard(0, 1, opponent, player);
+                }
+                form->fillefflist(); // as every battle frame does
+                std::vector<std::string> shown;
+                for (const effectentry& entry : effectlists[side])
+                    if (entry.rounds >= 1) shown.push_back(TForm1::GetETypeName(entry.type, strarr));
+                for (const std::string& line : btlmsgs)
+                    for (const int32_t kind : kinds) {
+                        const std::string head = bearer.name + " " + strarr[kind] + " (";
+                        const size_t at = line.find(head);
+                        if (at == std::string::npos) continue;
+                        const size_t from = at + head.size();
+                        const std::string name = line.substr(from, line.find_first_of(",)", from) - from);
+                        EXPECT_TRUE(std::find(shown.begin(), shown.end(), name) != shown.end())
+                            << "\"" << line << "\" names an effect the fighter's column does not show: "
+                            << ::testing::PrintToString(shown);
+                        told[{side, type}] += name == TForm1::GetETypeName(type, strarr);
+                    }
+            }
+            btlmode = false;
+        }
+    // Every effect that takes plays was seen to take them: a stun, a confusion (the player's), a trance, a blindness.
+    for (const auto& [side, type] : {std::pair{0, 1}, {0, 9}, {0, 23}, {0, 24}, {1, 1}, {1, 23}, {1, 24}})
+        EXPECT_GT((told[{side, type}]), 0) << "side " << side << ", effect type " << type;
 }
 
 } // namespace

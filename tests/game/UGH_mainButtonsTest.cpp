@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -329,10 +331,13 @@ TEST_F(Buttons, TheBattleLaysTheHandOutFromTheMiddleAndShowsTheEscapeChance)
     EXPECT_EQ(gbuttons[62].x, 922 - 250);
     EXPECT_FALSE(form->gbsprites[53]->Visible());
 
+    // The share of the draws 0 .. speed - 1 whose roll beats the enemy's speed: at 30 against 10 the draws 11..29;
+    // in a trance the draw counts half, rounded half to even, and 22..29 get away; speed 10 draws at most 9.
     const struct {
         int32_t mine, theirs, slowed, figure;
-    } escapes[] = {{30, 10, 0, 50}, {30, 10, 1, 25}, {10, 30, 0, 0}, {0, 0, 0, 0}, {100, -100, 0, 0},
-                   {50, 0, 0, 100}, {INT32_MAX, 1, 0, 100}, {INT32_MAX, INT32_MAX, 0, 0}};
+    } escapes[] = {{30, 10, 0, 63}, {30, 10, 1, 27}, {10, 9, 0, 0},     {10, 30, 0, 0},
+                   {0, 0, 0, 0},    {0, -1, 0, 100}, {100, -100, 0, 100}, {50, 0, 0, 98},
+                   {INT32_MAX, 1, 0, 100}, {INT32_MAX, INT32_MAX, 0, 0}};
     for (const auto& c : escapes) {
         player.speed = c.mine;
         opponent.speed = c.theirs;
@@ -346,6 +351,44 @@ TEST_F(Buttons, TheBattleLaysTheHandOutFromTheMiddleAndShowsTheEscapeChance)
     form->ProcessButtons();
     EXPECT_FALSE(form->gbsprites[10]->Visible());
     EXPECT_FALSE(form->gbsprites[17]->Visible());
+}
+
+// The escape button's figure is the flight's own chance: of every draw Random can give for the player's speed, the
+// share whose roll (the draw times 1 + b, rounded half to even) beats the enemy's speed, for each b that the
+// flight's perk and a stun or trance on either side make.
+TEST_F(Buttons, TheEscapeFigureIsTheShareOfTheDrawsThatGetAway)
+{
+    btlmode = true;
+    perks[9].addcoded = 5; // the perk that helps a flight
+    const int32_t speeds[] = {0, 1, 2, 9, 10, 11, 20, 33, 35, 100, 257};
+    const int32_t enemies[] = {-1, 0, 1, 5, 9, 10, 14, 17, 40, 99, 300};
+    // The effect that holds a fighter: none, a stun (type 1) or a trance (type 23).
+    const int32_t holds[] = {-1, 0, 22};
+    int32_t between = 0; // figures strictly between 0 and 100
+    for (const bool perk : {false, true})
+        for (const int32_t mine : holds)
+            for (const int32_t theirs : holds) {
+                const double b = (perk ? 0.25 : 0) - (mine >= 0 ? 0.5 : 0) + (theirs >= 0 ? 0.5 : 0);
+                player.perks[9] = perk;
+                player.e.Fill(0);
+                opponent.e.Fill(0);
+                if (mine >= 0) player.e[mine] = 2;
+                if (theirs >= 0) opponent.e[theirs] = 2;
+                for (const int32_t speed : speeds)
+                    for (const int32_t enemy : enemies) {
+                        player.speed = speed;
+                        opponent.speed = enemy;
+                        const int32_t draws = std::max(speed, 1);
+                        int32_t away = 0;
+                        for (int32_t draw = 0; draw < draws; ++draw) away += std::nearbyint(draw * (1 + b)) > enemy;
+                        const auto figure = static_cast<int32_t>(std::nearbyint(100.0 * away / draws));
+                        between += figure > 0 && figure < 100;
+                        form->ProcessButtons();
+                        EXPECT_EQ(gbuttons[17].caption, "s127 (" + std::to_string(figure) + "%)")
+                            << "speed " << speed << " against " << enemy << ", b " << b;
+                    }
+            }
+    EXPECT_GT(between, 300) << "the table reaches the figures between the ends";
 }
 
 TEST_F(Buttons, WhileACardFliesOnlyTheEscapeStanceAndEnemyButtonsShowAndTheSpecialCardNeedsItsPerk)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -32,6 +33,20 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // A new game, with the random generator seeded, after leaving a battle an earlier test left.
+    static void NewGame(uint32_t seed)
+    {
+        if (btlmode) PressKey(VK_F1 + 11);
+        StepFrames(1, cFrame);
+        AnswerRequests();
+        SetRandSeed(seed);
+        Game().ResetStats();
+        mmmode = false;
+        ingame = true;
+        Game().StartNewGame();
+        AnswerRequests();
     }
 
     // Every effect icon and counter shown lies inside the view, each counter beside its icon, and the enemy's
@@ -60,15 +75,7 @@ protected:
 
 TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
 {
-    if (btlmode) PressKey(VK_F1 + 11); // a battle an earlier test left
-    StepFrames(1, cFrame);
-    AnswerRequests();
-    SetRandSeed(4242);
-    Game().ResetStats();
-    mmmode = false;
-    ingame = true;
-    Game().StartNewGame();
-    AnswerRequests();
+    NewGame(4242);
     // A marsh wisp and a bog troll, queued as a script queues them.
     Game().AddToBL(3);
     Game().AddToBL(4);
@@ -125,15 +132,7 @@ TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
 // log names the effect and the imp that cast it. The screen at the first such play is kept as a picture.
 TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
 {
-    if (btlmode) PressKey(VK_F1 + 11); // a battle an earlier test left
-    StepFrames(1, cFrame);
-    AnswerRequests();
-    SetRandSeed(31); // the imp casts its hex in the first round
-    Game().ResetStats();
-    mmmode = false;
-    ingame = true;
-    Game().StartNewGame();
-    AnswerRequests();
+    NewGame(31); // the imp casts its hex in the first round
     Game().AddToBL(5); // the cinder imp
     StepFrames(1, cFrame);
     AnswerRequests();
@@ -183,6 +182,58 @@ TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
         }
     }
     EXPECT_EQ(seen, 2) << "the imp's hex took two plays";
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
+// Against the warden: the flee button shows the flight's true chance (the share of the player's speed draws that
+// beat the warden's speed), and a card that keeps the turn says so in the short log before the player plays again.
+// The screen with the kept turn and the flee button's tooltip is kept as a picture.
+TEST_F(GameBattleScreen, TheFleeButtonsChanceAndAKeptTurnShow)
+{
+    NewGame(77);
+    Game().AddToBL(2); // the warden
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    ASSERT_TRUE(btlmode);
+    ASSERT_EQ(opponent.name, "Warden");
+    player.hp = player.hpmax = 500;
+    for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        TickFrame(cFrame);
+    }
+    ASSERT_TRUE(PlayersMove());
+    player.e.Fill(0);
+    opponent.e.Fill(0);
+    StepFrames(1, cFrame);
+    const int32_t draws = std::max(player.speed, 1);
+    int32_t away = 0;
+    for (int32_t draw = 0; draw < draws; ++draw) away += draw > opponent.speed;
+    const int32_t chance = static_cast<int32_t>(std::nearbyint(100.0 * away / draws));
+    EXPECT_EQ(gbuttons[17].caption, strarr[127] + " (" + std::to_string(chance) + "%)")
+        << "speed " << player.speed << " against " << opponent.speed;
+
+    // Quicken keeps the turn while the player's bow beats the target's.
+    player.bow = 1000;
+    player.hand.Fill(38);
+    Click(10);
+    for (int frame = 0; frame < 60 && !PlayersMove(); ++frame) StepFrames(1, cFrame);
+    ASSERT_TRUE(PlayersMove()) << "the turn came back at once";
+    // A text shown over several lines as one (a wrapped line keeps its space at the break).
+    const auto joined = [](std::string text) {
+        for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;)
+            text.replace(at, 2, at > 0 && text[at - 1] == ' ' ? "" : " ");
+        return text;
+    };
+    const std::string log = joined(Game().battle_message->Text());
+    EXPECT_NE(log.find(player.name + " " + strarr[cKeptTurnText]), std::string::npos) << log;
+    const gamebutton& flee = gbuttons[17];
+    MoveMouse(flee.x, flee.y);
+    StepFrames(1, cFrame);
+    EXPECT_TRUE(Game().dctooltip->Visible());
+    EXPECT_EQ(joined(Game().tooltiptxt->Text()), strarr[415]);
+    SavePicture(*Snapshot(), "battle-kept-turn-and-flee-chance.png");
     PressKey(VK_F1 + 11); // the debug key that leaves a battle
     StepFrames(1, cFrame);
     AnswerRequests();
