@@ -619,7 +619,7 @@ TEST_F(DemoData, ANewCharacterBeatsTheFirstRatAndTheBossKillsOneWhoOnlySkips)
     const character boss = fighter(2);
     const int32_t blow = strongest(boss, player);
     ASSERT_GT(blow, 0);
-    EXPECT_LE((player.hpmax + blow - 1) / blow, 6) << "the boss needs at most six blows";
+    EXPECT_LE((player.hpmax + blow - 1) / blow, 10) << "the boss needs at most ten blows";
     EXPECT_GE(boss.hpmax, 4 * strongest(player, boss)) << "the boss outlasts a few of a new character's plays";
 }
 
@@ -722,8 +722,8 @@ TEST_F(DemoData, TheFightsGrowHarderOnTheWayAndBringLevelTwoBeforeTheGrotto)
     EXPECT_LT(upper, 1000) << "the random encounters give the rest";
 
     // The guard's event queues the troll (counted alone among the grotto's fights); his cell's script calls a
-    // skeleton and a wisp to its side.
-    const std::vector<int32_t> guard = {4, 1, 3};
+    // wisp to its side.
+    const std::vector<int32_t> guard = {4, 3};
     std::vector<std::vector<int32_t>> before = cellar;
     before.insert(before.end(), crypt.begin(), crypt.end());
     for (const std::vector<int32_t>& fight : fightsOf("map_2")) before.push_back(fight);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -777,17 +778,22 @@ protected:
         if (affordable.empty()) return -1;
         return affordable[static_cast<size_t>(Random(static_cast<int32_t>(affordable.size())))];
     }
-    // Tessa's battle against the monsters of group, every fighter too strong to fall.
-    void Open(const std::vector<int32_t>& group, uint32_t seed)
+    // The player's battle against the monsters of group, all of them joined and their news answered.
+    void Begin(const std::vector<int32_t>& group)
     {
-        SetRandSeed(seed);
-        Tessa();
         clearbattlelist();
         clearbtlslots();
         for (size_t k = 0; k < group.size(); ++k) battlelist[static_cast<int32_t>(k)] = group[k];
         form->StartBattle(0);
         form->joinpending();
         AnswerRequests();
+    }
+    // Tessa's battle against the monsters of group, every fighter too strong to fall.
+    void Open(const std::vector<int32_t>& group, uint32_t seed)
+    {
+        SetRandSeed(seed);
+        Tessa();
+        Begin(group);
         for (character& slot : btlslots)
             if (slot.name != "nil") slot.hpmax = slot.hp = 100000;
         opponent = btlslots[btltarget];
@@ -807,8 +813,8 @@ protected:
 };
 
 // Every round each enemy standing plays a card or the log says why it does not, and the round ends with every
-// timed effect a round shorter: one enemy of each kind, the troll with a wisp, two wisps, the warden's guard of
-// three and the warden himself, each over 25 rounds.
+// timed effect a round shorter: one enemy of each kind, the troll with a wisp, two wisps, the troll with the dead
+// and a wisp and the warden himself, each over 25 rounds.
 TEST_F(DemoBattle, EveryEnemyActsEachRoundAndEveryEffectRunsOut)
 {
     const std::vector<std::vector<int32_t>> groups = {{0}, {1}, {3}, {4}, {5}, {4, 3}, {3, 3}, {4, 1, 3}, {2}};
@@ -1008,6 +1014,108 @@ TEST_F(DemoBattle, APlayTakenByAnEffectNamesTheEffectTheFighterShows)
     // Every effect that takes plays was seen to take them: a stun, a confusion (the player's), a trance, a blindness.
     for (const auto& [side, type] : {std::pair{0, 1}, {0, 9}, {0, 23}, {0, 24}, {1, 1}, {1, 23}, {1, 24}})
         EXPECT_GT((told[{side, type}]), 0) << "side " << side << ", effect type " << type;
+}
+
+// The demo's last fights as a player who walked each level once meets them: the warden's guard (the troll and a
+// wisp) and the warden himself, each fought over a fixed set of seeds by a plain policy. The character on arrival:
+// - level 2 with 3,900 of 6,660 experience (the battles on the way: the rat, the skeletons, the imp, the sentry
+//   and a few random encounters), its four attribute points in endurance (2) and strength (2);
+// - the items found and worn: the hermit's short sword (sword +1), the studded jerkin (armour +2), the felt hat
+//   (intelligence +1), the copper ring (speed +1) and a bog moss (endurance +1): 150 hit points;
+// - the cards: the starting Slash, Lunge and Mend, and the chests' choices most players take for a fight,
+//   Whirlwind from the silver chest and Tidal wave from the grotto's (the level's random card is left out);
+// - the grotto walked once before the fights: 140 steps, which the monsters grow by.
+// The policy: Mend when below two fifths of his hit points, else the affordable card of the largest damage.
+class DemoFinale : public DemoBattle {
+protected:
+    static void Arrival()
+    {
+        player = character();
+        player.name = "Tessa";
+        player.lvl = 2;
+        player.xp = 3900;
+        player.xpreq = 6660;
+        player.strength = 12;
+        player.intelligence = player.speed = 11;
+        player.endurance = 13;
+        player.sword = 11;
+        player.bow = player.magic = 10;
+        player.armor = 12;
+        for (const int32_t id : {0, 1, 4, 26, 46})
+            player.spellbook[id] = player.spellen[id] = true;
+    }
+    // The hand card to play: a heal when low, else the affordable one of the largest expected damage over all the
+    // enemies standing (as the card's outlook tells it); -1 none.
+    int32_t Policy() const
+    {
+        int32_t others = -1; // the enemies standing beside the target
+        for (const character& slot : btlslots) others += slot.name != "nil" && slot.hp >= 1;
+        int32_t best = -1, bestdamage = -1;
+        for (int32_t k = 0; k <= 5; ++k) {
+            const card& c = cards[player.hand[k]];
+            if (c.mc > player.mana || c.hpc >= player.hp) continue;
+            const TPlayOutlook outlook = form->PlayOutlook(player.hand[k], 0, player, opponent);
+            if (outlook.heal > 0 && 5 * player.hp < 2 * player.hpmax) return k;
+            const int32_t damage = outlook.expected.target + std::max(others, 0) * outlook.expected.others;
+            if (damage > bestdamage) best = k, bestdamage = damage;
+        }
+        return best;
+    }
+    struct TOutcome {
+        int wins = 0, closewins = 0, tries = 0;
+    };
+    // The group fought once per seed; a close win leaves the player below 70 % of his hit points.
+    TOutcome Fight(const std::vector<int32_t>& group, uint32_t firstseed, int tries)
+    {
+        TOutcome out;
+        for (int t = 0; t < tries; ++t) {
+            SetRandSeed(firstseed + static_cast<uint32_t>(t));
+            Arrival();
+            stepscale = 140 / 800.0; // as the frame sets it from the level's steps
+            Begin(group);
+            const int32_t hpmax = player.hpmax;
+            for (int frame = 0; frame < 3000 && btlmode && player.hp >= 1; ++frame) {
+                if (PlayersTurn()) {
+                    const int32_t k = Policy();
+                    if (k < 0)
+                        form->SkipTurn();
+                    else
+                        form->PlayerDrawCard(k);
+                    playercardflying = false;
+                }
+                Frame();
+                AnswerRequests();
+            }
+            bool standing = false;
+            for (const character& slot : btlslots) standing = standing || (slot.name != "nil" && slot.hp >= 1);
+            const bool won = player.hp >= 1 && !standing;
+            ++out.tries;
+            out.wins += won;
+            out.closewins += won && 10 * player.hp < 7 * hpmax;
+            btlmode = false;
+        }
+        return out;
+    }
+};
+
+// The last fights are hard but winnable for the player as he arrives: he wins at least three tries in five but not
+// nearly all, and most wins leave him below 70 % of his hit points.
+TEST_F(DemoFinale, TheWardenAndHisGuardAreHardButBeatable)
+{
+    struct TCase {
+        const char* what;
+        std::vector<int32_t> group;
+        double least, most;
+    };
+    const TCase cases[] = {{"the warden's guard", {4, 3}, 0.6, 0.95}, {"the warden", {2}, 0.6, 0.95}};
+    for (const TCase& c : cases) {
+        const TOutcome out = Fight(c.group, 500, 40);
+        const double share = static_cast<double>(out.wins) / out.tries;
+        std::printf("%s: %d of %d won, %d of them close\n", c.what, out.wins, out.tries, out.closewins);
+        EXPECT_GE(share, c.least) << c.what;
+        EXPECT_LE(share, c.most) << c.what << ": no final fight is a walk";
+        EXPECT_GT(2 * out.closewins, out.wins) << c.what << ": most wins leave the player below 70 %";
+    }
 }
 
 } // namespace

@@ -417,7 +417,7 @@ TEST_F(GamePlaythrough, TheGeneratedLevelsExitLeadsOnToTheGreenGrottosChest)
     TakeACard(0, 42, "24-grotto-chest");
 }
 
-TEST_F(GamePlaythrough, TheWardensGuardOfThreeStandsBeforeHim)
+TEST_F(GamePlaythrough, TheWardensGuardStandsBeforeHim)
 {
     ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
     SetRandSeed(4407);
@@ -429,11 +429,11 @@ TEST_F(GamePlaythrough, TheWardensGuardOfThreeStandsBeforeHim)
     ASSERT_TRUE(btlmode);
     int32_t enemies = 0;
     for (int32_t s = 0; s <= 10; ++s) enemies += btlslots[s].name != "nil";
-    EXPECT_EQ(enemies, 3) << "the troll with the dead and a wisp";
+    EXPECT_EQ(enemies, 2) << "the troll and a wisp";
     BattlePicture("25-wardens-guard");
 }
 
-TEST_F(GamePlaythrough, TheWardensGuardOfThreeFalls)
+TEST_F(GamePlaythrough, TheWardensGuardFalls)
 {
     ASSERT_TRUE(btlmode) << "runs in the battle with the warden's guard";
     WinTheBattle();
