@@ -2,6 +2,7 @@
 // guarded blocks, the load screen, the one-second timers, resizing and full screen, closing, screenshots,
 // the version string and the anti-aliasing switch.
 #include "UGH_main.h"
+#include "UGH_journal.h"
 #include "UGH_unsavedwork.h"
 
 #include "Dialogs.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -197,7 +199,7 @@ const std::string& RequestText(const std::string& text, TGLCustomBitmapFont* fon
         source = text;
         shownWidth = width;
         const auto lineWidth = [font](std::string_view line) { return font->CalcStringWidth(line); };
-        shown = font && width > 0 && lineWidth(LongestLine(text)) > width ? WrapToWidth(text, width, lineWidth) : text;
+        shown = font && width > 0 && WidestLine(*font, text) > width ? WrapToWidth(text, width, lineWidth) : text;
     }
     return shown;
 }
@@ -250,15 +252,37 @@ void TForm1::ProcessRequestForm()
     };
     TBox box = fit(width, height);
     // The text, wrapped within the form where the view made it narrower, starts 60 pixels down; a text longer than
-    // the form makes it taller, as far as the view allows, to end above the buttons on its bottom edge.
+    // the form makes it taller, as far as the view allows, to end above the buttons on its bottom edge. A journal
+    // page is as tall as the journal's longest page, so that its box and buttons stand still from page to page.
     TGLCustomBitmapFont* font = rf_text->BitmapFont();
-    const std::string& shown = RequestText(rfcase == 0 ? NameEntryText(rftext) : rftext, font,
-                                           static_cast<int32_t>(box.W) - 80);
+    const std::string& source = rfcase == 0 ? NameEntryText(rftext) : rftext;
+    const bool journal = !JournalTexts().empty();
+    const auto lineCount = [&](double wrapWidth) {
+        if (journal) return JournalLineCount(*font, static_cast<int32_t>(wrapWidth));
+        const std::string& wrapped = RequestText(source, font, static_cast<int32_t>(wrapWidth));
+        return static_cast<int32_t>(1 + std::count(wrapped.begin(), wrapped.end(), '\n'));
+    };
+    double textScale = 1;
     if (rfcase != 11 && font) {
-        const auto lines = 1 + std::count(shown.begin(), shown.end(), '\n');
-        const double needed = 60 + static_cast<double>(lines) * (font->CharHeight() + font->VSpace()) + 15;
-        if (needed > box.H) box = fit(box.W, needed);
+        // A text the view has no room for even so is written smaller, wrapped anew, down to half its size. Found
+        // once for the text and the form's size, not every frame.
+        static std::string fittedText;
+        static TBox fittedFrom, fitted;
+        static double fittedScale = 1;
+        const auto same = [](const TBox& a, const TBox& b) { return a.X == b.X && a.Y == b.Y && a.W == b.W && a.H == b.H; };
+        if (fittedText != source || !same(fittedFrom, box)) {
+            fittedText = source;
+            fittedFrom = box;
+            const double lineHeight = font->CharHeight() + font->VSpace();
+            const auto needed = [&](double scale) { return 60 + lineCount((box.W - 80) / scale) * lineHeight * scale + 15; };
+            if (needed(1) > box.H) box = fit(box.W, needed(1));
+            for (fittedScale = 1; fittedScale > 0.5 && needed(fittedScale) > box.H;) fittedScale -= 0.05;
+            fitted = box;
+        }
+        box = fitted;
+        textScale = fittedScale;
     }
+    const std::string& shown = RequestText(source, font, static_cast<int32_t>((box.W - 80) / textScale));
     // A picture keeps its shape.
     if (rfcase == 11 && width > 0 && height > 0) {
         const double scale = std::min(box.W / width, box.H / height);
@@ -267,7 +291,8 @@ void TForm1::ProcessRequestForm()
     }
     SetHUDMaterial(reqform, material);
     PlaceBox(reqform, box);
-    const float left = LeftEdge(reqform), top = TopEdge(reqform);
+    // The writing stands on whole pixels, crisp, whatever the form's width: an odd width puts its edge half way.
+    const float left = std::round(LeftEdge(reqform)), top = std::round(TopEdge(reqform));
     const float shade = dark ? 0.0f : 1.0f;
     for (TGLHUDText* text : {rf_title, rf_text}) {
         text->SetVisible(true);
@@ -277,6 +302,8 @@ void TForm1::ProcessRequestForm()
     PlaceHUD(rf_title, left + 20, top + 20);
     SetHUDText(rf_title, rftitle);
     PlaceHUD(rf_text, left + 40, top + 60);
+    if (const float scale = static_cast<float>(textScale); rf_text->Scale()->X() != scale)
+        rf_text->Scale()->SetVector(scale, scale, 1);
     SetHUDText(rf_text, shown);
     spellfound->SetVisible(picture);
     if (picture) {

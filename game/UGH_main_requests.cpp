@@ -1,6 +1,7 @@
 // The request queue: every message, question and offer the game puts in front of the player waits in rfqueue and
 // is shown one at a time; the answer to the request on screen carries out what its case means.
 #include "UGH_main.h"
+#include "UGH_journal.h"
 
 #include "GLWindowsFont.h"
 #include "GLCoordinates.h"
@@ -20,8 +21,9 @@ int32_t jpage = 0;
 
 namespace {
 
-// The width of the journal's box, its widest page, so that the box and its buttons keep their place from page to
-// page; for the page last queued, by its text as shown.
+// The journal's pages as they show, its header as wide as it gets, and the width of its box, its widest page: for
+// the page last queued, known by its text as shown.
+std::vector<std::string> jtexts;
 int32_t jwidth = 0;
 std::string jwidthtext;
 
@@ -274,13 +276,6 @@ void TForm1::PlaceRequestFormButtons()
         place(40 + k, scrw / 2.0, y + h / 2 + 60.0 * (k + 1), choice && gbuttons[40 + k].caption != "-");
 }
 
-namespace {
-
-// A choice button is 600 pixels wide while its text fits with this much room; the buttons of a choice widen
-// together for a wider text, up to the view's width less a margin on each side.
-constexpr int32_t cChoiceWidth = 600, cChoicePadding = 40, cChoiceMargin = 20;
-
-// The pixel width of the widest of the text's lines (ended by CR or LF).
 int32_t WidestLine(TGLCustomBitmapFont& font, std::string_view text)
 {
     int32_t widest = 0;
@@ -291,6 +286,12 @@ int32_t WidestLine(TGLCustomBitmapFont& font, std::string_view text)
     }
     return widest;
 }
+
+namespace {
+
+// A choice button is 600 pixels wide while its text fits with this much room; the buttons of a choice widen
+// together for a wider text, up to the view's width less a margin on each side.
+constexpr int32_t cChoiceWidth = 600, cChoicePadding = 40, cChoiceMargin = 20;
 
 } // namespace
 
@@ -360,9 +361,17 @@ void TForm1::OpenJPos(int32_t p, const std::string& note)
     const auto header = [&](const std::string& page, const std::string& with) {
         return strarr[391] + " " + page + "/" + count + (with.empty() ? "" : "   " + with);
     };
-    jwidth = GetRfWidth(header(count, LongestLine(strarr[437]).size() > LongestLine(strarr[438]).size() ? strarr[437]
-                                                                                                       : strarr[438]));
-    for (const int32_t n : jseq) jwidth = std::max(jwidth, GetRfWidth(JournalPage(n)));
+    // Every page measured as it shows, the player's name put in, in pixels: a line of fewer characters may be the
+    // wider one. The header is measured with the widest page number and note it can carry.
+    TGLCustomBitmapFont* font = GLWindowsBitmapFont2;
+    const auto widest = [font](const std::string& text) { return font ? WidestLine(*font, text) : 0; };
+    const std::string longestNote = widest(strarr[437]) > widest(strarr[438]) ? strarr[437] : strarr[438];
+    jtexts.clear();
+    jwidth = 0;
+    for (const int32_t n : jseq) {
+        jtexts.push_back(preparerftext(header(count, longestNote) + "\r\n\r\n" + JournalPage(n)));
+        jwidth = std::max(jwidth, widest(jtexts.back()) + 80);
+    }
     const std::string text = header(std::to_string(p + 1), note) + "\r\n\r\n" + JournalPage(jseq[p]);
     jwidthtext = preparerftext(text);
     ShowRequestForm(strarr[389], text, 1, 44, 0, "");
@@ -388,7 +397,30 @@ void TForm1::ChangeJPage(int32_t k)
 
 int32_t TForm1::RequestWidth()
 {
-    return rfcase == 44 && rftext == jwidthtext ? jwidth : GetRfWidth(rftext);
+    return JournalTexts().empty() ? GetRfWidth(rftext) : jwidth;
+}
+
+const std::vector<std::string>& JournalTexts()
+{
+    static const std::vector<std::string> none;
+    return rfmode && rfcase == 44 && rftext == jwidthtext ? jtexts : none;
+}
+
+int32_t JournalLineCount(TGLCustomBitmapFont& font, int32_t width)
+{
+    // Wrapped again only when the pages or the width change, not every frame.
+    static std::vector<std::string> counted;
+    static int32_t countedWidth = -1, lines = 0;
+    if (counted == jtexts && countedWidth == width) return lines;
+    counted = jtexts;
+    countedWidth = width;
+    lines = 0;
+    const auto lineWidth = [&font](std::string_view line) { return font.CalcStringWidth(line); };
+    for (const std::string& text : jtexts) {
+        const std::string wrapped = width > 0 && WidestLine(font, text) > width ? WrapToWidth(text, width, lineWidth) : text;
+        lines = std::max(lines, static_cast<int32_t>(1 + std::count(wrapped.begin(), wrapped.end(), '\n')));
+    }
+    return lines;
 }
 
 void TForm1::OpenJournal()

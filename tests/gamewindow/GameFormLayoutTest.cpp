@@ -124,7 +124,7 @@ protected:
         for (size_t start = 0; start <= shown.size();) {
             const size_t end = std::min(shown.find_first_of("\r\n", start), shown.size());
             const std::string line = shown.substr(start, end - start);
-            EXPECT_LE(text.Position()->X() + text.BitmapFont()->CalcStringWidth(line),
+            EXPECT_LE(text.Position()->X() + text.BitmapFont()->CalcStringWidth(line) * text.Scale()->X(),
                       form.Position()->X() + form.Width() / 2)
                 << "the line \"" << line << "\"";
             start = end + 1;
@@ -227,6 +227,78 @@ INSTANTIATE_TEST_SUITE_P(EveryPanel, GameFormLayout, ::testing::Range<size_t>(0,
                              std::string name = GameFormLayout::FormCases()[info.param].Name;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
+                         });
+
+// The journal on each view: at every point of the demo, after each new entry too, its box and every button of it
+// stand still from page to page, and every line of every page stands inside the box, above its OK button. The points
+// of the demo are walked in two halves, each a test of its own (parameter: view size index * 2 + half) that stays
+// under five seconds.
+class GameJournalLayout : public GameFormLayout {
+public:
+    // The entries in the order a player meets them, the first page the longest; the second half starts here.
+    static constexpr int32_t cEntries[] = {0, 1, 8, 2, 6, 4, 5, 3, 7};
+    static constexpr size_t cSecondHalf = 6;
+};
+
+TEST_P(GameJournalLayout, KeepsItsBoxAndButtonsOnEveryPageAfterEveryEntry)
+{
+    const TViewSize size = cViewSizes[GetParam() / 2];
+    const bool secondHalf = GetParam() % 2 != 0;
+    SetViewSize(size);
+    StepFrames(1, cFrame);
+    ASSERT_EQ(std::make_pair(scrw, scrh), std::make_pair(size.W, size.H));
+    const TGLHUDSprite& form = *Game().reqform;
+    const auto layout = [&form] {
+        std::vector<float> at{form.Position()->X(), form.Position()->Y(), form.Width(), form.Height()};
+        for (const int32_t id : {48, 49, 55, 56, 57, 58}) {
+            at.push_back(static_cast<float>(gbuttons[id].x));
+            at.push_back(static_cast<float>(gbuttons[id].y));
+        }
+        return at;
+    };
+    const auto expectThePageInside = [&form] {
+        ExpectTheRequestsContentWithin(form);
+        const TGLHUDText& text = *Game().rf_text;
+        const std::string& shown = text.Text();
+        const float lines = static_cast<float>(1 + std::count(shown.begin(), shown.end(), '\n'));
+        const float bottom = text.Position()->Y() + lines * (text.BitmapFont()->CharHeight() + text.BitmapFont()->VSpace()) *
+                                                        text.Scale()->X();
+        EXPECT_LE(bottom, gbuttons[48].y - gbuttons[48].h / 2.0f) << "the page runs under OK";
+    };
+    Game().ClearJournal();
+    for (size_t k = 0; k < std::size(cEntries); ++k) {
+        const int32_t entry = cEntries[k];
+        SCOPED_TRACE("entry " + std::to_string(entry));
+        if (entry != 0) Game().UpdateJournal(entry);
+        AnswerRequests();
+        if ((k >= cSecondHalf) != secondHalf) continue;
+        TypeText(u"j");
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(rfmode && rfcase == 44);
+        const std::vector<float> first = layout();
+        expectThePageInside();
+        for (size_t page = 2; page <= jseq.size(); ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            ClickGameButton(55, cFrame);
+            StepFrames(1, cFrame);
+            ASSERT_TRUE(rfmode && rfcase == 44);
+            EXPECT_EQ(layout(), first);
+            expectThePageInside();
+        }
+        if (jseq.size() == std::size(cEntries)) {
+            ClickGameButton(55, cFrame);
+            StepFrames(2, cFrame);
+            SavePicture(*Snapshot(), "journal-" + std::to_string(size.W) + "x" + std::to_string(size.H) + ".png");
+        }
+        CloseEverything();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryView, GameJournalLayout, ::testing::Range<size_t>(0, 2 * std::size(cViewSizes)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             const TViewSize& size = cViewSizes[info.param / 2];
+                             return std::to_string(size.W) + "x" + std::to_string(size.H) +
+                                    (info.param % 2 != 0 ? "_late" : "_early");
                          });
 
 // A form on screen while the window changes size (given bounds, maximised, given back): laid out on the window's
