@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -468,8 +470,9 @@ TEST_F(Requests, TheFormIsSizedAndDressedForItsCase)
         EXPECT_EQ(sheet.Material()->LibMaterialName(), c.material);
         EXPECT_EQ(form->rf_text->ModulateColor()->Color().X, c.shade);
         EXPECT_EQ(form->rf_title->Text(), "title");
-        EXPECT_EQ(form->rf_title->Position()->X(), c.x - c.w / 2.0f + 20);
-        EXPECT_EQ(form->rf_text->Position()->Y(), c.y - c.h / 2.0f + 60);
+        // The writing on whole pixels, the form's edge rounded.
+        EXPECT_EQ(form->rf_title->Position()->X(), std::round(c.x - c.w / 2.0f) + 20);
+        EXPECT_EQ(form->rf_text->Position()->Y(), std::round(c.y - c.h / 2.0f) + 60);
         rfmode = false;
     }
 
