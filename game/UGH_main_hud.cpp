@@ -138,16 +138,18 @@ double XPBarWidth(int32_t xp, int32_t xpreq)
 
 namespace {
 
-// Whether the box (left, top, w, h) lies over a shown game button other than the one hovered.
-bool CoversAButton(int32_t left, int32_t top, int32_t w, int32_t h)
+// How much of the shown game buttons other than the one hovered the box (left, top, w, h) lies over, in pixels.
+double CoveredButtons(int32_t left, int32_t top, int32_t w, int32_t h)
 {
+    double covered = 0;
     for (int32_t k = gbuttons.Low(); k <= gbuttons.High(); ++k) {
         const gamebutton& b = gbuttons[k];
         if (k == hoverbut || !b.visible || b.w <= 0 || b.h <= 0) continue;
-        if (left < b.x + b.w / 2.0 && b.x - b.w / 2.0 < left + w && top < b.y + b.h / 2.0 && b.y - b.h / 2.0 < top + h)
-            return true;
+        const double across = std::min<double>(left + w, b.x + b.w / 2.0) - std::max<double>(left, b.x - b.w / 2.0);
+        const double down = std::min<double>(top + h, b.y + b.h / 2.0) - std::max<double>(top, b.y - b.h / 2.0);
+        if (across > 0 && down > 0) covered += across * down;
     }
-    return false;
+    return covered;
 }
 
 } // namespace
@@ -156,19 +158,28 @@ void ClearOfButtons(int32_t ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx
 {
     // The box opens toward (dx, dy) from the pointer; failing that toward the other side, or up or down, and last
     // upward from the hovered button's top edge (a hand card's neighbours stand beside the pointer), wherever it
-    // stays in the view and leaves every other button free.
+    // stays in the view and leaves every other button free; where no way does, the one that covers least of them
+    // (a corner of a hand card rather than the flight's neighbours whole).
     const bool hovered = hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High();
     const int32_t above = hovered ? static_cast<int32_t>(gbuttons[hoverbut].y - gbuttons[hoverbut].h / 2.0) - 1 : tty;
     const std::array<std::array<int32_t, 3>, 6> ways = {
         {{dx, dy, tty}, {-dx, dy, tty}, {dx, -dy, tty}, {-dx, -dy, tty}, {dx, -1, above}, {-dx, -1, above}}};
+    double least = -1;
+    int32_t bestx = dx, besty = dy, bestTop = tty;
     for (const auto& [wx, wy, y] : ways) {
         const int32_t left = wx > 0 ? ttx : ttx - w, top = wy > 0 ? y : y - h;
-        if (left < 0 || top < 0 || left + w > scrw || top + h > scrh || CoversAButton(left, top, w, h)) continue;
-        dx = wx;
-        dy = wy;
-        tty = y;
-        return;
+        if (left < 0 || top < 0 || left + w > scrw || top + h > scrh) continue;
+        const double covered = CoveredButtons(left, top, w, h);
+        if (least >= 0 && covered >= least) continue;
+        least = covered;
+        bestx = wx;
+        besty = wy;
+        bestTop = y;
+        if (covered == 0) break;
     }
+    dx = bestx;
+    dy = besty;
+    tty = bestTop;
 }
 
 void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis)

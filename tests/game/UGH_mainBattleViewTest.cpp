@@ -365,8 +365,8 @@ TEST_F(BattleView, ThePlayersHitStaysOnTheEnemyInItsOwnColour)
 }
 
 // In a battle a tooltip box opens where it leaves the other shown buttons free: as it would, else to the pointer's
-// other side, upward, or both, else upward from the hovered button's top; where nothing is free it opens as it
-// would.
+// other side, upward, or both, else upward from the hovered button's top; where nothing is free, the way that covers
+// least of them.
 class BattleTooltips : public GameDataFolder {};
 
 TEST_F(BattleTooltips, OpenWhereTheyLeaveTheOtherButtonsFree)
@@ -391,7 +391,10 @@ TEST_F(BattleTooltips, OpenWhereTheyLeaveTheOtherButtonsFree)
         {"a button below right", 560, {{420, 650}}, -1, 1, 560},
         {"buttons below on both sides", 560, {{420, 650}, {200, 600}}, 1, -1, 560},
         {"neighbours beside the pointer: above the hovered button", 590, {{420, 600}, {180, 600}}, 1, -1, 584},
-        {"buttons all around", 560, {{420, 650}, {200, 600}, {420, 500}, {200, 500}}, 1, 1, 560},
+        {"buttons all around: a corner of one below right", 560, {{420, 650}, {200, 600}, {420, 500}, {200, 500}}, 1, 1,
+         560},
+        {"the flight's neighbours and the hand above: the hand's edge", 590, {{420, 600}, {180, 600}, {300, 470}}, 1, -1,
+         584},
     };
     for (const Case& c : cases) {
         for (int32_t id = 11; id <= 14; ++id) gbuttons[id].visible = false;
