@@ -485,10 +485,11 @@ void TForm1::DrawMinimap(TBitmap& picture, bool hiddenPassages)
     canvas.Brush()->SetStyle(bsClear);
     for (int32_t x = 0; x < columns; ++x) {
         for (int32_t y = 0; y < rows; ++y) {
+            if (!explored[x][y]) continue;
             const lcell& cell = levelgrid[x][y];
             const bool exit = (x == exitx && y == exity) || cell.spritename == "mark_exit";
             const bool teleport = (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";
-            if (!explored[x][y] || !(exit || teleport)) continue;
+            if (!(exit || teleport)) continue;
             canvas.Pen()->SetColor(exit ? clRed : clBlue);
             const int32_t left = x * cCellPixels, top = (mapmaxy - y) * cCellPixels;
             canvas.Ellipse(left + 2, top + 2, left + cCellPixels - 2, top + cCellPixels - 2);

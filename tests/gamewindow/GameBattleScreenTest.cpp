@@ -6,7 +6,6 @@
 #include "GLMaterial.h"
 #include "GamePlay.h"
 #include "PngImage.h"
-#include "RandomGenerator.h"
 #include "UGH_data.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +35,12 @@ protected:
     }
 
     // A new game, with the random generator seeded, after leaving a battle an earlier test left.
-    static void NewGame(uint32_t seed)
+    static void NewGameAfterABattle(uint32_t seed)
     {
         if (btlmode) PressKey(VK_F1 + 11);
         StepFrames(1, cFrame);
         AnswerRequests();
-        SetRandSeed(seed);
-        Game().ResetStats();
-        mmmode = false;
-        ingame = true;
-        Game().StartNewGame();
-        AnswerRequests();
+        NewGame(seed);
     }
 
     // Every effect icon and counter shown lies inside the view, each counter beside its icon, and the enemy's
@@ -75,7 +69,7 @@ protected:
 
 TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
 {
-    NewGame(4242);
+    NewGameAfterABattle(4242);
     // A marsh wisp and a bog troll, queued as a script queues them.
     Game().AddToBL(3);
     Game().AddToBL(4);
@@ -132,7 +126,7 @@ TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
 // log names the effect and the imp that cast it. The screen at the first such play is kept as a picture.
 TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
 {
-    NewGame(31); // the imp casts its hex in the first round
+    NewGameAfterABattle(31); // the imp casts its hex in the first round
     Game().AddToBL(5); // the cinder imp
     StepFrames(1, cFrame);
     AnswerRequests();
@@ -192,7 +186,7 @@ TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
 // The screen with the kept turn and the flee button's tooltip is kept as a picture.
 TEST_F(GameBattleScreen, TheFleeButtonsChanceAndAKeptTurnShow)
 {
-    NewGame(77);
+    NewGameAfterABattle(77);
     Game().AddToBL(2); // the warden
     StepFrames(1, cFrame);
     AnswerRequests();

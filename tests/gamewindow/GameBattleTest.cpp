@@ -57,16 +57,6 @@ protected:
         return count;
     }
 
-    // A new character's new game on the adventure's start map, its opening texts answered.
-    static void NewGame(uint32_t seed)
-    {
-        SetRandSeed(seed);
-        Game().ResetStats();
-        mmmode = false;
-        ingame = true;
-        Game().StartNewGame();
-        AnswerRequests();
-    }
     // An enabled wanderer of the level whose monster is (or is not) a boss: of those without a script (which may
     // queue more enemies) the weakest; -1 none.
     static int32_t FindWanderer(bool boss)

@@ -13,7 +13,6 @@
 #include "GLState.h"
 #include "GLWin32Viewer.h"
 #include "Graphics.h"
-#include "RandomGenerator.h"
 #include "UGH_data.h"
 #include "VAVodad.h"
 #include "VirtualKeys.h"
@@ -30,12 +29,7 @@ protected:
     void SetUp() override
     {
         GamePlay::SetUp();
-        SetRandSeed(cBattleSeed);
-        Game().ResetStats();
-        mmmode = false;
-        ingame = true;
-        Game().StartNewGame();
-        AnswerRequests();
+        NewGame(cBattleSeed);
         Viewer = NewBenchViewer(Game().mcam, 1024, 768);
         ASSERT_NE(Viewer, nullptr);
     }

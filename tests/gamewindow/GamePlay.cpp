@@ -1,8 +1,19 @@
 #include "GamePlay.h"
 
 #include "GLObjects.h"
+#include "RandomGenerator.h"
 
 #include <utility>
+
+void GamePlay::NewGame(uint32_t seed)
+{
+    SetRandSeed(seed);
+    Game().ResetStats();
+    mmmode = false;
+    ingame = true;
+    Game().StartNewGame();
+    AnswerRequests();
+}
 
 void GamePlay::AnswerRequests()
 {

@@ -22,6 +22,9 @@ protected:
 
     // Every request waiting or on screen answered with Enter, a frame after each.
     static void AnswerRequests();
+    // A new character's new game on the adventure's start map, the random generator seeded, its opening texts
+    // answered.
+    static void NewGame(uint32_t seed);
     // The player set down on (x, y) facing side, the camera settled with him and the level shown from there.
     static void SetDown(int32_t x, int32_t y, int32_t side);
     // The player set down on a free cell beside (x, y) facing it.
