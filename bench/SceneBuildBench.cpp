@@ -4,6 +4,7 @@
 // Freeing such a level object by object, the oldest first (each leaves the front of its parent's children and of
 // its owner's components), beside freeing the same objects with the root's children. A whole scene freed, its
 // objects all on one library material as a level's walls are: items per second stay flat when freeing is linear.
+// A chain of objects, each the child of the one before, beside a flat scene of as many.
 #include "GLMaterial.h"
 #include "VAVodad.h"
 
@@ -43,6 +44,42 @@ void BM_SceneBuildUnownedObjects(benchmark::State& state)
 }
 BENCHMARK(BM_SceneBuildUnownedObjects)->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SceneBuildOwnedObjects, BM_SceneBuildUnownedObjects);
+
+// A deep scene beside a flat one of as many objects, each made as a child of the object made before it (a chain)
+// or of the root, all owned by the root; freed outside the timing. Adding a child costs the same at any depth
+// when the chain builds in about the flat scene's time.
+void BuildShape(benchmark::State& state, bool chain)
+{
+    auto* scene = new TVAVodad(nullptr);
+    TGLBaseSceneObject* root = scene->Objects();
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        TGLBaseSceneObject* parent = root;
+        for (int32_t i = 0; i < count; ++i) {
+            auto* object = new TVAVodadObject(root);
+            parent->AddChild(object);
+            if (chain) parent = object;
+        }
+        state.PauseTiming();
+        root->DeleteChildren();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    Free(scene);
+}
+
+void BM_SceneBuildChain(benchmark::State& state)
+{
+    BuildShape(state, true);
+}
+BENCHMARK(BM_SceneBuildChain)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_SceneBuildFlat(benchmark::State& state)
+{
+    BuildShape(state, false);
+}
+BENCHMARK(BM_SceneBuildFlat)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK_BASELINE(BM_SceneBuildChain, BM_SceneBuildFlat);
 
 // Owned children of the root, built outside the timing; then freed one by one or all at once.
 void FreeLevel(benchmark::State& state, bool oneByOne)

@@ -174,9 +174,15 @@ bool TGLBaseSceneObject::HasSubChildren() const
 void TGLBaseSceneObject::CheckNewChild(TGLBaseSceneObject* AChild) const
 {
     Assert(AChild != nullptr, "", cVAVodadUnit);
-    // An object under itself would make every walk of the tree endless.
-    for (const TGLBaseSceneObject* ancestor = this; ancestor; ancestor = ancestor->FParent)
-        if (ancestor == AChild) Assert(false, "A scene object cannot be a child of its own subtree", cVAVodadUnit);
+    // An object under itself would make every walk of the tree endless. Only an object with children can be an
+    // ancestor of another: a childless one (as every object is while a scene is built) is refused only under itself,
+    // so that building a deep scene does not walk up its whole depth for each object added. A list of holes alone
+    // counts as children here; the walk settles it.
+    bool cycle = AChild == this;
+    if (AChild->FChildren.Count() > 0)
+        for (const TGLBaseSceneObject* ancestor = FParent; ancestor && !cycle; ancestor = ancestor->FParent)
+            cycle = ancestor == AChild;
+    if (cycle) Assert(false, "A scene object cannot be a child of its own subtree", cVAVodadUnit);
 }
 
 void TGLBaseSceneObject::AddChild(TGLBaseSceneObject* AChild)

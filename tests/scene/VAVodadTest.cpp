@@ -386,6 +386,38 @@ TEST_F(TSceneFixture, ChildOrderOperations)
               "Unbalanced Begin/EndUpdate (VAVodad\\Source\\VAVodad)");
 }
 
+// An object is refused under itself and under any object of its own subtree, however deep, whether it still hangs
+// in the tree (a move) or was taken out with its children; a childless object and a subtree elsewhere are taken.
+TEST_F(TSceneFixture, ACycleIsRefusedAtAnyDepth)
+{
+    const std::string cycle = "A scene object cannot be a child of its own subtree (VAVodad\\Source\\VAVodad)";
+    for (const int depth : {1, 2, 3, 500}) {
+        SCOPED_TRACE(depth);
+        std::vector<TGLBaseSceneObject*> chain{Child(Root)};
+        while (static_cast<int>(chain.size()) < depth) chain.push_back(Child(chain.back()));
+        TGLBaseSceneObject* const top = chain.front();
+        TGLBaseSceneObject* const bottom = chain.back();
+        TGLBaseSceneObject* const middle = chain[chain.size() / 2];
+        EXPECT_EQ(MessageOf<EAssertionFailed>([&] { bottom->AddChild(bottom); }), cycle);
+        EXPECT_EQ(MessageOf<EAssertionFailed>([&] { bottom->Insert(0, bottom); }), cycle);
+        EXPECT_EQ(MessageOf<EAssertionFailed>([&] { bottom->Insert(0, middle); }), cycle);
+        EXPECT_EQ(MessageOf<EAssertionFailed>([&] { bottom->Insert(0, top); }), cycle);
+        Root->Remove(top, false);
+        EXPECT_EQ(MessageOf<EAssertionFailed>([&] { bottom->AddChild(top); }), cycle);
+        EXPECT_EQ(top->Parent(), nullptr);
+        for (size_t i = 1; i < chain.size(); ++i) EXPECT_EQ(chain[i]->Parent(), chain[i - 1]);
+        Root->AddChild(top);
+        // Legal: a new leaf at the bottom, and another subtree moved under it.
+        TGLBaseSceneObject* const leaf = Child(bottom);
+        TGLBaseSceneObject* const other = Child(Root);
+        Child(other);
+        bottom->Insert(0, other);
+        EXPECT_EQ(other->Parent(), bottom);
+        EXPECT_EQ(leaf->Parent(), bottom);
+        Root->DeleteChildren();
+    }
+}
+
 TEST_F(TSceneFixture, FindChildPrefersTheDeeperMatch)
 {
     TGLBaseSceneObject* first = Child(Root, "first");
