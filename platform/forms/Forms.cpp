@@ -341,6 +341,10 @@ void TForm::SetVisible(bool Value)
     FShownOnce = true;
     ApplyPopupParent();
     TWinControl::SetVisible(true);
+    // A tool window stays above its form as one of the application's group rather than as that form's transient: a
+    // window manager that iconifies a window with the one it is transient for (openbox) would take the form along
+    // when the tool window alone is minimised.
+    if (FPopupParent) SetTransientForGroup(Handle());
     SetWindowState(FWindowState);
     ApplyFullScreen();
     BringToFront();

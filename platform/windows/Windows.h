@@ -87,6 +87,11 @@ void Sleep(uint32_t Milliseconds);
 void* GetX11Display();
 // The X11 window of a native window; 0 for utility windows and without an X server.
 uint64_t GetX11Window(HWND Wnd);
+// Makes the shown top-level window a transient of its application's windows as a group (ICCCM: transient for the
+// root window), not of one window: a window manager keeps it above the application's windows and iconifies it
+// alone, where one transient for a window would iconify that window along (openbox does). False when the window has
+// no native window or there is no X server.
+bool SetTransientForGroup(HWND Wnd);
 // Asks the window manager to show the window full screen (or back): the window manager's full-screen state,
 // nothing done to other programs' windows. False when the window has no native window.
 bool SetWindowFullScreen(HWND Wnd, bool FullScreen);

@@ -4,6 +4,7 @@
 // and gives the window back as it was, normal or maximised.
 #include "GLWin32Viewer.h"
 #include "GameWindow.h"
+#include "UGHLSourc.h"
 #include "UGHSettings.h"
 #include "UGH_data.h"
 #include "UGHmapedit.h"
@@ -41,7 +42,8 @@ protected:
     }
     void TearDown() override
     {
-        for (TForm* form : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form5)}) form->Hide();
+        for (TForm* form : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form5), static_cast<TForm*>(Form17)})
+            form->Hide();
         Application->ProcessMessages();
     }
     Window GameView() { return NativeWindowOf(*Game().VAVodadViewer1); }
@@ -69,9 +71,10 @@ TEST_P(GameWindowStacking, AnEditorStaysAboveTheGameAfterAClickOnTheGameAndOnlyA
     // The window manager has seen the click (the game has the focus) and kept the editor above the game.
     ASSERT_TRUE(ProcessUntil([&] { return !GetParam() || X.HasFocus(game); }));
     EXPECT_TRUE(X.Over(editor, game));
+    // Transient for the game's windows as a group, so that it minimises alone (MapEditorMinimise).
     Window owner = 0;
     EXPECT_TRUE(XGetTransientForHint(X.display(), editor, &owner));
-    EXPECT_EQ(owner, game);
+    EXPECT_EQ(owner, X.Root());
 
     // Another program's window raised goes above the editor as well: the editor is above the game only.
     const Window other = XCreateSimpleWindow(X.display(), X.Root(), 0, 0, 200, 150, 0, 0, 0x808080);
@@ -152,6 +155,40 @@ TEST_P(GameWindowStacking, FullScreenCoversAPanelAndGivesTheWindowBackNormalOrMa
     Game().SetWindowState(wsNormal);
     XDestroyWindow(X.display(), panel);
     XSync(X.display(), False);
+}
+
+// The map editor minimised as a designer does it, by the window manager's iconify request (the title bar's button,
+// a task bar): the editor goes, and the game and another editor shown stay on the screen where they were. Without a
+// window manager nothing minimises a window, and the request changes nothing. A picture of the screen with the
+// editor minimised.
+TEST_P(GameWindowStacking, AMinimisedEditorLeavesTheGameAndTheOtherEditorsOnTheScreen)
+{
+    PressKey(VK_F1 + 3); // F4: the map editor
+    ASSERT_TRUE(Form2->Visible());
+    Form17->Show(); // another editor beside it
+    const Window editor = NativeWindowOf(*Form2), other = NativeWindowOf(*Form17), game = NativeWindowOf(Game());
+    ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Viewable(other) && X.Viewable(game); }));
+    const std::vector<int> gameArea = X.Area(game);
+
+    // The standard request to iconify a window, as a window manager's button or a task bar makes it.
+    ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
+    XSync(X.display(), False);
+    if (GetParam()) {
+        EXPECT_TRUE(ProcessUntil([&] { return !X.Viewable(editor); })) << "the editor was not minimised";
+    }
+    // The game and the other editor stay, the game where it was, a moment later too.
+    ProcessUntil([&] { return !X.Viewable(game) || !X.Viewable(other); });
+    EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen";
+    EXPECT_TRUE(X.Viewable(other)) << "the light-source editor went off the screen";
+    EXPECT_EQ(X.Area(game), gameArea);
+    EXPECT_EQ(X.Viewable(editor), !GetParam());
+    if (GetParam()) SavePicture(*Screen(), "map-editor-minimised.png");
+
+    // Shown again, the editor is back above the game.
+    Form17->Hide();
+    Form2->SetWindowState(wsNormal);
+    Form2->Show();
+    EXPECT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Over(editor, game); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(WithoutWindowManager, GameWindowStacking, ::testing::Values(false));
