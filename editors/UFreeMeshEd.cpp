@@ -316,6 +316,11 @@ void TForm16::ShowFM(int32_t i)
     FWork.Keep();
 }
 
+void TForm16::ShowLevel()
+{
+    if (FShownSlot >= 0) ShowFM(FShownSlot);
+}
+
 void TForm16::ComboBox1Change(TObject* /*Sender*/)
 {
     if (ComboBox1->ItemIndex() != FShownSlot && !FWork.MayDrop()) {

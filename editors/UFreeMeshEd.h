@@ -35,6 +35,8 @@ public:
     // The slot chosen in the list: "aa" unticked, then ShowFM. Boxes changed and not "set" are asked about first;
     // Cancel keeps them and chooses their slot again.
     void ComboBox1Change(TObject* Sender);
+    // After another map replaced the level: the boxes show the new level's slot they showed, unchanged.
+    void ShowLevel();
     // The slot of the list; refused (EEditorInput) when none is chosen.
     int32_t Slot() const;
 

@@ -193,10 +193,13 @@ void TForm17::Button1Click(TObject* /*Sender*/)
         ListBox1->SetItemIndex(FShownSlot);
         return;
     }
-    EditorCommand([this] {
-        const int32_t slot = SlotOfId();
-        const lightslot& l = levellights[slot];
-        for (const TLightBox& b : cLightBoxes) {
+    EditorCommand([this] { ShowSlot(SlotOfId()); });
+}
+
+void TForm17::ShowSlot(int32_t slot)
+{
+    const lightslot& l = levellights[slot];
+    for (const TLightBox& b : cLightBoxes) {
             TEdit& box = *(this->*b.Box);
             if (const auto* whole = std::get_if<int32_t lightslot::*>(&b.Field))
                 box.SetText(IntToStr(l.**whole));
@@ -209,7 +212,12 @@ void TForm17::Button1Click(TObject* /*Sender*/)
         for (std::size_t i = 0; i < cLightChecks.size(); ++i) (this->*cCheckBoxes[i])->SetChecked(l.*cLightChecks[i]);
         FShownSlot = slot;
         FWork.Keep();
-    });
+}
+
+void TForm17::ShowLevel()
+{
+    AnalyzeLights();
+    if (FShownSlot >= 0) ShowSlot(FShownSlot);
 }
 
 void TForm17::Button2Click(TObject* /*Sender*/)

@@ -36,6 +36,11 @@ public:
     // "drop to fme": the free-mesh editor's "attach light" box := "id".
     void Button5Click(TObject* Sender);
 
+    // The boxes from slot (0..19), which counts as unchanged.
+    void ShowSlot(int32_t slot);
+    // After another map replaced the level: the list, and the boxes of the slot they showed, from the new level.
+    void ShowLevel();
+
     // The slot in "id"; refused (marked, EEditorInput naming the box and the range) outside 0..19.
     int32_t SlotOfId();
 

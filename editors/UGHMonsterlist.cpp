@@ -65,6 +65,12 @@ void TForm13::FillList()
     }
 }
 
+void TForm13::ShowLevel()
+{
+    KeepFlags();
+    if (CheckListBox1->Items()->Count() > 0) FillList();
+}
+
 void TForm13::Button1Click(TObject*)
 {
     if (!FWork.MayDrop()) return;

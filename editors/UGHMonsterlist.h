@@ -17,6 +17,8 @@ public:
     // where mapmonsters allows it.
     void FillList();
 
+    // After another map replaced the level: its flags count as unchanged, and the lines, once filled, show them.
+    void ShowLevel();
     // Read: the level's list, then the lines anew; ticks changed and not saved are asked about first.
     void Button1Click(TObject* Sender);
     // Save: the level's list from mapmonsters; a map without an id asks for one, and without one nothing is saved.

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 int32_t edtool = 0;
 int32_t edselx = 0, edsely = 0;
@@ -768,11 +769,14 @@ TPoint TForm2::CellAt(int32_t X, int32_t Y) const
                   static_cast<int32_t>(std::clamp<int64_t>(y, 0, UsedMaxY()))};
 }
 
-void TForm2::Image1MouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y)
+void TForm2::Image1MouseDown(TObject*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)
 {
     edlastx = X;
     edlasty = Y;
-    edldown = Button == mbLeft;
+    // A press moves the cursor on its release (the middle button's too), unless Shift is held; a refused cell box
+    // or a script change kept keeps it.
+    FCursorHeld = !Shift.Contains(ssShift) && !MayMoveCursor();
+    edldown = Button == mbLeft && !FCursorHeld;
     edmdown = Button == mbMiddle;
 }
 
@@ -798,6 +802,14 @@ void TForm2::Image1MouseUp(TObject*, TMouseButton Button, TShiftState Shift, int
 {
     edlastx = X;
     edlasty = Y;
+    const bool held = std::exchange(FCursorHeld, false);
+    edldown = false;
+    if (edmdown) {
+        ScrollBar1->SetPosition(edscrollx);
+        ScrollBar2->SetPosition(edscrolly);
+    }
+    edmdown = false;
+    if (held) return;
     const TPoint cell = CellAt(X, Y);
     edselx = cell.X;
     edsely = cell.Y;
@@ -806,12 +818,6 @@ void TForm2::Image1MouseUp(TObject*, TMouseButton Button, TShiftState Shift, int
         edcury = cell.Y;
     }
     showcelldata();
-    edldown = false;
-    if (edmdown) {
-        ScrollBar1->SetPosition(edscrollx);
-        ScrollBar2->SetPosition(edscrolly);
-    }
-    edmdown = false;
     if (Button == mbLeft) PlaceItemInCell(edcurx, edcury, edtool);
 }
 
@@ -828,13 +834,17 @@ void TForm2::FormKeyUp(TObject*, uint16_t& Key, TShiftState)
         return;
     }
     if (ActiveControl()) return;
+    int32_t dx = 0, dy = 0;
     switch (Key) {
-    case VK_LEFT: --edcurx; break;
-    case VK_RIGHT: ++edcurx; break;
-    case VK_UP: --edcury; break;
-    case VK_DOWN: ++edcury; break;
+    case VK_LEFT: dx = -1; break;
+    case VK_RIGHT: dx = 1; break;
+    case VK_UP: dy = -1; break;
+    case VK_DOWN: dy = 1; break;
     default: return;
     }
+    if (!MayMoveCursor()) return;
+    edcurx += dx;
+    edcury += dy;
     edcurx = std::clamp(edcurx, 0, UsedMaxX());
     edcury = std::clamp(edcury, 0, UsedMaxY());
     // The panels show the cell the cursor moved to, as after a click: showing it writes nothing into the map.

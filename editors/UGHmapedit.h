@@ -7,6 +7,7 @@
 // own widget-free model (its controls keep their values), which the tests drive.
 #pragma once
 
+#include "UGH_data.h"
 #include "UGH_main.h"
 #include "UGH_tables.h"
 
@@ -19,7 +20,9 @@
 #include "StdCtrls.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,6 +168,15 @@ public:
     void Button34Click(TObject* Sender);
     void Button35Click(TObject* Sender);
     void Button39Click(TObject* Sender);
+    // The script memo: the script file, read into the memo when read, counts as its unchanged text; whether the
+    // memo differs from it; the memo written into fileName (a data path), which it then shows (false when it was
+    // not written, said in a message); the cursor cell's script into the memo when the cursor has moved to another
+    // cell; nothing shown, the memo empty.
+    void ShowScript(const std::string& fileName, bool read);
+    bool ScriptChanged() const;
+    bool SaveScript(const std::string& fileName);
+    void FollowCursorScript();
+    void ForgetScript();
     // Free sprites: choosing a slot shows it; "set" writes edfsprite; "df"; "cln prev" copies the slot before
     // (disabled on slot 0); "act. cell c." puts the cursor cell's position into the boxes.
     void ComboBox1Change(TObject* Sender);
@@ -210,13 +222,28 @@ public:
     // After the map is saved: the sky box and map name the user changed, each into its file of the map's folder
     // (an emptied sky box as 0, none); the files written.
     std::vector<std::string> SavePanelFiles();
-    // Whether the size, sky box or map name boxes hold what the map and its files do not yet.
+    // Whether the size, start and exit, player light, sky box or map name boxes hold what the map and its files do
+    // not yet.
     bool PanelsPending() const;
+    // The start and exit boxes in their order (start x, y, exit x, y, direction, spare), the start within the
+    // highest indices given and the exit there too or at -1 (none); EEditorInput names a refused box. Put writes
+    // them into the map.
+    std::vector<int32_t> TakeStartBoxes(std::array<int32_t, 2> highest) const;
+    void PutStartBoxes(const std::vector<int32_t>& values);
+    bool StartPending() const;
+    // The player light the light boxes hold (EEditorInput names a refused box); whether they differ from the
+    // level's light; the light applied and written into the map's light file, which is returned.
+    playerlightvalues TakeLightBoxes() const;
+    bool LightPending() const;
+    std::string SaveLight(const playerlightvalues& light);
     // The skybox box takes the first line of the running level's skybox file, when there is one.
     void ShowSkybox();
     // After another map replaced the one the editor showed (Open, New, Random, a map the game read): the cell
     // script shown belonged to the old map and goes; the cursor and the selection go to the new map's start.
     void ForgetOldMap();
+    // After another map replaced the one the editor showed: the old map forgotten, the panels and the other views
+    // of the level (monster list, light slot, free mesh) showing the new one; a map read counts as unchanged.
+    void ShowNewMap(bool read);
     // The map properties show the running level: id, size, sky box, name, environment, player light, start and
     // exit; the free sprite's boxes its sprite of the chosen slot; the cell panels the cursor cell (kept within the
     // grid).
@@ -395,6 +422,15 @@ private:
     // The cursor cell's boxes, or the map's, are being filled from what they show: their handlers write nothing
     // back.
     bool FShowingValues = false;
+    // The cursor cell as its boxes were filled from it: a box whose text is refused gives its field this value.
+    lcell FShownCell;
+    // A cell box's number into the cursor cell's field, or the value shown when take refuses the box.
+    void WriteCellNumber(int32_t lcell::*field, const std::function<int32_t()>& take);
+    // Whether every box of the cursor cell holds a number it takes; otherwise a message names the first that does
+    // not, and the cursor stays.
+    bool MayMoveCursor();
+    // A press on the view began while a cell box was refused: the cursor neither moves nor paints until release.
+    bool FCursorHeld = false;
     // Enter in a size box applies it.
     void ApplyMapSize(uint16_t& Key);
     // What the sky box and map name boxes showed of their files: the save writes a box that differs.
@@ -407,6 +443,12 @@ private:
     std::unique_ptr<TLevelData> FUnchangedMap;
     // The map's changes among the editors' unsaved work.
     std::unique_ptr<TUnsavedWorkRegistration> FWork;
+
+    // The script memo shows the script file FScriptFile (a data path; "" for none: a dump, or a map without an id)
+    // as FScriptKept, for cell (FScriptX, FScriptY); its changes are unsaved work of their own.
+    std::string FScriptFile, FScriptKept;
+    int32_t FScriptX = -1, FScriptY = -1;
+    std::unique_ptr<TUnsavedWorkRegistration> FScriptWork;
 };
 
 extern TForm2* Form2;

@@ -2,6 +2,9 @@
 // the bulk cell commands, the copy buffer's dump, shadow casting, the edit view and the scripting reference.
 #include "UGHmapedit.h"
 
+#include "UFreeMeshEd.h"
+#include "UGHLSourc.h"
+#include "UGHMonsterlist.h"
 #include "UGH_data.h"
 #include "UGH_editfields.h"
 #include "UGH_levelplay.h"
@@ -184,25 +187,38 @@ void TForm2::WireCommands()
     // editor's.)
     OnMapLoaded = [](bool envchanged) {
         if (!Form2) return;
-        Form2->ForgetOldMap();
-        if (!Form2->Visible()) return;
-        if (envchanged) {
+        if (Form2->Visible() && envchanged) {
+            Form2->ForgetOldMap();
             Form2->Hide();
             Form2->Show();
-            return;
         }
-        Form2->ShowMapProperties();
-        Form2->KeepMapAsUnchanged();
+        Form2->ShowNewMap(true);
     };
+    // The map is the level's work: the game asks about it before play replaces the level.
     FWork = std::make_unique<TUnsavedWorkRegistration>(TUnsavedWork{
-        this, [] { return MapTitle(); }, [this] { return MapChanged(); }, [this] { return SaveMapCommand(); }, {}});
+        this, [] { return MapTitle(); }, [this] { return MapChanged(); }, [this] { return SaveMapCommand(); }, {}, true});
+    // The script memo is work of its own, on the file it shows.
+    FScriptWork = std::make_unique<TUnsavedWorkRegistration>(TUnsavedWork{
+        this, [this] { return "The script " + ShownDataPath(FScriptFile); }, [this] { return ScriptChanged(); },
+        [this] { return SaveScript(FScriptFile); }, [this] { ShowScript(FScriptFile, false); }, true});
 }
 
 void TForm2::ForgetOldMap()
 {
-    ScrMemo->Clear();
+    ForgetScript();
     edcurx = edselx = std::clamp(startx, 0, UsedMaxX());
     edcury = edsely = std::clamp(starty, 0, UsedMaxY());
+}
+
+void TForm2::ShowNewMap(bool read)
+{
+    ForgetOldMap();
+    ShowMapProperties();
+    if (read) KeepMapAsUnchanged();
+    // The other views of the level read it again: what they showed belonged to the map before.
+    if (Form13) Form13->ShowLevel();
+    if (Form16) Form16->ShowLevel();
+    if (Form17) Form17->ShowLevel();
 }
 
 bool TForm2::MapChanged() const
@@ -218,8 +234,11 @@ void TForm2::KeepMapAsUnchanged()
 
 bool TForm2::SaveChangesFirst()
 {
-    // The other editors' work on the level (a light slot, a free mesh, the monster list) goes with the map.
-    return FWork->MayDrop() && MayDropAllUnsavedWork(TWorkScope::Level);
+    // The map, the script memo and the other editors' work on the level (a light slot, a free mesh, the monster
+    // list) go together: the level's works of the shown windows, this one's among them (asked here as well while it
+    // is not shown).
+    if (!Visible() && !(FWork->MayDrop() && FScriptWork->MayDrop())) return false;
+    return MayDropAllUnsavedWork(TWorkScope::Level);
 }
 
 void TForm2::Close1Click(TObject*)
@@ -231,9 +250,7 @@ void TForm2::SpeedButton3Click(TObject*)
 {
     if (!SaveChangesFirst()) return;
     Form1->ClearLevel();
-    ForgetOldMap();
-    ShowMapProperties();
-    KeepMapAsUnchanged();
+    ShowNewMap(true);
 }
 
 void TForm2::SpeedButton4Click(TObject*)
@@ -333,9 +350,8 @@ void TForm2::OpenMap(const std::string& fileName)
     // No file too: the level is built again from the tables and the player goes back to its start.
     Form1->BuildLevel();
     Form1->GoToStart();
-    ShowMapProperties();
     // The map read counts as unchanged; without one, what was changed still is.
-    if (!fileName.empty()) KeepMapAsUnchanged();
+    ShowNewMap(!fileName.empty());
 }
 
 void TForm2::SpeedButton6Click(TObject*)
@@ -373,8 +389,11 @@ void TForm2::Button32Click(TObject*)
 
 void TForm2::BufferedCellData1Click(TObject*)
 {
+    if (!FScriptWork->MayDrop()) return;
     ScrMemo->Clear();
     for (const auto& [key, field] : cBufferFields) ScrMemo->Lines()->Add(std::string(key) + "=" + FieldText(edcellbuf, field));
+    // The dump is the script of no file.
+    ShowScript({}, false);
 }
 
 void TForm2::Makeselectioncastshadows1Click(TObject*)
@@ -394,12 +413,13 @@ void TForm2::Removeshadowcasting1Click(TObject*)
 void TForm2::Random1Click(TObject*)
 {
     if (!SaveChangesFirst()) return;
+    // The level before goes whole (its roaming monsters too), as when play generates a level.
+    Form1->ClearLevel();
     Form1->RandomMap();
-    ForgetOldMap();
     autosetdoors();
     Form1->BuildLevel();
     // A generated map is saved by no one yet: it still counts as changed.
-    ShowMapProperties();
+    ShowNewMap(false);
 }
 
 void TForm2::AutoGetDoorAngles1Click(TObject*)

@@ -6,6 +6,7 @@
 #include "UGH_editfields.h"
 #include "UGH_editlists.h"
 #include "UGH_log.h"
+#include "UGH_unsavedwork.h"
 
 #include "Dialogs.h"
 #include "FileUtils.h"
@@ -13,6 +14,8 @@
 #include "VAVodad.h"
 #include "VirtualKeys.h"
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -97,6 +100,42 @@ bool WritesOnChange(const TNumberBinding& b) { return b.Box != &TForm2::Edit3; }
 constexpr TBoxRange cHighestIndex{0, 99}, cSkybox{0, 1000};
 const char* const cWidthName = "Map width (highest x)";
 const char* const cHeightName = "Map height (highest y)";
+
+// The start and exit boxes with the map's values they show. The start lies within the grid (the map reader refuses
+// one outside it), the exit too or at -1, none; Axis names the size box that bounds them (-1: a fixed range).
+struct TStartBox {
+    TEdit* TForm2::*Box;
+    const char* Name;
+    int32_t* Value;
+    TBoxRange Range;
+    int Axis = -1;
+};
+const TStartBox cStartBoxes[] = {{&TForm2::Edit9, "start x", &startx, {0, 0}, 0},
+                                 {&TForm2::Edit10, "start y", &starty, {0, 0}, 1},
+                                 {&TForm2::Edit11, "exit x", &exitx, {-1, 0}, 0},
+                                 {&TForm2::Edit12, "exit y", &exity, {-1, 0}, 1},
+                                 {&TForm2::Edit13, "direction", &startdir, {0, 3}},
+                                 {&TForm2::Edit14, "spare", &mapspare, {}}};
+
+// The player light's boxes: attenuations in ten-thousandths (OpenGL refuses a negative one), colours in 0..255.
+constexpr double cAttenuationScale = 10000, cColourScale = 255;
+struct TLightBox {
+    TEdit* TForm2::*Box;
+    const char* Name;
+    double playerlightvalues::*Field;
+    double Scale;
+    TBoxRange Range;
+};
+constexpr TBoxRange cAttenuation{0, INT32_MAX}, cColour{0, 255};
+const TLightBox cLightBoxes[] = {{&TForm2::Edit35, "Atten c", &playerlightvalues::ca, cAttenuationScale, cAttenuation},
+                                 {&TForm2::Edit36, "Atten l", &playerlightvalues::la, cAttenuationScale, cAttenuation},
+                                 {&TForm2::Edit37, "Atten q", &playerlightvalues::qa, cAttenuationScale, cAttenuation},
+                                 {&TForm2::Edit38, "Color R", &playerlightvalues::dr, cColourScale, cColour},
+                                 {&TForm2::Edit39, "Color G", &playerlightvalues::dg, cColourScale, cColour},
+                                 {&TForm2::Edit40, "Color B", &playerlightvalues::db, cColourScale, cColour}};
+
+// What a light box shows of the light.
+std::string LightText(const TLightBox& b, const playerlightvalues& l) { return IntToStr(Round(l.*b.Field * b.Scale)); }
 
 // Cell fields that a check box writes on every click.
 struct TCheckBinding {
@@ -222,18 +261,11 @@ void TForm2::WirePanels()
 {
     for (const char* name : cEventNames) ComboBox3->Items()->Add(name);
 
-    // A box writes its cell as it changes while it holds a value it takes; a refused text is marked, which the
-    // map's save then names.
+    // A box writes its cell as it changes while it holds a value it takes. A refused text is marked and gives the
+    // field back the value the cell was shown with, never the prefix typed on the way ("15" of "150"); the cursor
+    // does not leave the cell and the map's save names the box.
     for (const TNumberBinding& b : cNumberBindings)
-        if (WritesOnChange(b))
-            (this->*b.Box)->OnChange = [this, b](TObject*) {
-                lcell* cell = EditedCell();
-                try {
-                    const int32_t value = BoundNumber(*this, b);
-                    if (cell) cell->*b.Field = value;
-                } catch (const EEditorInput&) {
-                }
-            };
+        if (WritesOnChange(b)) (this->*b.Box)->OnChange = [this, b](TObject*) { WriteCellNumber(b.Field, [this, b] { return BoundNumber(*this, b); }); };
     for (const TCheckBinding& b : cCheckBindings)
         (this->*b.Box)->OnClick = [this, b](TObject*) {
             if (lcell* cell = EditedCell()) cell->*b.Field = (this->*b.Box)->Checked();
@@ -300,6 +332,12 @@ void TForm2::WirePanels()
     click(Button14, &TForm2::Button14Click);
     click(Button21, &TForm2::Button21Click);
     click(SpeedButton1, &TForm2::SpeedButton1Click);
+    // The other script of the cell comes into the memo, its changes asked about first.
+    CheckBox11->OnClick = [this](TObject*) {
+        if (!FScriptWork->MayDrop()) return;
+        FScriptX = FScriptY = -1;
+        FollowCursorScript();
+    };
     click(SpeedButton2, &TForm2::SpeedButton2Click);
 
     // Position nudges of 9 world units and the facing buttons: they change only the boxes until "set".
@@ -346,6 +384,7 @@ void TForm2::showcelldata()
     // Showing a cell never changes it (a block of 5 ticks its box, which would write -1).
     const TShowingValues showing(FShowingValues);
     const lcell& cell = *found;
+    FShownCell = cell;
     Edit8->SetText(cell.spritename);
     Edit1->SetText(IntToStr(edcurx));
     Edit2->SetText(IntToStr(edcury));
@@ -379,6 +418,7 @@ void TForm2::showcelldata()
     Edit46->SetText(IntToStr(cell.lgroup));
     Edit47->SetText(IntToStr(cell.visarea));
     Edit48->SetText(IntToStr(cell.visarea2));
+    FollowCursorScript();
 }
 
 void TForm2::Edit1Change(TObject*)
@@ -390,10 +430,39 @@ void TForm2::Edit1Change(TObject*)
 
 void TForm2::Edit3Change(TObject*)
 {
-    int32_t type = 0;
-    if (!TakeBoxNumber(*Edit3, type, {0, ComboBox3->Items()->Count() - 1})) return;
-    ComboBox3->SetItemIndex(type);
-    if (lcell* cell = EditedCell()) cell->traptype = type;
+    // As every cell box, and the type's item of the list chosen.
+    const TNumberBinding& b = *std::find_if(std::begin(cNumberBindings), std::end(cNumberBindings),
+                                            [](const TNumberBinding& n) { return !WritesOnChange(n); });
+    WriteCellNumber(b.Field, [this, &b] {
+        const int32_t type = BoundNumber(*this, b);
+        ComboBox3->SetItemIndex(type);
+        return type;
+    });
+}
+
+void TForm2::WriteCellNumber(int32_t lcell::*field, const std::function<int32_t()>& take)
+{
+    lcell* cell = EditedCell();
+    try {
+        const int32_t value = take();
+        if (cell) cell->*field = value;
+    } catch (const EEditorInput&) {
+        if (cell) cell->*field = FShownCell.*field;
+    }
+}
+
+bool TForm2::MayMoveCursor()
+{
+    // Every box of the cell holds what it takes, or the cursor stays with the box that does not.
+    try {
+        for (const TNumberBinding& b : cNumberBindings) BoundNumber(*this, b);
+        // The memo follows the cursor: its changes are asked about first.
+        return FScriptWork->MayDrop();
+    } catch (const EEditorInput& e) {
+        EditorNote(e.Message() + ". The cursor stays on cell " + IntToStr(edcurx) + "," + IntToStr(edcury) + ".",
+                   mtError);
+        return false;
+    }
 }
 
 void TForm2::ComboBox3Change(TObject*)
@@ -405,7 +474,9 @@ void TForm2::ComboBox3Change(TObject*)
     if (!cell) return;
     cell->traptype = type;
     // The event script of a multievent comes into the memo when there is one.
-    if (type == cMultiEvent) TryLoadDataLines(*ScrMemo->Lines(), EventScriptFile(cell->doorno));
+    const std::string fileName = EventScriptFile(cell->doorno);
+    if (type == cMultiEvent && DataFileExists(GamePath(fileName)) && FScriptWork->MayDrop())
+        EditorCommand([this, &fileName] { ShowScript(fileName, true); });
 }
 
 // ---- Lists ----
@@ -500,7 +571,8 @@ void TForm2::TakeMapSize()
 bool TForm2::PanelsPending() const
 {
     return FPanelsShown && (Edit25->Text() != FShownSkybox || Edit49->Text() != FShownMapName ||
-           Edit26->Text() != IntToStr(mapmaxx) || Edit27->Text() != IntToStr(mapmaxy));
+                            Edit26->Text() != IntToStr(mapmaxx) || Edit27->Text() != IntToStr(mapmaxy) ||
+                            StartPending() || LightPending());
 }
 
 bool TForm2::TakePanels()
@@ -508,15 +580,22 @@ bool TForm2::TakePanels()
     // Boxes that never showed the map hold nothing the user typed.
     if (!FPanelsShown) return true;
     try {
-        // The cursor cell's boxes: all of them or none.
-        if (lcell* cell = CursorCell()) {
-            lcell taken = *cell;
-            for (const TNumberBinding& b : cNumberBindings) taken.*b.Field = BoundNumber(*this, b);
-            *cell = std::move(taken);
-        }
+        // Every box is checked before anything changes: the cursor cell's, the size, the start and exit (within
+        // the size), the light, the sky box and the name. The files of the light, sky box and name are written
+        // after the map's.
+        lcell* cell = CursorCell();
+        lcell taken = cell ? *cell : lcell{};
+        for (const TNumberBinding& b : cNumberBindings) taken.*b.Field = BoundNumber(*this, b);
+        const std::array<int32_t, 2> highest{BoxNumber(*Edit26, cWidthName, cHighestIndex),
+                                             BoxNumber(*Edit27, cHeightName, cHighestIndex)};
+        const std::vector<int32_t> start = TakeStartBoxes(highest);
+        if (LightPending()) TakeLightBoxes();
         if (!Edit25->Text().empty()) BoxNumber(*Edit25, "Skybox", cSkybox);
         if (Edit49->Text() != FShownMapName) BoxShownName(*Edit49, "map name");
-        TakeMapSize();
+        if (cell) *cell = std::move(taken);
+        PutStartBoxes(start);
+        mapmaxx = highest[0];
+        mapmaxy = highest[1];
         return true;
     } catch (const EEditorInput& e) {
         EditorNote(e.Message() + ". Nothing is saved.", mtError);
@@ -528,6 +607,7 @@ std::vector<std::string> TForm2::SavePanelFiles()
 {
     // Only what the user changed: a map without a sky box keeps having no file for it.
     std::vector<std::string> written;
+    if (LightPending() && IsMapId(mapid)) written.push_back(SaveLight(TakeLightBoxes()));
     const std::pair<TEdit*, std::string> lines[] = {
         {Edit25, "skybox.txt"}, {Edit49, "mapname_" + ComboBox10->Text() + ".txt"}};
     for (const auto& [box, name] : lines) {
@@ -599,12 +679,6 @@ void TForm2::ComboBox10Change(TObject*)
 
 // ---- The player light ----
 
-namespace {
-
-constexpr double cAttenuationScale = 10000, cColourScale = 255;
-
-} // namespace
-
 void TForm2::Button29Click(TObject*)
 {
     const std::pair<TEdit*, const char*> defaults[] = {{Edit35, "10000"}, {Edit36, "100"}, {Edit37, "10"},
@@ -615,59 +689,78 @@ void TForm2::Button29Click(TObject*)
 void TForm2::Button30Click(TObject*)
 {
     EditorCommand([this] {
-        // The light as the level's light file gives it, so that what applies it later keeps these values. A set
-        // is whole or not made: every box is read before the light or its file changes. OpenGL refuses a negative
-        // attenuation.
-        playerlightvalues l = playerlightdata;
-        constexpr TBoxRange attenuation{0, INT32_MAX}, colour{0, 255};
-        const std::tuple<TEdit*, const char*, double playerlightvalues::*, double, TBoxRange> boxes[] = {
-            {Edit35, "Atten c", &playerlightvalues::ca, cAttenuationScale, attenuation},
-            {Edit36, "Atten l", &playerlightvalues::la, cAttenuationScale, attenuation},
-            {Edit37, "Atten q", &playerlightvalues::qa, cAttenuationScale, attenuation},
-            {Edit38, "Color R", &playerlightvalues::dr, cColourScale, colour},
-            {Edit39, "Color G", &playerlightvalues::dg, cColourScale, colour},
-            {Edit40, "Color B", &playerlightvalues::db, cColourScale, colour}};
-        for (const auto& [box, name, field, scale, range] : boxes) l.*field = BoxNumber(*box, name, range) / scale;
+        // A set is whole or not made: every box is read before the light or its file changes.
+        const playerlightvalues light = TakeLightBoxes();
         if (!AskMapId("its player light")) return;
-        playerlightdata = l;
-        if (Form1) Form1->ApplyPlayerLight();
-        savelight(l.ca, l.la, l.qa, l.dr, l.dg, l.db, 1);
-        ConfirmSaved({"\\levels\\" + mapid + "\\lightdata.txt"});
+        ConfirmSaved({SaveLight(light)});
     });
+}
+
+playerlightvalues TForm2::TakeLightBoxes() const
+{
+    // The light as the level's light file gives it, so that what applies it later keeps these values.
+    playerlightvalues l = playerlightdata;
+    for (const TLightBox& b : cLightBoxes) l.*b.Field = BoxNumber(*(this->*b.Box), b.Name, b.Range) / b.Scale;
+    return l;
+}
+
+bool TForm2::LightPending() const
+{
+    return std::any_of(std::begin(cLightBoxes), std::end(cLightBoxes),
+                       [this](const TLightBox& b) { return (this->*b.Box)->Text() != LightText(b, playerlightdata); });
+}
+
+std::string TForm2::SaveLight(const playerlightvalues& l)
+{
+    playerlightdata = l;
+    if (Form1) Form1->ApplyPlayerLight();
+    MakeMapFolder();
+    savelight(l.ca, l.la, l.qa, l.dr, l.dg, l.db, 1);
+    // The boxes show the light as the file now holds it.
+    Button31Click(Button31);
+    return "\\levels\\" + mapid + "\\lightdata.txt";
 }
 
 void TForm2::Button31Click(TObject*)
 {
     // The level's own light, as its light file gives it: the light in play flickers by scripts (a torch), and
     // while a map is read the light in play is still the previous map's.
-    const playerlightvalues& l = playerlightdata;
-    const std::pair<TEdit*, double> boxes[] = {
-        {Edit35, l.ca * cAttenuationScale}, {Edit36, l.la * cAttenuationScale}, {Edit37, l.qa * cAttenuationScale},
-        {Edit38, l.dr * cColourScale},      {Edit39, l.dg * cColourScale},      {Edit40, l.db * cColourScale}};
-    for (const auto& [box, value] : boxes) box->SetText(IntToStr(Round(value)));
+    for (const TLightBox& b : cLightBoxes) (this->*b.Box)->SetText(LightText(b, playerlightdata));
 }
 
 // ---- Start and exit ----
 
 void TForm2::Button4Click(TObject*)
 {
-    EditorCommand([this] {
-        // Every box is read before one value is written: a refused box leaves them all as they were. The map reader
-        // refuses a start outside the grid, so the start stays inside it, and reads a direction other than the four
-        // as 0.
-        const int32_t values[] = {BoxNumber(*Edit9, "start x", 0, mapmaxx), BoxNumber(*Edit10, "start y", 0, mapmaxy),
-                                  BoxNumber(*Edit11, "exit x"),             BoxNumber(*Edit12, "exit y"),
-                                  BoxNumber(*Edit13, "direction", 0, 3),    BoxNumber(*Edit14, "spare")};
-        std::tie(startx, starty, exitx, exity, startdir, mapspare) =
-            std::tie(values[0], values[1], values[2], values[3], values[4], values[5]);
-    });
+    EditorCommand([this] { PutStartBoxes(TakeStartBoxes({mapmaxx, mapmaxy})); });
+}
+
+std::vector<int32_t> TForm2::TakeStartBoxes(std::array<int32_t, 2> highest) const
+{
+    // Every box is read before one value is written: a refused box leaves them all as they were.
+    std::vector<int32_t> values;
+    for (const TStartBox& b : cStartBoxes) {
+        TBoxRange range = b.Range;
+        if (b.Axis >= 0) range.Hi = highest[static_cast<std::size_t>(b.Axis)];
+        values.push_back(BoxNumber(*(this->*b.Box), b.Name, range));
+    }
+    return values;
+}
+
+void TForm2::PutStartBoxes(const std::vector<int32_t>& values)
+{
+    for (std::size_t i = 0; i < std::size(cStartBoxes); ++i) *cStartBoxes[i].Value = values[i];
+}
+
+bool TForm2::StartPending() const
+{
+    return std::any_of(std::begin(cStartBoxes), std::end(cStartBoxes),
+                       [this](const TStartBox& b) { return (this->*b.Box)->Text() != IntToStr(*b.Value); });
 }
 
 void TForm2::Button5Click(TObject*)
 {
-    const std::pair<TEdit*, int32_t> boxes[] = {{Edit9, startx}, {Edit10, starty},  {Edit11, exitx},
-                                                {Edit12, exity}, {Edit13, startdir}, {Edit14, mapspare}};
-    for (const auto& [box, value] : boxes) box->SetText(IntToStr(value));
+    for (const TStartBox& b : cStartBoxes) (this->*b.Box)->SetText(IntToStr(*b.Value));
 }
 
 void TForm2::Button11Click(TObject*) { Edit13->SetText(IntToStr(lookside)); }
@@ -712,19 +805,18 @@ void TForm2::Button15Click(TObject*)
 void TForm2::Button16Click(TObject*)
 {
     const lcell* cell = CursorCell();
-    if (!cell) return;
-    ScrMemo->Clear();
-    EditorCommand([this, cell] { LoadDataLines(*ScrMemo->Lines(), EventScriptFile(cell->doorno), lng); });
+    if (!cell || !FScriptWork->MayDrop()) return;
+    const std::string fileName = EventScriptFile(cell->doorno);
+    EditorCommand([this, &fileName] {
+        ShowScript(fileName, true);
+        // A missing script shows as an empty memo, and is named.
+        if (!DataFileExists(GamePath(fileName))) ReadDataLines(fileName, lng);
+    });
 }
 
 void TForm2::Button17Click(TObject*)
 {
-    if (const lcell* cell = CursorCell())
-        EditorCommand([this, cell] {
-            const std::string fileName = EventScriptFile(cell->doorno);
-            SaveDataLines(*ScrMemo->Lines(), fileName);
-            ConfirmSaved({fileName});
-        });
+    if (const lcell* cell = CursorCell()) SaveScript(EventScriptFile(cell->doorno));
 }
 
 // ---- Cell meshes ----
@@ -836,7 +928,7 @@ void TForm2::Button21Click(TObject*)
     Edit18->SetText("10");
 }
 
-// ---- Cell scripts ----
+// ---- The script memo ----
 
 namespace {
 
@@ -848,23 +940,62 @@ std::optional<std::string> CellScriptFile(bool search)
 
 } // namespace
 
+void TForm2::ShowScript(const std::string& fileName, bool read)
+{
+    if (read) {
+        ScrMemo->Clear();
+        if (!fileName.empty() && DataFileExists(GamePath(fileName))) LoadDataLines(*ScrMemo->Lines(), fileName, lng);
+    }
+    FScriptFile = fileName;
+    FScriptKept = ScrMemo->Text();
+}
+
+bool TForm2::ScriptChanged() const { return !FScriptFile.empty() && ScrMemo->Text() != FScriptKept; }
+
+bool TForm2::SaveScript(const std::string& fileName)
+{
+    return EditorCommand([this, &fileName] {
+        if (fileName.rfind("\\levels\\", 0) == 0) MakeMapFolder();
+        SaveDataLines(*ScrMemo->Lines(), fileName);
+        ShowScript(fileName, false);
+        ConfirmSaved({fileName});
+    });
+}
+
+void TForm2::FollowCursorScript()
+{
+    // The memo shows the script of the cursor cell, an empty memo for a cell without one (which "save" gives
+    // one); what it shows of that cell (its script or an event script) stays while the cursor does.
+    if (FScriptX == edcurx && FScriptY == edcury) return;
+    FScriptX = edcurx;
+    FScriptY = edcury;
+    const std::string fileName = CellScriptFile(CheckBox11->Checked()).value_or("");
+    if (!EditorCommand([this, &fileName] { ShowScript(fileName, true); })) ShowScript({}, false);
+}
+
+void TForm2::ForgetScript()
+{
+    ScrMemo->Clear();
+    ShowScript({}, false);
+    FScriptX = FScriptY = -1;
+}
+
 void TForm2::SpeedButton1Click(TObject*)
 {
+    if (!FScriptWork->MayDrop()) return;
     const auto fileName = CellScriptFile(CheckBox11->Checked());
-    if (fileName && TryLoadDataLines(*ScrMemo->Lines(), *fileName)) return;
+    FScriptX = edcurx;
+    FScriptY = edcury;
+    if (fileName && DataFileExists(GamePath(*fileName)) &&
+        EditorCommand([this, &fileName] { ShowScript(*fileName, true); }))
+        return;
     // An empty memo, so that "save" cannot store the message as the cell's script.
-    ScrMemo->Clear();
+    ShowScript(fileName.value_or(""), true);
     EditorNote("no script for this cell");
 }
 
 void TForm2::SpeedButton2Click(TObject*)
 {
     if (!AskMapId("the cell's script")) return;
-    const auto fileName = CellScriptFile(CheckBox11->Checked());
-    if (!fileName) return;
-    EditorCommand([this, &fileName] {
-        MakeMapFolder();
-        SaveDataLines(*ScrMemo->Lines(), *fileName);
-        ConfirmSaved({*fileName});
-    });
+    if (const auto fileName = CellScriptFile(CheckBox11->Checked())) SaveScript(*fileName);
 }

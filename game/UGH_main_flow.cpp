@@ -96,6 +96,8 @@ void TForm1::ChangeLevelNormally()
 
 void TForm1::ChangeLevel(int32_t way, const std::string& param)
 {
+    // The next level replaces the one the editors show: their work on it first; Cancel stays on this level.
+    if (!MayDropAllUnsavedWork(TWorkScope::Level)) return;
     const int32_t previous = levelno;
     ++levelno;
     const std::string name = way != 0 ? param : adventureid + std::to_string(levelno);

@@ -191,8 +191,15 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
     // The map's own boxes: the cursor cell's, its size, sky box; its save writes the map file.
     edcurx = 3, edcury = 4;
     m.showcelldata();
-    // The cell boxes write the cursor cell as they change (a prefix of a refused number too); the size never.
-    const auto mapSize = [] { return [x = mapmaxx, y = mapmaxy] { return mapmaxx == x && mapmaxy == y; }; };
+    // A cell box writes the cursor cell as it changes, but a refused text leaves the cell as it was shown (never a
+    // prefix of the refused number); the size and the start change only with a save.
+    const auto mapTables = [] {
+        return [x = mapmaxx, y = mapmaxy, cells = Unchanged(levelgrid)(),
+                s = std::tuple{startx, starty, exitx, exity, startdir}, light = playerlightdata] {
+            return mapmaxx == x && mapmaxy == y && cells() && s == std::tuple{startx, starty, exitx, exity, startdir} &&
+                   playerlightdata == light;
+        };
+    };
     std::vector<TNumberBox> mapBoxes{{m.Edit7, "Cell ID", Whole(-1, INT32_MAX), "-2"},
                                      {m.Edit41, "door face", "0, 90, 180 or 270", "9"},
                                      {m.Edit3, "Event set", Whole(0, 19), "20"},
@@ -216,10 +223,13 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
 
     std::vector<TNumberBox> startBoxes{{m.Edit9, "start x", Whole(0, mapmaxx), std::to_string(mapmaxx + 1)},
                                        {m.Edit10, "start y", Whole(0, mapmaxy), "-1"},
-                                       {m.Edit11, "exit x", "a whole number", "2147483648"},
-                                       {m.Edit12, "exit y", "a whole number", "-2147483649"},
+                                       {m.Edit11, "exit x", Whole(-1, mapmaxx), std::to_string(mapmaxx + 1)},
+                                       {m.Edit12, "exit y", Whole(-1, mapmaxy), "-2"},
                                        {m.Edit13, "direction", Whole(0, 3), "4"},
                                        {m.Edit14, "spare", "a whole number", "2147483648"}};
+    // The map's save takes the light and the start and exit boxes too.
+    std::vector<TNumberBox> mapPropertyBoxes = lightBoxes;
+    mapPropertyBoxes.insert(mapPropertyBoxes.end(), startBoxes.begin(), startBoxes.end());
     std::vector<TNumberBox> spriteBoxes = Range({{m.Edit16, "x"}, {m.Edit17, "y"}}, -20, 2020);
     for (auto& boxes : {Range({{m.Edit18, "z"}}, -1000, 1000), Range({{m.Edit19, "w"}, {m.Edit20, "h"}}, 0, 1000)})
         spriteBoxes.insert(spriteBoxes.end(), boxes.begin(), boxes.end());
@@ -357,7 +367,8 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
 
     const auto click = [](auto* button) { return std::function<void()>([button] { button->Click(); }); };
     const std::vector<TCommandBoxes> commands{
-        {&m, "map save", click(m.Save1), mapBoxes, mapSize, Unchanged(levelgrid)},
+        {&m, "map save", click(m.Save1), mapBoxes, mapTables, Unchanged(levelgrid)},
+        {&m, "map save (light, start and exit)", click(m.Save1), mapPropertyBoxes, mapTables},
         {&m, "player light s", click(m.Button30), lightBoxes, {}},
         {&m, "start and exit set",
          click(m.Button4),
@@ -417,6 +428,7 @@ const TBoxGroup cBoxGroups[] = {
     {"MapCellsPart1", {"map save"}, 0, 2},
     {"MapCellsPart2", {"map save"}, 1, 2},
     {"MapLightStartAndFreeSprites", {"player light s", "start and exit set", "free sprite set"}},
+    {"MapSaveLightStartAndExit", {"map save (light, start and exit)"}},
     {"LightSourcesPart1", {"write"}, 0, 2},
     {"LightSourcesPart2", {"write"}, 1, 2},
     {"FreeMeshes", {"set", "attach light do", "clone"}},

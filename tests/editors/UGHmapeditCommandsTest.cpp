@@ -2,6 +2,10 @@
 // tables as a spreadsheet (through a recording program, and as a workbook file read back).
 #include "EditorFixture.h"
 
+#include "UFreeMeshEd.h"
+#include "UGHLSourc.h"
+#include "UGHMonsterlist.h"
+
 #include "Menus.h"
 #include "Raises.h"
 #include "RecordingSpreadsheet.h"
@@ -243,8 +247,11 @@ TEST_F(MapEditorCommands, ShadowCommands)
 // The copy buffer's dump: one key=value line per field in its order, Booleans as -1 and 0.
 TEST_F(MapEditorCommands, BufferedCellDataListsTheCopyBuffer)
 {
+    // Text typed into the memo is asked about before the dump replaces it.
     editor->ScrMemo->Lines()->Add("old text");
+    AnswerQuestions(mrNo);
     editor->BufferedCellData1->Click();
+    EXPECT_EQ(boxes.size(), 1u);
     const std::vector<std::string> cleared = {
         "passable=0", "wall=0", "floor=0", "ceil=0", "chest=0", "chestno=0", "door=0", "doorno=0",
         "trap=0", "traptype=0", "power=0", "textid=0", "spritename=", "cco=", "fco=", "wco=", "wmo=", "ta=0",
@@ -495,6 +502,64 @@ TEST_F(MapEditorCommands, AMapTheGameReadsShowsInTheOpenEditor)
     editor->Hide();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(mapid, "");
+}
+
+// The views of the level in the other editors follow a map read in its place (here by the game): the monster list
+// ticks the new map's monsters, and its Save writes what it shows; the light-source and free-mesh editors show the
+// new map's slot they showed.
+TEST_F(MapEditorCommands, TheLevelsOtherViewsShowTheMapReadInItsPlace)
+{
+    std::unique_ptr<TForm13, TFreeDeleter> list(new TForm13(nullptr));
+    std::unique_ptr<TForm17, TFreeDeleter> lights(new TForm17(nullptr));
+    std::unique_ptr<TForm16, TFreeDeleter> meshes(new TForm16(nullptr));
+    Form13 = list.get();
+    Form17 = lights.get();
+    Form16 = meshes.get();
+    list->Button1->Click();
+    lights->Edit0->SetText("2");
+    lights->Button1->Click();
+    meshes->FormShow(meshes.get());
+    meshes->ComboBox1->SetItemIndex(3);
+    meshes->ComboBox1Change(meshes.get());
+    const auto ticks = [&list] {
+        std::vector<bool> ticked;
+        for (int i = 0; i < list->CheckListBox1->Items()->Count(); ++i) ticked.push_back(list->CheckListBox1->Checked(i));
+        return ticked;
+    };
+    const std::vector<bool> before = ticks();
+
+    LoadMap(GamePath("\\levels\\map_2.map"));
+    const std::vector<bool> flags(mapmonsters.begin(), mapmonsters.end());
+    ASSERT_NE(flags, before) << "the maps must allow other monsters";
+    EXPECT_EQ(ticks(), flags);
+    EXPECT_EQ(lights->Edit13->Text(), IntToStr(levellights[2].x));
+    EXPECT_EQ(lights->Edit21->Text(), IntToStr(levellights[2].lgroup));
+    EXPECT_EQ(meshes->Edit1->Text(), IntToStr(mapfreemeshes[3].x));
+    EXPECT_EQ(meshes->Edit7->Text(), mapfreemeshes[3].name);
+    messages.clear();
+    list->Button2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/map_2/monsterlist.txt."});
+    std::vector<std::string> written;
+    for (bool flag : ticks()) written.push_back(flag ? "-1" : "0");
+    TLineBuffer file;
+    file.LoadFromFile(GamePath("\\levels\\map_2\\monsterlist.txt"));
+    for (int i = 0; i < file.Count() && i < static_cast<int>(written.size()); ++i)
+        EXPECT_EQ(file.ReadTextLine(i), written[static_cast<std::size_t>(i)]) << i;
+    Form16 = nullptr;
+    Form17 = nullptr;
+    Form13 = nullptr;
+}
+
+// A generated map is a level of its own: no roaming monster of the map before stays on it (one far out on the
+// larger map before would stand outside the smaller generated one).
+TEST_F(MapEditorCommands, RandomLeavesNoWandererOfTheMapBefore)
+{
+    wanderers[5].enabled = true;
+    wanderers[5].x = wanderers[5].y = 90;
+    levelno = 2;
+    AnswerQuestions(mrNo);
+    editor->Random1->Click();
+    for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i) EXPECT_FALSE(wanderers[i].enabled) << i;
 }
 
 // Yes saves first: the map goes to the file chosen, then the command goes on. A save that is not done (its

@@ -93,6 +93,7 @@ TEST_F(MapEditorPanels, NumberBoxesWriteTheirCellFieldAndIgnoreTextTheFieldDoesN
     const lcell neighbour = levelgrid[4][4];
     for (const TCase& c : cases) {
         Cursor().*c.field = 7;
+        editor->showcelldata();
         for (const char* refused : {"1x", c.outside}) {
             c.box->SetText(refused);
             EXPECT_EQ(Cursor().*c.field, 7) << c.name << " " << refused;
@@ -623,9 +624,14 @@ TEST_F(MapEditorPanels, TheEventScriptButtonsAddLoadAndSaveTheScriptOfPar1)
     EXPECT_EQ(messages, std::vector<std::string>{"Saved scripts/scr_42.txt."});
     messages.clear();
 
+    // What is typed into the memo is asked about first; No drops it.
     editor->ScrMemo->SetText("other");
+    answers = {mrNo};
     editor->Button16->Click();
     EXPECT_EQ(editor->ScrMemo->Lines()->Count(), 6);
+    EXPECT_EQ(messages, std::vector<std::string>{"The script scripts/scr_42.txt has changes that are not saved. "
+                                                 "Save them?"});
+    messages.clear();
     // A par1 without its script: an empty memo and a message naming the file.
     editor->Edit4->SetText("43");
     editor->Button16->Click();
@@ -752,6 +758,7 @@ TEST_F(MapEditorPanels, CellScriptsLoadAndSaveByTheCursorCell)
     EXPECT_EQ(FileLines("\\levels\\startmap\\sscript_1_1.txt"), std::vector<std::string>({"say hello", "end"}));
     EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/startmap/sscript_1_1.txt."});
     editor->ScrMemo->Clear();
+    answers = {mrNo};
     editor->SpeedButton1->Click();
     EXPECT_EQ(editor->ScrMemo->Text(), "say hello\r\nend");
 
@@ -774,4 +781,154 @@ TEST_F(MapEditorPanels, ADoubleClickFoldsAGroupToItsCaptionAndBack)
         group->OnDblClick(group);
         EXPECT_EQ(group->Height(), full) << group->Caption();
     }
+}
+
+namespace {
+
+// A key pressed into the window itself (no box has the focus), as the arrows move the cursor.
+void PressArrow(TForm2& editor, uint16_t key)
+{
+    editor.SetActiveControl(nullptr);
+    editor.FormKeyUp(&editor, key, {});
+}
+
+// A click of the left button on the view over cell (x, y), from press to release.
+void ClickCell(TForm2& editor, int32_t x, int32_t y)
+{
+    const int32_t px = 40 * (x - edscrollx) + 20, py = 40 * (mapmaxy - y - edscrolly) + 20;
+    editor.Image1MouseDown(editor.Image1, mbLeft, {}, px, py);
+    editor.Image1MouseUp(editor.Image1, mbLeft, {}, px, py);
+}
+
+} // namespace
+
+// A number typed into a cell box a character at a time passes through values the box takes on its way to one it
+// refuses ("1", "15", "150" for dens, 0..100): the refused text gives the field back the value the cell was shown
+// with, never the prefix. Neither the arrows nor a click move the cursor away from the refused box, and the map's
+// save names it and writes nothing; once the box takes its number, the cursor moves.
+TEST_F(MapEditorPanels, APrefixOfARefusedNumberNeverReachesTheCell)
+{
+    editor->FormShow(editor.get());
+    Cursor().dens = 20;
+    editor->showcelldata();
+    const std::string map = folder.Read("levels/startmap.map");
+    for (const char* typed : {"1", "15", "150"}) editor->Edit45->SetText(typed);
+    EXPECT_EQ(Cursor().dens, 20) << "the prefix 15 was written";
+    EXPECT_TRUE(editor->Edit45->Invalid());
+
+    const std::string refusal = "dens: a whole number from 0 to 100. The cursor stays on cell 3,4.";
+    edtool = 1; // the wall tool, which a click would paint with
+    const lcell target = levelgrid[6][6];
+    PressArrow(*editor, VK_RIGHT);
+    ClickCell(*editor, 6, 6);
+    EXPECT_EQ(std::pair(edcurx, edcury), std::pair(3, 4));
+    EXPECT_EQ(messages, std::vector<std::string>({refusal, refusal}));
+    EXPECT_EQ(editor->Edit45->Text(), "150");
+    EXPECT_EQ(levelgrid[6][6], target) << "the click painted";
+
+    messages.clear();
+    editor->Save1->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"dens: a whole number from 0 to 100. Nothing is saved."});
+    EXPECT_EQ(folder.Read("levels/startmap.map"), map);
+    EXPECT_EQ(Cursor().dens, 20);
+
+    editor->Edit45->SetText("50");
+    messages.clear();
+    PressArrow(*editor, VK_RIGHT);
+    EXPECT_EQ(std::pair(edcurx, edcury), std::pair(4, 4));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(levelgrid[3][4].dens, 50);
+}
+
+// The map's save takes the player light and the start and exit boxes with the rest, checked all together: what it
+// takes reaches the map file and the light file; a box it refuses is named, and no file changes. The exit lies in
+// the grid or at -1 (none), as the start in the grid.
+TEST_F(MapEditorPanels, TheMapsSaveTakesTheLightAndTheStartAndExitBoxes)
+{
+    editor->FormShow(editor.get());
+    const std::string map = folder.Read("levels/startmap.map"), light = folder.Read("levels/startmap/lightdata.txt");
+    struct TCase {
+        TEdit* box;
+        const char* text;
+        const char* refusal;
+    };
+    const TCase refused[] = {{editor->Edit38, "1783", "Color R: a whole number from 0 to 255"},
+                             {editor->Edit35, "-1", "Atten c: a whole number from 0 to 2147483647"},
+                             {editor->Edit11, "143", "exit x: a whole number from -1 to 19"},
+                             {editor->Edit12, "12", "exit y: a whole number from -1 to 11"},
+                             {editor->Edit9, "20", "start x: a whole number from 0 to 19"},
+                             {editor->Edit13, "x", "direction: a whole number from 0 to 3"}};
+    for (const TCase& c : refused) {
+        const std::string kept = c.box->Text();
+        c.box->SetText(c.text);
+        EXPECT_TRUE(editor->MapChanged()) << c.text;
+        messages.clear();
+        editor->Save1->Click();
+        EXPECT_EQ(messages, std::vector<std::string>{std::string(c.refusal) + ". Nothing is saved."});
+        EXPECT_EQ(folder.Read("levels/startmap.map"), map) << c.text;
+        EXPECT_EQ(folder.Read("levels/startmap/lightdata.txt"), light) << c.text;
+        c.box->SetText(kept);
+    }
+
+    editor->Edit38->SetText("200");
+    editor->Edit9->SetText("2");
+    editor->Edit11->SetText("-1");
+    editor->Edit12->SetText("-1");
+    messages.clear();
+    editor->Save1->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/startmap.map, levels/startmap/lightdata.txt"});
+    const TLevelData saved = ReadMapFile(GamePath("\\levels\\startmap.map"));
+    EXPECT_EQ(std::tuple(saved.startx, saved.exitx, saved.exity), std::tuple(2, -1, -1));
+    EXPECT_NEAR(saved.playerlight.dr, 200 / 255.0, 1e-6);
+    EXPECT_NEAR(main->playerlight->Diffuse()->Red(), 200 / 255.0f, 1e-6);
+    EXPECT_EQ(editor->Edit38->Text(), "200");
+    EXPECT_EQ(editor->Edit9->Text(), "2");
+    EXPECT_FALSE(editor->MapChanged());
+}
+
+// The script memo follows the cursor: each cell's script (an empty memo for a cell without one), and a change
+// typed into it is work of its own, asked about before the cursor, "load", Open or New replaces it. Its "save"
+// writes the cell the memo shows, never one that was given no script.
+TEST_F(MapEditorPanels, TheScriptMemoFollowsTheCursorAndItsChangesAreAskedAbout)
+{
+    editor->FormShow(editor.get());
+    const std::vector<std::string> script = FileLines("\\levels\\startmap\\script_17_3.txt");
+    ClickCell(*editor, 17, 3);
+    EXPECT_EQ(Lines(*editor->ScrMemo->Lines()), script);
+    ClickCell(*editor, 5, 4);
+    EXPECT_EQ(editor->ScrMemo->Lines()->Count(), 0);
+    ClickCell(*editor, 17, 3);
+    EXPECT_EQ(Lines(*editor->ScrMemo->Lines()), script);
+
+    editor->ScrMemo->SetText("ShowMsg 31;");
+    const std::string question =
+        "The script levels/startmap/script_17_3.txt has changes that are not saved. Save them?";
+    // Cancel keeps the cursor and the memo; so does a click on the view.
+    messages.clear();
+    answers = {mrCancel, mrCancel, mrCancel, mrCancel};
+    PressArrow(*editor, VK_LEFT);
+    ClickCell(*editor, 5, 4);
+    editor->SpeedButton1->Click();
+    editor->SpeedButton3->Click(); // new
+    EXPECT_EQ(std::pair(edcurx, edcury), std::pair(17, 3));
+    EXPECT_EQ(editor->ScrMemo->Text(), "ShowMsg 31;");
+    EXPECT_EQ(messages, std::vector<std::string>(4, question));
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "levels" / "startmap" / "script_5_4.txt"));
+
+    // No drops the change: the next cell's script shows, and no file was written.
+    messages.clear();
+    answers = {mrNo};
+    ClickCell(*editor, 5, 4);
+    EXPECT_EQ(messages, std::vector<std::string>{question});
+    EXPECT_EQ(editor->ScrMemo->Lines()->Count(), 0);
+    EXPECT_EQ(FileLines("\\levels\\startmap\\script_17_3.txt"), script);
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "levels" / "startmap" / "script_5_4.txt"));
+
+    // Yes saves the memo into the script it shows before the cursor moves on.
+    editor->ScrMemo->SetText("ShowMsg 32;");
+    messages.clear();
+    answers = {mrYes};
+    ClickCell(*editor, 17, 3);
+    EXPECT_EQ(FileLines("\\levels\\startmap\\script_5_4.txt"), std::vector<std::string>{"ShowMsg 32;"});
+    EXPECT_EQ(Lines(*editor->ScrMemo->Lines()), script);
 }

@@ -359,3 +359,40 @@ TEST_F(GameMapView, TheViewOnScreenFollowsEachEdit)
 }
 
 } // namespace
+
+// A level change by play (the exit taken) replaces the map the editor shows: its unsaved edit is asked about first.
+// Cancel stays on the level with the edit; No goes on to the next level, whose map the editor then shows, unchanged;
+// the monster list shows the new level's monsters.
+TEST_F(GameMapEditor, TheExitAsksAboutTheEditorsWorkBeforeTheNextLevel)
+{
+    const TStartMapBackup backup;
+    Game().ResetStats();
+    SetRandSeed(2022);
+    NewGame();
+    PressKey(VK_F1 + 3); // F4
+    ASSERT_TRUE(Form2->Visible());
+    const std::string level = mapid;
+    Form2->SpeedButton22->Click(); // the clear tool
+    Click(0, 0);
+    ASSERT_FALSE(levelgrid[0][0].wall);
+    const std::string question = "has changes that are not saved. Save them?";
+
+    MessageBoxes().Clear();
+    MessageBoxes().QueueAnswer(mrCancel);
+    Game().ChangeLevelNormally();
+    ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_NE(MessageBoxes().Shown()[0].Text.find(question), std::string::npos) << MessageBoxes().Shown()[0].Text;
+    EXPECT_EQ(mapid, level) << "Cancel stays on the level";
+    EXPECT_FALSE(levelgrid[0][0].wall) << "and keeps the edit";
+
+    MessageBoxes().Clear();
+    MessageBoxes().QueueAnswer(mrNo);
+    Game().ChangeLevelNormally();
+    StepFrames(2, cFrame);
+    EXPECT_EQ(MessageBoxes().Shown().size(), 1u);
+    EXPECT_NE(mapid, level);
+    EXPECT_EQ(Form2->Edit23->Text(), mapid);
+    EXPECT_FALSE(Form2->MapChanged());
+    PressKey(VK_F1 + 3);
+    EXPECT_FALSE(Form2->Visible());
+}
