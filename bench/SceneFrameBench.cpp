@@ -7,8 +7,8 @@
 //
 // BM_CubesEngineAgainstLimit draws the same cubes through the engine and by a minimal program of its own (its own
 // context, state and calls), frame after frame in turn, and reports the ratio of the two: off screen and on windows
-// side by side (run under xvfb-run -s "-screen 0 2048x768x24" for those), with glibc's default heap and with the
-// thresholds the program fixes.
+// side by side (on a screen of 2048 x 768 at least, as scripts/bench.sh starts one; on a smaller screen, or where the
+// two pictures differ, the case fails), with glibc's default heap and with the thresholds the program fixes.
 //
 // The cube is a small object of this file: a scene object with a material whose display list is a unit cube
 // with normals and texture coordinates; the cubes play one shared list, as the hand-written loop does.
@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -466,19 +467,36 @@ double DifferingPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>
     return static_cast<double>(differing);
 }
 
+// Why the screen cannot show the two windows side by side whole ("" when it can, or without an X server): a window
+// partly off the screen presents less, and its times compare nothing.
+std::string ScreenTooSmall()
+{
+    auto* display = static_cast<Display*>(GetX11Display());
+    if (!display) return "";
+    const int32_t width = DisplayWidth(display, DefaultScreen(display));
+    const int32_t height = DisplayHeight(display, DefaultScreen(display));
+    if (width >= 2 * cWidth && height >= cHeight) return "";
+    return "the screen is " + std::to_string(width) + " x " + std::to_string(height) + "; the two windows need " +
+           std::to_string(2 * cWidth) + " x " + std::to_string(cHeight);
+}
+
 // The cube frame through the engine (with the game viewer's options) and by the limit above, alternating frame by
 // frame in one process and swapping which goes first each round, so both see the same load: off screen, or
 // (window:1) each on a window of its own with every frame presented as the game's are (needs an X server; skipped
 // without). Counters: the medians of each frame's wall time and of the main thread's processor time, in
-// milliseconds, their ratios (engine / limit), and the pixels where the two pictures differ (0 when they draw the
-// same). The last argument fixes glibc's heap thresholds as the program does for the software renderer (kept:1);
-// that lasts for the process, so the cases with the default heap run first.
+// milliseconds, and their ratios (engine / limit). The two must draw the same picture: where they do not, the case
+// fails rather than compare their times. The last argument fixes glibc's heap thresholds as the program does for the
+// software renderer (kept:1); that lasts for the process, so the cases with the default heap run first.
 void BM_CubesEngineAgainstLimit(benchmark::State& state)
 {
     const auto cubes = static_cast<int32_t>(state.range(0));
     const bool window = state.range(1) != 0;
     if (state.range(2) != 0 && KeepFrameBuffersInHeap() != THeapSetting::Kept) {
         state.SkipWithError("the heap thresholds are fixed only where the software renderer draws");
+        return;
+    }
+    if (const std::string tooSmall = window ? ScreenTooSmall() : std::string(); !tooSmall.empty()) {
+        state.SkipWithError(tooSmall.c_str());
         return;
     }
     TBenchScene bench(cubes, cGameOptions, window);
@@ -494,10 +512,19 @@ void BM_CubesEngineAgainstLimit(benchmark::State& state)
         state.SkipWithError("no surface or context for the hand-written frame");
         return;
     }
-    // Each side's first frames compile the renderer's shaders for their states.
+    // Each side's first frames compile the renderer's shaders for their states; the engine's window takes the events
+    // of its showing meanwhile (its size among them), as the game's window does between frames.
     for (int i = 0; i < 10; ++i) {
+        if (window) Application->ProcessMessages();
         bench.Render();
         hand.Frame();
+    }
+    // The times of two different pictures compare nothing.
+    if (const double differing = DifferingPixels(bench.Pixels(), hand.Pixels()); differing > 0) {
+        const std::string error = std::to_string(static_cast<int64_t>(differing)) +
+                                  " pixels differ between the engine's picture and the limit's";
+        state.SkipWithError(error.c_str());
+        return;
     }
     std::vector<double> engineWall, engineThread, limitWall, limitThread;
     int64_t round = 0;
@@ -522,7 +549,6 @@ void BM_CubesEngineAgainstLimit(benchmark::State& state)
     state.counters["engine_cpu_ms"] = engineCpu;
     state.counters["limit_cpu_ms"] = limitCpu;
     state.counters["cpu_ratio"] = limitCpu > 0 ? engineCpu / limitCpu : 0;
-    state.counters["differing_pixels"] = DifferingPixels(bench.Pixels(), hand.Pixels());
 }
 BENCHMARK(BM_CubesEngineAgainstLimit)
     ->ArgsProduct({{1000, 5000}, {0, 1}, {0, 1}})
