@@ -1,7 +1,6 @@
 // Content files from any bytes: the input's first file is read as a card, a perk, a character and an item; the
-// second (when there is one) is the name override of card 5 and of item 5. A card, a character or an item may
-// raise, with the data-file error; a perk only for a number outside its range; every record read writes a file
-// that reads back to the same record and writes again byte for byte.
+// second (when there is one) is the name override of card 5 and of item 5. Each may raise, with the data-file
+// error; every record read writes a file that reads back to the same record and writes again byte for byte.
 #include "UGH_data.h"
 
 #include "GameFuzzFiles.h"
@@ -51,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckRoundTrip(
             perks[5], [](const perk&, const std::string& fn) { SavePerk(5, fn); },
             [](const std::string& fn) { return LoadPerk(5, fn); });
-    } catch (const ENumberRangeError&) {
+    } catch (const EGameDataError&) {
     }
 
     try {

@@ -340,9 +340,15 @@ public:
     using EGameDataError::EGameDataError;
 };
 
-// Raises ENumberRangeError "<file>, line <line + 1>: <label> <value> lies outside <low>..<high>" when value is
-// outside the range of member in file; a member without a range takes any value.
-void CheckNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member, int64_t value);
+// Raises ENumberRangeError "<fileName>, line <line + 1>: <label> <value> lies outside <low>..<high>" when value is
+// outside the range of member in file; a member without a range takes any value. The writers of these files call
+// it too, so that no file is written that its reader refuses.
+void CheckNumberValue(const std::string& fileName, int line, TNumberFile file, std::string_view member, int64_t value);
+// value held within the range of member in file (within Integer for a member without a range). Play holds every
+// number of a saved game it changes so: what the game shows, it can save and load.
+int32_t HoldInRange(TNumberFile file, std::string_view member, int64_t value);
+// Adds n to value held so (AddInRange(keys1, TNumberFile::Save, "keys1", 1)) and answers what was added.
+int32_t AddInRange(int32_t& value, TNumberFile file, std::string_view member, int64_t n);
 // Reads line as the number member of file and checks it so. A whole number too large for Integer lies outside the
 // range as well ("level '2147483648' lies outside 0..100"); text that is no whole number raises EGameDataError
 // naming the field and its range ("level 'x' is not a valid integer value of 0..100"); a missing line raises as
@@ -351,33 +357,30 @@ int32_t ReadNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, st
 
 // ---- Content files (cards, perks, characters, items) ----
 //
-// The readers return a record and never touch the global tables. A field whose line is missing or unreadable
-// takes its line default; where a line has none, the read fails as each reader says, naming file and line. A
-// number outside its range (a whole number too large for Integer included) raises ENumberRangeError, whatever
-// its line's default: the file is damaged. A missing file raises EGameDataError.
+// The readers return a record and never touch the global tables. Every line of a file must be there and read as
+// its value (a Boolean as an integer, True or False): a file that stops early, or holds a word where a number
+// goes, raises EGameDataError naming the file and the line (the first missing one for a file cut short), as a
+// record of defaults would play as something the author never made. A number outside its range (a whole number
+// too large for Integer included) raises ENumberRangeError. A missing file raises EGameDataError.
 
-// A card file (22 lines). Lines 2..12 have no default: a missing or bad one raises. The card comes back enabled,
-// with its name replaced by line 0 of "\text\" + loc + "\overrides\spells\" + id + ".txt" when that file exists
-// and is not empty (id: the card file's name up to its first ".").
+// A card file (22 lines). The card comes back enabled, with its name replaced by line 0 of "\text\" + loc +
+// "\overrides\spells\" + id + ".txt" when that file exists and is not empty (id: the card file's name up to its
+// first ".").
 card LoadCard(const std::string& fn, const std::string& loc);
 void SaveCard(const card& cts, const std::string& fn);
 
-// A perk file (22 lines) read as perk pid. A bad line other than the defaulted 20 and 21 ends the read and
-// leaves the perk disabled with the lines read before it (logged). SavePerk writes perks[pid].
+// A perk file (22 lines) read as perk pid. SavePerk writes perks[pid].
 perk LoadPerk(int32_t pid, const std::string& fn);
 void SavePerk(int32_t pid, const std::string& fn);
 
-// A character file (1121 lines): the monsters and the saved player. A missing or bad lvl, attribute, skill or
-// specialisation raises EGameDataError: a monster that stops early is no monster to fight. loot and
-// lootchance, and w_wd, w_ht and w_zs, take their defaults together.
+// A character file (1121 lines): the monsters and the saved player.
 character LoadChar(const std::string& fn);
-// The player of a saved game, which the game writes whole: a line that is missing or does not read as its value
-// raises EGameDataError naming the file and line.
+// The player of a saved game: as LoadChar, but the attributes and skills with their bonuses, which the game
+// works out again, are not checked against their ranges.
 character LoadSavedChar(const std::string& fn);
 void SaveChar(const character& cts, const std::string& fn);
 
-// An item file (30 lines). A missing or bad line among 1..12 raises EGameDataError. overridename comes from
-// extractitemoverridename, or is the name.
+// An item file (30 lines). overridename comes from extractitemoverridename, or is the name.
 loot LoadLoot(const std::string& fn);
 void SaveLoot(const loot& lts, const std::string& fn);
 // Line 0 of a name-override file; none when the file is missing, holds no line or cannot be read (logged).

@@ -178,11 +178,26 @@ bool IsWholeNumberText(std::string_view text)
 
 } // namespace
 
-void CheckNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member, int64_t value)
+void CheckNumberValue(const std::string& fileName, int line, TNumberFile file, std::string_view member, int64_t value)
 {
     const TNumberField* field = FindNumberField(file, member);
     if (!field || field->Contains(value)) return;
-    throw ENumberRangeError(buffer.LineMessage(line, OutsideMessage(*field, std::to_string(value))));
+    throw ENumberRangeError(
+        Format("%s, line %d: %s", {fileName, int64_t(line) + 1, OutsideMessage(*field, std::to_string(value))}));
+}
+
+int32_t HoldInRange(TNumberFile file, std::string_view member, int64_t value)
+{
+    const TNumberField* field = FindNumberField(file, member);
+    if (!field) return HoldInteger(value);
+    return static_cast<int32_t>(std::clamp(value, int64_t(field->Low), int64_t(field->High)));
+}
+
+int32_t AddInRange(int32_t& value, TNumberFile file, std::string_view member, int64_t n)
+{
+    const int32_t before = value;
+    value = HoldInRange(file, member, int64_t(value) + n);
+    return value - before;
 }
 
 int32_t ReadNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member)
@@ -191,7 +206,7 @@ int32_t ReadNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, st
     int32_t value = 0;
     if (!field || line >= buffer.Count() || TryStrToInt(buffer.Line(line), value)) {
         value = buffer.ReadIntLine(line);
-        CheckNumberLine(buffer, line, file, member, value);
+        CheckNumberValue(buffer.FileName(), line, file, member, value);
         return value;
     }
     const std::string_view text = buffer.Line(line);

@@ -485,10 +485,20 @@ void SavePlayer(const TPlayerState& state, int32_t maxx, int32_t maxy, const std
     TSaveBusy busy(true);
     CheckMapSize(fn, maxx, maxy);
     TLineBuffer buffer;
-    for (const int32_t* value : HeadFields(state)) buffer.WriteIntLine(*value);
+    // A value LoadPlayer would refuse is not written: the save fails instead, naming it.
+    int line = 0;
+    for (const int32_t* value : HeadFields(state)) {
+        CheckNumberValue(fn, line, TNumberFile::Save, cHeadNames[static_cast<std::size_t>(line)], *value);
+        buffer.WriteIntLine(*value);
+        ++line;
+    }
     for (const std::string& text : state.strvars) buffer.WriteTextLine(text);
     for (const int32_t value : state.intvars) buffer.WriteIntLine(value);
-    for (const int32_t count : state.itemcounts) buffer.WriteIntLine(count);
+    line += state.strvars.Length() + state.intvars.Length();
+    for (const int32_t count : state.itemcounts) {
+        CheckNumberValue(fn, line++, TNumberFile::Save, "count", count);
+        buffer.WriteIntLine(count);
+    }
     for (const bool on : state.player.spellen) buffer.WriteBoolLine(on);
     buffer.WriteIntLine(state.equipped[0]);
     buffer.WriteIntLine(state.equipped[1]);
@@ -563,7 +573,10 @@ std::vector<std::string> LoadGS(const std::string& fn)
 void SaveJSeq(const std::string& fn)
 {
     TLineBuffer buffer;
-    for (const int32_t entry : jseq) buffer.WriteIntLine(entry);
+    for (std::size_t line = 0; line < jseq.size(); ++line) {
+        CheckNumberValue(fn, static_cast<int>(line), TNumberFile::Save, "jseq", jseq[line]);
+        buffer.WriteIntLine(jseq[line]);
+    }
     buffer.SaveToFile(fn);
 }
 

@@ -367,6 +367,9 @@ int32_t DollBuild(int32_t bstr);
 // The cloth picture of a doll of that build: its layer of the build when it exists, else its first layer, else
 // the unlayered picture. prefix is "mal_" or "fem_".
 std::string ClothMaterial(const std::string& prefix, int32_t sex, int32_t cloth, int32_t build);
+// A face, hair or cloth number the adventure has no picture for (a saved game's face 1000) becomes its first picture,
+// 0: the doll is drawn, and the look saved, as the player sees it.
+void FitLook(character& who, int32_t sex);
 // The perk panel's two columns for perk p, lines ended by CR LF: labels and values.
 struct TPerkPanelText {
     std::string labels, values;

@@ -244,11 +244,12 @@ void RunAction(TForm1& form, int32_t id)
     case 2:
     case 3:
     case 4:
+        // A point is spent only where the attribute can still rise within what a saved game holds.
         if (player.bonuspoints > 0) {
-            --player.bonuspoints;
             static constexpr int32_t character::*cBases[] = {&character::bstr, &character::bint, &character::bspd,
                                                              &character::bend};
-            ++(player.*cBases[id - 1]);
+            static constexpr const char* cNames[] = {"bstr", "bint", "bspd", "bend"};
+            if (AddInRange(player.*cBases[id - 1], TNumberFile::Save, cNames[id - 1], 1) == 1) --player.bonuspoints;
             form.defineparbonuses();
         }
         uirefresh = true;

@@ -380,17 +380,24 @@ void TForm1::ShowCharacterScreen()
         {&TForm1::char_armor, 42, 9, &character::armor, &character::bar},
         {&TForm1::char_magic, 43, 10, &character::magic, &character::bmg},
     };
-    for (const TValueRow& line : cRows) {
-        TGLHUDText* text = this->*line.text;
-        PlaceHUD(text, left + 30, row(line.row));
-        SetHUDText(text, CharacterValueText(strarr[line.label], shown.*line.value, shown.*line.base, !showenemy));
-    }
-    PlaceHUD(char_bp, left + 30, row(12));
-    SetHUDText(char_bp, showenemy ? "" : strarr[44] + ": " + std::to_string(player.bonuspoints));
-    PlaceHUD(char_xp, left + 30, row(13));
-    SetHUDText(char_xp, showenemy ? ""
-                                  : strarr[45] + ": " + std::to_string(player.xp) + "/" +
-                                        std::to_string(player.xpreq));
+    // The rows end left of the column of buttons inside the panel's right edge: a row too wide for that (the
+    // largest experience a game holds) breaks at its blanks onto the free line under it.
+    float column = right;
+    for (const int32_t id : {0, 19, 29, 30, 47})
+        if (gbuttons[id].w > 0) column = std::min(column, static_cast<float>(gbuttons[id].x - gbuttons[id].w / 2.0));
+    const auto setRow = [&](TGLHUDText* text, int32_t r, const std::string& value) {
+        PlaceHUD(text, left + 30, row(r));
+        TGLCustomBitmapFont* font = text->BitmapFont();
+        const int32_t room = static_cast<int32_t>(column - 10 - (left + 30));
+        const auto width = [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; };
+        SetHUDText(text, width(value) > room ? WrapToWidth(value, room, width) : value);
+    };
+    for (const TValueRow& line : cRows)
+        setRow(this->*line.text, line.row,
+               CharacterValueText(strarr[line.label], shown.*line.value, shown.*line.base, !showenemy));
+    setRow(char_bp, 12, showenemy ? "" : strarr[44] + ": " + std::to_string(player.bonuspoints));
+    setRow(char_xp, 13,
+           showenemy ? "" : strarr[45] + ": " + std::to_string(player.xp) + "/" + std::to_string(player.xpreq));
 
     // The monster's description in a panel of the screen's own background, bottom right.
     ShowHUD(mondescbg, showenemy);

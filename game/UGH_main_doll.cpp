@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 TBoundedTable<TBodyPartData, 0, 4> bpdata;
@@ -93,6 +94,16 @@ TPerkPanelText PerkPanelText(int32_t p)
     return text;
 }
 
+void FitLook(character& who, int32_t sex)
+{
+    // The adventure's counts of heads, hair and armour pictures of the sex (bodypartcounts by kind and sex).
+    const int32_t slot = 1 - sex;
+    for (const auto& [value, count] : {std::pair{&who.face, bodypartcounts[2 + slot]},
+                                       std::pair{&who.hair, bodypartcounts[4 + slot]},
+                                       std::pair{&who.cloth, bodypartcounts[6 + slot]}})
+        if (*value < 0 || *value >= count) *value = 0;
+}
+
 namespace {
 
 void SetColour(TGLHUDText* text, float r, float g, float b)
@@ -129,6 +140,7 @@ void TForm1::ConstructCharacter()
 
     const std::string prefix = player.sex == 1 ? "fem_" : "mal_";
     const int32_t sex = player.sex == 1 ? 1 : 0;
+    FitLook(player, sex);
     try {
         readbpartdata(sex, bptHead, player.face);
         readbpartdata(sex, bptHair, player.hair);

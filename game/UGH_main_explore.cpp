@@ -78,12 +78,19 @@ std::string ReadWholeText(const std::string& fileName)
     return lines.Text();
 }
 
-// The base attribute an altar or a chest raises: bstr, bint, bspd, bend for 0..3.
-int32_t& BaseAttribute(character& who, int32_t b)
+// Raises the base attribute an altar or a chest raises, bstr, bint, bspd, bend for 0..3, within its range.
+void RaiseBaseAttribute(character& who, int32_t b, int32_t n)
 {
     static constexpr int32_t character::*attributes[4] = {&character::bstr, &character::bint, &character::bspd,
                                                            &character::bend};
-    return who.*attributes[b];
+    static constexpr const char* names[4] = {"bstr", "bint", "bspd", "bend"};
+    AddInRange(who.*attributes[b], TNumberFile::Save, names[b], n);
+}
+
+// Keys are held within what a saved game holds.
+void AddKey(int32_t& keys, int32_t n)
+{
+    AddInRange(keys, TNumberFile::Save, &keys == &keys1 ? "keys1" : "keys2", n);
 }
 
 } // namespace
@@ -186,7 +193,7 @@ void TForm1::TakeStep(int32_t kx, int32_t ky, int32_t rs)
     if (levelserial != serial) return;
     // A saved game holds the steps within their range, and a save must load: the count stops at its top, where
     // the encounters and the experience it scales have long stopped growing.
-    if (levelsteps < FindNumberField(TNumberFile::Save, "levelsteps")->High) ++levelsteps;
+    AddInRange(levelsteps, TNumberFile::Save, "levelsteps", 1);
     DoSound("snd_footsteps");
 
     // An event may have moved the player without taking the new cell's areas.
@@ -438,15 +445,15 @@ void TForm1::OpenChest(int32_t a)
         break;
     case 1:
         ShowMessagePair(25, 31);
-        ++keys1;
+        AddKey(keys1, 1);
         break;
     case 2:
         ShowMessagePair(25, 32);
-        ++keys2;
+        AddKey(keys2, 1);
         break;
     case 4: {
         const int32_t b = Random(4);
-        ++BaseAttribute(player, b);
+        RaiseBaseAttribute(player, b, 1);
         ShowMessagePair(25, 26 + b);
         break;
     }
@@ -518,7 +525,7 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
         clear();
         // The altar of a cell gives the gift its level decided (1..4); one an event script names is drawn now.
         const int32_t b = v == 0 && p2 >= 1 && p2 <= 4 ? p2 - 1 : Random(4);
-        BaseAttribute(player, b) += 2;
+        RaiseBaseAttribute(player, b, 2);
         ShowMessagePair(11 + 2 * b, 12 + 2 * b);
         break;
     }
@@ -531,9 +538,9 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
             levelgrid[x][y].spritename = rndons[12];
             BuildCell(x, y);
         }
-        ++(silver ? keys1 : keys2);
+        AddKey(silver ? keys1 : keys2, 1);
         // The trap perk may give a second key.
-        if (CheckCodedPerkEff(player, 3) > 0 && Random(100) < (silver ? 20 : 10)) ++(silver ? keys1 : keys2);
+        if (CheckCodedPerkEff(player, 3) > 0 && Random(100) < (silver ? 20 : 10)) AddKey(silver ? keys1 : keys2, 1);
         // The player is told, as a chest's key is told: a shrine of a generated level has no script to say it.
         ShowMessagePair(25, silver ? 31 : 32);
         break;

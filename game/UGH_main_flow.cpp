@@ -99,7 +99,7 @@ void TForm1::ChangeLevel(int32_t way, const std::string& param)
     // The next level replaces the one the editors show: their work on it first; Cancel stays on this level.
     if (!MayDropAllUnsavedWork(TWorkScope::Level)) return;
     const int32_t previous = levelno;
-    ++levelno;
+    AddInRange(levelno, TNumberFile::Save, "levelno", 1);
     const std::string name = way != 0 ? param : adventureid + std::to_string(levelno);
     const std::string fileName = GamePath("\\levels\\" + name + ".map");
     if (randommode || !DataFileExists(fileName)) {

@@ -223,15 +223,27 @@ void TForm1::ProcessBasicHUD()
     }
 
     const bool inGame = ingame && !mmmode;
-    SetHUDText(key_gold_no, IntToStr(keys2));
-    PlaceHUD(key_gold_no, scrw - 50, 15);
-    PlaceHUD(key_gold, scrw - 80, 25);
-    SetHUDText(key_silver_no, IntToStr(keys1));
-    PlaceHUD(key_silver_no, scrw - 130, 15);
-    PlaceHUD(key_silver, scrw - 160, 25);
-    SetHUDText(monster_ico_no, IntToStr(DangerFigure(stepscale, difficulty)));
-    PlaceHUD(monster_ico_no, scrw - 210, 15);
-    PlaceHUD(monster_ico, scrw - 240, 25);
+    // The gold keys, the silver keys and the danger figure stand in a row from the right edge, each figure 30
+    // pixels right of its picture. Each keeps its place while it fits there; a wider one (a million keys) moves
+    // left, and the pictures and figures beside it with it, so that none runs off the screen or over another.
+    const struct {
+        TGLHUDText* figure;
+        TGLHUDSprite* picture;
+        int32_t value;
+        float at; // where the figure's left edge stands while it fits
+    } row[] = {{key_gold_no, key_gold, keys2, scrw - 50.0f},
+               {key_silver_no, key_silver, keys1, scrw - 130.0f},
+               {monster_ico_no, monster_ico, DangerFigure(stepscale, difficulty), scrw - 210.0f}};
+    float room = scrw - 5.0f; // where the next figure must end
+    for (const auto& [figure, picture, value, at] : row) {
+        SetHUDText(figure, IntToStr(value));
+        TGLCustomBitmapFont* font = figure->BitmapFont();
+        const float width = font ? static_cast<float>(font->CalcStringWidth(figure->Text())) : 0;
+        const float x = std::min(at, room - width);
+        PlaceHUD(figure, x, 15);
+        PlaceHUD(picture, x - 30, 25);
+        room = LeftEdge(picture) - 5;
+    }
     // A battle has a screen of its own: the keys, the danger figure and the top-right frame would lie over its
     // enemies' portraits and the player's effect column, and the points line, which tells the full points a battle
     // starts with, would contradict the points left that the battle shows.

@@ -30,16 +30,18 @@ int64_t TenthsHalfEven(int32_t a, int32_t n)
     return q;
 }
 
-// The eight effective values with their bases, in attrbonus's order.
+// The eight effective values with their bases, in attrbonus's order; name is the effective value's, which its
+// range goes by.
 struct TValuePair {
     int32_t character::*effective;
     int32_t character::*base;
+    const char* name;
 };
 constexpr TValuePair cValues[8] = {
-    {&character::strength, &character::bstr}, {&character::intelligence, &character::bint},
-    {&character::speed, &character::bspd},    {&character::endurance, &character::bend},
-    {&character::sword, &character::bsw},     {&character::bow, &character::bbw},
-    {&character::armor, &character::bar},     {&character::magic, &character::bmg}};
+    {&character::strength, &character::bstr, "strength"}, {&character::intelligence, &character::bint, "intelligence"},
+    {&character::speed, &character::bspd, "speed"},       {&character::endurance, &character::bend, "endurance"},
+    {&character::sword, &character::bsw, "sword"},        {&character::bow, &character::bbw, "bow"},
+    {&character::armor, &character::bar, "armor"},        {&character::magic, &character::bmg, "magic"}};
 
 // The bonuses of an item and of a perk in attrbonus's order.
 std::array<int32_t, 8> ItemBonuses(const loot& it)
@@ -107,11 +109,11 @@ void TForm1::defineparbonuses()
     }
     for (int32_t id = 0; id <= 100; ++id)
         if (perks[id].enabled && player.perks[id]) add(PerkBonuses(perks[id]), 1);
-    // An effective value stays within the attributes' range; its bonus is what it adds to the base.
+    // An effective value stays within the range a character file holds, none below 0: a perk or an item at the
+    // bottom of its bonus must not take the hit points below none. Its bonus is what it adds to the base.
     for (std::size_t k = 0; k < sums.size(); ++k) {
         const int32_t base = player.*cValues[k].base;
-        const int32_t effective =
-            static_cast<int32_t>(std::clamp(base + sums[k], int64_t(-cMostAttribute), int64_t(cMostAttribute)));
+        const int32_t effective = HoldInRange(TNumberFile::Character, cValues[k].name, base + sums[k]);
         player.*cValues[k].effective = effective;
         attrbonus[static_cast<int32_t>(k)] = HoldInteger(int64_t(effective) - base);
     }
@@ -122,7 +124,7 @@ void TForm1::AddXP(int32_t reason, int32_t amount, character& cta)
     const int32_t n = CheckCodedPerkEff(player, 4);
     // Held at Integer's bounds: a monster file's largest worth must not wrap the experience around.
     const int32_t gain = n > 0 ? HoldInteger(amount + TenthsHalfEven(amount, n)) : amount;
-    cta.xp = HoldInteger(static_cast<int64_t>(cta.xp) + gain);
+    AddInRange(cta.xp, TNumberFile::Save, "xp", gain);
     static constexpr int32_t character::*skills[4] = {&character::sword, &character::bow, &character::armor,
                                                        &character::magic};
     const int32_t skill = reason == 0 ? 0 : reason >= 3 && reason <= 5 ? reason - 2 : -1;
@@ -143,8 +145,7 @@ void TForm1::AddItem(int32_t n1, int32_t n2)
     }
     loot& it = items[n1];
     // A stock taken below none is none, and one above what a saved game holds is held there.
-    const int64_t most = FindNumberField(TNumberFile::Save, "count")->High;
-    it.count = static_cast<int32_t>(std::clamp(int64_t(it.count) + n2, int64_t(0), most));
+    AddInRange(it.count, TNumberFile::Save, "count", n2);
     if (scriptpopups && n2 != 0)
         ShowRequestForm(strarr[n2 > 0 ? 303 : 304], it.overridename, 0, 99, 0, "itm_" + std::to_string(n1));
     // An owned item teaches its card once (a card id that names nothing is refused and logged there).
@@ -174,9 +175,12 @@ int32_t TForm1::RandomLoot()
 
 void TForm1::LevelUp()
 {
-    if (player.xpreq >= player.xp) return;
+    // The highest level a saved game holds is the last one.
+    if (player.xpreq >= player.xp || player.lvl >= FindNumberField(TNumberFile::Character, "lvl")->High) return;
     // The threshold grows with the level left behind.
-    player.xpreq = RoundInteger(player.xpreq + 2200.0 * (player.lvl + 1) + 1000.0 * std::pow(2.0, player.lvl / 3.0));
+    player.xpreq = HoldInRange(TNumberFile::Save, "xpreq",
+                               RoundInteger(player.xpreq + 2200.0 * (player.lvl + 1) +
+                                            1000.0 * std::pow(2.0, player.lvl / 3.0)));
     ++player.lvl;
     ShowRequestForm(strarr[46], player.name + strarr[47] + std::to_string(player.lvl), 0, 1, 1, "");
     DoSound("snd_levelup");
@@ -185,17 +189,18 @@ void TForm1::LevelUp()
     if (player.lvl % 2 == 0) AddNewCard(true, -1, true, true, false, player);
 }
 
+// Points are held within what a saved game holds (none below 0); the player is told what he was given.
 void TForm1::AddPerkPoints(int32_t n)
 {
-    perkpoints += n;
-    if (scriptpopups) ShowRequestForm(strarr[366], strarr[367] + ": " + std::to_string(n), 0, 1, 1, "");
+    const int32_t given = AddInRange(perkpoints, TNumberFile::Save, "perkpoints", n);
+    if (scriptpopups) ShowRequestForm(strarr[366], strarr[367] + ": " + std::to_string(given), 0, 1, 1, "");
 }
 
 void TForm1::AddAttrPoints(int32_t n, bool useperk)
 {
-    if (useperk) n += CheckCodedPerkEff(player, 16);
-    player.bonuspoints += n;
-    if (scriptpopups) ShowRequestForm(strarr[368], strarr[369] + ": " + std::to_string(n), 0, 1, 1, "");
+    const int64_t asked = useperk ? int64_t(n) + CheckCodedPerkEff(player, 16) : n;
+    const int32_t given = AddInRange(player.bonuspoints, TNumberFile::Save, "bonuspoints", asked);
+    if (scriptpopups) ShowRequestForm(strarr[368], strarr[369] + ": " + std::to_string(given), 0, 1, 1, "");
 }
 
 bool TForm1::checkperkrq(int32_t pn)

@@ -180,7 +180,7 @@ void TForm1::RequestFormOK()
     case 22: {
         // The offer of a species: angel (intelligence), demon (strength) or undead (endurance).
         int32_t& base = rfcase == 20 ? player.bint : rfcase == 21 ? player.bstr : player.bend;
-        base += 20;
+        AddInRange(base, TNumberFile::Save, rfcase == 20 ? "bint" : rfcase == 21 ? "bstr" : "bend", 20);
         player.spec = rfcase - 19;
         ShowRequestForm(strarr[98], strarr[102], 0, 1, 0, "");
         break;
@@ -316,10 +316,19 @@ void TForm1::FitChoiceTexts()
 
 // ---- Journal ----
 
+namespace {
+
+std::string JournalFile(int32_t n)
+{
+    return GamePath("\\text\\" + lng + "\\journal\\jrn_" + std::to_string(n) + ".txt");
+}
+
+} // namespace
+
 std::string getjrntext(int32_t n)
 {
     TLineBuffer lines;
-    lines.LoadFromFile(GamePath("\\text\\" + lng + "\\journal\\jrn_" + std::to_string(n) + ".txt"));
+    lines.LoadFromFile(JournalFile(n));
     return lines.Text();
 }
 
@@ -336,18 +345,26 @@ bool TForm1::CheckJournalUnlocked(int32_t j)
 void TForm1::UpdateJournal(int32_t j)
 {
     if (CheckJournalUnlocked(j)) return;
+    // An entry is a page the journal shows: one that a saved game cannot hold, or that has no page, is not added.
+    const TNumberField& range = *FindNumberField(TNumberFile::Save, "jseq");
+    if (!range.Contains(j) || !DataFileExists(JournalFile(j))) {
+        GameLog(Format("Journal entry %d is not added: it has no page (%s) or lies outside %d..%d",
+                       {j, JournalFile(j), range.Low, range.High}));
+        return;
+    }
     jseq.push_back(j);
     ShowRequestForm(strarr[389], strarr[390], 0, 1, 0, "");
 }
 
 namespace {
 
-std::string JournalPage(int32_t n)
+// The page of entry n, or what keeps it from showing; logged when shown (logged), not when only measured.
+std::string JournalPage(int32_t n, bool logged)
 {
     try {
         return getjrntext(n);
     } catch (const EGameDataError& e) {
-        GameLog("Journal: " + e.Message());
+        if (logged) GameLog("Journal: " + e.Message());
         return e.Message();
     }
 }
@@ -369,10 +386,10 @@ void TForm1::OpenJPos(int32_t p, const std::string& note)
     jtexts.clear();
     jwidth = 0;
     for (const int32_t n : jseq) {
-        jtexts.push_back(preparerftext(header(count, longestNote) + "\r\n\r\n" + JournalPage(n)));
+        jtexts.push_back(preparerftext(header(count, longestNote) + "\r\n\r\n" + JournalPage(n, false)));
         jwidth = std::max(jwidth, widest(jtexts.back()) + 80);
     }
-    const std::string text = header(std::to_string(p + 1), note) + "\r\n\r\n" + JournalPage(jseq[p]);
+    const std::string text = header(std::to_string(p + 1), note) + "\r\n\r\n" + JournalPage(jseq[p], true);
     jwidthtext = preparerftext(text);
     ShowRequestForm(strarr[389], text, 1, 44, 0, "");
 }

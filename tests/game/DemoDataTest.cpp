@@ -427,6 +427,43 @@ TEST_F(DemoData, TheContentReadsBackThroughTheGamesReaders)
     EXPECT_EQ(cpenames[22], "Firm stance");
 }
 
+TEST_F(DemoData, EveryContentFileCutShortIsRefusedNamingTheLineWhereItStops)
+{
+    // The readers of the content files, by extension; the files are those of the demo's data folder.
+    const std::map<std::string, std::function<void(const std::string&)>> readers = {
+        {".crd", [](const std::string& fn) { LoadCard(fn, "en"); }},
+        {".prk", [](const std::string& fn) { LoadPerk(0, fn); }},
+        {".mon", LoadChar},
+        {".lot", LoadLoot},
+    };
+    std::map<std::string, int> found;
+    int file = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(data)) {
+        const auto reader = readers.find(entry.path().extension().string());
+        if (reader == readers.end()) continue;
+        ++found[reader->first];
+        const std::vector<std::string> whole = ReadLines(entry.path().string());
+        ASSERT_NO_THROW(reader->second(entry.path().string())) << entry.path();
+        // About six cuts a file, each file starting from another line, so that the files of a kind together are
+        // cut at every line of a short file and in every block of a long one; and the cut before the last line.
+        const std::size_t stride = std::max<std::size_t>(1, whole.size() / 6);
+        const std::string cutFile = (folder.path / entry.path().filename()).string();
+        std::set<std::size_t> cuts{whole.size() - 1};
+        for (std::size_t cut = static_cast<std::size_t>(file++) % stride; cut < whole.size(); cut += stride)
+            cuts.insert(cut);
+        for (const std::size_t lines : cuts) {
+            SCOPED_TRACE(entry.path().string() + " cut to " + std::to_string(lines) + " lines");
+            WriteLines(entry.path().filename().string(),
+                       std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(lines)));
+            ASSERT_EQ(MessageOf<EGameDataError>([&] { reader->second(cutFile); }),
+                      Format("%s, line %d: missing: the file stops after %d lines",
+                             {cutFile, int64_t(lines) + 1, int64_t(lines)}));
+        }
+    }
+    // The demo has every kind.
+    EXPECT_EQ(found.size(), readers.size());
+}
+
 // What the battles are made of: cards of every effect, element and cost kind, five monster kinds apart in deck,
 // element and class beside a boss of its own, and where each battle comes from.
 TEST_F(DemoData, TheCardsAndMonstersCoverWhatABattleCanDo)

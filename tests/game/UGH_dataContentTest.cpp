@@ -1,14 +1,14 @@
 // Content files: a card, perk, character and item with every stored field set survive a write and a read; the
-// file orders that differ from the records'; the line defaults of short and bad files and where a read ends;
-// the localised name overrides.
+// file orders that differ from the records'; files cut short or with a word where a number goes are refused
+// naming the line; the localised name overrides.
 #include "UGH_data.h"
 
 #include "GameDataFolder.h"
 #include "Raises.h"
-#include "ZODLog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,13 +99,6 @@ protected:
     }
     std::string PathOf(const std::string& name) const { return gamedir + "\\" + name; }
     std::vector<std::string> Lines(const std::string& name) const { return ReadLines(PathOf(name)); }
-    // The file cut to its first count lines.
-    void Truncate(const std::string& name, std::size_t count) const
-    {
-        std::vector<std::string> lines = Lines(name);
-        lines.resize(count);
-        WriteLines(name, lines);
-    }
     void Replace(const std::string& name, std::size_t line, const std::string& text) const
     {
         std::vector<std::string> lines = Lines(name);
@@ -172,117 +165,64 @@ TEST_F(ContentFiles, FilesHoldTheirLinesInFileOrderNotRecordOrder)
               (std::vector<std::string>{"9", "10", "24", "25"}));
 }
 
-TEST_F(ContentFiles, ShortFilesTakeTheLineDefaults)
-{
-    card c = FilledCard();
-    SaveCard(c, PathOf("c.crd"));
-    Truncate("c.crd", 15);
-    c.effstrgth = 0, c.effdir = 0, c.consumes = -1, c.mindam = c.dmgph, c.element = 0, c.sound = "0", c.AOE = false;
-    EXPECT_EQ(LoadCard(PathOf("c.crd"), "en"), c);
+// The four kinds of content file, each written from a record with every field set, with its reader.
+struct TContentKind {
+    const char* file;
+    std::function<void(const std::string&)> write, read;
+    std::vector<std::size_t> textLines; // lines that hold a text, which any line may be
+};
 
+TEST_F(ContentFiles, AFileCutShortOrWithAWordWhereANumberGoesIsRefusedNamingTheLine)
+{
     perks[1] = FilledPerk(1);
-    SavePerk(1, PathOf("p.prk"));
-    Truncate("p.prk", 20);
-    perk p = perks[1];
-    p.recrace = -1, p.addcard = -1;
-    EXPECT_EQ(LoadPerk(1, PathOf("p.prk")), p);
-
-    character ch = FilledCharacter();
-    SaveChar(ch, PathOf("c.mon"));
-    Truncate("c.mon", 1114);
-    ch.element = 0, ch.loot = -1, ch.lootchance = 50, ch.jrn = 0, ch.w_wd = 20, ch.w_ht = 20, ch.w_zs = 0;
-    EXPECT_EQ(LoadChar(PathOf("c.mon")), ch);
-
-    loot l = FilledItem();
-    SaveLoot(l, PathOf("i.lot"));
-    Truncate("i.lot", 13);
-    l.itmtype = 0, l.l_armor = 0, l.crf1 = -1, l.crf2 = -1, l.l_hat = -1, l.nohair = false;
-    l.rq_str = l.rq_int = l.rq_spd = l.rq_end = l.rq_sw = l.rq_mg = l.rq_bw = l.rq_ar = 0;
-    l.rq_perk = l.rq_item = l.rq_spec = -1;
-    EXPECT_EQ(LoadLoot(PathOf("i.lot")), l);
-}
-
-TEST_F(ContentFiles, CardsFailOnABadUndefaultedLineAndDefaultTheOthers)
-{
-    const card c = FilledCard();
-    SaveCard(c, PathOf("c.crd"));
-    Replace("c.crd", 7, "x");
-    EXPECT_EQ(MessageOf<EGameDataError>([&] { LoadCard(PathOf("c.crd"), "en"); }),
-              PathOf("c.crd") + ", line 8: addmp 'x' is not a valid integer value of -100000..100000");
-    SaveCard(c, PathOf("c.crd"));
-    Truncate("c.crd", 12);
-    EXPECT_EQ(MessageOf<EGameDataError>([&] { LoadCard(PathOf("c.crd"), "en"); }),
-              PathOf("c.crd") + ", line 13: missing");
-
-    SaveCard(c, PathOf("c.crd"));
-    Replace("c.crd", 18, "many");
+    const TContentKind kinds[] = {
+        {"c.crd", [](const std::string& fn) { SaveCard(FilledCard(), fn); },
+         [](const std::string& fn) { LoadCard(fn, "en"); }, {0, 20}},
+        {"p.prk", [](const std::string& fn) { SavePerk(1, fn); }, [](const std::string& fn) { LoadPerk(1, fn); }, {1}},
+        {"c.mon", [](const std::string& fn) { SaveChar(FilledCharacter(), fn); }, LoadChar, {0}},
+        {"c.sav", [](const std::string& fn) { SaveChar(FilledCharacter(), fn); }, LoadSavedChar, {0}},
+        {"i.lot", [](const std::string& fn) { SaveLoot(FilledItem(), fn); }, LoadLoot, {0}},
+    };
+    // Every line of a short file; of a character file the first and last lines and every 41st between (its spell
+    // book, species and perks).
+    const auto sample = [](std::size_t count) {
+        std::vector<std::size_t> lines;
+        for (std::size_t k = 0; k < count; ++k)
+            if (k < 12 || k + 10 >= count || k % 41 == 0) lines.push_back(k);
+        return lines;
+    };
+    for (const TContentKind& kind : kinds) {
+        const std::string fn = PathOf(kind.file);
+        kind.write(fn);
+        const std::vector<std::string> whole = Lines(kind.file);
+        // A monster cut in its spell book is reported there, not at its species.
+        for (const std::size_t cut : sample(whole.size())) {
+            SCOPED_TRACE(std::string(kind.file) + " cut to " + std::to_string(cut) + " lines");
+            WriteLines(kind.file, std::vector<std::string>(whole.begin(), whole.begin() + static_cast<long>(cut)));
+            ASSERT_EQ(MessageOf<EGameDataError>([&] { kind.read(fn); }),
+                      Format("%s, line %d: missing: the file stops after %d lines", {fn, int64_t(cut) + 1, int64_t(cut)}));
+        }
+        // A word on any line that holds a number or a Boolean.
+        for (const std::size_t line : sample(whole.size())) {
+            if (std::find(kind.textLines.begin(), kind.textLines.end(), line) != kind.textLines.end()) continue;
+            SCOPED_TRACE(std::string(kind.file) + " line " + std::to_string(line));
+            std::vector<std::string> worded = whole;
+            worded[line] = "worn";
+            WriteLines(kind.file, worded);
+            const std::string message = MessageOf<EGameDataError>([&] { kind.read(fn); });
+            ASSERT_EQ(message.rfind(Format("%s, line %d: ", {fn, int64_t(line) + 1}), 0), 0u) << message;
+            ASSERT_NE(message.find("'worn' is not a valid"), std::string::npos) << message;
+        }
+    }
+    // A Boolean may be any integer, True or False, as a hand-written file may have it; a text line may be empty.
+    SaveCard(FilledCard(), PathOf("c.crd"));
+    Replace("c.crd", 1, "True");
+    Replace("c.crd", 13, "0");
+    Replace("c.crd", 14, "false");
     Replace("c.crd", 20, "");
-    card expected = c;
-    expected.mindam = c.dmgph;
-    expected.sound = ""; // a line that is there but empty is no missing line
+    card expected = FilledCard();
+    expected.accum = false, expected.monly = false, expected.sound = "";
     EXPECT_EQ(LoadCard(PathOf("c.crd"), "en"), expected);
-}
-
-TEST_F(ContentFiles, APerkEndsAtABadLineAndACharacterOrItemThatStopsEarlyIsRefused)
-{
-    perks[2] = FilledPerk(2);
-    SavePerk(2, PathOf("p.prk"));
-    Replace("p.prk", 5, "?");
-    perk p;
-    p.id = 2, p.name = perks[2].name, p.recst = perks[2].recst, p.recagi = perks[2].recagi, p.recin = perks[2].recin;
-    p.recrace = -1, p.addcard = -1; // enabled false
-    {
-        TGLLogCapture log;
-        EXPECT_EQ(LoadPerk(2, PathOf("p.prk")), p);
-        EXPECT_TRUE(log.Contains(PathOf("p.prk") + ", line 6: endurance required '?' is not a valid integer value of "
-                                                   "0..100000"));
-    }
-
-    // A bad line of a defaulted group resets the whole group.
-    const character full = FilledCharacter();
-    struct TCase {
-        std::size_t line;
-        character expected;
-    };
-    std::vector<TCase> cases(3, {0, full});
-    cases[0].line = 1116, cases[0].expected.loot = -1, cases[0].expected.lootchance = 50;
-    cases[1].line = 1115, cases[1].expected.loot = -1, cases[1].expected.lootchance = 50;
-    cases[2].line = 1119;
-    cases[2].expected.w_wd = 20, cases[2].expected.w_ht = 20, cases[2].expected.w_zs = 0;
-    for (const TCase& test : cases) {
-        SaveChar(full, PathOf("c.mon"));
-        Replace("c.mon", test.line, "1.5");
-        EXPECT_EQ(LoadChar(PathOf("c.mon")), test.expected) << "bad line " << test.line;
-    }
-
-    // A line without a default that is bad or missing refuses the character or item, naming the field and range:
-    // a monster of defaults would fight as a nobody, and an item of defaults would be kept.
-    const loot item = FilledItem();
-    struct TRefusal {
-        const char* file;
-        std::size_t line;
-        const char* value;   // none: the file ends before the line
-        std::string message; // after "<file>, line <line + 1>: "
-    };
-    const TRefusal refusals[] = {
-        {"c.mon", 1, "1.5", "level '1.5' is not a valid integer value of 0..100"},
-        {"c.mon", 3, nullptr, "missing"},
-        {"c.mon", 1012, "x", "species 'x' is not a valid integer value of 0..3"},
-        {"i.lot", 5, "", "Intelligence '' is not a valid integer value of -100000..100000"},
-        {"i.lot", 9, nullptr, "missing"},
-    };
-    for (const TRefusal& r : refusals) {
-        SCOPED_TRACE(std::string(r.file) + " line " + std::to_string(r.line));
-        SaveChar(full, PathOf("c.mon"));
-        SaveLoot(item, PathOf("i.lot"));
-        if (r.value) Replace(r.file, r.line, r.value);
-        else Truncate(r.file, r.line);
-        const std::string message = MessageOf<EGameDataError>([&] {
-            if (std::string(r.file) == "c.mon") LoadChar(PathOf("c.mon"));
-            else LoadLoot(PathOf("i.lot"));
-        });
-        EXPECT_EQ(message, PathOf(r.file) + ", line " + std::to_string(r.line + 1) + ": " + r.message);
-    }
 }
 
 TEST_F(ContentFiles, NumbersOutsideWhatTheGameCanUseRefuseTheWholeFileNamingLineAndRange)
@@ -303,8 +243,7 @@ TEST_F(ContentFiles, NumbersOutsideWhatTheGameCanUseRefuseTheWholeFileNamingLine
         int32_t low, high;
         const std::function<void()>& read;
     };
-    // Lines without a default and guarded ones (where a value that does not read takes the default) alike; a
-    // whole number too large for Integer is outside the range too. Every number of a perk file has its range.
+    // A whole number too large for Integer is outside the range too. Every number of a perk file has its range.
     const TCase cases[] = {
         {"c.crd", 4, "-2147483648", "dmg max", 0, 100000, readCard},
         {"c.crd", 10, "4", "governing skill", 0, 3, readCard},

@@ -251,6 +251,7 @@ TEST_F(Battle, TheSingleEnemyOpeningScalesTheMonsterIntoTheOpponentAndPreparesTh
 {
     Monster(3, 1, 10);
     monsters[3].jrn = 6;
+    folder.Write("text/en/journal/jrn_6.txt", "page");
     stepscale = 1; // each value doubled
     std::unique_ptr<TForm9, TFreeDeleter> log{new TForm9(nullptr)};
     Form9 = log.get();

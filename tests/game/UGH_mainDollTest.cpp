@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -108,6 +109,8 @@ protected:
         for (const char* part : {"head_0", "hair_0", "hairb_0", "hat_0"})
             WriteLines(std::string("bodypartdata/0/") + part + ".txt", {"420", "840", "50", "25"});
         WriteLines("bodypartdata/0/torso_0.txt", {"1", "2"});
+        // Four pictures of every kind and sex.
+        bodypartcounts.Fill(4);
         showenemy = loading = false;
     }
     void TearDown() override
@@ -202,6 +205,35 @@ TEST_F(Doll, HidesTheHatWithoutAHeadItemAndTheHairUnderOneThatCoversIt)
         EXPECT_EQ(Shown(10), c.hair) << c.head << c.nohair;
     }
     EXPECT_EQ(form->bparts[6], nullptr); // a living player has no wings
+}
+
+TEST_F(Doll, ALookTheAdventureHasNoPictureForIsDrawnAndKeptAsItsFirst)
+{
+    // A saved game's look at the top of its range: the doll is drawn whole, of picture 0, and the game keeps it so.
+    for (int32_t sex : {0, 1}) {
+        player.sex = sex;
+        player.face = player.hair = player.cloth = 1000;
+        bodypartcounts[1 - sex + 2] = 2; // two heads of the sex; the others of the other sex
+        WriteLines("bodypartdata/1/head_0.txt", {"420", "840", "50", "25"});
+        for (const char* part : {"hair_0", "hairb_0", "hat_0"})
+            WriteLines(std::string("bodypartdata/1/") + part + ".txt", {"420", "840", "50", "25", "0", "0"});
+        WriteLines("bodypartdata/1/torso_0.txt", {"1", "2"});
+        form->ConstructCharacter();
+        const std::string prefix = sex == 0 ? "mal_" : "fem_";
+        EXPECT_EQ(std::tuple(player.face, player.hair, player.cloth), std::tuple(0, 0, 0)) << sex;
+        EXPECT_EQ(Material(9), prefix + "face_0");
+        EXPECT_EQ(Material(10), prefix + "hair_0");
+        EXPECT_EQ(Material(8), prefix + "cloth_0");
+        EXPECT_FLOAT_EQ(form->bparts[9]->Width(), 420 * 768 / 4200.0f) << "the face drawn at its size";
+        // A look the adventure has stays.
+        player.face = 1;
+        form->ConstructCharacter();
+        EXPECT_EQ(player.face, 1);
+        EXPECT_EQ(Material(9), prefix + "face_1");
+        player.face = 2;
+        form->ConstructCharacter();
+        EXPECT_EQ(player.face, 0) << "only two heads";
+    }
 }
 
 TEST_F(Doll, FallsBackToTheDefaultPlacementWhenAFileIsMissingOrItsTorsoHasNoHeight)

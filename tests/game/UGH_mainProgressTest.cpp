@@ -118,8 +118,9 @@ TEST_F(Progress, BonusesAndRequirementSumsBeyondIntegerAreHeldNotWrapped)
     form->defineparbonuses();
     EXPECT_EQ(player.strength, 100000);
     EXPECT_EQ(attrbonus[0], 100000 - 10);
-    EXPECT_EQ(player.sword, -100000);
-    EXPECT_EQ(attrbonus[4], -100000 - 10);
+    // None below 0: a character file holds no less, and the hit points stand on it.
+    EXPECT_EQ(player.sword, 0);
+    EXPECT_EQ(attrbonus[4], -10);
 
     // A perk of the largest bonus beside it (as an old file or an editor may have given it).
     perks[2].enabled = true;
@@ -128,7 +129,7 @@ TEST_F(Progress, BonusesAndRequirementSumsBeyondIntegerAreHeldNotWrapped)
     player.perks[2] = true;
     form->defineparbonuses();
     EXPECT_EQ(player.strength, 100000);
-    EXPECT_EQ(player.sword, -100000) << "a million items' loss outweighs the perk's gain";
+    EXPECT_EQ(player.sword, 0) << "a million items' loss outweighs the perk's gain";
 
     perks[3].recst = INT32_MAX;
     perks[3].recagi = 5;
