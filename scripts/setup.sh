@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config ccache clang
+  g++ cmake ninja-build pkg-config ccache clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libegl-mesa0 libgl-dev libgl1 libopengl-dev libgl1-mesa-dri libglu1-mesa-dev
   libx11-dev libx11-xcb-dev libxcb-shm0-dev libxrandr-dev qt6-base-dev
