@@ -54,7 +54,8 @@ public:
     const std::string& Text() const { return FText; }
     const std::string& FileName() const { return FFileName; }
     // A value of a line as messages show it: in single quotes, a character that would not print and a byte that
-    // is no character escaped ("\x01", "\u{2028}"), and more than 40 characters cut with an ellipsis.
+    // is no character escaped ("\x01", "\u{2028}"), and more than 40 characters cut with "..." (which every font
+    // of the game draws).
     static std::string Quoted(std::string_view value);
     // "<file>, line <line + 1>: <reason>", which LineError raises as an EGameDataError.
     std::string LineMessage(int line, std::string_view reason) const;
@@ -268,6 +269,9 @@ void RestoreStoredFields(lcell& record, const lcell& before, const lcell& after)
 void RestoreStoredFields(wanderer& record, const wanderer& before, const wanderer& after);
 void RestoreStoredFields(freesprite& record, const freesprite& before, const freesprite& after);
 void RestoreStoredFields(lightslot& record, const lightslot& before, const lightslot& after);
+// Whether a map id or a script name names one folder or file in its folder: no folder separator, no control byte,
+// neither "." nor "..". An empty name passes (a level without an id).
+bool IsFolderName(std::string_view name);
 // What LoadMap reads, into a level of its own: the current level is not touched (levelbusy neither).
 TLevelData ReadMapFile(const std::string& fileName, const TMapProgress& progress = {});
 // Writes the current level as a version-22 map file, replaced atomically: when saveb (the editor's map) the level

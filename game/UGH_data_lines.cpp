@@ -130,7 +130,7 @@ std::string TLineBuffer::Quoted(std::string_view value)
     int shown = 0;
     for (std::size_t pos = 0; pos < value.size(); ++shown) {
         if (shown == cMostShown) {
-            text += "\u2026";
+            text += "...";
             break;
         }
         const std::size_t start = pos;

@@ -6,6 +6,7 @@
 #include "FileUtils.h"
 #include "GLApplicationFileIO.h"
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -326,12 +327,6 @@ std::optional<THeaderFault> HeaderFault(const TLevelData& level)
     return std::nullopt;
 }
 
-// A map id names one folder under "\levels\": a name with a folder separator, "." or ".." would lead elsewhere.
-bool IsFolderName(std::string_view name)
-{
-    return name.find_first_of("\\/") == std::string_view::npos && name != "." && name != "..";
-}
-
 std::string MapFolderPath(const std::string& id)
 {
     return GamePath("\\levels\\" + id + "\\");
@@ -499,6 +494,15 @@ void WriteCellFile(int32_t x, int32_t y, std::string_view suffix, const TLineBuf
 
 } // namespace
 
+bool IsFolderName(std::string_view name)
+{
+    // A control byte (a NUL among them) would cut the path short or garble it wherever it is shown.
+    const auto leaves = [](char c) {
+        return c == '\\' || c == '/' || static_cast<unsigned char>(c) < 0x20 || c == '\x7f';
+    };
+    return std::none_of(name.begin(), name.end(), leaves) && name != "." && name != "..";
+}
+
 void RestoreStoredFields(lcell& record, const lcell& before, const lcell& after)
 {
     RestoreFields<lcell>(record, before, after, cCellFields);
@@ -665,6 +669,8 @@ void WriteMapFile(const std::string& fileName, bool saveb, const TMapProgress& p
     else lend.emplace();
     const TLevelData& level = designed ? *designed : LentLevel();
     if (const auto fault = HeaderFault(level)) throw EGameDataError(fileName + ": " + fault->Reason);
+    if (!IsFolderName(level.mapid))
+        throw EGameDataError(fileName + ": the map id " + TLineBuffer::Quoted(level.mapid) + " is not a folder name");
     const std::function<void()> step = [&] {
         if (!progress) return;
         const std::string name = level.mapname;

@@ -130,7 +130,8 @@ TEST(LineBuffer, AMissingValueLineNamesFileAndLine)
 
 TEST(LineBuffer, ABadValueIsQuotedPrintableAndShort)
 {
-    const std::string forty(40, 'x'), ellipsis = "\u2026";
+    // The cut shows as three full stops: the game's text fonts hold no ellipsis character, and a form would drop it.
+    const std::string forty(40, 'x'), ellipsis = "...";
     const struct {
         std::string text, quoted;
     } cases[] = {

@@ -800,6 +800,7 @@ TEST_F(RefusedMaps, BadHeadersAndValuesNameTheirLine)
         {1, "a/b", "the map id 'a/b' is not a folder name"},
         // Control bytes of a damaged file reach no message as they are (a terminal or the window would act on them).
         {1, "a\x1b[2J\x07/", "the map id 'a\\x1B[2J\\x07/' is not a folder name"},
+        {1, "a\x1b[2J", "the map id 'a\\x1B[2J' is not a folder name"}, // no separator, still refused
         {2, "100", "the highest x 100 is outside 0..99"},
         {2, "-1", "the highest x -1 is outside 0..99"},
         {3, "150", "the highest y 150 is outside 0..99"},
@@ -850,11 +851,22 @@ TEST_F(RefusedMaps, TruncatedMapsAndBadSideFilesAreRefusedToo)
 TEST_F(RefusedMaps, AMapThatCouldNotBeReadBackIsNotWritten)
 {
     const std::string before = folder.Read("levels/a.map");
-    for (const auto& [maxx, sx] : {std::pair{100, 0}, {19, 20}}) {
-        mapmaxx = maxx;
-        startx = sx;
-        const std::string message = MessageOf<EGameDataError>([&] { SaveMap(MapPath("a.map"), true); });
-        EXPECT_NE(message.find("a.map: the"), std::string::npos) << message;
+    const std::string id = mapid;
+    const struct {
+        int32_t maxx, sx;
+        std::string id, reason;
+    } cases[] = {
+        {100, 0, id, "the highest x 100 is outside 0..99"},
+        {19, 20, id, "the start cell (20, " + std::to_string(starty) + ") lies outside the grid"},
+        // A map id with a control byte but no separator: the reader refuses it, so the writer does too.
+        {19, 0, "m\tn", "the map id 'm\\x09n' is not a folder name"},
+    };
+    for (const auto& c : cases) {
+        mapmaxx = c.maxx;
+        startx = c.sx;
+        mapid = c.id;
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { SaveMap(MapPath("a.map"), true); }),
+                  MapPath("a.map") + ": " + c.reason);
         EXPECT_FALSE(levelbusy);
         EXPECT_EQ(folder.Read("levels/a.map"), before);
     }
