@@ -483,34 +483,31 @@ struct TSavedGame {
     int32_t activecard = 0;
 };
 
-// Writes the running game as the six files of "\saves\" (making the folder): "saved.map" (the level with the
-// working free meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt" and
-// "lightdata.txt" from light. One game at a time saves into a folder: the save holds a lock (on the folder above
-// it, or on the saves folder itself where that is not exchanged), waiting up to 10 s for another game's save
-// before it gives up with a message, and never touches another game's files. While it waits, levelbusy and
-// levelsaving are set and waiting, when given, is called every few milliseconds with what to tell the player.
-// The set is written whole, each file flushed to the disk, and replaces the old one in one step, so that a
-// failure, or a crash, leaves the whole old set or the whole new one: written into the fresh sibling folder
-// "\saves.new\" and exchanged with "\saves\"; where "\saves\" cannot be exchanged (a mount point), written
-// into a folder "set1", "set2" or "set3" inside it, after which the marker file "current.txt" there is switched
-// to name it. No set that may be the current one is replaced: where the marker cannot be read or names no whole
-// set, the new set goes into a set folder that holds none. The set replaced goes afterwards. A failure raises
-// EGameDataError, a full disk naming the saves folder with "no space left on the disk", and what the save had
-// written goes at once.
+// Writes the running game as the six files of a set in "\saves\" (making the folder): "saved.map" (the level with
+// the working free meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt" and
+// "lightdata.txt" from light. One game at a time saves into a folder: the save holds a lock on the saves folder
+// (the same by any path to it), waiting up to 10 s for another game's save before it gives up with a message,
+// and never touches another game's files; where the file system keeps no locks it saves without one (logged).
+// While it waits, levelbusy and levelsaving are set and waiting, when given, is called every few milliseconds
+// with what to tell the player. The set is written whole, each file flushed to the disk, into a set folder
+// "set1", "set2" or "set3" that holds no set a load would read, after which the marker file "current.txt" is
+// switched to name it and the sets it replaced go: a failure, or a crash, leaves the whole old set or the whole
+// new one. The saves folder itself is never renamed or exchanged. A failure raises EGameDataError, a full disk
+// naming the saves folder with "no space left on the disk", and what the save had written goes at once.
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
-// Whether the saves folder (as it lies on the disk) can be exchanged with its sibling: not when it is a mount
-// point or the folder above it cannot be written and read. Tests replace it where nothing can be mounted.
-extern std::function<bool(const std::string& folder)> SavesFolderExchangeable;
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;
 // Removes what a save that did not end (the process killed) left beside the current set, unless another game
-// is saving into the folder now; run at start-up. A set folder goes only when the marker names another one
-// that holds a whole set. Problems are logged.
+// is saving into the folder now; run at start-up. Sets go only when the marker names another one that holds a
+// whole set. Problems are logged.
 void ClearUnfinishedSave();
-// Reads the current set of "\saves\" (the set "current.txt" names, else the files in the folder) whole before
-// anything changes, while no other game saves into the folder (waiting for it as WriteSaveSet does, levelbusy
-// set): "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt" gives [0] and an
-// unreadable "gslist.txt" no scripts (both logged). A missing or broken set raises EGameDataError naming the
-// file and leaves the game as it was. Otherwise the level, the player, the player state and jseq replace the
-// running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the window.
+// Reads the current set of "\saves\" whole before anything changes, while no other game saves into the folder
+// (waiting for it as WriteSaveSet does, levelbusy set). The current set is the one "current.txt" names; where the
+// marker is missing, damaged or names no whole set, the whole set written last (one with all six files before
+// one with only the three it needs), a set flat in the saves folder among them. "saved.map", "chsave1.sav" and
+// "chsave2.sav" must exist; a missing "jseq.txt" gives [0] and an unreadable "gslist.txt" no scripts (both
+// logged). A missing or broken set raises EGameDataError naming the file, a saves link that leads nowhere naming
+// where it leads, and leaves the game as it was. Otherwise the level, the player, the player state and jseq
+// replace the running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the
+// window.
 TSavedGame ReadSaveSet(const TMapProgress& waiting = {});

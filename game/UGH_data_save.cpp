@@ -105,13 +105,6 @@ bool TailBool(const TLineBuffer& buffer, int line, bool fallback)
     return line < buffer.Count() ? buffer.ReadBoolLine(line) : fallback;
 }
 
-// A name of one file or folder in a known folder: a separator, "." or ".." would lead elsewhere.
-bool IsPlainName(std::string_view name)
-{
-    constexpr std::string_view cLeaving("\\/\0", 3);
-    return !name.empty() && name.find_first_of(cLeaving) == std::string_view::npos && name != "." && name != "..";
-}
-
 std::string SavesFolder()
 {
     return GamePath("\\saves\\");
@@ -144,11 +137,13 @@ void RaiseWhenDiskFull(const std::string& saves, int error)
     if (error == ENOSPC || error == EDQUOT) CannotStore(saves + "/", ReasonOf(error));
 }
 
-// The folder that holds folder (which has no trailing separator).
-std::string ParentFolderOf(const std::string& folder)
+// A saves folder that is a link leading nowhere (to a drive not mounted, say) is said so, naming where it leads.
+void RaiseWhenLinkLeadsNowhere(const std::string& saves, const char* what)
 {
-    const std::size_t slash = folder.find_last_of('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(saves, error)) && !fs::exists(fs::status(saves, error)))
+        CannotBe(what, saves, "it is a link to " + fs::read_symlink(saves, error).string() + ", which is not there");
 }
 
 // How long a save or a load waits for another game that is saving into the same folder.
@@ -156,16 +151,22 @@ constexpr auto cLockWait = std::chrono::seconds(10);
 
 const char* const cAnotherGameSaving = "another game is saving into this folder; try again when it is done";
 
-// One game at a time saves into a saves folder, and no game reads it while another saves: a lock on the folder
-// above it where the saves folder is exchanged (the lock stays put while the saves folder itself moves), and on
-// the saves folder itself where it is not (a mount point, which every install that reaches it locks alike). The
-// lock needs no file of its own and goes with the process, however it ends.
+// Lock errors of a file system that keeps no locks (a network share without its lock service).
+bool LocksUnkept(int error)
+{
+    return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// One game at a time saves into a saves folder, and no game reads it while another saves: a lock on the saves
+// folder itself, which is the same folder on the disk by whatever path an install reaches it (a link, a bind
+// mount). The lock needs no file of its own and goes with the process, however it ends.
 class TSavesLock {
 public:
     // Takes the lock on folder, exclusive for a save and shared for a load, waiting at most wait for another
     // game; waiting, when given, is called while it waits, with what the player is to be told. Held() is false
     // when the wait ended. A folder that cannot be opened or locked raises EGameDataError with the system's
-    // reason, saying the saved game cannot be "stored" or "read" (what).
+    // reason, saying the saved game cannot be "stored" or "read" (what); on a file system that keeps no locks the
+    // game goes on without one, as on a folder it alone uses, and logs so.
     TSavesLock(const std::string& folder, bool exclusive, std::chrono::milliseconds wait, const TMapProgress& waiting,
                const char* what)
     {
@@ -175,6 +176,11 @@ public:
         while (SavesFolderLock(FHandle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
             const int error = errno;
             if (error == EINTR) continue;
+            if (LocksUnkept(error)) {
+                GlobalLogSession()->LogWarning(folder + "/: the folder cannot be locked (" + ReasonOf(error) +
+                                               "): the saved game is " + what + " without a lock");
+                break;
+            }
             if (error != EWOULDBLOCK) {
                 ::close(FHandle);
                 CannotBe(what, folder + "/", ReasonOf(error));
@@ -196,23 +202,20 @@ private:
     bool FHeld = false;
 };
 
-// A saves folder that cannot be exchanged holds its sets in folders of its own, and a marker file names the
-// current one; a set is written into another, and the marker switched to it when it is whole. Saves take turns
-// between the first two; the third takes a set when neither of them may be replaced (see NextSetFolder).
+// The saves folder holds its saved games in set folders, and a marker file names the current one. A save writes
+// its set into a folder that holds no set a load would read, switches the marker to it in one step once it is
+// whole and then removes the sets it replaced: a failure, or a crash, leaves the old set whole or the new one.
+// The saves folder itself is never renamed or exchanged, as another install may reach it through a mount, which
+// would be left on a folder that is gone. A saves folder of an earlier version holds its set flat, in itself.
 const char* const cSetMarker = "current.txt";
 const std::array<std::string_view, 3> cSetFolders = {"set1", "set2", "set3"};
 
-// The folder (with its trailing separator) the current set of the saves folder lies in: the set the marker
-// names, or the saves folder itself without a marker. A marker that names no set raises.
-std::string CurrentSetFolder(const std::string& saves)
+// The places a set may lie in, each with its trailing separator: the saves folder (with its own), then its set
+// folders.
+std::array<std::string, 4> SetPlaces(const std::string& saves)
 {
-    if (!HookedFileExists(saves + cSetMarker)) return saves;
-    TLineBuffer marker;
-    marker.LoadFromFile(saves + cSetMarker);
-    const std::string_view set = marker.Line(0);
-    if (std::find(cSetFolders.begin(), cSetFolders.end(), set) == cSetFolders.end())
-        marker.LineError(0, TLineBuffer::Quoted(set) + " names no saved game");
-    return saves + std::string(set) + "/";
+    return {saves, saves + std::string(cSetFolders[0]) + "/", saves + std::string(cSetFolders[1]) + "/",
+            saves + std::string(cSetFolders[2]) + "/"};
 }
 
 // The files a load cannot do without.
@@ -225,50 +228,85 @@ bool HoldsWholeSet(const std::string& folder)
                        [&](const char* name) { return HookedFileExists(folder + name); });
 }
 
-// The current set of the saves folder (with its trailing separator) when the marker can be trusted with it: it
-// names a whole set, or there is no marker and the folder's own files are a whole set. None otherwise (a marker
-// that cannot be read, that names a set that is not there or not whole), logged: a set folder beside it may then
-// be the only saved game, and it is not replaced or removed.
-std::optional<std::string> TrustedCurrentSet(const std::string& saves)
+// The set folder the marker names; none without a marker, or with one that cannot be read or names no set folder
+// (logged).
+std::optional<std::string> NamedSet(const std::string& saves)
 {
+    if (!HookedFileExists(saves + cSetMarker)) return std::nullopt;
     try {
-        std::string current = CurrentSetFolder(saves);
-        if (HoldsWholeSet(current)) return current;
-        if (current != saves)
-            GlobalLogSession()->LogWarning(saves + cSetMarker + " names " + current +
-                                           ", which holds no whole saved game: the sets beside it are kept");
+        TLineBuffer marker;
+        marker.LoadFromFile(saves + cSetMarker);
+        const std::string_view set = marker.Line(0);
+        if (std::find(cSetFolders.begin(), cSetFolders.end(), set) == cSetFolders.end())
+            marker.LineError(0, TLineBuffer::Quoted(set) + " names no saved game");
+        return saves + std::string(set) + "/";
     } catch (const EGameDataError& e) {
-        GlobalLogSession()->LogWarning(e.Message() + ": the saved sets beside it are kept");
+        GlobalLogSession()->LogWarning(e.Message());
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
-// The set folder (a name of cSetFolders) the next set goes into: never the one the marker names, and a whole
-// set only where the marker names another whole set (then every other set is older, or one a save that did not
-// end left). A folder that is not there comes first. Raises when every folder holds a whole set that may be the
-// current one.
-std::string NextSetFolder(const std::string& saves, const std::optional<std::string>& trusted)
+// The set folder the marker names when it holds a whole set: every other set is then one it replaced, or one a
+// save that did not end left. None otherwise (a set named but not whole is logged).
+std::optional<std::string> MarkedSet(const std::string& saves)
 {
-    std::string named;
-    try {
-        named = CurrentSetFolder(saves);
-    } catch (const EGameDataError&) {
+    std::optional<std::string> named = NamedSet(saves);
+    if (named && !HoldsWholeSet(*named)) {
+        GlobalLogSession()->LogWarning(saves + cSetMarker + " names " + *named + ", which holds no whole saved game");
+        named.reset();
     }
-    std::optional<std::string> free, replaceable;
+    return named;
+}
+
+// How a whole set ranks where the marker names none: one with all six files before one with its required files
+// alone (a save that stopped among the others), then the one written last.
+struct TSetRank {
+    bool complete = false;
+    std::filesystem::file_time_type written = std::filesystem::file_time_type::min();
+    auto operator<=>(const TSetRank&) const = default;
+};
+
+TSetRank RankOf(const std::string& folder)
+{
+    TSetRank rank{true};
+    for (const char* name : cSetFiles) {
+        std::error_code error;
+        const auto written = std::filesystem::last_write_time(folder + name, error);
+        if (error) rank.complete = false;
+        else rank.written = std::max(rank.written, written);
+    }
+    return rank;
+}
+
+// The set a load reads (with its trailing separator): the one the marker names; where it names no whole set, the
+// whole set that ranks first. None when no place holds a whole set.
+std::optional<std::string> CurrentSet(const std::string& saves)
+{
+    if (std::optional<std::string> marked = MarkedSet(saves)) return marked;
+    std::optional<std::string> best;
+    TSetRank bestRank;
+    for (const std::string& place : SetPlaces(saves)) {
+        if (!HoldsWholeSet(place)) continue;
+        const TSetRank rank = RankOf(place);
+        if (!best || bestRank < rank) best = place, bestRank = rank;
+    }
+    return best;
+}
+
+// The set folder (a name of cSetFolders) a new set goes into: never the current set's; one that holds no whole
+// set first, else the one written longest ago (older than the current set, or left by a save that did not end).
+std::string NextSetFolder(const std::string& saves, const std::optional<std::string>& current)
+{
+    std::string_view oldest;
+    TSetRank oldestRank;
     for (const std::string_view set : cSetFolders) {
         const std::string folder = saves + std::string(set) + "/";
-        if (folder == named) continue;
-        if (!DirectoryExists(folder)) {
-            if (!free) free = set;
-        } else if ((trusted || !HoldsWholeSet(folder)) && !replaceable) {
-            replaceable = set;
-        }
+        if (folder == current) continue;
+        if (!HoldsWholeSet(folder)) return std::string(set);
+        const TSetRank rank = RankOf(folder);
+        if (oldest.empty() || rank.written < oldestRank.written) oldest = set, oldestRank = rank;
     }
-    if (free) return *free;
-    if (replaceable) return *replaceable;
-    CannotStore(saves + cSetMarker,
-                "it names no whole saved game, and each of the folders set1, set2 and set3 holds one; "
-                "remove those you do not need");
+    return std::string(oldest);
 }
 
 // The saves folder (without its trailing separator) as it lies on the disk: where "\\saves\\" is a link, the
@@ -288,10 +326,8 @@ void CheckSavesFolder(const std::string& saves)
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    // A link that leads nowhere (to a drive not mounted, say) is not followed with new folders: the player is told
-    // where it leads. A file in the folder's place is not a folder.
-    if (fs::is_symlink(fs::symlink_status(saves, error)) && !fs::exists(fs::status(saves, error)))
-        CannotStore(saves, "it is a link to " + fs::read_symlink(saves, error).string() + ", which is not there");
+    // A link that leads nowhere is not followed with new folders. A file in the folder's place is not a folder.
+    RaiseWhenLinkLeadsNowhere(saves, "stored");
     if (fs::exists(fs::status(saves, error)) && !fs::is_directory(fs::status(saves, error)))
         CannotStore(saves, "it is not a folder");
     fs::create_directories(saves, error);
@@ -303,31 +339,26 @@ void CheckSavesFolder(const std::string& saves)
         CannotStore(saves, "the folder cannot be written");
 }
 
-// Whether the folder is the root of a mount: it cannot be renamed or exchanged then.
-bool IsMountPoint(const std::string& folder)
-{
-    struct statx self {};
-    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_BASIC_STATS, &self) == 0 &&
-        (self.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
-        return (self.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    struct stat own {}, above {};
-    return ::stat(folder.c_str(), &own) == 0 && ::stat((folder + "/..").c_str(), &above) == 0 &&
-           own.st_dev != above.st_dev;
-}
-
-// Errors of an exchange the file system or the folder does not allow: nothing has changed, and the set is
-// written inside the folder instead.
-bool CannotExchange(int error)
-{
-    return error == EBUSY || error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
-           error == EPERM;
-}
-
 void RemoveFolder(const std::string& folder)
 {
     std::error_code error;
     std::filesystem::remove_all(folder, error);
     if (error) GlobalLogSession()->LogWarning(folder + ": the folder left of a save stays: " + error.message());
+}
+
+// Removes every set of the saves folder (with its trailing separator) but keep: the other set folders, and the
+// files of a set flat in the saves folder.
+void RemoveSetsBeside(const std::string& saves, const std::string& keep)
+{
+    for (const std::string& place : SetPlaces(saves)) {
+        if (place == keep) continue;
+        if (place == saves) {
+            for (const char* name : cSetFiles) ::unlink((saves + name).c_str());
+        } else {
+            std::error_code error;
+            if (std::filesystem::exists(place, error)) RemoveFolder(place.substr(0, place.size() - 1));
+        }
+    }
 }
 
 // Writes the running game's six files into folder (with its trailing separator), each on the disk once written
@@ -373,84 +404,30 @@ void MakeFreshFolder(const std::string& folder, const std::string& saves)
     }
 }
 
-// Writes the set into folder, which is removed again when the set cannot be written whole.
-void WriteWholeSet(const std::string& folder, const std::string& saves, const playerlightvalues& light,
-                   int32_t activecard)
+// Writes the set whole into a set folder that holds none a load would read, switches the marker to it, and then
+// removes every other set, each older than this one.
+void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
 {
+    const std::string inside = saves + "/";
+    const std::string next = NextSetFolder(inside, CurrentSet(inside));
+    const std::string folder = inside + next;
     MakeFreshFolder(folder, saves);
     try {
         WriteSetFiles(folder + "/", saves, light, activecard);
+        TLineBuffer marker;
+        marker.WriteTextLine(next);
+        errno = 0;
+        try {
+            marker.SaveToFile(inside + cSetMarker);
+        } catch (const EGameDataError&) {
+            RaiseWhenDiskFull(saves, errno);
+            throw;
+        }
     } catch (...) {
         RemoveFolder(folder);
         throw;
     }
-}
-
-// The set is written whole into the fresh sibling "<saves>.new" and the two folders are exchanged in one step;
-// the set replaced is removed after. False when the folder cannot be exchanged (nothing has changed then).
-bool SaveByExchange(const std::string& saves, const playerlightvalues& light, int32_t activecard)
-{
-    const std::string fresh = saves + ".new";
-    WriteWholeSet(fresh, saves, light, activecard);
-    int unflushed = 0;
-    if (!ExchangeFolders(fresh, saves, &unflushed)) {
-        const int error = errno;
-        RemoveFolder(fresh);
-        if (CannotExchange(error)) return false;
-        CannotStore(saves + "/", ReasonOf(error));
-    }
-    // The new set is in place and the old one beside it: the save is done, though perhaps not yet on the disk.
-    if (unflushed != 0)
-        GlobalLogSession()->LogWarning(saves + ": the folders of the exchange could not be flushed to the disk: " +
-                                       ReasonOf(unflushed));
-    RemoveFolder(fresh);
-    return true;
-}
-
-// The set is written whole into a set folder the marker does not name, the marker is switched to it in one step,
-// and then the set it replaced goes: a flat set of an earlier save by exchange, or the set folder it named.
-void SaveInsideFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
-{
-    const std::optional<std::string> current = TrustedCurrentSet(saves + "/");
-    const std::string next = NextSetFolder(saves + "/", current);
-    WriteWholeSet(saves + "/" + next, saves, light, activecard);
-    TLineBuffer marker;
-    marker.WriteTextLine(next);
-    try {
-        marker.SaveToFile(saves + "/" + cSetMarker);
-    } catch (const EGameDataError&) {
-        const int error = errno;
-        RemoveFolder(saves + "/" + next);
-        RaiseWhenDiskFull(saves, error);
-        throw;
-    }
-    if (current == saves + "/") {
-        for (const char* name : cSetFiles) ::unlink((*current + name).c_str());
-    } else if (current) {
-        RemoveFolder(current->substr(0, current->size() - 1));
-    }
-}
-
-// Removes what a save that did not end left: "<saves>.new", and the set folders beside the one the marker names,
-// once that one holds a whole set; otherwise every set folder stays.
-void RemoveUnfinishedSets(const std::string& saves)
-{
-    std::error_code error;
-    if (std::filesystem::exists(saves + ".new", error)) RemoveFolder(saves + ".new");
-    const std::optional<std::string> current = TrustedCurrentSet(saves + "/");
-    // Without a marker, a set folder is one a save that did not end left, or the only saved game whose marker
-    // went: it stays.
-    if (!current || *current == saves + "/") return;
-    for (const std::string_view set : cSetFolders) {
-        const std::string folder = saves + "/" + std::string(set);
-        if (folder + "/" != *current && std::filesystem::exists(folder, error)) RemoveFolder(folder);
-    }
-}
-
-// The folder the saves lock is taken on (see TSavesLock).
-std::string LockFolder(const std::string& saves)
-{
-    return DirectoryExists(saves) && !SavesFolderExchangeable(saves) ? saves : ParentFolderOf(saves);
+    RemoveSetsBeside(inside, folder + "/");
 }
 
 } // namespace
@@ -561,7 +538,7 @@ std::vector<std::string> LoadGS(const std::string& fn)
     std::vector<std::string> names;
     for (int line = 0; line < std::min(buffer.Count(), cMostNames); ++line) {
         std::string name = buffer.ReadTextLine(line);
-        if (IsPlainName(name) && HookedFileExists(GamePath("\\scripts\\" + name + ".txt")))
+        if (!name.empty() && IsFolderName(name) && HookedFileExists(GamePath("\\scripts\\" + name + ".txt")))
             names.push_back(std::move(name));
     }
     if (buffer.Count() > cMostNames)
@@ -600,8 +577,8 @@ TDynArray<int32_t> LoadJSeq(const std::string& fn)
 void savelight(double ca, double la, double qa, double r, double g, double b, int32_t reas)
 {
     std::string folder;
-    if (reas == 1 && IsPlainName(mapid)) folder = GamePath("\\levels\\" + mapid + "\\");
-    else if (reas == 2) folder = CurrentSetFolder(SavesFolder());
+    if (reas == 1 && !mapid.empty() && IsFolderName(mapid)) folder = GamePath("\\levels\\" + mapid + "\\");
+    else if (reas == 2) folder = CurrentSet(SavesFolder()).value_or(SavesFolder());
     else return;
     if (!FileIOHooksAssigned()) ForceDirectories(folder);
     WriteLightData(folder + "lightdata.txt", {ca, la, qa, r, g, b});
@@ -621,15 +598,8 @@ std::optional<playerlightvalues> ReadSavedLight(const std::string& folder)
 
 std::optional<playerlightvalues> LoadSavedLight()
 {
-    return ReadSavedLight(CurrentSetFolder(SavesFolder()));
+    return ReadSavedLight(CurrentSet(SavesFolder()).value_or(SavesFolder()));
 }
-
-std::function<bool(const std::string& folder)> SavesFolderExchangeable = [](const std::string& folder) {
-    // The exchange makes a fresh folder beside the saves folder, and its lock is on the folder above: a saves
-    // folder the player may write in a folder they may not write or read (a shared install keeps only its saves
-    // open to them) takes its sets inside, and its lock.
-    return !IsMountPoint(folder) && ::access(ParentFolderOf(folder).c_str(), R_OK | W_OK | X_OK) == 0;
-};
 
 std::function<int(int handle, int operation)> SavesFolderLock = ::flock;
 
@@ -643,21 +613,22 @@ void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMap
         if (!busy) busy.emplace(true);
         if (waiting) waiting(what);
     };
-    const TSavesLock lock(LockFolder(saves), true, cLockWait, wait, "stored");
+    const TSavesLock lock(saves, true, cLockWait, wait, "stored");
     busy.reset();
     if (!lock.Held()) CannotStore(saves + "/", cAnotherGameSaving);
-    if (!SavesFolderExchangeable(saves) || !SaveByExchange(saves, light, activecard))
-        SaveInsideFolder(saves, light, activecard);
+    SaveIntoSetFolder(saves, light, activecard);
 }
 
 void ClearUnfinishedSave()
 {
     const std::string saves = RealSavesFolder();
-    if (!DirectoryExists(saves) && !DirectoryExists(saves + ".new")) return;
+    if (!DirectoryExists(saves)) return;
     try {
-        // A game that is saving now has not finished: its files stay.
-        const TSavesLock lock(LockFolder(saves), true, std::chrono::milliseconds(0), {}, "stored");
-        if (lock.Held()) RemoveUnfinishedSets(saves);
+        // A game that is saving now has not finished: its files stay. Without a marker that names a whole set,
+        // any set may be the saved game: all stay.
+        const TSavesLock lock(saves, true, std::chrono::milliseconds(0), {}, "stored");
+        if (!lock.Held()) return;
+        if (const std::optional<std::string> marked = MarkedSet(saves + "/")) RemoveSetsBeside(saves + "/", *marked);
     } catch (const EGameDataError& e) {
         GlobalLogSession()->LogWarning(e.Message());
     }
@@ -667,6 +638,7 @@ TSavedGame ReadSaveSet(const TMapProgress& waiting)
 {
     // A game saving into the folder now finishes first; a folder that is not there has no set to guard.
     std::optional<TSavesLock> lock;
+    RaiseWhenLinkLeadsNowhere(RealSavesFolder(), "read");
     if (!FileIOHooksAssigned() && DirectoryExists(SavesFolder())) {
         const std::string saves = RealSavesFolder();
         std::optional<TSaveBusy> busy;
@@ -676,14 +648,20 @@ TSavedGame ReadSaveSet(const TMapProgress& waiting)
         };
         // A folder the player may not look into holds files all the same: it is not said to be missing them.
         if (::access(saves.c_str(), R_OK | X_OK) != 0) CannotBe("read", SavesFolder(), ReasonOf(errno));
-        lock.emplace(LockFolder(saves), false, cLockWait, wait, "read");
+        lock.emplace(saves, false, cLockWait, wait, "read");
         busy.reset();
         if (!lock->Held()) CannotBe("read", SavesFolder(), cAnotherGameSaving);
     }
-    const std::string folder = CurrentSetFolder(SavesFolder());
-    for (const char* name : cRequiredFiles)
-        if (!HookedFileExists(folder + name))
-            throw EGameDataError(folder + name + ": the saved game is missing this file");
+    const std::optional<std::string> current = CurrentSet(SavesFolder());
+    if (!current) {
+        // No whole set anywhere: the message names a file the set the marker names lacks, or the saves folder.
+        const std::string named = NamedSet(SavesFolder()).value_or(SavesFolder());
+        const auto missing = std::find_if(cRequiredFiles.begin(), cRequiredFiles.end(),
+                                          [&](const char* name) { return !HookedFileExists(named + name); });
+        throw EGameDataError(named + (missing == cRequiredFiles.end() ? cRequiredFiles[0] : *missing) +
+                             ": the saved game is missing this file");
+    }
+    const std::string& folder = *current;
 
     // The whole set is read before the game changes.
     TSaveBusy busy(false);

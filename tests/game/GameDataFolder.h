@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,16 @@ protected:
         std::string text;
         for (const std::string& line : lines) text += line + "\r\n";
         folder.Write(name, text);
+    }
+
+    // The folder of the saved game, relative to the data folder: the set folder "saves/current.txt" names, or
+    // "saves/" without a marker.
+    std::string SavedSetPath() const
+    {
+        std::string set = "saves/";
+        if (std::filesystem::exists(folder.path / "saves/current.txt"))
+            set += ReadLines(folder / "saves/current.txt").at(0) + "/";
+        return set;
     }
 
     TempFolder folder;

@@ -376,14 +376,6 @@ protected:
         return {std::move(level), CurrentPlayerState(0), jseq, gslist.size()};
     }
 
-    std::map<std::string, std::string> SavedFiles() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path / "saves"))
-            files[entry.path().filename().string()] = folder.Read("saves/" + entry.path().filename().string());
-        return files;
-    }
-
     // Whether a save of the running game in a child process was killed, as it was to be, when it started to write
     // the file whose name ends so.
     bool SaveKilledAt(const std::string& ending, int32_t activecard) const
@@ -401,12 +393,10 @@ protected:
         return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
     }
 
-    // The files of the set a load reads: the set folder the marker names in a saves folder that holds one.
+    // The files of the set the marker names.
     std::map<std::string, std::string> CurrentSet() const
     {
-        std::string set = "saves/";
-        if (std::filesystem::exists(folder.path / "saves/current.txt"))
-            set += ReadLines(folder / "saves/current.txt").at(0) + "/";
+        const std::string set = SavedSetPath();
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::directory_iterator(folder.path / set))
             if (entry.is_regular_file() && entry.path().filename() != "current.txt")
@@ -494,7 +484,8 @@ TEST_F(SaveSet, WrittenAndReadBackRestoresTheGameWithTheMovedAndHiddenFreeMeshes
 {
     const TGame saved = Game();
     WriteSaveSet(light, 33);
-    EXPECT_EQ(SavedFiles().size(), 6u);
+    EXPECT_EQ(CurrentSet().size(), 6u);
+    EXPECT_EQ(SavesEntries().size(), 9u) << "the folder, its marker, the set folder and its six files";
     EXPECT_FALSE(levelbusy);
 
     ResetGameTables();
@@ -520,7 +511,8 @@ TEST_F(SaveSet, WrittenAndReadBackRestoresTheGameWithTheMovedAndHiddenFreeMeshes
 TEST_F(SaveSet, MissingOrBrokenSetIsRefusedAndTheGameStaysAsItWas)
 {
     WriteSaveSet(light, 33);
-    const std::map<std::string, std::string> good = SavedFiles();
+    const std::map<std::string, std::string> good = CurrentSet();
+    const std::string set = SavedSetPath();
     // The running game differs from the saved one.
     playerx = 2;
     levelgrid[1][1].wall = true;
@@ -560,18 +552,18 @@ TEST_F(SaveSet, MissingOrBrokenSetIsRefusedAndTheGameStaysAsItWas)
         {"lightdata.txt", "5000\r\n"},
     };
     for (const TCase& c : cases) {
-        for (const auto& [name, bytes] : good) folder.Write("saves/" + name, bytes);
-        if (c.bytes.empty()) std::filesystem::remove(folder.path / "saves" / c.file);
-        else folder.Write("saves/" + c.file, c.bytes);
+        for (const auto& [name, bytes] : good) folder.Write(set + name, bytes);
+        if (c.bytes.empty()) std::filesystem::remove(folder.path / set / c.file);
+        else folder.Write(set + c.file, c.bytes);
         EXPECT_NE(MessageOf<EGameDataError>([] { ReadSaveSet(); }).find(c.file), std::string::npos) << c.file;
         EXPECT_TRUE(Game() == running) << c.file;
         EXPECT_FALSE(levelbusy);
     }
 
     // Without a journal sequence or a script list the game starts them afresh.
-    for (const auto& [name, bytes] : good) folder.Write("saves/" + name, bytes);
-    std::filesystem::remove(folder.path / "saves/jseq.txt");
-    std::filesystem::remove(folder.path / "saves/gslist.txt");
+    for (const auto& [name, bytes] : good) folder.Write(set + name, bytes);
+    std::filesystem::remove(folder.path / set / "jseq.txt");
+    std::filesystem::remove(folder.path / set / "gslist.txt");
     EXPECT_TRUE(ReadSaveSet().gsnames.empty());
     EXPECT_EQ(jseq, TDynArray<int32_t>{0});
 }
@@ -579,7 +571,8 @@ TEST_F(SaveSet, MissingOrBrokenSetIsRefusedAndTheGameStaysAsItWas)
 TEST_F(SaveSet, FailedWriteLeavesTheOldSetWhole)
 {
     WriteSaveSet(light, 33);
-    const std::map<std::string, std::string> old = SavedFiles();
+    const std::map<std::string, std::string> old = CurrentSet();
+    const std::set<std::string> entries = SavesEntries();
     player.name = "renamed";
     jseq.push_back(11);
 
@@ -589,36 +582,15 @@ TEST_F(SaveSet, FailedWriteLeavesTheOldSetWhole)
     });
     EXPECT_NE(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }).find("jseq.txt"), std::string::npos);
     SetStreamFactoryHook(nullptr);
-    EXPECT_EQ(SavedFiles(), old);
+    EXPECT_EQ(CurrentSet(), old);
+    EXPECT_EQ(SavesEntries(), entries);
 
     // A level that cannot be stored fails the first file.
     mapmaxx = 120;
     EXPECT_NE(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), cNoException);
-    EXPECT_EQ(SavedFiles(), old);
+    EXPECT_EQ(CurrentSet(), old);
+    EXPECT_EQ(SavesEntries(), entries);
     EXPECT_FALSE(levelbusy);
-}
-
-TEST_F(SaveSet, SaveKilledBeforeTheExchangeLeavesTheOldSetLoadingAndTheNextSaveTidiesUp)
-{
-    WriteSaveSet(light, 33);
-    const std::map<std::string, std::string> old = SavedFiles();
-    const TGame saved = Game();
-    player.name = "renamed";
-
-    // The process dies while the last file is being written: five new files lie beside the old set.
-    ASSERT_TRUE(SaveKilledAt("lightdata.txt", 1));
-    EXPECT_TRUE(std::filesystem::exists(folder.path / "saves.new/chsave2.sav"));
-    EXPECT_EQ(SavedFiles(), old);
-    ReadSaveSet();
-    EXPECT_EQ(player.name, saved.state.player.name);
-
-    // The next save replaces what the dead one left, and the set it replaced goes too.
-    player.name = "renamed";
-    WriteSaveSet(light, 2);
-    EXPECT_NE(SavedFiles(), old);
-    EXPECT_EQ(ReadSaveSet().activecard, 2);
-    EXPECT_EQ(player.name, "renamed");
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
 }
 
 TEST_F(SaveSet, ALinkedSavesFolderKeepsItsLinkAndTheFolderItLeadsToHoldsEachSet)
@@ -631,23 +603,25 @@ TEST_F(SaveSet, ALinkedSavesFolderKeepsItsLinkAndTheFolderItLeadsToHoldsEachSet)
         WriteSaveSet(light, card);
         ASSERT_TRUE(std::filesystem::is_symlink(folder.path / "saves"));
         EXPECT_EQ(std::filesystem::read_symlink(folder.path / "saves"), mine);
-        EXPECT_EQ(SavedFiles().size(), 6u);
+        EXPECT_EQ(CurrentSet().size(), 6u);
         EXPECT_EQ(ReadSaveSet().activecard, card);
-        // Nothing is left beside the link or the folder it leads to.
+        // Nothing is left beside the link or the folder it leads to, nor of the sets before.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path / "elsewhere"), {}), 1);
-        EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), {}), 2);
     }
 }
 
 // A saves link that leads nowhere (a drive not mounted) gets no folders made where it leads, and a file where the
-// folder belongs is left as it is: each is said in words.
+// folder belongs is left as it is: each is said in words, by a save and by a load.
 TEST_F(SaveSet, ASavesLinkLeadingNowhereOrAFileInTheFoldersPlaceIsSaidAndLeftAlone)
 {
     const std::filesystem::path saves = folder.path / "saves", away = folder.path / "unmounted/drive/saves";
     const std::string prefix = saves.string() + ": the saved game cannot be stored: ";
     std::filesystem::create_directory_symlink(away, saves);
-    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }),
-              prefix + "it is a link to " + away.string() + ", which is not there");
+    const std::string nowhere = "it is a link to " + away.string() + ", which is not there";
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), prefix + nowhere);
+    EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }),
+              saves.string() + ": the saved game cannot be read: " + nowhere);
     EXPECT_FALSE(std::filesystem::exists(folder.path / "unmounted"));
     EXPECT_EQ(std::filesystem::read_symlink(saves), away);
 
@@ -655,7 +629,6 @@ TEST_F(SaveSet, ASavesLinkLeadingNowhereOrAFileInTheFoldersPlaceIsSaidAndLeftAlo
     folder.Write("saves", "a file");
     EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), prefix + "it is not a folder");
     EXPECT_EQ(folder.Read("saves"), "a file");
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
 }
 
 // A shared install keeps only its saves folder writable, in a program folder the player may read or only enter:
@@ -678,7 +651,7 @@ TEST_F(SaveSet, AWritableSavesFolderInAFolderThePlayerCannotWriteTakesItsSets)
                 WriteSaveSet(light, card);
                 failed += Failed(ReadSaveSet().activecard == card, "the set of save " + std::to_string(card) + " loads");
             }
-            return failed + Failed(!std::filesystem::exists(folder.path / "saves.new"), "nothing beside the folder");
+            return failed;
         });
         std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
         ASSERT_TRUE(checked) << "the process cannot become another player here";
@@ -709,7 +682,7 @@ TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
 TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
 {
     WriteSaveSet(light, 33);
-    const std::map<std::string, std::string> old = SavedFiles();
+    const std::map<std::string, std::string> old = CurrentSet();
     const std::filesystem::path saves = folder.path / "saves";
     std::filesystem::permissions(saves, std::filesystem::perms(0555));
     player.name = "renamed";
@@ -718,9 +691,8 @@ TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
         EXPECT_NE(message.find("saves: the saved game cannot be stored: the folder cannot be written"),
                   std::string::npos)
             << message;
-        EXPECT_EQ(SavedFiles(), old);
+        EXPECT_EQ(CurrentSet(), old);
         EXPECT_EQ(std::filesystem::status(saves).permissions(), std::filesystem::perms(0555));
-        EXPECT_FALSE(std::filesystem::exists(folder.path / "saves.new"));
     }
     std::filesystem::permissions(saves, std::filesystem::perms(0755));
 }
@@ -778,7 +750,7 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
         EXPECT_EQ(player.name, game == 0 ? "Aldo" : "Bryn");
         EXPECT_EQ(levelgrid[2][2].wall, game == 1);
         EXPECT_EQ(jseq, (TDynArray<int32_t>{0, 10 + game}));
-        EXPECT_EQ(SavesEntries().size(), 7u) << "the folder and its six files";
+        EXPECT_EQ(SavesEntries().size(), 9u) << "the folder, its marker, the set folder and its six files";
     }
     // The two saves of a round overlap: without the lock no save would have waited.
     EXPECT_GT(waits, 0);
@@ -830,56 +802,103 @@ TEST_F(SaveSet, ASaveAndALoadWaitForAnotherGameSavingAndTheLoadGetsItsWholeSet)
     }
 }
 
-// The lock is on the folder above the saves folder where that is exchanged, and on the saves folder itself where
-// it is not, so that every install reaching a mounted saves folder locks the same folder. While another game
-// holds it, the window is told so and takes no input, and a lock the system refuses is said as it is.
-TEST_F(SaveSet, ASaveOrLoadWaitingForTheLockSaysSoAndALockRefusedSaysWhy)
+// The lock is on the saves folder itself. While another game holds it, the window is told so and takes no input;
+// a lock the file system does not keep (a network share without its lock service) lets the game save and load
+// as on a folder it alone uses, and the log says so.
+TEST_F(SaveSet, ASaveOrLoadWaitingForTheLockSaysSoAndAFolderWithoutLocksStillSaves)
 {
     WriteSaveSet(light, 1);
     struct TWaited {};
-    struct TCase {
-        bool exchangeable;
-        std::filesystem::path locked;
+    // Another game holds the lock: each call waits, says why and holds the game's input.
+    const int held = ::open((folder.path / "saves").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::vector<std::pair<std::string, bool>> told;
+    const TMapProgress waiting = [&](const std::string& what) {
+        told.emplace_back(what, levelbusy);
+        throw TWaited{};
     };
-    for (const TCase& c : {TCase{true, folder.path}, TCase{false, folder.path / "saves"}}) {
-        SCOPED_TRACE(c.exchangeable);
-        const TScopedValue<std::function<bool(const std::string&)>> seam(
-            SavesFolderExchangeable, [&](const std::string&) { return c.exchangeable; });
-        // Another game holds the lock: each call waits, says why and holds the game's input.
-        const int held = ::open(c.locked.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(::flock(held, LOCK_EX), 0);
-        std::vector<std::pair<std::string, bool>> told;
-        const TMapProgress waiting = [&](const std::string& what) {
-            told.emplace_back(what, levelbusy);
-            throw TWaited{};
-        };
-        EXPECT_THROW(WriteSaveSet(light, 2, waiting), TWaited);
-        EXPECT_THROW(ReadSaveSet(waiting), TWaited);
-        ::close(held);
-        const std::pair<std::string, bool> said{"Another game is saving into this folder: waiting for it to finish",
-                                                true};
-        EXPECT_EQ(told, (std::vector{said, said}));
-        EXPECT_FALSE(levelbusy || levelsaving);
+    EXPECT_THROW(WriteSaveSet(light, 2, waiting), TWaited);
+    EXPECT_THROW(ReadSaveSet(waiting), TWaited);
+    ::close(held);
+    const std::pair<std::string, bool> said{"Another game is saving into this folder: waiting for it to finish", true};
+    EXPECT_EQ(told, (std::vector{said, said}));
+    EXPECT_FALSE(levelbusy || levelsaving);
 
-        // Once it is free, nothing waits.
-        WriteSaveSet(light, 3, waiting);
-        EXPECT_EQ(ReadSaveSet(waiting).activecard, 3);
-    }
+    // Once it is free, nothing waits.
+    WriteSaveSet(light, 3, waiting);
+    EXPECT_EQ(ReadSaveSet(waiting).activecard, 3);
 
-    // A lock the system cannot give is not another game saving.
-    {
-        const TScopedValue<std::function<int(int, int)>> refusing(SavesFolderLock, [](int, int) {
-            errno = ENOLCK;
-            return -1;
-        });
-        const std::string above = std::filesystem::canonical(folder.path).string();
-        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 4); }),
-                  above + "/: the saved game cannot be stored: " + std::strerror(ENOLCK));
-        EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }),
-                  above + "/: the saved game cannot be read: " + std::strerror(ENOLCK));
-    }
-    EXPECT_EQ(ReadSaveSet().activecard, 3);
+    // A lock the system cannot give is not another game saving, nor a reason to refuse the save.
+    const TScopedValue<std::function<int(int, int)>> refusing(SavesFolderLock, [](int, int) {
+        errno = ENOLCK;
+        return -1;
+    });
+    TGLLogCapture log;
+    WriteSaveSet(light, 4);
+    EXPECT_EQ(ReadSaveSet().activecard, 4);
+    const std::string saves = std::filesystem::canonical(folder.path / "saves").string();
+    EXPECT_TRUE(log.Contains(saves + "/: the folder cannot be locked (" + std::strerror(ENOLCK) +
+                             "): the saved game is stored without a lock"));
+    EXPECT_TRUE(log.Contains(saves + "/: the folder cannot be locked (" + std::strerror(ENOLCK) +
+                             "): the saved game is read without a lock"));
+}
+
+// Two installs reach one saves folder, one through a bind mount of it: both lock the same folder, so that a save
+// through one path waits for a save through the other, and each loads what the other saved. The folder is never
+// exchanged: the mount keeps showing it after the plain install's saves.
+TEST_F(SaveSet, TwoPathsToOneSavesFolderLockTheSameFolderAndSeeEachOthersSets)
+{
+    const std::filesystem::path saves = folder.path / "saves", other = folder.path / "other install";
+    std::filesystem::create_directories(other / "saves");
+    WriteSaveSet(light, 1);
+    // The other install, in a child that has the saves folder mounted on its own saves folder.
+    const auto otherInstall = [&](const std::function<std::string()>& body) {
+        return InChild(
+            [&] {
+                return ::unshare(CLONE_NEWNS) == 0 &&
+                       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       ::mount(saves.c_str(), (other / "saves").c_str(), nullptr, MS_BIND, nullptr) == 0;
+            },
+            [&] {
+                gamedir = other.string();
+                return body();
+            });
+    };
+    const auto loads = [](int32_t card) {
+        return [card] { return Failed(ReadSaveSet().activecard == card, "loads set " + std::to_string(card)); };
+    };
+    const std::optional<std::string> first = otherInstall(loads(1));
+    if (!first) GTEST_SKIP() << "nothing can be mounted here";
+    EXPECT_EQ(*first, "");
+
+    // This install holds the lock: the other one's save waits for it (and gives up here).
+    const int held = ::open(saves.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(otherInstall([&] {
+                  std::string told;
+                  try {
+                      WriteSaveSet(light, 2, [&](const std::string& what) {
+                          told = what;
+                          throw EGameDataError("gave up");
+                      });
+                  } catch (const EGameDataError&) {
+                  }
+                  return Failed(!told.empty(), "the save waits for the lock taken through the other path");
+              }),
+              "");
+    ::close(held);
+
+    // Once it is free, each saves a set the other loads.
+    EXPECT_EQ(otherInstall([&] {
+                  WriteSaveSet(light, 2);
+                  return std::string();
+              }),
+              "");
+    EXPECT_EQ(ReadSaveSet().activecard, 2);
+    WriteSaveSet(light, 3);
+    EXPECT_EQ(otherInstall(loads(3)), "");
 }
 
 TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
@@ -891,117 +910,99 @@ TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
             WriteSaveSet(light, card);
             failed += Failed(ReadSaveSet().activecard == card, "a save on the mount reads back");
         }
-        failed += Failed(!std::filesystem::exists(folder.path / "saves.new"), "nothing is written beside the mount");
+        failed += Failed(std::distance(std::filesystem::directory_iterator(folder.path), {}) == 2,
+                         "nothing is written beside the mount");
         failed += Failed(CurrentSet().size() == 6, "the current set has its six files");
         return failed;
     });
-    if (!mounted) GTEST_SKIP() << "nothing can be mounted here: the next test takes the seam";
+    if (!mounted) GTEST_SKIP() << "nothing can be mounted here";
     EXPECT_EQ(*mounted, "");
 }
-
-// A saves folder that cannot be exchanged, through the seam: where nothing can be mounted, it is the only way.
-class UnexchangeableSaveSet : public SaveSet {
-protected:
-    TScopedValue<std::function<bool(const std::string&)>> seam{SavesFolderExchangeable,
-                                                              [](const std::string&) { return false; }};
-};
-
-TEST_F(UnexchangeableSaveSet, TakesItsSetsInsideAndADamagedMarkerKeepsNoOneFromSaving)
-{
-    // A set of an earlier save by exchange is taken over.
-    SavesFolderExchangeable = [](const std::string&) { return true; };
-    WriteSaveSet(light, 1);
-    SavesFolderExchangeable = [](const std::string&) { return false; };
-    for (const int32_t card : {2, 3}) {
-        SCOPED_TRACE(card);
-        WriteSaveSet(light, card);
-        EXPECT_EQ(ReadSaveSet().activecard, card);
-        EXPECT_EQ(CurrentSet().size(), 6u);
-        // The marker, the current set folder and its files; nothing else is left.
-        EXPECT_EQ(SavesEntries().size(), 9u);
-    }
-
-    // A damaged marker fails the load, naming it, but not the next save, which keeps the set it may have named.
-    folder.Write("saves/current.txt", "set\x01\r\n");
-    EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }),
-              gamedir + "/saves/current.txt, line 1: 'set\\x01' names no saved game");
-    WriteSaveSet(light, 4);
-    EXPECT_EQ(ReadSaveSet().activecard, 4);
-    EXPECT_EQ(SavesEntries().size(), 16u) << "both set folders";
-
-    // Where it can be exchanged again, the set is the folder's own once more.
-    SavesFolderExchangeable = [](const std::string&) { return true; };
-    WriteSaveSet(light, 5);
-    EXPECT_EQ(ReadSaveSet().activecard, 5);
-    EXPECT_EQ(SavesEntries().size(), 7u);
-}
-
-// Start-up and a save keep every set folder that may hold the saved game: one goes only once the marker names
-// another that holds a whole set.
-TEST_F(UnexchangeableSaveSet, ASetThatMayBeTheSavedGameStaysWhenTheMarkerIsMissingWrongOrDamaged)
+// A saved game the marker does not name is found all the same: with the marker missing, damaged or naming a set
+// that is not there, beside one, two or three whole sets or a set an earlier version left flat in the saves
+// folder, a start keeps every set and a load takes the one written last. A save that fails loses none of them;
+// one that works goes beside them, and once the marker names it the others go; the next start keeps it. In a plain
+// saves folder and, where a mount is possible, in a mounted one.
+TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt)
 {
     namespace fs = std::filesystem;
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
-    // Game 1 in set1 and game 2 in set2, each whole, kept aside.
-    fs::create_directory(kept);
-    WriteSaveSet(light, 1);
-    fs::copy(saves / "set1", kept / "set1", fs::copy_options::recursive);
-    WriteSaveSet(light, 2);
-    fs::copy(saves / "set2", kept / "set2", fs::copy_options::recursive);
-    fs::copy(kept / "set1", kept / "set3", fs::copy_options::recursive);
+    // Games 1, 2 and 3, each a whole set kept aside.
+    for (const int32_t game : {1, 2, 3}) {
+        WriteSaveSet(light, game);
+        fs::create_directories(kept);
+        fs::copy(folder.path / SavedSetPath(), kept / std::to_string(game));
+    }
     const auto files = [](const fs::path& set) {
         std::map<std::string, std::string> found;
-        if (fs::exists(set))
-            for (const auto& entry : fs::directory_iterator(set))
-                found[entry.path().filename().string()] = (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
+        for (const auto& entry : fs::directory_iterator(set))
+            if (entry.path().filename() != "current.txt")
+                found[entry.path().filename().string()] =
+                    (std::ostringstream() << std::ifstream(entry.path(), std::ios::binary).rdbuf()).str();
         return found;
     };
-    ASSERT_EQ(files(kept / "set1").size(), 6u);
 
     struct TCase {
         const char* what;
-        std::vector<std::string> sets;
+        // Where each set lies ("" the saves folder itself) and its game, in the order they were written.
+        std::vector<std::pair<std::string, int32_t>> sets;
         const char* marker; // none when null
-        const char* newSet;
     };
     const TCase cases[] = {
-        {"no marker", {"set2"}, nullptr, "set1"},
-        {"a marker naming a set that is not there", {"set1"}, "set2", "set3"},
-        {"a damaged marker beside both sets", {"set1", "set2"}, "set\x01", "set3"},
+        {"no marker", {{"set1", 2}}, nullptr},
+        {"a damaged marker", {{"set1", 1}}, "set\x01"},
+        {"a marker naming a set that is not there", {{"set2", 1}, {"set1", 2}}, "set3"},
+        {"three sets and a damaged marker", {{"set2", 1}, {"set3", 3}, {"set1", 2}}, "?"},
+        {"three sets and no marker", {{"set3", 2}, {"set1", 1}, {"set2", 3}}, nullptr},
+        {"an earlier version's set in the saves folder", {{"", 3}}, nullptr},
     };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove_all(saves);
-        fs::create_directory(saves);
-        for (const std::string& set : c.sets) fs::copy(kept / set, saves / set, fs::copy_options::recursive);
-        if (c.marker) folder.Write("saves/current.txt", std::string(c.marker) + "\r\n");
-        const auto setsKept = [&] {
-            for (const std::string& set : c.sets) EXPECT_EQ(files(saves / set), files(kept / set)) << set;
+    const auto check = [&](const TCase& c) {
+        for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
+        const auto now = fs::file_time_type::clock::now();
+        for (std::size_t k = 0; k < c.sets.size(); ++k) {
+            const fs::path place = saves / c.sets[k].first;
+            fs::create_directories(place);
+            for (const auto& entry : fs::directory_iterator(kept / std::to_string(c.sets[k].second))) {
+                fs::copy(entry.path(), place / entry.path().filename());
+                fs::last_write_time(place / entry.path().filename(), now - std::chrono::hours(c.sets.size() - k));
+            }
+        }
+        if (c.marker) WriteLines("saves/current.txt", {c.marker});
+        const auto everySetStays = [&] {
+            return std::all_of(c.sets.begin(), c.sets.end(), [&](const auto& set) {
+                return files(saves / set.first) == files(kept / std::to_string(set.second));
+            });
         };
+        const int32_t last = c.sets.back().second;
         ClearUnfinishedSave();
-        setsKept();
-        // A save goes beside them and loads; once the marker names it, the next start removes them.
+        std::string failed = Failed(everySetStays(), "a start keeps every set");
+        failed += Failed(ReadSaveSet().activecard == last, "the load takes the set written last");
+        SetStreamFactoryHook([](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
+            return mode == fmCreate && name.ends_with("jseq.txt") ? std::make_unique<TRefusingStream>() : nullptr;
+        });
+        failed += Failed(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 7); }) != cNoException, "a save fails");
+        SetStreamFactoryHook(nullptr);
+        failed += Failed(ReadSaveSet().activecard == last, "the set written last outlives a failed save");
         WriteSaveSet(light, 7);
-        setsKept();
-        EXPECT_EQ(ReadLines(folder / "saves/current.txt"), std::vector<std::string>{c.newSet});
-        EXPECT_EQ(ReadSaveSet().activecard, 7);
+        failed += Failed(ReadSaveSet().activecard == 7, "a save works and loads");
         ClearUnfinishedSave();
-        for (const std::string& set : c.sets) EXPECT_FALSE(fs::exists(saves / set)) << set;
-        EXPECT_EQ(ReadSaveSet().activecard, 7);
-    }
-
-    // Every set folder holds a whole set the damaged marker may have named: the save is refused and each stays.
-    fs::remove_all(saves);
-    fs::copy(kept, saves, fs::copy_options::recursive);
-    folder.Write("saves/current.txt", "?\r\n");
-    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 8); }),
-              fs::canonical(saves).string() +
-                  "/current.txt: the saved game cannot be stored: it names no whole saved game, and each of the "
-                  "folders set1, set2 and set3 holds one; remove those you do not need");
-    for (const char* set : {"set1", "set2", "set3"}) EXPECT_EQ(files(saves / set), files(kept / set)) << set;
+        failed += Failed(ReadSaveSet().activecard == 7, "the next start keeps it");
+        failed += Failed(std::distance(fs::directory_iterator(saves), {}) == 2 && CurrentSet().size() == 6,
+                         "the marker and the new set alone stay");
+        return failed;
+    };
+    const auto checkEach = [&] {
+        std::string failed;
+        for (const TCase& c : cases)
+            if (const std::string what = check(c); !what.empty()) failed += std::string(c.what) + ": " + what;
+        return failed;
+    };
+    EXPECT_EQ(checkEach(), "");
+    if (const std::optional<std::string> mounted = InMountedChild(saves, "size=4m", checkEach))
+        EXPECT_EQ(*mounted, "") << "in a mounted saves folder";
 }
 
-TEST_F(UnexchangeableSaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+TEST_F(SaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
 {
     WriteSaveSet(light, 4);
     const std::map<std::string, std::string> old = CurrentSet();
@@ -1026,25 +1027,26 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
     const std::map<std::string, std::string> old = CurrentSet();
     const std::string full = "/: the saved game cannot be stored: no space left on the disk";
 
-    // Where a mount is possible, a tmpfs with room for one and a half sets holds the saves folder and its
-    // sibling: a second set does not fit beside the first.
+    // Where a mount is possible, a tmpfs with room for one and a half sets holds the saves folder: a second set
+    // does not fit beside the first.
     std::size_t pages = 0;
     for (const auto& [name, bytes] : old) pages += (bytes.size() + 4095) / 4096;
     const std::string size = "size=" + std::to_string(pages * 4096 * 3 / 2);
     const std::filesystem::path small = folder.path / "small";
     const std::optional<std::string> mounted = InMountedChild(small, size.c_str(), [&] {
         gamedir = small.string();
-        std::filesystem::copy(folder.path / "saves", small / "saves");
+        std::filesystem::copy(folder.path / "saves", small / "saves", std::filesystem::copy_options::recursive);
         const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); });
         return Failed(message == std::filesystem::canonical(small).string() + "/saves" + full, "message: " + message) +
-               Failed(!std::filesystem::exists(small / "saves.new"), "the partial set is gone") +
+               Failed(std::distance(std::filesystem::directory_iterator(small / "saves"), {}) == 2,
+                      "the partial set is gone") +
                Failed(ReadSaveSet().activecard == 1, "the old set loads");
     });
     if (mounted) {
         EXPECT_EQ(*mounted, "");
     }
 
-    // Through a seam: a stream the disk refuses, in both ways of saving.
+    // Through a seam: a stream the disk refuses.
     SetStreamFactoryHook([](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
         if (mode != fmCreate || !name.ends_with("chsave2.sav")) return nullptr;
         struct TFullDisk : TMemoryStream {
@@ -1056,15 +1058,10 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
         };
         return std::make_unique<TFullDisk>();
     });
-    for (const bool exchangeable : {true, false}) {
-        SCOPED_TRACE(exchangeable);
-        const TScopedValue<std::function<bool(const std::string&)>> seam(
-            SavesFolderExchangeable, [=](const std::string&) { return exchangeable; });
-        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); }),
-                  std::filesystem::canonical(folder.path / "saves").string() + full);
-        EXPECT_EQ(CurrentSet(), old);
-        EXPECT_EQ(SavesEntries().size(), 7u);
-    }
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); }),
+              std::filesystem::canonical(folder.path / "saves").string() + full);
+    EXPECT_EQ(CurrentSet(), old);
+    EXPECT_EQ(SavesEntries().size(), 9u);
     SetStreamFactoryHook(nullptr);
 }
 

@@ -68,7 +68,7 @@ protected:
         for (rqftp& request : rfqueue) request.active = false;
     }
 
-    std::string SavedFile(const std::string& name) const { return folder.Read("saves/" + name); }
+    std::string SavedFile(const std::string& name) const { return folder.Read(SavedSetPath() + name); }
 
     TScopedValue<bool> savedHardcore{hardcore, false};
     TScopedValue<bool> savedRandommode{randommode, false};
@@ -152,7 +152,7 @@ TEST_F(SavedGame, ALoadOfAnOverlongScriptListStartsWhatTheListHoldsAndSaysTheRes
     form->SaveGame();
     std::string names;
     for (int line = 0; line < 200000; ++line) names += "clock\r\n";
-    folder.Write("saves/gslist.txt", names);
+    folder.Write(SavedSetPath() + "gslist.txt", names);
     TGLLogCapture log;
     form->LoadGame();
     EXPECT_EQ(static_cast<int32_t>(gslist.size()), cGlobalScripts);
@@ -181,7 +181,8 @@ TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStay
     };
     const std::filesystem::path saves = folder.path / "saves";
     const std::filesystem::path good = folder.path / "good";
-    std::filesystem::copy(saves, good);
+    const std::string set = SavedSetPath();
+    std::filesystem::copy(saves, good, std::filesystem::copy_options::recursive);
 
     // The running game is the main menu on another level.
     OpenLevel(7, 7);
@@ -193,9 +194,9 @@ TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStay
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.file + " " + std::to_string(c.bytes.size()));
         std::filesystem::remove_all(saves);
-        std::filesystem::copy(good, saves);
-        if (c.bytes.empty()) std::filesystem::remove(saves / c.file);
-        else folder.Write("saves/" + c.file, c.bytes);
+        std::filesystem::copy(good, saves, std::filesystem::copy_options::recursive);
+        if (c.bytes.empty()) std::filesystem::remove(folder.path / set / c.file);
+        else folder.Write(set + c.file, c.bytes);
         ClearRequests();
         const TGameSnapshot running = GameSnapshot();
         const float light = form->playerlight->ConstAttenuation();
@@ -226,7 +227,7 @@ TEST_F(SavedGame, SavingIsAskedByTheButtonAndF8AndRefusedInHardcoreWhereEachLeve
         } else {
             form->ClickGButton(28);
         }
-        EXPECT_EQ(std::filesystem::exists(folder.path / "saves/chsave2.sav"), !c.hard);
+        EXPECT_EQ(std::filesystem::exists(folder.path / SavedSetPath() / "chsave2.sav"), !c.hard);
         EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{
                                  c.hard ? std::pair{"s305", "s306"} : std::pair{"s34", "s35"}}));
     }
@@ -241,8 +242,9 @@ TEST_F(SavedGame, SavingIsAskedByTheButtonAndF8AndRefusedInHardcoreWhereEachLeve
     levelno = -1;
     hardcore = true;
     form->ChangeLevelNormally();
-    EXPECT_EQ(ReadMapFile(gamedir + "\\saves\\saved.map").mapid, "map_0");
-    const TPlayerState saved = LoadPlayer(gamedir + "\\saves\\chsave2.sav", mapmaxx, mapmaxy, player);
+    const std::string set = (folder.path / SavedSetPath()).string();
+    EXPECT_EQ(ReadMapFile(set + "saved.map").mapid, "map_0");
+    const TPlayerState saved = LoadPlayer(set + "chsave2.sav", mapmaxx, mapmaxy, player);
     EXPECT_EQ(std::tuple(saved.playerx, saved.playery, saved.levelno), std::tuple(6, 2, 0));
 }
 

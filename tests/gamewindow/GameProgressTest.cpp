@@ -73,7 +73,15 @@ protected:
             EXPECT_GT(LightPixels(frame, b.x, b.y, b.w, b.h), 0) << "button " << id;
         }
     }
-    static fs::path SaveFile(const std::string& name) { return fs::path(GamePath("\\saves\\" + name)); }
+    // A file of the saved game: in the set folder the saves folder's marker names.
+    static fs::path SaveFile(const std::string& name)
+    {
+        const fs::path saves = GamePath("\\saves\\");
+        std::string set;
+        std::getline(std::ifstream(saves / "current.txt"), set);
+        if (set.ends_with('\r')) set.pop_back();
+        return saves / set / name;
+    }
 };
 
 TEST_F(GameProgress, AttributePointsAreSpentOnTheCharacterScreen)
