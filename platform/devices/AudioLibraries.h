@@ -5,6 +5,8 @@
 // own words.
 #pragma once
 
+#include <string>
+
 // At the program's start, before any other thread runs (changing the environment is safe only then): the OpenAL
 // library's log level goes to "nothing" unless ALSOFT_LOGLEVEL is set already (a developer looking for a sound
 // problem sets it), then QuietAudioLibraries.
@@ -20,3 +22,9 @@ void QuietAudioLibraries();
 // from the library's own threads.
 using TAudioErrorReport = void (*)(const char* AMessage);
 void ReportAudioDeviceErrors(TAudioErrorReport AReport);
+
+// Why the drivers the OpenAL library is told to use alone (ALSOFT_DRIVERS, as "oss" or "pulse,oss") open no
+// device, where that library keeps the reason to itself: for each one, the device or server it needs and what
+// the system says of it ("OSS: /dev/dsp: No such file or directory"), joined by "; ". Empty when no driver is
+// forced, or none of those forced is one whose needs are known here.
+std::string ForcedAudioDriversReason();

@@ -174,6 +174,22 @@ TEST(OpenALUnopenableDriver, StaysInactiveWithoutAnExceptionAndOneLogLine)
     EXPECT_FALSE(emitter->Playing());
 }
 
+// PulseAudio and OSS forced where neither can play: the log says why for each, in the system's words, before it
+// says sound is off.
+TEST(OpenALForcedDrivers, SayWhyNoDeviceOpens)
+{
+    REQUIRE_DRIVER("pulse,oss");
+    TGLLogCapture log;
+    TGLSMOpenAL manager(nullptr);
+    manager.SetActive(true);
+    if (manager.Active()) GTEST_SKIP() << "this machine plays through PulseAudio or OSS";
+    const std::vector<std::string> texts = log.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rfind("Sound device error: PulseAudio: ", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("; OSS: /dev/dsp"), std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "Sound is off: no OpenAL device could be opened");
+}
+
 // Stderr (the terminal) as a file while the object lives; Text() is what was written to it.
 class TCapturedStderr {
 public:

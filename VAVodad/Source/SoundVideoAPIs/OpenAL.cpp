@@ -163,6 +163,9 @@ bool OpenALInitDevice()
         errors.swap(vOpeningErrors);
     }
     if (!opened && errors.size() > 1) errors.resize(1);
+    // The OSS and PulseAudio drivers fail without a word of the library under them: the reason is looked for.
+    if (!opened && errors.empty())
+        if (std::string reason = ForcedAudioDriversReason(); !reason.empty()) errors.push_back(std::move(reason));
     for (const std::string& error : errors) LogSoundDeviceError(error.c_str());
     return opened;
 }
