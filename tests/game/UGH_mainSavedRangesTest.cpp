@@ -1,9 +1,13 @@
 // Every number a saved game holds, taken to the top and the bottom of its range and then driven further by the
 // game's own play (levels, script commands, chests, doors, steps, the character screen's buttons), saves and
-// loads back as the game showed it; a value outside its range is never written.
+// loads back as the game showed it; a value outside its range is never written. Numbers at the top of their
+// ranges are shown on the screen, and a journal entry only with its page.
 #include "UGH_main.h"
 
+#include "GLBitmapFont.h"
+#include "GLHUDObjects.h"
 #include "UGH_data.h"
+#include "UGH_hudwrites.h"
 #include "ZODLog.h"
 
 #include "MainWindowLevel.h"
@@ -240,4 +244,43 @@ TEST_F(SavedRanges, ASaveNeverWritesANumberItsLoadWouldRefuse)
         ClearRequests();
         EXPECT_EQ(folder.Read("saves/chsave2.sav"), saved);
     }
+}
+
+TEST_F(SavedRanges, TheHUDFiguresAtTheTopOfTheirRangesStayOnTheScreenApart)
+{
+    // Scene objects of the exploring HUD as a frame places them: the figures' right ends and the pictures' left
+    // edges in a row from the right edge of the view.
+    TGLCustomBitmapFont* font = form->key_gold_no->BitmapFont();
+    ASSERT_NE(font, nullptr);
+    const auto right = [&](TGLHUDText* figure) { return figure->Position()->X() + font->CalcStringWidth(figure->Text()); };
+    for (const int32_t keys : {3, FindNumberField(TNumberFile::Save, "keys1")->High}) {
+        SCOPED_TRACE(keys);
+        keys1 = keys2 = keys;
+        form->ProcessBasicHUD();
+        EXPECT_EQ(form->key_gold_no->Text(), std::to_string(keys));
+        EXPECT_LE(right(form->key_gold_no), scrw);
+        EXPECT_LT(right(form->key_silver_no), LeftEdge(form->key_gold));
+        EXPECT_LT(right(form->monster_ico_no), LeftEdge(form->key_silver));
+        // Small counts stand where they always stood.
+        if (keys == 3) EXPECT_EQ(form->key_gold_no->Position()->X(), scrw - 50);
+    }
+}
+
+TEST_F(SavedRanges, AJournalEntryIsAddedOnlyWithinItsRangeAndWithItsPage)
+{
+    jseq = {0};
+    TGLLogCapture log;
+    Run("UpdateJournal 10001;UpdateJournal 5;UpdateJournal -1;UpdateJournal 10000;");
+    EXPECT_EQ(jseq, (TDynArray<int32_t>{0, 10000}));
+    EXPECT_TRUE(log.Contains("Journal entry 5 is not added"));
+    EXPECT_TRUE(log.Contains("Journal entry 10001 is not added"));
+    // A saved journal whose page went: the page shown says which file, and only it is logged.
+    jseq = {0, 5, 6, 7};
+    TGLLogCapture opened;
+    ClearRequests();
+    form->OpenJPos(1, "");
+    ASSERT_FALSE(Texts().empty());
+    EXPECT_NE(Texts()[0].find("jrn_5.txt"), std::string::npos);
+    EXPECT_TRUE(opened.Contains("jrn_5.txt"));
+    EXPECT_FALSE(opened.Contains("jrn_6.txt"));
 }
