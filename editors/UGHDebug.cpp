@@ -198,12 +198,6 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
     Button16 = MakeButton(this, GroupBox11, 190, 21, 50, "set");
 
     Timer1 = MakeShownTimer(*this, 1000, [this](TObject* s) { Timer1Timer(s); }, [this](TObject* s) { FormShow(s); });
-    FWork.AddPart([this] { return !std::equal(spritelist.begin(), spritelist.end(), FKeptSprites.begin(),
-                                              FKeptSprites.end()); },
-                  [this] { return SaveSpriteList(); },
-                  [this] { FKeptSprites.assign(spritelist.begin(), spritelist.end()); });
-    FWork.Register(this, [] { return std::string("The sprite list"); });
-
     const std::pair<TButton*, void (TForm14::*)(TObject*)> commands[] = {
         {Button1, &TForm14::Button1Click},   {Button2, &TForm14::Button2Click},   {Button3, &TForm14::Button3Click},
         {Button4, &TForm14::Button4Click},   {Button5, &TForm14::Button5Click},   {Button6, &TForm14::Button6Click},
@@ -218,29 +212,76 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
     ListBox2->OnClick = [this](TObject* s) { ListBox2Click(s); };
     ComboBox3->OnChange = [this](TObject* s) { ComboBox3Change(s); };
 
-    // Editing a box changes the chosen sprite-list entry at once; a number box ignores text that is no number.
-    Edit6->OnChange = [this](TObject*) {
-        const int i = ListBox1->ItemIndex();
-        if (i >= 0 && i < static_cast<int>(spritelist.size()) && IsSpriteName(Edit6->Text()))
-            spritelist[i].name = Edit6->Text();
-    };
-    for (const TSpriteNumber& n : cSpriteNumbers) {
-        TEdit* box = this->*n.Box;
-        box->OnChange = [this, box, n](TObject*) {
-            const int i = ListBox1->ItemIndex();
-            int32_t value = 0;
-            if (TakeBoxNumber(*box, value, n.Range) && i >= 0 && i < static_cast<int>(spritelist.size()))
-                spritelist[i].*n.Field = value;
-        };
-    }
-}
 
-spritelistitem TForm14::SpriteOfBoxes() const
-{
-    if (!IsSpriteName(Edit6->Text())) RefuseBox(*Edit6, "name", "a name without \",\"");
-    spritelistitem item{Edit6->Text(), 0, 0, 0};
-    for (const TSpriteNumber& n : cSpriteNumbers) item.*n.Field = BoxNumber(*(this->*n.Box), n.Name, n.Range);
-    return item;
+    // The tables. The game state and the threshold take what a saved game may hold, so that the game saved next can
+    // be loaded.
+    FGameState.Fields.Number(LabeledEdit1, &TGameState::Steps, "level steps", FileRange(TNumberFile::Save, "levelsteps"))
+        .Number(LabeledEdit2, &TGameState::Level, "level no", FileRange(TNumberFile::Save, "levelno"));
+    FXpReq.Fields.Number(Edit13, &TWhole::Value, "xpreq", FileRange(TNumberFile::Save, "xpreq"));
+    FRefreshRate.Fields.Number(Edit11, &TWhole::Value, "editor refresh rate", {1, 60000});
+    // The torso's file holds the whole numbers of its proportions; the other parts' hold reals.
+    const auto torso = [this] { return ComboBox2->ItemIndex() == cTorso; };
+    FBodyPart.Fields.Key(ComboBox1, Button2, "sex")
+        .Key(ComboBox2, Button2, "part")
+        .Key(Edit3, Button2, "id")
+        .Real(Edit1, &TBodyPart::W, "w", cPartSize)
+        .Real(Edit2, &TBodyPart::H, "h", cPartSize)
+        .Real(Edit4, &TBodyPart::X, "x", cPartPlace)
+        .Real(Edit5, &TBodyPart::Y, "y", cPartPlace)
+        .Check(CheckBox9, &TBodyPart::Eyebrows, "haseb")
+        .Check(CheckBox10, &TBodyPart::Beard, "hasbrd")
+        .Rule([this, torso](const TBodyPart&) {
+            if (!torso()) return;
+            BoxNumber(*Edit1, "w", cTorsoSize);
+            BoxNumber(*Edit2, "h", cTorsoSize);
+        });
+    FSprite.Fields.Key(ListBox1, ListBox1).Text(Edit6, &spritelistitem::name, "name");
+    for (const TSpriteNumber& n : cSpriteNumbers) FSprite.Fields.Number(this->*n.Box, n.Field, n.Name, n.Range);
+    // An entry of the list read without a name (unused) keeps it; a name typed must be one.
+    FSprite.Fields.Rule([this](const spritelistitem& item) {
+        if (!IsSpriteName(item.name) && item.name != FSprite.Stored().name)
+            RefuseBox(*Edit6, "name", "a name without \",\"");
+    });
+    FRandomObject.Fields.Key(ComboBox3, ComboBox3).Text(Edit12, &TText::Text, "random map object");
+    TCheckBox* const blockBoxes[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,
+                                     CheckBox5, CheckBox6, CheckBox7, CheckBox8};
+    // The views and switches act on the game at once, or show it.
+    for (TCheckBox* block : blockBoxes) FViews.Fields.Setting(block, block->Caption());
+    FViews.Fields.Key(ListBox2, ListBox2, "global scripts")
+        .Setting(Memo1, "global script")
+        .Setting(CheckBox11, "active")
+        .Setting(Edit10, "script")
+        .Setting(Memo2, "texlist");
+    FSprite.Read(spritelistitem{"", 0, 0, 0});
+
+    // Each part's command says why it refused; a part still changed after it was not saved.
+    const auto savedBy = [this](TRecordPart& part, void (TForm14::*command)(TObject*)) {
+        FWork.AddPart(part, [this, &part, command] {
+            (this->*command)(nullptr);
+            return !part.Changed();
+        });
+    };
+    savedBy(FGameState, &TForm14::Button1Click);
+    savedBy(FXpReq, &TForm14::Button16Click);
+    savedBy(FRefreshRate, &TForm14::Button11Click);
+    savedBy(FBodyPart, &TForm14::Button3Click);
+    // Boxes that show no entry of the list hold one to add: checked, they go nowhere.
+    FWork.AddPart(FSprite, [this] {
+        if (FShownSprite >= 0) return SaveSpriteList();
+        return EditorCommand([this] { FSprite.Saved(FSprite.Shown()); });
+    });
+    FWork.AddPart([this] { return !std::equal(spritelist.begin(), spritelist.end(), FKeptSprites.begin(),
+                                              FKeptSprites.end()); },
+                  [this] { return SaveSpriteList(); },
+                  [this] { FKeptSprites.assign(spritelist.begin(), spritelist.end()); },
+                  [this] {
+                      spritelist.assign(FKeptSprites.begin(), FKeptSprites.end());
+                      Button6Click(nullptr);
+                      ListBox1->SetItemIndex(FShownSprite);
+                  });
+    savedBy(FRandomObject, &TForm14::Button12Click);
+    FWork.AddPart(FViews, [] { return true; });
+    FWork.Register(this, [] { return std::string("The debug console"); });
 }
 
 void TForm14::FormShow(TObject*)
@@ -248,12 +289,15 @@ void TForm14::FormShow(TObject*)
     TCheckBox* const blocks[] = {CheckBox1, CheckBox2, CheckBox3, CheckBox4,
                                  CheckBox5, CheckBox6, CheckBox7, CheckBox8};
     for (int32_t k = 1; k <= 8; ++k) blocks[k - 1]->SetChecked(cadblocks[k]);
-    LabeledEdit1->SetText(IntToStr(levelsteps));
-    LabeledEdit2->SetText(IntToStr(levelno));
+    FGameState.Read({levelsteps, levelno});
     buildgslist();
-    if (Form2 && Form2->Timer1) Edit11->SetText(IntToStr(Form2->Timer1->Interval()));
+    if (Form2 && Form2->Timer1) FRefreshRate.Read({static_cast<int32_t>(Form2->Timer1->Interval())});
     // The game read the list after this window was made; closing asked about the changes before.
-    FWork.Keep();
+    FKeptSprites.assign(spritelist.begin(), spritelist.end());
+    Button6Click(nullptr);
+    if (FShownSprite >= static_cast<int>(spritelist.size())) FShownSprite = -1;
+    ListBox1->SetItemIndex(FShownSprite);
+    if (FShownSprite >= 0) FSprite.Read(spritelist[FShownSprite]);
 }
 
 void TForm14::buildgslist()
@@ -279,21 +323,27 @@ void TForm14::Timer1Timer(TObject*)
 
 void TForm14::Button1Click(TObject*)
 {
-    // "level steps" stays set when "level no" is refused. Both take what a saved game may hold, so that the game
-    // saved next can be loaded.
     EditorCommand([this] {
-        levelsteps = BoxNumber(*LabeledEdit1, "level steps", FileRange(TNumberFile::Save, "levelsteps"));
-        levelno = BoxNumber(*LabeledEdit2, "level no", FileRange(TNumberFile::Save, "levelno"));
+        const TGameState shown = FGameState.Shown();
+        levelsteps = shown.Steps;
+        levelno = shown.Level;
+        FGameState.Saved(shown);
     });
 }
 
-void TForm14::Button15Click(TObject*) { Edit13->SetText(IntToStr(player.xpreq)); }
+void TForm14::Button15Click(TObject*)
+{
+    if (FXpReq.Changed() && !FWork.MayDrop()) return;
+    FXpReq.Read({player.xpreq});
+}
 
 void TForm14::Button16Click(TObject*)
 {
     EditorCommand([this] {
-        player.xpreq = BoxNumber(*Edit13, "xpreq", FileRange(TNumberFile::Save, "xpreq"));
+        const TWhole shown = FXpReq.Shown();
+        player.xpreq = shown.Value;
         player.xp = RoundInteger(player.xpreq / 2.0);
+        FXpReq.Saved(shown);
     });
 }
 
@@ -309,35 +359,36 @@ std::string TForm14::BodyPartFile() const
 
 void TForm14::Button2Click(TObject*)
 {
+    if (FBodyPart.Changed() && !FWork.MayDrop()) return;
     EditorCommand([this] {
         TLineBuffer file;
         file.LoadFromFile(GamePath(BodyPartFile()));
-        TEdit* const boxes[] = {Edit1, Edit2, Edit4, Edit5};
-        for (int line = 0; line < 4; ++line)
-            boxes[line]->SetText(line < file.Count() ? std::string(file.Line(line)) : "0");
-        CheckBox9->SetChecked(file.Count() > 4 && file.ReadBoolLine(4));
-        CheckBox10->SetChecked(file.Count() > 5 && file.ReadBoolLine(5));
+        // The torso's file holds its two proportions; the other parts' their size, place and the hair's two flags.
+        const auto value = [&file](int line) { return line < file.Count() ? file.ReadLenientFloatLine(line) : 0.0; };
+        FBodyPart.Read({value(0), value(1), value(2), value(3), file.Count() > 4 && file.ReadBoolLine(4),
+                        file.Count() > 5 && file.ReadBoolLine(5)});
     });
 }
 
 std::string TForm14::WriteBodyPart()
 {
     const std::string fileName = BodyPartFile();
-    // The torso's file holds the whole numbers of its proportions; the others hold reals.
-    if (ComboBox2->ItemIndex() == cTorso) {
-        BoxNumber(*Edit1, "w", cTorsoSize);
-        BoxNumber(*Edit2, "h", cTorsoSize);
-    } else {
-        BoxReal(*Edit1, "w", cPartSize);
-        BoxReal(*Edit2, "h", cPartSize);
-    }
-    BoxReal(*Edit4, "x", cPartPlace);
-    BoxReal(*Edit5, "y", cPartPlace);
+    const TBodyPart part = FBodyPart.Shown();
+    // Each number is written as the value it was read as, never the text typed.
     TLineBuffer file;
-    for (TEdit* box : {Edit1, Edit2, Edit4, Edit5}) file.WriteTextLine(box->Text());
-    file.WriteBoolLine(CheckBox9->Checked());
-    file.WriteBoolLine(CheckBox10->Checked());
+    if (ComboBox2->ItemIndex() == cTorso) {
+        file.WriteIntLine(static_cast<int32_t>(part.W));
+        file.WriteIntLine(static_cast<int32_t>(part.H));
+    } else {
+        file.WriteFloatLine(part.W);
+        file.WriteFloatLine(part.H);
+    }
+    file.WriteFloatLine(part.X);
+    file.WriteFloatLine(part.Y);
+    file.WriteBoolLine(part.Eyebrows);
+    file.WriteBoolLine(part.Beard);
     file.SaveToFile(GamePath(fileName));
+    FBodyPart.Saved(part);
     return fileName;
 }
 
@@ -377,23 +428,39 @@ void TForm14::Button6Click(TObject*)
     AssignLines(*ListBox1->Items(), names);
 }
 
+bool TForm14::TakeSpriteEntry()
+{
+    const int i = FShownSprite;
+    if (!FSprite.Changed() || i < 0 || i >= static_cast<int>(spritelist.size())) return true;
+    return EditorCommand([this, i] {
+        spritelist[i] = FSprite.Shown();
+        FSprite.Saved(spritelist[i]);
+        ListBox1->Items()->Put(i, spritelist[i].name);
+    });
+}
+
 void TForm14::ListBox1Click(TObject*)
 {
     const int i = ListBox1->ItemIndex();
+    if (FSprite.Changed()) {
+        ListBox1->SetItemIndex(FShownSprite);
+        if (!FWork.MayDrop()) return;
+        ListBox1->SetItemIndex(i);
+    }
     if (i < 0 || i >= static_cast<int>(spritelist.size())) return;
-    const spritelistitem item = spritelist[i];
-    Edit6->SetText(item.name);
-    Edit7->SetText(IntToStr(item.purpose));
-    Edit8->SetText(IntToStr(item.size));
-    Edit9->SetText(IntToStr(item.size2));
+    FShownSprite = i;
+    FSprite.Read(spritelist[i]);
 }
 
 void TForm14::Button8Click(TObject*)
 {
     EditorCommand([this] {
-        // Whole or not at all: a refused number adds nothing.
-        spritelist.push_back(SpriteOfBoxes());
+        // Whole or not at all: a refused number adds nothing. The entry added is the one shown from then on.
+        spritelist.push_back(FSprite.Shown());
         Button6Click(nullptr);
+        FShownSprite = static_cast<int>(spritelist.size()) - 1;
+        ListBox1->SetItemIndex(FShownSprite);
+        FSprite.Read(spritelist.back());
     });
 }
 
@@ -401,10 +468,9 @@ void TForm14::Button7Click(TObject*) { SaveSpriteList(); }
 
 bool TForm14::SaveSpriteList()
 {
-    const bool saved = EditorCommand([this] {
-        // The chosen entry's boxes are part of what is saved: one they refused stops the save, naming it.
-        const int i = ListBox1->ItemIndex();
-        if (i >= 0 && i < static_cast<int>(spritelist.size())) spritelist[i] = SpriteOfBoxes();
+    // The chosen entry's boxes are part of what is saved: one they refused stops the save, naming it.
+    if (!TakeSpriteEntry()) return false;
+    const bool saved = EditorCommand([] {
         TLineBuffer file;
         for (const spritelistitem& item : spritelist)
             file.WriteTextLine(item.name + "," + IntToStr(item.purpose) + "," + IntToStr(item.size) + "," +
@@ -412,7 +478,7 @@ bool TForm14::SaveSpriteList()
         file.SaveToFile(GamePath("\\textures\\spritelist.txt"));
         ConfirmSaved({"\\textures\\spritelist.txt"});
     });
-    if (saved) FWork.Keep();
+    if (saved) FKeptSprites.assign(spritelist.begin(), spritelist.end());
     return saved;
 }
 
@@ -470,12 +536,22 @@ void TForm14::stopClick(TObject*)
 
 void TForm14::ComboBox3Change(TObject*)
 {
-    if (ComboBox3->ItemIndex() >= 0) Edit12->SetText(rndons[ComboBox3->ItemIndex()]);
+    const int chosen = ComboBox3->ItemIndex();
+    if (FRandomObject.Changed()) {
+        ComboBox3->SetItemIndex(FShownObject);
+        if (!FWork.MayDrop()) return;
+        ComboBox3->SetItemIndex(chosen);
+    }
+    FShownObject = chosen;
+    if (chosen >= 0) FRandomObject.Read({rndons[chosen]});
 }
 
 void TForm14::Button12Click(TObject*)
 {
-    if (ComboBox3->ItemIndex() >= 0) rndons[ComboBox3->ItemIndex()] = Edit12->Text();
+    if (FShownObject < 0) return;
+    const TText shown = FRandomObject.Shown();
+    rndons[FShownObject] = shown.Text;
+    FRandomObject.Saved(shown);
 }
 
 void TForm14::Button13Click(TObject*)
@@ -492,7 +568,8 @@ void TForm14::Button14Click(TObject*)
 void TForm14::Button11Click(TObject*)
 {
     EditorCommand([this] {
-        const int32_t interval = BoxNumber(*Edit11, "editor refresh rate", 1, 60000);
-        if (Form2 && Form2->Timer1) Form2->Timer1->SetInterval(static_cast<uint32_t>(interval));
+        const TWhole shown = FRefreshRate.Shown();
+        if (Form2 && Form2->Timer1) Form2->Timer1->SetInterval(static_cast<uint32_t>(shown.Value));
+        FRefreshRate.Saved(shown);
     });
 }

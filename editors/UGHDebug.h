@@ -103,17 +103,43 @@ private:
     void ListBox2Click(TObject* Sender);
     void ComboBox3Change(TObject* Sender);
 
-    // The body part's boxes checked as its reader reads them, then written as the chosen file; its data path.
+    // The body part's record checked as its reader reads it, then written as the chosen file; its data path.
     std::string WriteBodyPart();
-    // The sprite-list entry the boxes hold; EEditorInput names a box that holds none.
-    spritelistitem SpriteOfBoxes() const;
     // The global script whose name is chosen in ListBox2, or -1 when none is (a removed one before "refr.").
     int32_t ChosenScript() const;
-    // "save" of the sprite list; false when a box or the file refused it (a message said why).
+    // "save" of the sprite list with the chosen entry's boxes; false when a box or the file refused it (a message
+    // said why).
     bool SaveSpriteList();
+    // The chosen sprite-list entry's boxes into the list; false when a box refused them (named in a message).
+    bool TakeSpriteEntry();
 
-    // The sprite list as the file holds it when the window was last shown or the list saved: the list's changes
-    // are unsaved work.
+    // What the window edits, each as read and as shown: the game state, the experience threshold, a body part's
+    // file, a sprite-list entry, a random-map object's name, the map editor's refresh interval; and the views that
+    // show the game as it runs (no record of their own).
+    struct TGameState {
+        int32_t Steps = 0, Level = 0;
+    };
+    struct TWhole {
+        int32_t Value = 0;
+    };
+    struct TBodyPart {
+        double W = 0, H = 0, X = 0, Y = 0;
+        bool Eyebrows = false, Beard = false;
+    };
+    struct TText {
+        std::string Text;
+    };
+    struct TNone {};
+    TEditorRecord<TGameState> FGameState;
+    TEditorRecord<TWhole> FXpReq, FRefreshRate;
+    TEditorRecord<TBodyPart> FBodyPart;
+    TEditorRecord<spritelistitem> FSprite;
+    TEditorRecord<TText> FRandomObject;
+    TEditorRecord<TNone> FViews;
+    // The random-map object whose name the box shows and the sprite-list entry the boxes show (-1 before one is
+    // chosen).
+    int FShownObject = -1, FShownSprite = -1;
+    // The sprite list as the file holds it when the window was last shown or the list saved.
     std::vector<spritelistitem> FKeptSprites;
     TEditorWork FWork;
 };

@@ -52,6 +52,14 @@ const std::array<TItemField, 9> cBonuses{{{"Strength", &loot::lb_str, "lb_str", 
                                           {"Bow", &loot::lb_bw, "lb_bw", "Bow"},
                                           {"Armor", &loot::lb_ar, "lb_ar", "Armor"},
                                           {"Card", &loot::lb_crd, "lb_crd", "Card"}}};
+// The bonus and the requirements that name another record, with its kind.
+const TRecordKind* LinkKind(int32_t loot::*field)
+{
+    if (field == &loot::lb_crd) return &cCardKind;
+    if (field == &loot::rq_item) return &cItemKind;
+    if (field == &loot::rq_perk) return &cPerkKind;
+    return nullptr;
+}
 const std::array<TItemField, 11> cRequirements{{{"s", &loot::rq_str, "rq_str", "requirement s (strength)"},
                                                 {"i", &loot::rq_int, "rq_int", "requirement i (intelligence)"},
                                                 {"s", &loot::rq_spd, "rq_spd", "requirement s (speed)"},
@@ -138,21 +146,34 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     Label5 = MakeLabel(this, GroupBox4, "0/20", 188, 23, 50);
     Memo2 = MakeControl<TMemo>(this, GroupBox4, 8, 50, 230, 114);
 
-    // The timer's order: name, id, the bonuses, l_armor, itmtype, crf1, crf2, l_hat, nohair, the requirements.
-    // The numbers take the ranges the game reads in item files.
+    // The item's table in the timer's order: name, the bonuses, l_armor, itmtype, crf1, crf2, l_hat, nohair, the
+    // requirements. The numbers take the ranges the game reads in item files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Item, member); };
-    FBindings.Name(LabeledEdit1, &loot::name, "Name").Number(LabeledEdit4, &loot::id, "Id", range("id"));
-    for (std::size_t i = 0; i < bonusBoxes.size(); ++i)
-        FBindings.Number(*bonusBoxes[i], cBonuses[i].Field, cBonuses[i].Name, range(cBonuses[i].Member));
-    FBindings.Number(Edit1, &loot::l_armor, "Armor picture", range("l_armor"))
-        .Index(ComboBox1, &loot::itmtype)
-        .Number(Edit2, &loot::crf1, "crafting, first", range("crf1"))
-        .Number(Edit3, &loot::crf2, "crafting, second", range("crf2"))
+    const auto number = [this, &range](TEdit* box, const TItemField& f) {
+        if (const TRecordKind* kind = LinkKind(f.Field)) FItem.Fields.Id(box, f.Field, f.Name, *kind, range(f.Member));
+        else FItem.Fields.Number(box, f.Field, f.Name, range(f.Member));
+    };
+    FItem.Fields.Key(LabeledEdit4, Button1, "Id", range("id"))
+        .Key(ListBox1, ListBox1)
+        .Name(LabeledEdit1, &loot::name, "Name");
+    for (std::size_t i = 0; i < bonusBoxes.size(); ++i) number(*bonusBoxes[i], cBonuses[i]);
+    FItem.Fields.Number(Edit1, &loot::l_armor, "Armor picture", range("l_armor"))
+        .Index(ComboBox1, &loot::itmtype, "Type")
+        .Id(Edit2, &loot::crf1, "crafting, first", cItemKind, range("crf1"))
+        .Id(Edit3, &loot::crf2, "crafting, second", cItemKind, range("crf2"))
         .Number(Edit4, &loot::l_hat, "Hat picture", range("l_hat"))
-        .Check(CheckBox1, &loot::nohair);
-    for (std::size_t i = 0; i < requirementBoxes.size(); ++i)
-        FBindings.Number(*requirementBoxes[i], cRequirements[i].Field, cRequirements[i].Name,
-                         range(cRequirements[i].Member));
+        .Check(CheckBox1, &loot::nohair, "Remove hair");
+    for (std::size_t i = 0; i < requirementBoxes.size(); ++i) number(*requirementBoxes[i], cRequirements[i]);
+    FItem.Fields.Setting(LabeledEdit2, "Locale")
+        .Text(LabeledEdit3, &TItem::Override, "Override Name")
+        .Rule([this](const TItem& item) {
+            // An empty override would blank the item's name in that language: none is written.
+            if (!item.Override.empty()) BoxShownName(*LabeledEdit3, "Override Name");
+        });
+    FItem.Read({});
+    FItem.OnDrop = [](const TItem& stored) { temploot = stored; };
+    FDescription.Fields.Setting(ComboBox2, "Description locale").Lines(Memo2, &TLines::Lines, "Description");
+    FLootList.Fields.Lines(Memo1, &TLines::Lines, "loot list");
 
     ListBox1->OnClick = [this](TObject* Sender) { ListBox1Click(Sender); };
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
@@ -166,21 +187,14 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     Timer1 = MakeShownTimer(*this, 100, [this](TObject* Sender) { Timer1Timer(Sender); },
                             [this](TObject* Sender) { FormShow(Sender); });
 
-    FItemPart = &FWork.AddPart([this] { return SaveItemAs(ShownItem()); });
-    FItemPart->Watch({LabeledEdit1, LabeledEdit3, ComboBox1, Edit1, Edit2, Edit3, Edit4, CheckBox1});
-    for (TLabeledEdit* box : {LabeledEdit5, LabeledEdit6, LabeledEdit7, LabeledEdit8, LabeledEdit9, LabeledEdit10,
-                              LabeledEdit11, LabeledEdit12, LabeledEdit13, LabeledEdit14, LabeledEdit15, LabeledEdit16,
-                              LabeledEdit17, LabeledEdit18, LabeledEdit19, LabeledEdit20, LabeledEdit21, LabeledEdit22,
-                              LabeledEdit23, LabeledEdit24})
-        FItemPart->Watch({box});
-    FDescriptionPart = &FWork.AddPart([this] { return SaveDescriptionAs(ShownItem()); });
-    FDescriptionPart->Watch({Memo2});
+    FWork.AddPart(FItem, [this] { return SaveItemAs(ShownItem()); });
+    FWork.AddPart(FDescription, [this] { return SaveDescriptionAs(ShownItem()); });
     FWork.Register(this, [this] {
-        const std::string name = LabeledEdit1->Text().empty() ? std::string() : " \"" + LabeledEdit1->Text() + "\"";
+        const std::string name =
+            LabeledEdit1->Text().empty() ? std::string() : " \"" + CutText(LabeledEdit1->Text(), 40) + "\"";
         return FShownItem < 0 ? "The item" + name : "Item " + IntToStr(FShownItem) + name;
     });
-    FLootListPart = &FLootListWork.AddPart([this] { return SaveLootList(); });
-    FLootListPart->Watch({Memo1});
+    FLootListWork.AddPart(FLootList, [this] { return SaveLootList(); });
     FLootListWork.Register(this, [] { return std::string("The loot list"); });
 }
 
@@ -256,13 +270,12 @@ void TForm7::Button1Click(TObject*)
             fresh.id = id;
         }
         // A box left from the item before would be saved as this item's override.
-        const std::optional<std::string> name = locale ? OverrideName(GamePath(OverrideFile(*locale, id))) : std::nullopt;
+        TItem read;
+        static_cast<loot&>(read) = fresh;
+        read.Override = (locale ? OverrideName(GamePath(OverrideFile(*locale, id))) : std::nullopt).value_or("");
         temploot = std::move(fresh);
-        LabeledEdit3->SetText(name.value_or(""));
-        FBindings.Show(temploot);
+        FItem.Read(std::move(read));
         FShownItem = id;
-        FItemPart->Keep();
-        FDescriptionPart->Keep();
         if (corrected) EditorNote(*corrected, mtWarning);
     });
 }
@@ -276,24 +289,28 @@ bool TForm7::SaveItemAs(int32_t id)
 {
     return id >= 0 && EditorCommand([this, id] {
         const std::optional<std::string> locale = OverrideLocale();
-        FBindings.Take(temploot);
+        TItem shown = FItem.Shown();
+        shown.id = id;
         std::vector<std::string> saved{"\\items\\" + IntToStr(id) + ".lot"};
+        if (id != FShownItem && DataFileExists(GamePath(saved[0])) &&
+            !MaySaveOver("Item " + IntToStr(id) + " \"" + CutText(items[id].name, 40) + "\""))
+            return;
         std::vector<std::pair<std::string, std::function<void()>>> writes{
-            {saved[0], [&] { SaveLoot(temploot, GamePath(saved[0])); }}};
+            {saved[0], [&] { SaveLoot(shown, GamePath(saved[0])); }}};
         // An empty override would blank the item's name in that language: none is written.
-        if (locale && !LabeledEdit3->Text().empty()) {
-            const std::string name = BoxShownName(*LabeledEdit3, "Override Name");
+        if (locale && !shown.Override.empty()) {
             saved.push_back(OverrideFile(*locale, id));
-            writes.emplace_back(saved[1], [&, name] { SaveDataLine(name, saved[1]); });
+            writes.emplace_back(saved[1], [&] { SaveDataLine(shown.Override, saved[1]); });
         }
         WriteAllOrNone(writes);
+        temploot = shown;
         // The game's table and the list show the item as the game reads it; the player keeps what he owns.
         const int32_t owned = items[id].count;
         items[id] = LoadLoot(GamePath(saved[0]));
         items[id].count = owned;
         if (id < ListBox1->Items()->Count()) ListBox1->Items()->Put(id, NumberedLine(id, items[id].name));
         FShownItem = id;
-        FItemPart->Keep();
+        FItem.Saved(shown);
         ConfirmSaved(saved);
     });
 }
@@ -306,10 +323,7 @@ void TForm7::Button3Click(TObject*)
 void TForm7::Button4Click(TObject*)
 {
     if (!FLootListWork.MayDrop()) return;
-    EditorCommand([this] {
-        LoadDataLines(*Memo1->Lines(), cLootList, lng);
-        FLootListPart->Keep();
-    });
+    EditorCommand([this] { FLootList.Read({ReadDataLines(cLootList, lng)}); });
 }
 
 void TForm7::Button5Click(TObject*) { SaveLootList(); }
@@ -317,8 +331,9 @@ void TForm7::Button5Click(TObject*) { SaveLootList(); }
 bool TForm7::SaveLootList()
 {
     return EditorCommand([this] {
+        const TLines shown = FLootList.Shown();
         SaveDataLines(*Memo1->Lines(), cLootList);
-        FLootListPart->Keep();
+        FLootList.Saved(shown);
         ConfirmSaved({cLootList});
     });
 }
@@ -332,21 +347,27 @@ bool TForm7::SaveDescriptionAs(int32_t id)
 {
     return id >= 0 && EditorCommand([this, id] {
         const std::string file = DescriptionFile(id);
+        const TLines shown = FDescription.Shown();
+        if (id != FShownItem && DataFileExists(GamePath(file)) && !MaySaveOver("The description of item " + IntToStr(id)))
+            return;
         SaveDataLines(*Memo2->Lines(), file);
-        FDescriptionPart->Keep();
+        FDescription.Saved(shown);
         ConfirmSaved({file});
     });
 }
 
 void TForm7::Button7Click(TObject*)
 {
-    if (FDescriptionPart->Changed() && !FWork.MayDrop()) return;
-    EditorCommand([this] {
-        LoadDataLines(*Memo2->Lines(), DescriptionFile(ItemId()), ComboBox2->Text());
-        FDescriptionPart->Keep();
-    });
+    if (FDescription.Changed() && !FWork.MayDrop()) return;
+    EditorCommand([this] { FDescription.Read({ReadDataLines(DescriptionFile(ItemId()), ComboBox2->Text())}); });
 }
 
 void TForm7::Memo2Change(TObject*) { Label5->SetCaption(IntToStr(LongestLineLength(*Memo2->Lines())) + "/20"); }
 
-void TForm7::Timer1Timer(TObject*) { FBindings.Copy(temploot); }
+void TForm7::Timer1Timer(TObject*)
+{
+    TItem shown = FItem.Stored();
+    static_cast<loot&>(shown) = temploot;
+    FItem.Fields.Copy(shown);
+    temploot = shown;
+}

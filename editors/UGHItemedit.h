@@ -89,12 +89,19 @@ private:
     // The item the boxes show, or the "Id" box's before the first Load.
     int32_t ShownItem();
 
-    TFieldBindings<loot> FBindings;
+    // The item with its name override in "Locale", its description and the loot list, each as read and as shown.
+    struct TItem : loot {
+        std::string Override;
+    };
+    struct TLines {
+        ::TLines Lines;
+    };
+    TEditorRecord<TItem> FItem;
+    TEditorRecord<TLines> FDescription, FLootList;
     // The item the boxes show (-1 before the first Load); the window's work: the item with its description, and
     // the loot list.
     int32_t FShownItem = -1;
     TEditorWork FWork, FLootListWork;
-    TShownValues *FItemPart = nullptr, *FLootListPart = nullptr, *FDescriptionPart = nullptr;
 };
 
 extern TForm7* Form7;

@@ -81,19 +81,30 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
     Label2 = MakeControl<TLabel>(this, this, 176, 284, 336, 17);
     Label2->SetCaption("0 - living; 1 - angel; 2 - demon; 3 - undead");
 
-    // Both modes copy the name and the coded effect first, then their boxes in order.
-    for (TFieldBindings<perk>* mode : {&FBonuses, &FRequirements})
-        mode->Name(Edit2, &perk::name, "name").Index(ComboBox1, &perk::addcoded);
-    // The numbers take the ranges the game reads in perk files.
+    // The perk's table: the name and the coded effect, then the boxes in order. The numbers take the ranges the
+    // game reads in perk files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Perk, member); };
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        FBonuses.Number(*boxes[i], cPairs[i].Bonus, cPairs[i].Caption, range(cPairs[i].BonusMember));
-        FRequirements.Number(*boxes[i], cPairs[i].Requirement, cPairs[i].Caption, range(cPairs[i].RequirementMember));
-    }
-    FBonuses.Number(Edit14, &perk::addcard, "card", range("addcard"));
-    FRequirements.Number(Edit12, &perk::recperk, "perk", range("recperk"))
-        .Number(Edit13, &perk::recrace, "species", range("recrace"));
-
+    FPerk.Fields.Key(Edit1, Button2, "id", TBoxRange{0, 100})
+        .Key(ListBox1, ListBox1)
+        .Setting(Edit3, "locale")
+        .Name(Edit2, &perk::name, "name")
+        .Index(ComboBox1, &perk::addcoded, "hardcoded effect");
+    const auto requirements = [] { return perkeditmode == 2; };
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        FPerk.Fields.Number(*boxes[i], cPairs[i].Caption, requirements, cPairs[i].Bonus,
+                            range(cPairs[i].BonusMember), cPairs[i].Requirement, range(cPairs[i].RequirementMember));
+    const auto bonuses = [] { return perkeditmode != 2; };
+    FPerk.Fields.Id(Edit14, &perk::addcard, "card", cCardKind, range("addcard"))
+        .When(bonuses)
+        .Id(Edit12, &perk::recperk, "perk", cPerkKind, range("recperk"))
+        .When(requirements)
+        .Number(Edit13, &perk::recrace, "species", range("recrace"))
+        .When(requirements);
+    FPerk.Read({});
+    FPerk.OnDrop = [this](const perk& stored) {
+        editperk = stored;
+        FSwitched.reset();
+    };
 
     ListBox1->OnClick = [this](TObject* Sender) { ListBox1Click(Sender); };
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
@@ -109,20 +120,23 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
         int32_t id = FShownId;
         return (id >= 0 || EditorCommand([this, &id] { id = PerkId(); })) && SavePerkAs(id);
     };
-    FBoxes = &FWork.AddPart(save);
-    FBoxes->Watch({Edit2, ComboBox1, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13, Edit14});
-    FWork.AddPart([this] { return FTakenEdits; }, save, [this] { FTakenEdits = false; });
+    FWork.AddPart(FPerk, save);
+    // The other mode's changes, held since the switch.
+    FWork.AddPart([this] { return FSwitched && !(*FSwitched == FPerk.Stored()); }, save,
+                  [this] { FSwitched.reset(); });
     FWork.Register(this, [this] {
-        const std::string name = Edit2->Text().empty() ? std::string() : " \"" + Edit2->Text() + "\"";
+        const std::string name = Edit2->Text().empty() ? std::string() : " \"" + CutText(Edit2->Text(), 40) + "\"";
         return FShownId < 0 ? "The perk" + name : "Perk " + IntToStr(FShownId) + name;
     });
 }
 
 int32_t TForm11::PerkId() { return BoxNumber(*Edit1, "id", 0, 100); }
 
-const TFieldBindings<perk>& TForm11::ModeBindings() const
+perk TForm11::ShownPerk() const
 {
-    return perkeditmode == 2 ? FRequirements : FBonuses;
+    perk shown = FSwitched.value_or(FPerk.Stored());
+    FPerk.Fields.Take(shown);
+    return shown;
 }
 
 void TForm11::FormShow(TObject*)
@@ -138,8 +152,9 @@ void TForm11::FormShow(TObject*)
     effects.EndUpdate();
     ComboBox1->SetItemIndex(0);
     FillList();
-    // The boxes show anew what they held; closing asked about their changes.
-    FWork.Keep();
+    // The boxes show anew what was stored; closing asked about their changes.
+    FSwitched.reset();
+    FPerk.Read(FPerk.Stored());
 }
 
 void TForm11::FillList()
@@ -151,7 +166,7 @@ void TForm11::FillList()
     lines.EndUpdate();
 }
 
-void TForm11::ShowPerkData() { ModeBindings().Show(editperk); }
+void TForm11::ShowPerkData() { FPerk.Fields.Show(editperk); }
 
 void TForm11::Button1Click(TObject*)
 {
@@ -161,24 +176,28 @@ void TForm11::Button1Click(TObject*)
 bool TForm11::SavePerkAs(int32_t id)
 {
     return EditorCommand([this, id] {
-        ModeBindings().Take(editperk);
-        perk saved = editperk;
+        perk saved = ShownPerk();
+        const std::string file = PerkFile(id);
+        if (id != FShownId && DataFileExists(GamePath(file)) &&
+            !MaySaveOver("Perk " + IntToStr(id) + " \"" + CutText(perks[id].name, 40) + "\""))
+            return;
         saved.enabled = true;
         saved.id = id;
+        editperk = saved;
         std::swap(perks[id], saved);
         try {
-            SavePerk(id, GamePath(PerkFile(id)));
+            SavePerk(id, GamePath(file));
         } catch (...) {
             std::swap(perks[id], saved);
             throw;
         }
         // The game's table shows the perk as the game reads it: in its language's name.
         perks[id] = CataloguePerk(id);
-        ShowPerkData();
+        FSwitched.reset();
+        FPerk.Read(editperk);
         FillList();
         FShownId = id;
-        FWork.Keep();
-        ConfirmSaved({PerkFile(id)});
+        ConfirmSaved({file});
     });
 }
 
@@ -192,9 +211,9 @@ void TForm11::Button2Click(TObject*)
     EditorCommand([this] {
         const int32_t id = PerkId();
         editperk = LoadPerk(id, GamePath(PerkFile(id)));
-        ShowPerkData();
+        FSwitched.reset();
+        FPerk.Read(editperk);
         FShownId = id;
-        FWork.Keep();
     });
 }
 
@@ -207,12 +226,11 @@ void TForm11::SwitchMode(int32_t mode)
     EditorCommand([this, mode] {
         // The boxes are shared: what they hold goes into the perk before the other mode's fields replace it, and
         // their changes with it.
-        ModeBindings().Take(editperk);
-        FTakenEdits = FTakenEdits || FBoxes->Changed();
+        FSwitched = ShownPerk();
+        editperk = *FSwitched;
         perkeditmode = mode;
         ShowMode();
         ShowPerkData();
-        FBoxes->Keep();
     });
 }
 
@@ -247,5 +265,5 @@ void TForm11::ShowMode()
 void TForm11::Timer1Timer(TObject*)
 {
     ShowMode();
-    ModeBindings().Copy(editperk);
+    FPerk.Fields.Copy(editperk);
 }

@@ -10,6 +10,7 @@
 #include "UGH_tables.h"
 
 #include <cstdint>
+#include <optional>
 
 // The perk being edited, and what the eight boxes show: 1 the bonuses, 2 the requirements (1 on every showing).
 extern perk editperk;
@@ -70,18 +71,20 @@ private:
     // The mode's button bold, the other italic; "card" in mode 1, "perk" and "species" with their note in mode 2
     // (the two modes' boxes share a place).
     void ShowMode();
-    const TFieldBindings<perk>& ModeBindings() const;
     void SwitchMode(int32_t mode);
-    // save of the perk as id: false when a box or the file refused it (a message said why).
+    // save of the perk as id: false when a box or the file refused it, or the user would not replace another perk
+    // (a message said why).
     bool SavePerkAs(int32_t id);
+    // The perk as shown: the mode's boxes over what the other mode's boxes held when the mode was switched.
+    perk ShownPerk() const;
 
-    TFieldBindings<perk> FBonuses, FRequirements;
-    // The perk the boxes show (-1 before the first load). Its unsaved work: the boxes' changes, and those taken
-    // into editperk by a switch of the mode.
+    // The perk as read and as shown; the eight shared boxes show the bonuses or the requirements by the mode.
+    TEditorRecord<perk> FPerk;
+    // The perk as the boxes held it when the mode was last switched: the other mode's changes are in it.
+    std::optional<perk> FSwitched;
+    // The perk the boxes show (-1 before the first load).
     int32_t FShownId = -1;
     TEditorWork FWork;
-    TShownValues* FBoxes = nullptr;
-    bool FTakenEdits = false;
 };
 
 extern TForm11* Form11;

@@ -6,6 +6,7 @@
 #include "StringLists.h"
 #include "TextEncoding.h"
 #include "UGH_data.h"
+#include "UGH_unsavedwork.h"
 
 #include "FileUtils.h"
 
@@ -37,7 +38,7 @@ TModalResult ShowEditorBox(TMsgDlgType kind, const std::string& text, TMsgDlgBut
     TMessageBoxRequest request;
     request.Kind = kind;
     request.Caption = Application ? Application->Title() : std::string();
-    request.Text = text;
+    request.Text = FitMessageText(text);
     request.Buttons = buttons;
     request.Default = answer;
     return ShowMessageBox(request);
@@ -62,6 +63,11 @@ void EditorNote(const std::string& text, TMsgDlgType kind) { ShowEditorBox(kind,
 TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons, TModalResult answerWithoutUser)
 {
     return ShowEditorBox(mtConfirmation, question, buttons, answerWithoutUser);
+}
+
+bool MaySaveOver(const std::string& what)
+{
+    return EditorAsk(what + " exists already: replace it with what the editor shows?", mbsYesNo, mrNo) == mrYes;
 }
 
 std::string ShownDataPath(const std::string& fileName)
@@ -101,16 +107,15 @@ std::string RangeAccepts(TBoxRange range)
     return "a whole number from " + IntToStr(range.Lo) + " to " + IntToStr(range.Hi);
 }
 
-// The text's whole number into value when it lies in the range.
-bool InRange(const std::string& text, TBoxRange range, int32_t& value)
+} // namespace
+
+bool TextNumber(const std::string& text, TBoxRange range, int32_t& value)
 {
     int32_t read = 0;
     if (!TryStrToInt(text, read) || read < range.Lo || read > range.Hi) return false;
     value = read;
     return true;
 }
-
-} // namespace
 
 TBoxRange FileRange(TNumberFile file, std::string_view member)
 {
@@ -121,7 +126,7 @@ TBoxRange FileRange(TNumberFile file, std::string_view member)
 int32_t BoxNumber(TEdit& box, const std::string& name, TBoxRange range)
 {
     int32_t value = 0;
-    if (!InRange(box.Text(), range, value)) RefuseBox(box, name, RangeAccepts(range));
+    if (!TextNumber(box.Text(), range, value)) RefuseBox(box, name, RangeAccepts(range));
     return value;
 }
 
@@ -301,7 +306,7 @@ int32_t LongestLineLength(const TStrings& lines)
 
 bool TakeBoxNumber(TEdit& box, int32_t& value, TBoxRange range)
 {
-    if (InRange(box.Text(), range, value)) return true;
+    if (TextNumber(box.Text(), range, value)) return true;
     if (!box.Invalid()) box.SetInvalid(RangeAccepts(range));
     return false;
 }
@@ -309,4 +314,61 @@ bool TakeBoxNumber(TEdit& box, int32_t& value, TBoxRange range)
 void ShowItemIndex(TComboBox& box, int32_t value)
 {
     box.SetItemIndex(value >= 0 && value < box.Items()->Count() ? value : -1);
+}
+
+std::vector<std::string> MemoLines(const TMemo& memo)
+{
+    std::vector<std::string> lines;
+    const TStrings& shown = *memo.Lines();
+    lines.reserve(static_cast<std::size_t>(shown.Count()));
+    for (int line = 0; line < shown.Count(); ++line) lines.push_back(shown.Get(line));
+    return lines;
+}
+
+namespace {
+
+std::string NumberedFile(const char* folder, int32_t id, const char* ext)
+{
+    return std::string(folder) + IntToStr(id) + ext;
+}
+
+// The first id from 0 without a file of the kind: the game reads the records before it.
+int32_t FirstMissingRecord(const TRecordKind& kind)
+{
+    int32_t id = 0;
+    while (id <= 1000 && DataFileExists(GamePath(kind.File(id)))) ++id;
+    return id;
+}
+
+} // namespace
+
+const TRecordKind cCardKind{"card", [](int32_t id) { return NumberedFile("\\cards\\", id, ".crd"); }, true};
+const TRecordKind cItemKind{"item", [](int32_t id) { return NumberedFile("\\items\\", id, ".lot"); }, false};
+const TRecordKind cPerkKind{"perk", [](int32_t id) { return NumberedFile("\\perks\\p_", id, ".prk"); }, false};
+const TRecordKind cMonsterKind{"monster", [](int32_t id) { return NumberedFile("\\monsters\\", id, ".mon"); },
+                               true};
+
+bool GameReadsRecord(const TRecordKind& kind, int32_t id)
+{
+    if (id < 0) return false;
+    TDataFolderPass pass;
+    return kind.InARow ? id < FirstMissingRecord(kind) : DataFileExists(GamePath(kind.File(id)));
+}
+
+void CheckSavedId(const TRecordKind& kind, int32_t id, TEdit& box, const std::string& name)
+{
+    if (!kind.InARow) return;
+    TDataFolderPass pass;
+    const int32_t next = FirstMissingRecord(kind);
+    if (id <= next) return;
+    RefuseBox(box, name,
+              std::string("an id the game reads: it reads ") + kind.Name + "s from 0 up to the first missing one, so " +
+                  IntToStr(next) + " is the next new " + kind.Name);
+}
+
+void RefuseMissingRecord(TEdit& box, const std::string& name, const TRecordKind& kind, int32_t id)
+{
+    RefuseBox(box, name,
+              std::string("the id of a ") + kind.Name + " the game reads, or -1 for none: there is no " + kind.Name +
+                  " " + IntToStr(id));
 }

@@ -1,22 +1,37 @@
 // What the content editors share: commands that end with a message when a box is refused or a data file cannot be
 // read or written, boxes read as numbers within their table or as plain file-name parts, memos moved to and from
-// data files, and the bindings between a working record's fields and the controls that show them.
+// data files, and the one table per record that binds its fields to the controls that show them.
+//
+// How an editor declares its table: a TFieldBindings<R> of its record type R (TEditorRecord<R>::Fields, in
+// UGH_editwork.h) lists, once, every control of the window that shows a field of the record, with the field, the
+// caption a refusal names and what the control takes:
+//     record.Fields.Name(NameBox, &card::name, "Name", 20)
+//         .Number(CostBox, &card::mc, "mc", FileRange(TNumberFile::Card, "mc"))
+//         .Id(ConsumesBox, &card::consumes, "consumes", cItemKind)   // -1 or an item the game reads
+//         .Index(ElementList, &card::element).Check(AoeBox, &card::AOE)
+//         .Key(IdBox, LoadButton, "card id", TBoxRange{0, 1000})       // names the record, is no field of it
+//         .Setting(LanguageBox);                                       // sets how it is shown or written
+// Showing, the "changed?" test, the save's check and the drop all come from it: Show, Differs, Take, Copy.
+// Controls(), with every other table of the window (BoundControls in UGH_editwork.h), accounts for each control of
+// the window, which the editors' tests walk.
 #pragma once
 
 #include "Dialogs.h"
 #include "StdCtrls.h"
+#include "StringLists.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 class TForm;
-class TStrings;
 class TTimer;
 
 // A control of the form owner on parent, at (x, y) with size w x h.
@@ -52,6 +67,9 @@ void EditorNote(const std::string& text, TMsgDlgType kind = mtInformation);
 // when there is no user to answer.
 TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons = mbsYesNo,
                        TModalResult answerWithoutUser = mrNo);
+// Before a save writes over a record other than the one shown (saved under another id): true when the user says
+// Yes to "<what> exists already: replace it?"; false on No and without a user.
+bool MaySaveOver(const std::string& what);
 // A file as the editors' messages name it: by its path in the data folder with "/" (a data path the editors use,
 // "\cards\5.crd", or a full file name within the data folder show as "cards/5.crd"), a file elsewhere by its
 // full name.
@@ -146,121 +164,339 @@ void WriteAllOrNone(const std::vector<std::pair<std::string, std::function<void(
 // The length in characters of the longest line: the description gauges.
 int32_t LongestLineLength(const TStrings& lines);
 
+// The whole numbers of the box's text into value when they lie in the range; false otherwise.
+bool TextNumber(const std::string& text, TBoxRange range, int32_t& value);
 // The box's whole number within range into value; false, with the box marked with what it takes and value
 // unchanged, when it holds none.
 bool TakeBoxNumber(TEdit& box, int32_t& value, TBoxRange range = {});
 // Selects item value of the list, or none when there is no such item.
 void ShowItemIndex(TComboBox& box, int32_t value);
 
-// The fields of a working record R and the controls that show them, in one order. Show fills the controls. Copy,
-// the editors' timers, takes them back in that order and stops at the first box whose text is no whole number in
-// its range, which it marks. Take, before a record is written, takes every control or none: the first box that
-// holds no number in its range is marked, and EEditorInput names it and what it takes, the record unchanged.
+// A kind of record that an id names: its name in messages, its data file, and whether the game reads its ids in a
+// row from 0 up to the first without a file (cards, monsters) or any id that has a file (items, perks).
+struct TRecordKind {
+    const char* Name;
+    std::string (*File)(int32_t id);
+    bool InARow;
+};
+extern const TRecordKind cCardKind, cItemKind, cPerkKind, cMonsterKind;
+// Whether the game reads a record of the kind with the id.
+bool GameReadsRecord(const TRecordKind& kind, int32_t id);
+// Before a record is saved as id: EEditorInput names the box when the game would not read a record of that id
+// (beyond the next of a kind read in a row), with the ids it reads.
+void CheckSavedId(const TRecordKind& kind, int32_t id, TEdit& box, const std::string& name);
+
+// What a control of a table is to its record: a field of it; the key that names the record (an id box, the list of
+// records); or a setting of how the record is shown or written (a language, a mode).
+enum class TBoundRole { Field, Key, Setting };
+// A control of an editor's table, as the checks and the editors' tests see it.
+struct TBoundControl {
+    TWinControl* Control = nullptr;
+    TBoundRole Role = TBoundRole::Field;
+    std::string Caption;
+    // A box of whole numbers (a number, an id, a key) takes Range; an id names a record of Kind, or -1 for none.
+    bool Whole = false;
+    TBoxRange Range;
+    const TRecordKind* Kind = nullptr;
+    // A box of real numbers takes Reals.
+    std::optional<TRealRange> Reals;
+    // A key: the control whose click shows the record the key names (its load button; a list, itself).
+    TWinControl* Load = nullptr;
+};
+
+// The lines of a memo as a record's field.
+using TLines = std::vector<std::string>;
+std::vector<std::string> MemoLines(const TMemo& memo);
+
+// The ticks of a list as a table of flags (the spellbook): line i names entry Low() + i, ticked as the flag.
+template <class Flags>
+void ShowTicks(TCheckListBox& list, const Flags& flags, const std::function<std::string(int32_t)>& name)
+{
+    TStrings& lines = *list.Items();
+    lines.BeginUpdate();
+    lines.Clear();
+    for (int32_t i = flags.Low(); i <= flags.High(); ++i) lines.Add(name(i));
+    for (int32_t i = flags.Low(); i <= flags.High(); ++i) list.SetChecked(i - flags.Low(), flags[i]);
+    lines.EndUpdate();
+}
+// The list's ticks into flags; a list shorter than the flags (not filled yet) leaves the rest.
+template <class Flags> void CopyTicks(const TCheckListBox& list, Flags& flags)
+{
+    const int32_t last = std::min<int32_t>(flags.High(), flags.Low() + list.Items()->Count() - 1);
+    for (int32_t i = flags.Low(); i <= last; ++i) flags[i] = list.Checked(i - flags.Low());
+}
+
+// The fields of a record R and the controls that show them, in one order: the one table of an editor's record
+// (see the head of this file). Show fills the controls. Differs tells whether they show another record. Copy, the
+// editors' timers, takes them back in that order and stops at the first box whose text is no value in its range,
+// which it marks. Take, before a record is written, takes every control or none: the first box that holds no
+// value it takes is marked, and EEditorInput names it and what it takes, the record unchanged.
 template <class R> class TFieldBindings {
 public:
-    TFieldBindings& Text(TEdit* box, std::string R::*field);
+    TFieldBindings& Text(TEdit* box, std::string R::*field, std::string name = {});
     // name: how a refusal names the box, its caption.
     TFieldBindings& Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range = {});
+    // A box that shows one of two fields, the second while second() holds (an editor's mode: a perk's bonuses or
+    // its requirements in the same boxes), each with its range.
+    TFieldBindings& Number(TEdit* box, std::string name, std::function<bool()> second, int32_t R::*first,
+                           TBoxRange firstRange, int32_t R::*other, TBoxRange otherRange);
+    // The id of a record of the kind the game reads, or -1 for none, within range.
+    TFieldBindings& Id(TEdit* box, int32_t R::*field, std::string name, const TRecordKind& kind, TBoxRange range);
+    TFieldBindings& Real(TEdit* box, double R::*field, std::string name, TRealRange range = {});
     // A name the game shows (BoxShownName); Copy takes whatever the box holds, Take refuses what the game cannot show.
     TFieldBindings& Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters = 0);
+    // The item index of the list (-1 for none); a value that is no item shows as none.
+    TFieldBindings& Index(TComboBox* box, int32_t R::*field, std::string name = {});
+    TFieldBindings& Check(TButtonControl* box, bool R::*field, std::string name = {});
+    TFieldBindings& Lines(TMemo* memo, TLines R::*field, std::string name = {});
+    // The list's ticks (line i: entry Low() + i of the flags, named by line).
+    template <class Flags, class Owner>
+    TFieldBindings& Ticks(TCheckListBox* list, Flags Owner::*field, std::string (*line)(int32_t),
+                          std::string name = {});
     // Two numbers of which the first may not exceed the second (a least and a most): Take refuses the record when
     // it does, marking the first box, "<low name>: a whole number no greater than <high name> (<high>)".
     TFieldBindings& Order(TEdit* lowBox, int32_t R::*low, std::string lowName, int32_t R::*high,
                           std::string highName);
-    // The item index of the list (-1 for none); a value that is no item shows as none.
-    TFieldBindings& Index(TComboBox* box, int32_t R::*field);
-    TFieldBindings& Check(TCheckBox* box, bool R::*field);
+    // The control bound last shows its field only while shows() holds (a box of one mode of the editor's).
+    TFieldBindings& When(std::function<bool()> shows)
+    {
+        FBindings.back().shows = std::move(shows);
+        return *this;
+    }
+    // What Take asks of the record as a whole once every control is in it; rule raises EEditorInput.
+    TFieldBindings& Rule(std::function<void(const R&)> rule);
+    // A control that names the record (load: what shows the record it names) or sets how it is shown: in the
+    // table, no field of the record.
+    TFieldBindings& Key(TWinControl* control, TWinControl* load, std::string name = {},
+                        std::optional<TBoxRange> range = {});
+    TFieldBindings& Setting(TWinControl* control, std::string name = {});
 
     void Show(const R& record) const
     {
-        for (const TBinding& b : FBindings) b.show(record);
+        for (const TBinding& b : FBindings)
+            if (b.show) b.show(record);
+    }
+    // Whether a control shows another value than the record's: a box whose text is no value differs. A control
+    // of another mode (When) shows no value here, nor does Copy or Take take it.
+    bool Differs(const R& record) const
+    {
+        for (const TBinding& b : FBindings)
+            if (b.differs && Shown(b) && b.differs(record)) return true;
+        return false;
     }
     // False when a box stopped the copy.
     bool Copy(R& record) const
     {
         for (const TBinding& b : FBindings)
-            if (!b.copy(record, false)) return false;
+            if (b.copy && Shown(b) && !b.copy(record, false)) return false;
         return true;
     }
     void Take(R& record) const
     {
         R taken = record;
-        for (const TBinding& b : FBindings) b.copy(taken, true);
+        for (const TBinding& b : FBindings)
+            if (b.copy && Shown(b)) b.copy(taken, true);
         for (const auto& rule : FRules) rule(taken);
         record = std::move(taken);
+    }
+    std::vector<TBoundControl> Controls() const
+    {
+        std::vector<TBoundControl> controls;
+        for (const TBinding& b : FBindings) controls.push_back(b.info);
+        return controls;
     }
 
 private:
     struct TBinding {
+        TBoundControl info;
         std::function<void(const R&)> show;
         // The control into the record; false when it refuses its text. Strict, it raises EEditorInput instead.
         std::function<bool(R&, bool strict)> copy;
+        std::function<bool(const R&)> differs;
+        // Whether the control shows its field now (its editor's mode); always when empty.
+        std::function<bool()> shows;
     };
+    static bool Shown(const TBinding& b) { return !b.shows || b.shows(); }
+    TFieldBindings& Add(TBoundControl info, std::function<void(const R&)> show,
+                        std::function<bool(R&, bool strict)> copy, std::function<bool(const R&)> differs)
+    {
+        FBindings.push_back({std::move(info), std::move(show), std::move(copy), std::move(differs), {}});
+        return *this;
+    }
     std::vector<TBinding> FBindings;
-    // What Take asks of the record as a whole once every box is in it; each raises EEditorInput.
     std::vector<std::function<void(const R&)>> FRules;
 };
 
-template <class R> TFieldBindings<R>& TFieldBindings<R>::Text(TEdit* box, std::string R::*field)
+template <class R> TFieldBindings<R>& TFieldBindings<R>::Text(TEdit* box, std::string R::*field, std::string name)
 {
-    FBindings.push_back({[box, field](const R& r) { box->SetText(r.*field); },
-                         [box, field](R& r, bool) {
-                             r.*field = box->Text();
-                             return true;
-                         }});
-    return *this;
+    return Add({box, TBoundRole::Field, std::move(name)}, [box, field](const R& r) { box->SetText(r.*field); },
+               [box, field](R& r, bool) {
+                   r.*field = box->Text();
+                   return true;
+               },
+               [box, field](const R& r) { return box->Text() != r.*field; });
 }
 
 template <class R>
 TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range)
 {
-    FBindings.push_back({[box, field](const R& r) { box->SetText(IntToStr(r.*field)); },
-                         [box, field, name = std::move(name), range](R& r, bool strict) {
-                             if (!strict) return TakeBoxNumber(*box, r.*field, range);
-                             r.*field = BoxNumber(*box, name, range);
-                             return true;
-                         }});
+    return Number(box, std::move(name), {}, field, range, field, range);
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, std::string name, std::function<bool()> second,
+                                             int32_t R::*first, TBoxRange firstRange, int32_t R::*other,
+                                             TBoxRange otherRange)
+{
+    const auto field = [=] { return second && second() ? other : first; };
+    const auto range = [=] { return second && second() ? otherRange : firstRange; };
+    TBoundControl info{box, TBoundRole::Field, name, true, firstRange};
+    return Add(std::move(info), [box, field](const R& r) { box->SetText(IntToStr(r.*field())); },
+               [box, field, name, range](R& r, bool strict) {
+                   if (!strict) return TakeBoxNumber(*box, r.*field(), range());
+                   r.*field() = BoxNumber(*box, name, range());
+                   return true;
+               },
+               [box, field](const R& r) {
+                   int32_t value = 0;
+                   return !TextNumber(box->Text(), {}, value) || value != r.*field();
+               });
+}
+
+// "<name>: the id of a <kind> the game reads, or -1 for none: there is no <kind> <id>"
+[[noreturn]] void RefuseMissingRecord(TEdit& box, const std::string& name, const TRecordKind& kind, int32_t id);
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Id(TEdit* box, int32_t R::*field, std::string name, const TRecordKind& kind,
+                                         TBoxRange range)
+{
+    Number(box, field, name, range);
+    TBinding& b = FBindings.back();
+    b.info.Kind = &kind;
+    b.copy = [box, field, name, range, &kind](R& r, bool strict) {
+        if (!strict) return TakeBoxNumber(*box, r.*field, range);
+        const int32_t id = BoxNumber(*box, name, range);
+        if (id != -1 && !GameReadsRecord(kind, id)) RefuseMissingRecord(*box, name, kind, id);
+        r.*field = id;
+        return true;
+    };
     return *this;
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Real(TEdit* box, double R::*field, std::string name, TRealRange range)
+{
+    TBoundControl info{box, TBoundRole::Field, name};
+    info.Reals = range;
+    return Add(std::move(info), [box, field](const R& r) { box->SetText(FloatToStr(r.*field)); },
+               [box, field, name, range](R& r, bool strict) {
+                   if (strict) {
+                       r.*field = BoxReal(*box, name, range);
+                       return true;
+                   }
+                   double value = 0;
+                   if (!TryStrToFloat(box->Text(), value) || !(value >= range.Lo && value <= range.Hi)) return false;
+                   r.*field = value;
+                   return true;
+               },
+               [box, field](const R& r) {
+                   double value = 0;
+                   return !TryStrToFloat(box->Text(), value) || value != r.*field;
+               });
 }
 
 template <class R>
 TFieldBindings<R>& TFieldBindings<R>::Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters)
 {
-    FBindings.push_back({[box, field](const R& r) { box->SetText(r.*field); },
-                         [box, field, name = std::move(name), mostCharacters](R& r, bool strict) {
-                             r.*field = strict ? BoxShownName(*box, name, mostCharacters) : box->Text();
-                             return true;
-                         }});
-    return *this;
+    return Add({box, TBoundRole::Field, name}, [box, field](const R& r) { box->SetText(r.*field); },
+               [box, field, name, mostCharacters](R& r, bool strict) {
+                   r.*field = strict ? BoxShownName(*box, name, mostCharacters) : box->Text();
+                   return true;
+               },
+               [box, field](const R& r) { return box->Text() != r.*field; });
 }
 
 template <class R>
 TFieldBindings<R>& TFieldBindings<R>::Order(TEdit* lowBox, int32_t R::*low, std::string lowName, int32_t R::*high,
                                             std::string highName)
 {
-    FRules.push_back([=](const R& r) {
+    return Rule([=](const R& r) {
         if (r.*low > r.*high)
             RefuseBox(*lowBox, lowName, "a whole number no greater than " + highName + " (" + IntToStr(r.*high) + ")");
     });
+}
+
+template <class R> TFieldBindings<R>& TFieldBindings<R>::Rule(std::function<void(const R&)> rule)
+{
+    FRules.push_back(std::move(rule));
     return *this;
 }
 
-template <class R> TFieldBindings<R>& TFieldBindings<R>::Index(TComboBox* box, int32_t R::*field)
+template <class R> TFieldBindings<R>& TFieldBindings<R>::Index(TComboBox* box, int32_t R::*field, std::string name)
 {
-    FBindings.push_back({[box, field](const R& r) { ShowItemIndex(*box, r.*field); },
-                         [box, field](R& r, bool) {
-                             r.*field = box->ItemIndex();
-                             return true;
-                         }});
-    return *this;
+    return Add({box, TBoundRole::Field, std::move(name)}, [box, field](const R& r) { ShowItemIndex(*box, r.*field); },
+               [box, field](R& r, bool) {
+                   // A list not filled yet shows no value: the record keeps its own.
+                   if (box->Items()->Count() > 0) r.*field = box->ItemIndex();
+                   return true;
+               },
+               [box, field](const R& r) {
+                   const bool shown = r.*field >= 0 && r.*field < box->Items()->Count();
+                   return box->Items()->Count() > 0 && box->ItemIndex() != (shown ? r.*field : -1);
+               });
 }
 
-template <class R> TFieldBindings<R>& TFieldBindings<R>::Check(TCheckBox* box, bool R::*field)
+template <class R> TFieldBindings<R>& TFieldBindings<R>::Check(TButtonControl* box, bool R::*field, std::string name)
 {
-    FBindings.push_back({[box, field](const R& r) { box->SetChecked(r.*field); },
-                         [box, field](R& r, bool) {
-                             r.*field = box->Checked();
-                             return true;
-                         }});
-    return *this;
+    return Add({box, TBoundRole::Field, std::move(name)}, [box, field](const R& r) { box->SetChecked(r.*field); },
+               [box, field](R& r, bool) {
+                   r.*field = box->Checked();
+                   return true;
+               },
+               [box, field](const R& r) { return box->Checked() != r.*field; });
+}
+
+template <class R> TFieldBindings<R>& TFieldBindings<R>::Lines(TMemo* memo, TLines R::*field, std::string name)
+{
+    return Add({memo, TBoundRole::Field, std::move(name)},
+               [memo, field](const R& r) { AssignLines(*memo->Lines(), r.*field); },
+               [memo, field](R& r, bool) {
+                   r.*field = MemoLines(*memo);
+                   return true;
+               },
+               [memo, field](const R& r) { return MemoLines(*memo) != r.*field; });
+}
+
+template <class R>
+template <class Flags, class Owner>
+TFieldBindings<R>& TFieldBindings<R>::Ticks(TCheckListBox* list, Flags Owner::*ownField, std::string (*line)(int32_t),
+                                            std::string name)
+{
+    // The flags of a record that extends the one that holds them (a character with its override name).
+    Flags R::*field = ownField;
+    return Add({list, TBoundRole::Field, std::move(name)},
+               [list, field, line](const R& r) { ShowTicks(*list, r.*field, line); },
+               [list, field](R& r, bool) {
+                   CopyTicks(*list, r.*field);
+                   return true;
+               },
+               [list, field](const R& r) {
+                   Flags shown = r.*field;
+                   CopyTicks(*list, shown);
+                   return !(shown == r.*field);
+               });
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Key(TWinControl* control, TWinControl* load, std::string name,
+                                          std::optional<TBoxRange> range)
+{
+    TBoundControl info{control, TBoundRole::Key, std::move(name), range.has_value(), range.value_or(TBoxRange{}),
+                       nullptr, {}, load};
+    return Add(std::move(info), {}, {}, {});
+}
+
+template <class R> TFieldBindings<R>& TFieldBindings<R>::Setting(TWinControl* control, std::string name)
+{
+    return Add({control, TBoundRole::Setting, std::move(name)}, {}, {}, {});
 }

@@ -54,6 +54,10 @@ TButton* MakeButton(TForm3* form, const char* caption, int32_t x, int32_t y, int
 
 std::string CardFile(int32_t id) { return "\\cards\\" + IntToStr(id) + ".crd"; }
 std::string ScriptFile(int32_t id) { return "\\cards\\" + IntToStr(id) + "_script.txt"; }
+std::string OverrideFile(const std::string& language, int32_t id)
+{
+    return "\\text\\" + language + "\\overrides\\spells\\" + IntToStr(id) + ".txt";
+}
 
 // The card list and the "All" command stop at the card table's end, even with files beyond it.
 constexpr int32_t cLastCard = 1000;
@@ -136,9 +140,12 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
     cardtitlefont = FontDialog1->Font();
     cardtextfont = FontDialog2->Font();
 
-    // The numbers take the ranges the game reads in card files.
+    // The card's table: the numbers take the ranges the game reads in card files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Card, member); };
-    FBindings.Name(LabeledEdit9, &card::name, "Name", cCardNameLength)
+    FCard.Fields.Key(Edit1, Button1, "card id", TBoxRange{0, cLastCard})
+        .Key(ComboBox2, ComboBox2)
+        .Setting(Edit2, "loc")
+        .Name(LabeledEdit9, &card::name, "Name", cCardNameLength)
         .Number(LabeledEdit1, &card::mc, "mc", range("mc"))
         .Number(LabeledEdit2, &card::hpc, "hpc", range("hpc"))
         .Number(LabeledEdit3, &card::dmgph, "dmg max", range("dmgph"))
@@ -146,19 +153,26 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
         .Number(LabeledEdit5, &card::addhp, "addhp", range("addhp"))
         .Number(LabeledEdit6, &card::addmp, "addmp", range("addmp"))
         .Number(LabeledEdit7, &card::addeffect, "add effect", range("addeffect"))
+        // The effect names choose the "add effect" number; they show no field of their own.
+        .Setting(ComboBox3, "add effect")
         .Number(LabeledEdit8, &card::efflgth, "effect length", range("efflgth"))
-        .Index(ComboBox1, &card::govskill)
+        .Index(ComboBox1, &card::govskill, "governing skill")
         .Number(LabeledEdit10, &card::bont, "bonus vs", range("bont"))
         .Number(LabeledEdit11, &card::bonam, "bonus amount (%)", range("bonam"))
         .Number(LabeledEdit12, &card::effstrgth, "effect strgth", range("effstrgth"))
-        .Index(ComboBox4, &card::effdir)
-        .Number(Edit3, &card::consumes, "consumes", range("consumes"))
+        .Index(ComboBox4, &card::effdir, "direction")
+        .Id(Edit3, &card::consumes, "consumes", cItemKind, range("consumes"))
         .Number(Edit4, &card::mindam, "dmg min", range("mindam"))
-        .Index(ComboBox5, &card::element)
-        .Text(Edit5, &card::sound)
-        .Check(CheckBox3, &card::AOE)
+        .Index(ComboBox5, &card::element, "element")
+        .Text(Edit5, &card::sound, "sound")
+        .Check(CheckBox1, &card::accum, "accum. effect")
+        .Check(CheckBox2, &card::monly, "monster only")
+        .Check(CheckBox3, &card::AOE, "AOE")
         .Order(Edit4, &card::mindam, "dmg min", &card::dmgph, "dmg max");
-    FChecks.Check(CheckBox1, &card::accum).Check(CheckBox2, &card::monly);
+    FCard.Read(cardwork);
+    // The preview's card is the one shown: dropped changes leave it too.
+    FCard.OnDrop = [](const card& stored) { cardwork = stored; };
+    FScript.Fields.Lines(Memo1, &TScript::Lines, "script");
 
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
     Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
@@ -184,14 +198,11 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
         int32_t id = FShownId;
         return (id >= 0 || EditorCommand([this, &id] { id = CardId(); })) && (this->*save)(id);
     };
-    FCardPart = &FWork.AddPart([savedTo] { return savedTo(&TForm3::SaveCardAs); });
-    FCardPart->Watch({LabeledEdit9, LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5,
-                      LabeledEdit6, LabeledEdit7, LabeledEdit8, ComboBox1, LabeledEdit10, LabeledEdit11,
-                      LabeledEdit12, ComboBox4, Edit3, Edit4, ComboBox5, Edit5, CheckBox1, CheckBox2, CheckBox3});
-    FScriptPart = &FWork.AddPart([savedTo] { return savedTo(&TForm3::SaveScriptAs); });
-    FScriptPart->Watch({Memo1});
+    FWork.AddPart(FCard, [savedTo] { return savedTo(&TForm3::SaveCardAs); });
+    FWork.AddPart(FScript, [savedTo] { return savedTo(&TForm3::SaveScriptAs); });
     FWork.Register(this, [this] {
-        const std::string name = LabeledEdit9->Text().empty() ? std::string() : " \"" + LabeledEdit9->Text() + "\"";
+        const std::string name =
+            LabeledEdit9->Text().empty() ? std::string() : " \"" + CutText(LabeledEdit9->Text(), 40) + "\"";
         return FShownId < 0 ? "The card" + name : "Card " + IntToStr(FShownId) + name;
     });
 }
@@ -232,14 +243,16 @@ int32_t TForm3::CardId() { return BoxNumber(*Edit1, "card id", 0, cLastCard); }
 void TForm3::LoadCardOfBox()
 {
     const int32_t id = CardId();
-    cardwork = LoadCard(GamePath(CardFile(id)), cardeditlng);
-    FBindings.Show(cardwork);
-    FChecks.Show(cardwork);
+    const std::string file = GamePath(CardFile(id));
+    cardwork = LoadCard(file, cardeditlng);
+    // Without a language no override is read: the file's own name.
+    FBaseName = LoadCard(file, "").name;
+    FOverride = OverrideName(GamePath(OverrideFile(cardeditlng, id))).has_value();
     const std::string script = ScriptFile(id);
-    AssignLines(*Memo1->Lines(),
-                DataFileExists(GamePath(script)) ? ReadDataLines(script, cardeditlng) : std::vector<std::string>{});
+    TScript lines{DataFileExists(GamePath(script)) ? ReadDataLines(script, cardeditlng) : TLines{}};
+    FCard.Read(cardwork);
+    FScript.Read(std::move(lines));
     FShownId = id;
-    FWork.Keep();
 }
 
 bool TForm3::MayReplaceCard()
@@ -296,16 +309,33 @@ void TForm3::Button2Click(TObject*)
 bool TForm3::SaveCardAs(int32_t id)
 {
     return EditorCommand([this, id] {
-        FBindings.Take(cardwork);
-        const std::string file = GamePath(CardFile(id));
-        SaveCard(cardwork, file);
+        const card shown = FCard.Shown();
+        CheckSavedId(cCardKind, id, *Edit1, "card id");
+        const std::string file = CardFile(id);
+        if (id != FShownId && DataFileExists(GamePath(file)) &&
+            !MaySaveOver("Card " + IntToStr(id) + " \"" + CutText(cards[id].name, 40) + "\""))
+            return;
+        // A name read from the language's override goes back there; the file keeps its own name.
+        std::vector<std::string> saved{file};
+        card written = shown;
+        std::vector<std::pair<std::string, std::function<void()>>> writes{
+            {file, [&] { SaveCard(written, GamePath(file)); }}};
+        if (FOverride) {
+            written.name = FBaseName;
+            if (shown.name != FCard.Stored().name || id != FShownId) {
+                saved.push_back(OverrideFile(PlainNameOf(cardeditlng, "loc"), id));
+                writes.emplace_back(saved[1], [&] { SaveDataLine(shown.name, saved[1]); });
+            }
+        }
+        WriteAllOrNone(writes);
+        cardwork = shown;
         // The game's table and the card list show the card as the game reads it.
-        cards[id] = LoadCard(file, lng);
+        cards[id] = LoadCard(GamePath(file), lng);
         ShowInGame(id);
         ShowCardList();
         FShownId = id;
-        FCardPart->Keep();
-        ConfirmSaved({CardFile(id)});
+        FCard.Saved(shown);
+        ConfirmSaved(saved);
     });
 }
 
@@ -331,7 +361,7 @@ void TForm3::ShowInGame(int32_t id)
 void TForm3::Button3Click(TObject*)
 {
     EditorCommand([this] {
-        FBindings.Take(cardwork);
+        cardwork = FCard.Shown();
         MakeCardOfBox(false);
     });
 }
@@ -339,7 +369,7 @@ void TForm3::Button3Click(TObject*)
 void TForm3::Button4Click(TObject*)
 {
     EditorCommand([this] {
-        FBindings.Take(cardwork);
+        cardwork = FCard.Shown();
         MakeCardOfBox(true);
         std::vector<std::string> pictures;
         for (int32_t pass : {0, 1, 2}) pictures.push_back(CardPngPath(cardeditlng, FDrawnId, pass));
@@ -384,8 +414,7 @@ void TForm3::Button9Click(TObject*)
 void TForm3::Button10Click(TObject*)
 {
     EditorCommand([this] {
-        const std::string file =
-            "\\text\\" + PlainNameOf(cardeditlng, "loc") + "\\overrides\\spells\\" + IntToStr(CardId()) + ".txt";
+        const std::string file = OverrideFile(PlainNameOf(cardeditlng, "loc"), CardId());
         SaveDataLine(BoxShownName(*LabeledEdit9, "Name", cCardNameLength), file);
         ConfirmSaved({file});
     });
@@ -400,8 +429,11 @@ bool TForm3::SaveScriptAs(int32_t id)
 {
     return EditorCommand([this, id] {
         const std::string file = ScriptFile(id);
+        const TScript shown = FScript.Shown();
+        if (id != FShownId && DataFileExists(GamePath(file)) && !MaySaveOver("The script of card " + IntToStr(id)))
+            return;
         SaveDataLines(*Memo1->Lines(), file);
-        FScriptPart->Keep();
+        FScript.Saved(shown);
         ConfirmSaved({file});
     });
 }
@@ -431,7 +463,7 @@ void TForm3::LabeledEdit7Change(TObject*)
 
 void TForm3::Timer1Timer(TObject*)
 {
-    FBindings.Copy(cardwork);
+    FCard.Fields.Copy(cardwork);
     if (FDrawnId < 0 || cardwork == FDrawn) return;
     // A box committed: the picture shows the card anew. What cannot be drawn now waits for "Make card image".
     try {

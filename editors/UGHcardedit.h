@@ -111,7 +111,8 @@ public:
 private:
     // The card id of Edit1 (0..1000), or the box is marked and named.
     int32_t CardId();
-    // save and save script of card id: false when a box or the file refused it (a message said why).
+    // save and save script of card id: false when a box or the file refused it, or the user would not replace
+    // another card (a message said why).
     bool SaveCardAs(int32_t id);
     bool SaveScriptAs(int32_t id);
     // Before another card replaces the one shown: true when it may (asked about its changes not saved); otherwise
@@ -128,16 +129,21 @@ private:
     // picture that cannot be drawn is named in a warning, the game's pictures as they were.
     void ShowInGame(int32_t id);
 
-    TFieldBindings<card> FBindings; // the timer's order
-    TFieldBindings<card> FChecks;   // the two boxes that write at once
+    // The card as read and as shown, and its script. The name box shows the card's name in cardeditlng: its
+    // override there when it has one (FOverride), else the file's own name (FBaseName), which a save keeps.
+    struct TScript {
+        TLines Lines;
+    };
+    TEditorRecord<card> FCard;
+    TEditorRecord<TScript> FScript;
+    std::string FBaseName;
+    bool FOverride = false;
     // The card the picture shows and its id; -1 until a card is drawn.
     card FDrawn;
     int32_t FDrawnId = -1;
-    // The card the boxes show (-1 before the first load). The boxes and the script memo are its unsaved work.
+    // The card the boxes show (-1 before the first load).
     int32_t FShownId = -1;
     TEditorWork FWork;
-    TShownValues* FCardPart = nullptr;
-    TShownValues* FScriptPart = nullptr;
 };
 
 extern TForm3* Form3;

@@ -45,33 +45,15 @@ const std::array<TAttributeBox, 8> cAttributes{{
     {&TForm4::LabeledEdit9, "armor", &character::armor, &character::bar},
 }};
 
-// A roaming monster's picture, in world units: up to five cells across and high.
-constexpr TBoxRange cWandererSize{0, 100};
+// A roaming monster's picture, in world units: up to five cells across and high; one of no width or height would
+// fight unseen.
+constexpr TBoxRange cWandererSize{1, 100};
 
 std::string MonsterFile(int32_t id) { return GamePath("\\monsters\\" + IntToStr(id) + ".mon"); }
 
 std::string OverrideFile(const std::string& locale, int32_t id)
 {
     return "\\text\\" + locale + "\\overrides\\monsters\\" + IntToStr(id) + ".txt";
-}
-
-// The list's lines and ticks anew: line i names entry i (or is its number) and is ticked as flags[i].
-template <class Flags>
-void ShowTicks(TCheckListBox& list, const Flags& flags, const std::function<std::string(int32_t)>& name)
-{
-    TStrings& lines = *list.Items();
-    lines.BeginUpdate();
-    lines.Clear();
-    for (int32_t i = flags.Low(); i <= flags.High(); ++i) lines.Add(name(i));
-    for (int32_t i = flags.Low(); i <= flags.High(); ++i) list.SetChecked(i - flags.Low(), flags[i]);
-    lines.EndUpdate();
-}
-
-// The list's ticks into flags; a list shorter than the flags (not filled yet) leaves the rest.
-template <class Flags> void CopyTicks(const TCheckListBox& list, Flags& flags)
-{
-    const int32_t last = std::min<int32_t>(flags.High(), flags.Low() + list.Items()->Count() - 1);
-    for (int32_t i = flags.Low(); i <= last; ++i) flags[i] = list.Checked(i - flags.Low());
 }
 
 // The lines of the spellbook and the perk list.
@@ -185,16 +167,7 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     // A slot chosen is loaded at once, silently: a list without a choice loads nothing.
     ComboBox2->OnChange = [this](TObject*) {
         const int32_t slot = ComboBox2->ItemIndex();
-        if (slot < wanderers.Low() || slot > wanderers.High() || slot == FShownWanderer) return;
-        if (!FWandererWork.MayDrop()) {
-            ComboBox2->SetItemIndex(FShownWanderer);
-            return;
-        }
-        Timer1Timer(nullptr); // the character's boxes stay as they are
-        tempwanderer = wanderers[slot];
-        DisplayTempcharData();
-        FShownWanderer = slot;
-        FWandererWork.Keep();
+        if (slot >= wanderers.Low() && slot <= wanderers.High() && slot != FShownWanderer) Button8Click(nullptr);
     };
     Button8 = button(GroupBox2, "load", 74, 19, 50, &TForm4::Button8Click);
     Button9 = button(GroupBox2, "save", 128, 19, 50, &TForm4::Button9Click);
@@ -246,28 +219,40 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     VAVodadViewer1->SetEnabled(false); // no mouse input
     VAVodadViewer1->SetVisible(false); // until the window shows
 
-    // The timer's first block in its order; the ticks and "species" follow it in Timer1Timer.
-    // The numbers take the ranges the game reads in character files.
+    // The character's table in the timer's order. The numbers take the ranges the game reads in character files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Character, member); };
-    FCharacterBoxes.Name(LabeledEdit1, &character::name, "name");
+    FCharacter.Fields.Key(Edit1, Button1, "id", TBoxRange{monsters.Low(), monsters.High()})
+        .Key(ListBox1, ListBox1)
+        .Name(LabeledEdit1, &character::name, "name");
     for (const TAttributeBox& a : cAttributes)
-        FCharacterBoxes.Number(this->*a.Box, a.Effective, a.Caption, range(a.Caption));
-    FCharacterBoxes.Number(LabeledEdit10, &character::lvl, "level", range("lvl"))
-        .Check(CheckBox1, &character::boss)
-        .Index(ComboBox1, &character::sex)
-        .Index(ComboBox5, &character::element)
-        .Number(Edit4, &character::loot, "loot", range("loot"))
+        FCharacter.Fields.Number(this->*a.Box, a.Effective, a.Caption, range(a.Caption));
+    FCharacter.Fields.Number(LabeledEdit10, &character::lvl, "level", range("lvl"))
+        .Check(CheckBox1, &character::boss, "boss")
+        .Index(ComboBox1, &character::sex, "sex")
+        .Index(ComboBox5, &character::element, "element")
+        .Id(Edit4, &character::loot, "loot", cItemKind, range("loot"))
         .Number(Edit5, &character::lootchance, "chance", range("lootchance"))
         .Number(Edit6, &character::jrn, "journal", range("jrn"))
         .Number(Edit10, &character::w_wd, "wanderer w", cWandererSize)
         .Number(Edit11, &character::w_ht, "wanderer h", cWandererSize)
-        .Number(Edit12, &character::w_zs, "wanderer z shift", range("w_zs"));
-    FWandererBoxes.Check(CheckBox2, &wanderer::enabled)
+        .Number(Edit12, &character::w_zs, "wanderer z shift", range("w_zs"))
+        .Ticks(CheckListBox1, &character::spellbook, SpellLine, "spellbook")
+        .Ticks(CheckListBox2, &character::perks, PerkLine, "perks")
+        .Number(LabeledEdit11, &character::spec, "species", range("spec"))
+        .Setting(Edit2, "override locale")
+        .Text(Edit3, &TCharacter::Override, "override")
+        .Rule([this](const TCharacter& c) {
+            // An empty override would blank the monster's name in that language: none is written.
+            if (!c.Override.empty()) BoxShownName(*Edit3, "override");
+        });
+    FDescription.Fields.Setting(ComboBox4, "description locale").Lines(Memo2, &TDescription::Lines, "description");
+    FWanderer.Fields.Key(ComboBox2, Button8, "wanderer slot")
+        .Check(CheckBox2, &wanderer::enabled, "enabled")
         .Number(Edit8, &wanderer::x, "position x", {0, 100})
         .Number(Edit9, &wanderer::y, "position y", {0, 100})
-        .Index(ComboBox3, &wanderer::behav)
-        .Number(Edit7, &wanderer::mtype, "monster", {monsters.Low(), monsters.High()})
-        .Text(Edit13, &wanderer::script);
+        .Index(ComboBox3, &wanderer::behav, "behaviour")
+        .Id(Edit7, &wanderer::mtype, "monster", cMonsterKind, {monsters.Low(), monsters.High()})
+        .Text(Edit13, &wanderer::script, "script name");
 
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
@@ -276,28 +261,27 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     OnShow = handler(&TForm4::FormShow);
     OnHide = handler(&TForm4::FormHide);
     // The boxes hold the working records from the start, so the timer's copy has numbers to take.
-    DisplayTempcharData();
+    ShowCharacter(tempchar);
+    FWanderer.Read(tempwanderer);
+    FCharacter.OnDrop = [](const TCharacter& stored) { tempchar = stored; };
+    FWanderer.OnDrop = [](const wanderer& stored) { tempwanderer = stored; };
 
     // Before a monster was loaded the id box names the monster the work goes to.
     const auto savedTo = [this](bool (TForm4::*save)(int32_t)) {
         int32_t id = FShownMonster;
         return (id >= 0 || EditorCommand([this, &id] { id = MonsterId(); })) && (this->*save)(id);
     };
-    FRecordPart = &FCharacterWork.AddPart([this, savedTo] {
+    FCharacterWork.AddPart(FCharacter, [this, savedTo] {
         return FShownMonster == cShowsPlayer ? ApplyToPlayer() : savedTo(&TForm4::SaveMonsterAs);
     });
-    FRecordPart->Watch({LabeledEdit1, LabeledEdit2, LabeledEdit3, LabeledEdit4, LabeledEdit5, LabeledEdit6,
-                        LabeledEdit7, LabeledEdit8, LabeledEdit9, LabeledEdit10, LabeledEdit11, CheckBox1, ComboBox1,
-                        ComboBox5, CheckListBox1, CheckListBox2, Edit4, Edit5, Edit6, Edit10, Edit11, Edit12, Edit3});
-    FDescriptionPart = &FCharacterWork.AddPart([savedTo] { return savedTo(&TForm4::SaveDescriptionAs); });
-    FDescriptionPart->Watch({Memo2});
+    FCharacterWork.AddPart(FDescription, [savedTo] { return savedTo(&TForm4::SaveDescriptionAs); });
     FCharacterWork.Register(this, [this] {
-        const std::string name = LabeledEdit1->Text().empty() ? std::string() : " \"" + LabeledEdit1->Text() + "\"";
+        const std::string name =
+            LabeledEdit1->Text().empty() ? std::string() : " \"" + CutText(LabeledEdit1->Text(), 40) + "\"";
         if (FShownMonster == cShowsPlayer) return "The player" + name;
         return FShownMonster < 0 ? "The character" + name : "Monster " + IntToStr(FShownMonster) + name;
     });
-    FWandererWork.AddPart([this] { return FShownWanderer >= 0 && SaveWandererAs(FShownWanderer); })
-        .Watch({CheckBox2, Edit8, Edit9, ComboBox3, Edit7, Edit13});
+    FWandererWork.AddPart(FWanderer, [this] { return FShownWanderer >= 0 && SaveWandererAs(FShownWanderer); });
     FWandererWork.Register(this, [this] {
         return FShownWanderer < 0 ? std::string("The wanderer boxes") : "Wanderer slot " + IntToStr(FShownWanderer);
     }, true);
@@ -353,19 +337,23 @@ void TForm4::ListBox1Click(TObject* Sender)
 
 void TForm4::DisplayTempcharData()
 {
-    FCharacterBoxes.Show(tempchar);
-    LabeledEdit11->SetText(IntToStr(tempchar.spec));
-    ShowTicks(*CheckListBox1, tempchar.spellbook, SpellLine);
-    ShowTicks(*CheckListBox2, tempchar.perks, PerkLine);
-    FWandererBoxes.Show(tempwanderer);
+    TCharacter shown = FCharacter.Stored();
+    static_cast<character&>(shown) = tempchar;
+    FCharacter.Fields.Show(shown);
+    FWanderer.Fields.Show(tempwanderer);
+}
 
+void TForm4::ShowCharacter(const character& read)
+{
     // The override of the monster the boxes name; a box left from the monster before must not be saved as this
     // one's override, so it empties when there is none.
+    TCharacter record;
+    static_cast<character&>(record) = read;
     int32_t id = 0;
-    std::optional<std::string> name;
     if (TryStrToInt(Edit1->Text(), id) && id >= monsters.Low() && id <= monsters.High() && IsPlainName(Edit2->Text()))
-        name = OverrideName(GamePath(OverrideFile(Edit2->Text(), id)));
-    Edit3->SetText(name.value_or(""));
+        record.Override = OverrideName(GamePath(OverrideFile(Edit2->Text(), id))).value_or("");
+    tempchar = read;
+    FCharacter.Read(std::move(record));
 }
 
 bool TForm4::MayReplaceCharacter()
@@ -381,27 +369,14 @@ void TForm4::Button1Click(TObject*)
     if (!MayReplaceCharacter()) return;
     EditorCommand([this] {
         const int32_t id = MonsterId();
-        tempchar = LoadChar(MonsterFile(id));
-        FWandererBoxes.Copy(tempwanderer); // the wanderer's boxes stay as they are
-        DisplayTempcharData();
+        ShowCharacter(LoadChar(MonsterFile(id)));
         FShownMonster = id;
-        FCharacterWork.Keep();
         const std::string material = "mon_" + IntToStr(id);
         TGLMaterialLibrary* library = Form1 ? Form1->matlib : nullptr;
         if (Form1) Form1->preparemat(material);
         GLPlane1->Material()->SetMaterialLibrary(library);
         GLPlane1->Material()->SetLibMaterialName(material);
     });
-}
-
-void TForm4::TakeCharacterBoxes()
-{
-    character taken = tempchar;
-    FCharacterBoxes.Take(taken);
-    CopyTicks(*CheckListBox1, taken.spellbook);
-    CopyTicks(*CheckListBox2, taken.perks);
-    taken.spec = BoxNumber(*LabeledEdit11, "species", FileRange(TNumberFile::Character, "spec"));
-    tempchar = std::move(taken);
 }
 
 void TForm4::Button2Click(TObject*)
@@ -413,24 +388,28 @@ bool TForm4::SaveMonsterAs(int32_t id)
 {
     return EditorCommand([this, id] {
         const std::string locale = Edit2->Text().empty() ? std::string() : BoxPlainName(*Edit2, "override locale");
-        TakeCharacterBoxes();
+        const TCharacter shown = FCharacter.Shown();
+        CheckSavedId(cMonsterKind, id, *Edit1, "id");
         std::vector<std::string> saved{"\\monsters\\" + IntToStr(id) + ".mon"};
+        if (id != FShownMonster && DataFileExists(GamePath(saved[0])) &&
+            !MaySaveOver("Monster " + IntToStr(id) + " \"" + CutText(monsters[id].name, 40) + "\""))
+            return;
         std::vector<std::pair<std::string, std::function<void()>>> writes{
-            {saved[0], [&] { SaveChar(tempchar, GamePath(saved[0])); }}};
+            {saved[0], [&] { SaveChar(shown, GamePath(saved[0])); }}};
         // An empty override would blank the monster's name in that language: none is written.
-        if (!locale.empty() && !Edit3->Text().empty()) {
-            const std::string name = BoxShownName(*Edit3, "override");
+        if (!locale.empty() && !shown.Override.empty()) {
             saved.push_back(OverrideFile(locale, id));
-            writes.emplace_back(saved[1], [&, name] { SaveDataLine(name, saved[1]); });
+            writes.emplace_back(saved[1], [&] { SaveDataLine(shown.Override, saved[1]); });
         }
         WriteAllOrNone(writes);
+        tempchar = shown;
         // The game's table, this list and the monster-list editor's show the monster as the game reads it.
         monsters[id] = CatalogueMonster(id);
         if (id - monsters.Low() < ListBox1->Items()->Count())
             ListBox1->Items()->Put(id - monsters.Low(), NumberedLine(id, monsters[id].name));
         if (Form13 && Form13->CheckListBox1->Items()->Count() > 0) Form13->FillList();
         FShownMonster = id;
-        FRecordPart->Keep();
+        FCharacter.Saved(shown);
         ConfirmSaved(saved);
     });
 }
@@ -452,12 +431,10 @@ void TForm4::Button3Click(TObject*)
 void TForm4::Button4Click(TObject*)
 {
     if (!MayReplaceCharacter()) return;
-    tempchar = player;
-    for (const TAttributeBox& a : cAttributes) tempchar.*a.Effective = player.*a.Base;
-    FWandererBoxes.Copy(tempwanderer);
-    DisplayTempcharData();
+    character read = player;
+    for (const TAttributeBox& a : cAttributes) read.*a.Effective = player.*a.Base;
+    ShowCharacter(read);
     FShownMonster = cShowsPlayer;
-    FCharacterWork.Keep();
 }
 
 void TForm4::Button5Click(TObject*) { ApplyToPlayer(); }
@@ -465,11 +442,12 @@ void TForm4::Button5Click(TObject*) { ApplyToPlayer(); }
 bool TForm4::ApplyToPlayer()
 {
     return EditorCommand([this] {
-        TakeCharacterBoxes();
-        player = tempchar;
-        for (const TAttributeBox& a : cAttributes) player.*a.Base = tempchar.*a.Effective;
+        const TCharacter shown = FCharacter.Shown();
+        tempchar = shown;
+        player = shown;
+        for (const TAttributeBox& a : cAttributes) player.*a.Base = shown.*a.Effective;
         FShownMonster = cShowsPlayer;
-        FRecordPart->Keep();
+        FCharacter.Saved(shown);
     });
 }
 
@@ -492,11 +470,10 @@ void TForm4::Button8Click(TObject*)
     }
     EditorCommand([this] {
         const int32_t slot = WandererSlot();
-        Timer1Timer(nullptr); // the character's boxes stay as they are
         tempwanderer = wanderers[slot];
-        DisplayTempcharData();
+        FWanderer.Read(tempwanderer);
         FShownWanderer = slot;
-        FWandererWork.Keep();
+        FWandererMap = mapid;
     });
 }
 
@@ -508,10 +485,17 @@ void TForm4::Button9Click(TObject*)
 bool TForm4::SaveWandererAs(int32_t slot)
 {
     return EditorCommand([this, slot] {
-        FWandererBoxes.Take(tempwanderer);
+        const wanderer shown = FWanderer.Shown();
+        // The slot shown belongs to the level it was read from: play may have gone on to another since.
+        if (FShownWanderer >= 0 && FWandererMap != mapid)
+            throw EEditorInput("wanderer slot " + IntToStr(slot) + ": it was read from map " + FWandererMap +
+                               "; the game now plays map " + mapid + ", whose slot it would replace. Read the slot "
+                               "again (No drops the change)");
+        tempwanderer = shown;
         wanderers[slot] = tempwanderer;
+        FWandererMap = mapid;
         FShownWanderer = slot;
-        FWandererWork.Keep();
+        FWanderer.Saved(tempwanderer);
         // The slot is the level's: no file is written until the map is.
         EditorNote("Set wanderer slot " + IntToStr(slot) +
                    " in the level: the map editor's save writes it to the map file.");
@@ -528,11 +512,8 @@ void TForm4::Button11Click(TObject*) { Edit7->SetText(Edit1->Text()); }
 
 void TForm4::Button12Click(TObject*)
 {
-    if (FDescriptionPart->Changed() && !FCharacterWork.MayDrop()) return;
-    EditorCommand([this] {
-        LoadDataLines(*Memo2->Lines(), DescriptionFile(), ComboBox4->Text());
-        FDescriptionPart->Keep();
-    });
+    if (FDescription.Changed() && !FCharacterWork.MayDrop()) return;
+    EditorCommand([this] { FDescription.Read({ReadDataLines(DescriptionFile(), ComboBox4->Text())}); });
 }
 
 void TForm4::Button13Click(TObject*)
@@ -544,8 +525,12 @@ bool TForm4::SaveDescriptionAs(int32_t id)
 {
     return EditorCommand([this, id] {
         const std::string file = DescriptionFile(id);
+        const TDescription shown = FDescription.Shown();
+        if (id != FShownMonster && DataFileExists(GamePath(file)) &&
+            !MaySaveOver("The description of monster " + IntToStr(id)))
+            return;
         SaveDataLines(*Memo2->Lines(), file);
-        FDescriptionPart->Keep();
+        FDescription.Saved(shown);
         ConfirmSaved({file});
     });
 }
@@ -562,12 +547,11 @@ void TForm4::Memo2Change(TObject*) { Label17->SetCaption(IntToStr(LongestLineLen
 
 void TForm4::Timer1Timer(TObject*)
 {
-    if (FCharacterBoxes.Copy(tempchar)) {
-        CopyTicks(*CheckListBox1, tempchar.spellbook);
-        CopyTicks(*CheckListBox2, tempchar.perks);
-        TakeBoxNumber(*LabeledEdit11, tempchar.spec, FileRange(TNumberFile::Character, "spec"));
-    }
-    FWandererBoxes.Copy(tempwanderer);
+    TCharacter shown = FCharacter.Stored();
+    static_cast<character&>(shown) = tempchar;
+    FCharacter.Fields.Copy(shown);
+    tempchar = shown;
+    FWanderer.Fields.Copy(tempwanderer);
     RenameLines(*CheckListBox1, tempchar.spellbook, SpellLine);
     RenameLines(*CheckListBox2, tempchar.perks, PerkLine);
 }

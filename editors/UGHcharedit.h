@@ -124,10 +124,8 @@ private:
     int32_t MonsterId();
     int32_t WandererSlot() const;
     std::string DescriptionFile();
-    // The character's boxes, ticks and "species" into tempchar, all or none: a refused box raises EEditorInput.
-    void TakeCharacterBoxes();
     // save to monster id, apply to player, the description to monster id's file, the wanderer boxes into slot:
-    // false when a box or a file refused it (a message said why).
+    // false when a box or a file refused it, or the user would not replace another record (a message said why).
     bool SaveMonsterAs(int32_t id);
     bool ApplyToPlayer();
     bool SaveDescriptionAs(int32_t id);
@@ -135,17 +133,28 @@ private:
     // The question about the character's changes before another record replaces it; Cancel puts its id back.
     bool MayReplaceCharacter();
     std::string DescriptionFile(int32_t id);
+    // The character read (a monster's file, the player) shown with its override name in locale "override".
+    void ShowCharacter(const character& read);
 
-    TFieldBindings<character> FCharacterBoxes;
-    TFieldBindings<wanderer> FWandererBoxes;
+    // The character with its name override in the override locale, as read and as shown; its description; the
+    // wanderer slot of the level.
+    struct TCharacter : character {
+        std::string Override;
+    };
+    struct TDescription {
+        TLines Lines;
+    };
+    TEditorRecord<TCharacter> FCharacter;
+    TEditorRecord<TDescription> FDescription;
+    TEditorRecord<wanderer> FWanderer;
     // What the character boxes show: monster FShownMonster, the player (cShowsPlayer), or what the window started
     // with (-1); the wanderer slot the wanderer boxes show (-1 before one is loaded).
     static constexpr int32_t cShowsPlayer = -2;
     int32_t FShownMonster = -1;
     int32_t FShownWanderer = -1;
+    // The map whose wanderer slot the boxes show.
+    std::string FWandererMap;
     TEditorWork FCharacterWork, FWandererWork;
-    TShownValues* FRecordPart = nullptr;
-    TShownValues* FDescriptionPart = nullptr;
 };
 
 extern TForm4* Form4;

@@ -64,19 +64,23 @@ TForm8::TForm8(TComponent* AOwner) : TForm(AOwner)
     OnResize = [this](TObject* Sender) { FormResize(Sender); };
     Timer1 = MakeShownTimer(*this, 1000, [this](TObject* Sender) { Timer1Timer(Sender); });
 
-    FWork.AddPart([this] {
-             if (!FShownFiles.empty()) return SaveTo(FShownFiles);
-             // Before a text was loaded or saved the boxes name the files the memos go to.
-             std::vector<TTextFile> files;
-             return EditorCommand([this, &files] { files = TextFiles(); }) && SaveTo(files);
-         }).Watch({Memo1, Memo2});
+    FText.Fields.Key(Edit1, Button2, "id")
+        .Setting(Edit2, "locale")
+        .Key(CheckBox1, Button2, "Plain text")
+        .Key(CheckBox2, Button2, "Script")
+        .Key(CheckBox3, Button2, "Journal")
+        .Lines(Memo1, &TText::Header, "Header")
+        .Lines(Memo2, &TText::Text, "Text");
+    FWork.AddPart(FText, [this] {
+        if (!FShownFiles.empty()) return SaveTo(FShownFiles);
+        // Before a text was loaded or saved the boxes name the files the memos go to.
+        std::vector<TTextFile> files;
+        return EditorCommand([this, &files] { files = TextFiles(); }) && SaveTo(files);
+    });
     FWork.Register(this, [this] {
         std::string names;
-        for (std::size_t i = 0; i < FShownFiles.size(); ++i) {
-            std::string shown = FShownFiles[i].Path.substr(1);
-            std::replace(shown.begin(), shown.end(), '\\', '/');
-            names += (i == 0 ? " of " : " and ") + shown;
-        }
+        for (std::size_t i = 0; i < FShownFiles.size(); ++i)
+            names += (i == 0 ? " of " : " and ") + CutText(ShownDataPath(FShownFiles[i].Path), 80);
         return "The text" + names;
     });
 }
@@ -99,7 +103,7 @@ void TForm8::ShowingText(std::vector<TTextFile> files)
 {
     FShownFiles = std::move(files);
     FShownBoxes = Boxes();
-    FWork.Keep();
+    FText.Saved({MemoLines(*Memo1), MemoLines(*Memo2)});
 }
 
 std::vector<TForm8::TTextFile> TForm8::TextFiles()
@@ -140,6 +144,15 @@ void TForm8::Button1Click(TObject*)
 {
     EditorCommand([this] {
         std::vector<TTextFile> files = TextFiles();
+        // Another text than the one shown is asked about before it is written over.
+        const auto shown = [this](const TTextFile& file) {
+            return std::any_of(FShownFiles.begin(), FShownFiles.end(),
+                               [&file](const TTextFile& other) { return other.Path == file.Path; });
+        };
+        const auto other = std::find_if(files.begin(), files.end(), [&shown](const TTextFile& file) {
+            return !shown(file) && DataFileExists(GamePath(file.Path));
+        });
+        if (other != files.end() && !MaySaveOver("The text " + CutText(ShownDataPath(other->Path), 80))) return;
         if (!SaveTo(files)) return;
         ShowingText(std::move(files));
     });
@@ -171,7 +184,9 @@ void TForm8::Button2Click(TObject*)
             if (!FShownFiles.empty()) ShowBoxes(FShownBoxes);
             return;
         }
-        for (std::size_t i = 0; i < files.size(); ++i) AssignLines(*files[i].Memo->Lines(), texts[i]);
+        TText read = FText.Stored();
+        for (std::size_t i = 0; i < files.size(); ++i) (files[i].Memo == Memo1 ? read.Header : read.Text) = texts[i];
+        FText.Read(std::move(read));
         ShowingText(files);
     });
 }
@@ -181,10 +196,13 @@ void TForm8::Button3Click(TObject*)
     if (!FWork.MayDrop()) return;
     std::string text;
     for (int32_t i = 0; i <= 10000; ++i) text += IntToStr(i) + ") " + strarr[i] + "\r\n";
-    Memo2->Lines()->SetText(text);
     // A listing, not a text of the user's: a save goes where the boxes say.
+    TText listing = FText.Stored();
+    listing.Text.clear();
+    Memo2->Lines()->SetText(text);
+    listing.Text = MemoLines(*Memo2);
+    FText.Read(std::move(listing));
     FShownFiles.clear();
-    FWork.Keep();
 }
 
 void TForm8::Button4Click(TObject*)

@@ -75,8 +75,12 @@ private:
     // The memos now show the text of files, which the boxes named; they count as unchanged.
     void ShowingText(std::vector<TTextFile> files);
 
-    // The files the memos show (none before the first load or save) and the boxes that named them; the memos'
-    // changes are unsaved work.
+    // The memos' text as read and as shown; the files the memos show (none before the first load or save) and the
+    // boxes that named them.
+    struct TText {
+        TLines Header, Text;
+    };
+    TEditorRecord<TText> FText;
     std::vector<TTextFile> FShownFiles;
     TTextBoxes FShownBoxes;
     TEditorWork FWork;

@@ -40,12 +40,16 @@ TForm6::TForm6(TComponent* AOwner) : TForm(AOwner)
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
     Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
 
-    FWork.AddPart([this] {
-             // Before a read the id box names the variable the value goes to.
-             int32_t id = FShownId;
-             const bool whole = id >= 0 ? FShownWhole : RadioButton1->Checked();
-             return (id >= 0 || EditorCommand([this, &id] { id = VariableId(*Edit1); })) && SetVariable(id, whole);
-         }).Watch({Edit2});
+    FValue.Fields.Key(Edit1, Button1, "var id", TBoxRange{0, 1000})
+        .Key(RadioButton1, Button1, "int")
+        .Key(RadioButton2, Button1, "str")
+        .Text(Edit2, &TValue::Text, "value");
+    FWork.AddPart(FValue, [this] {
+        // Before a read the id box names the variable the value goes to.
+        int32_t id = FShownId;
+        const bool whole = id >= 0 ? FShownWhole : RadioButton1->Checked();
+        return (id >= 0 || EditorCommand([this, &id] { id = VariableId(*Edit1); })) && SetVariable(id, whole);
+    });
     FWork.Register(this, [this] {
         if (FShownId < 0) return std::string("The value");
         return std::string(FShownWhole ? "Int" : "Str") + " variable " + IntToStr(FShownId);
@@ -63,10 +67,9 @@ void TForm6::Button1Click(TObject*)
     }
     EditorCommand([this] {
         const int32_t id = VariableId(*Edit1);
-        Edit2->SetText(RadioButton1->Checked() ? IntToStr(intvars[id]) : strvars[id]);
+        FValue.Read({RadioButton1->Checked() ? IntToStr(intvars[id]) : strvars[id]});
         FShownId = id;
         FShownWhole = RadioButton1->Checked();
-        FWork.Keep();
     });
 }
 
@@ -78,12 +81,13 @@ void TForm6::Button2Click(TObject*)
 bool TForm6::SetVariable(int32_t id, bool whole)
 {
     return EditorCommand([this, id, whole] {
+        const TValue shown = FValue.Shown();
         if (whole)
             intvars[id] = BoxNumber(*Edit2, "value");
         else
-            strvars[id] = Edit2->Text();
+            strvars[id] = shown.Text;
         FShownId = id;
         FShownWhole = whole;
-        FWork.Keep();
+        FValue.Saved(shown);
     });
 }

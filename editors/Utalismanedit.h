@@ -6,6 +6,7 @@
 #include "UGH_editwork.h"
 
 #include <cstdint>
+#include <string>
 
 class TForm6 : public TForm {
 public:
@@ -29,8 +30,12 @@ private:
     // set of the value box into variable id of the kind (int or str); false when refused (named in a message).
     bool SetVariable(int32_t id, bool whole);
 
-    // The variable the value box shows (-1 before the first read) and whether it is an int: its value typed and not
-    // set is unsaved work.
+    // The value as read and as shown; the variable the value box shows (-1 before the first read) and whether it
+    // is an int.
+    struct TValue {
+        std::string Text;
+    };
+    TEditorRecord<TValue> FValue;
     int32_t FShownId = -1;
     bool FShownWhole = true;
     TEditorWork FWork;

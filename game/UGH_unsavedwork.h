@@ -4,10 +4,13 @@
 // Yes saves it, No drops it, Cancel keeps everything as it was and stops what was about to happen.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 class TForm;
 
@@ -26,6 +29,14 @@ struct TUnsavedWork {
     // it too.
     bool OfTheLevel = false;
 };
+
+// A text cut to most characters: the middle of a longer one gives way to "...", so that its start and end stay (a
+// name's start, the question after it).
+std::string CutText(std::string_view text, std::size_t most);
+// A message's or question's text as a box on the screen can show it: each line cut to what a few wrapped lines
+// hold, and no more lines than the smallest screen has room for. A 20,000-character name in a question must not
+// push its buttons off the screen.
+std::string FitMessageText(std::string_view text);
 
 // The question about one work, asked only when it has changes: true when the caller may go on (Yes and saved, or
 // No), false on Cancel or a save that did not happen.
@@ -48,6 +59,9 @@ public:
 private:
     std::unique_ptr<TUnsavedWork> FWork;
 };
+
+// The windows whose work is registered now, each once, in the order they registered: the editor windows.
+std::vector<TForm*> UnsavedWorkWindows();
 
 // Shows an editor window (to the front, as showing does) with the keyboard on the window itself, not on one of its
 // boxes or lists: the keys the player goes on pressing, meant for the game, reach the window, which edits nothing

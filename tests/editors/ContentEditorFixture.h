@@ -48,6 +48,12 @@ protected:
         for (const std::string& line : lines) text += line + "\r\n";
         folder.Write(name, text);
     }
+    // Files of records that other records name (a card an item teaches), so that the game reads them: each holds
+    // only a line.
+    void WriteRecordFiles(const std::vector<std::string>& names) const
+    {
+        for (const std::string& name : names) folder.Write(name, "0\r\n");
+    }
     // The lines of a file in the folder, as the game reads them.
     std::vector<std::string> ReadLines(const std::string& name) const
     {

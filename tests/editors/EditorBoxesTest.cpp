@@ -292,8 +292,9 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
     h.Button1->Click();
     h.ComboBox2->SetItemIndex(0);
     h.Button8->Click();
-    std::vector<TNumberBox> monsterBoxes = Range({{h.Edit1, "id"}, {h.Edit10, "wanderer w"}, {h.Edit11, "wanderer h"}},
-                                                 0, 100);
+    std::vector<TNumberBox> monsterBoxes = Range({{h.Edit1, "id"}}, 0, 100);
+    for (const TNumberBox& b : Range({{h.Edit10, "wanderer w"}, {h.Edit11, "wanderer h"}}, 1, 100))
+        monsterBoxes.push_back(b);
     for (auto& boxes : {Range({{h.LabeledEdit2, "strength"}, {h.LabeledEdit3, "intelligence"}, {h.LabeledEdit4, "speed"},
                                {h.LabeledEdit5, "endurance"}, {h.LabeledEdit6, "sword"}, {h.LabeledEdit7, "bow"},
                                {h.LabeledEdit8, "magic"}, {h.LabeledEdit9, "armor"}},

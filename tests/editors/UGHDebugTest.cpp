@@ -110,7 +110,7 @@ TEST_F(DebugConsole, GameStateSetsBothOrNeither)
         form->LabeledEdit2->SetText(text);
         messages.clear();
         form->Button1->Click();
-        EXPECT_EQ(levelsteps, 400) << "set before the refused box";
+        EXPECT_EQ(levelsteps, 800) << "set with a refused box";
         EXPECT_EQ(levelno, 2);
         EXPECT_EQ(messages, std::vector<std::string>{levelRefusal}) << text;
     }
@@ -118,7 +118,7 @@ TEST_F(DebugConsole, GameStateSetsBothOrNeither)
     form->LabeledEdit1->SetText("-1");
     messages.clear();
     form->Button1->Click();
-    EXPECT_EQ(levelsteps, 400);
+    EXPECT_EQ(levelsteps, 800);
     EXPECT_EQ(messages, std::vector<std::string>{BoxRefusal("level steps", 0, 1000000)});
     form->LabeledEdit1->SetText("400");
 
@@ -158,7 +158,9 @@ TEST_F(DebugConsole, BodyPartReadFillsTheBoxesFromTheFile)
     folder.Write("bodypartdata/0/head_1.txt", "7\r\n8\r\n");
     SetPartBoxes({"1", "1", "1", "1"}, true, true);
     ChoosePart(1, 1, "4");
+    answers.push_back(mrNo); // the boxes' changes dropped
     form->Button2->Click();
+    messages.clear();
     EXPECT_EQ(PartBoxes(), (std::vector<std::string>{"12.5", "30", "45", "-2"}));
     EXPECT_FALSE(form->CheckBox9->Checked());
     EXPECT_FALSE(form->CheckBox10->Checked());
@@ -175,13 +177,11 @@ TEST_F(DebugConsole, BodyPartReadFillsTheBoxesFromTheFile)
     EXPECT_TRUE(messages.empty());
 
     // A missing file is named and changes no box.
-    form->CheckBox9->SetChecked(true);
     ChoosePart(0, 4, "9");
     form->Button2->Click();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("hat_9.txt"), std::string::npos) << messages[0];
     EXPECT_EQ(PartBoxes(), (std::vector<std::string>{"7", "8", "0", "0"}));
-    EXPECT_TRUE(form->CheckBox9->Checked());
 }
 
 TEST_F(DebugConsole, BodyPartSetWritesSixLinesAndTheGameReadsThem)
@@ -274,8 +274,23 @@ TEST_F(DebugConsole, SpriteListEditsTheChosenEntryAndAddsOnlyWhole)
     EXPECT_EQ(form->Edit9->Text(), "25");
     form->Edit6->SetText("cask");
     form->Edit8->SetText("30");
-    form->Edit9->SetText("3x"); // ignored
+    // Another entry chosen asks about the entry's changes; Yes saves them with the list, all or none: a box that
+    // holds no number keeps the entry shown and names the box.
+    form->Edit9->SetText("3x");
+    messages.clear();
+    answers.push_back(mrYes);
+    form->ListBox1->SetItemIndex(0);
+    form->ListBox1->OnClick(form->ListBox1);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "size2: a whole number from 0 to 1000");
+    EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
+    EXPECT_EQ(spritelist[1], (spritelistitem{"barrel", 2, 20, 25}));
+    form->Edit9->SetText("25");
+    answers.push_back(mrYes);
+    form->ListBox1->SetItemIndex(0);
+    form->ListBox1->OnClick(form->ListBox1);
     EXPECT_EQ(spritelist[1], (spritelistitem{"cask", 2, 30, 25}));
+    EXPECT_EQ(form->Edit6->Text(), "torch");
 
     // "add" refuses a name that would break the list's lines, and a number that is none: nothing is added.
     for (auto [box, text, message] : {std::tuple{form->Edit6, "a,b", "name: a name without \",\""},
@@ -292,7 +307,7 @@ TEST_F(DebugConsole, SpriteListEditsTheChosenEntryAndAddsOnlyWhole)
         EXPECT_EQ(messages, std::vector<std::string>{message});
     }
     EXPECT_EQ(spritelist.size(), 2u);
-    EXPECT_EQ(Items(form->ListBox1->Items()), (std::vector<std::string>{"torch", "barrel"}));
+    EXPECT_EQ(Items(form->ListBox1->Items()), (std::vector<std::string>{"torch", "cask"}));
     form->Edit6->SetText("crate");
     form->Edit8->SetText("12");
     form->Button8->Click();

@@ -33,13 +33,15 @@ protected:
         sword.lb_end = 5;
         sword.lb_mg = 6;
         sword.itmtype = 1;
-        sword.crf1 = 7;
+        sword.crf1 = 0;
         sword.l_hat = -1;
         sword.rq_bw = 8;
         sword.rq_perk = 9;
         sword.rq_item = -1;
         sword.rq_spec = 2;
         std::filesystem::create_directories(folder.path / "items");
+        // The records the items name: card 0, item 0, perks 0 and 9.
+        WriteRecordFiles({"cards/0.crd", "items/0.lot", "perks/p_0.prk", "perks/p_9.prk"});
         SaveLoot(sword, GamePath("\\items\\5.lot"));
         form->LabeledEdit2->SetText("ru"); // the override's locale
     }
@@ -77,7 +79,7 @@ TEST_F(ItemEditor, ChoosingALineLoadsTheItemAndSavingWritesTheFileAndTheTable)
     EXPECT_EQ(form->LabeledEdit7->Text(), "4");
     EXPECT_EQ(form->LabeledEdit10->Text(), "6");
     EXPECT_EQ(form->ComboBox1->Text(), "Sword");
-    EXPECT_EQ(form->Edit2->Text(), "7");
+    EXPECT_EQ(form->Edit2->Text(), "0");
     EXPECT_EQ(form->LabeledEdit20->Text(), "8");  // "b"
     EXPECT_EQ(form->LabeledEdit22->Text(), "-1"); // "has item"
     EXPECT_EQ(form->LabeledEdit23->Text(), "9");  // "has perk"
@@ -269,6 +271,9 @@ TEST_F(ItemEditor, AFailedReadOrWriteNamesTheFileAndKeepsTheRecord)
     EXPECT_NE(messages[0].find("7.lot"), std::string::npos) << messages[0];
     EXPECT_EQ(temploot, LoadLoot(GamePath("\\items\\5.lot")));
 
+    // Without the items folder the crafting partners name no item: none.
+    form->Edit2->SetText("-1");
+    form->Edit3->SetText("-1");
     std::filesystem::remove_all(folder.path / "items");
     form->Button2->Click();
     ASSERT_EQ(messages.size(), 2u);

@@ -40,6 +40,8 @@ protected:
         perks[4].recperk = -1;
         perks[4].recrace = 2;
         std::filesystem::create_directories(folder.path / "perks");
+        for (int id = 0; id <= 12; ++id) WriteRecordFiles({"cards/" + std::to_string(id) + ".crd"});
+        WriteRecordFiles({"perks/p_5.prk"});
         SavePerk(4, GamePath("\\perks\\p_4.prk"));
         form->FormShow(form.get());
     }

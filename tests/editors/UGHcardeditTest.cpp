@@ -385,6 +385,9 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     c.element = 4;
     c.consumes = 3;
     c.sound = "crd_fire";
+    // Cards 0 to 4 before it, as the game reads cards in a row, and the item it consumes.
+    for (int id = 0; id < 5; ++id) SaveCardFile(id, Plain());
+    WriteRecordFiles({"items/3.lot"});
     SaveCardFile(5, c);
     WritePicture("\\textures\\cards\\b2_4.jpg", 140, 220, cBackground);
     folder.Write("cards/5_script.txt", "say hello\r\n");

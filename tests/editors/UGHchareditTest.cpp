@@ -47,6 +47,10 @@ protected:
         ghoul.w_zs = 5;
         SaveChar(ghoul, GamePath("\\monsters\\100.mon"));
         ghoul = LoadChar(GamePath("\\monsters\\100.mon"));
+        // The game reads monsters in a row: those after the demo's up to the ghoul are its copies.
+        for (int32_t id = 0; id < 100; ++id)
+            if (!DataFileExists(GamePath("\\monsters\\" + IntToStr(id) + ".mon")))
+                SaveChar(ghoul, GamePath("\\monsters\\" + IntToStr(id) + ".mon"));
         for (const char* made : {"text/ru/overrides/monsters", "text/ru/desc"})
             std::filesystem::create_directories(folder.path / made);
         Form4 = form.get();
@@ -197,8 +201,8 @@ TEST_F(CharacterEditor, IdsOutsideTheMonstersAndFailedFilesAreNamed)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("99.mon"), std::string::npos) << messages[0];
     EXPECT_EQ(tempchar, ghoul);
-    // So is a file that cannot be written.
-    std::filesystem::remove_all(folder.path / "monsters");
+    // So is a file that cannot be written (a folder in its place).
+    std::filesystem::create_directories(folder.path / "monsters/99.mon");
     form->LabeledEdit1->SetText("Ghoul");
     messages.clear();
     form->Button2->Click();

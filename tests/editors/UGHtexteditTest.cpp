@@ -128,11 +128,12 @@ TEST_F(TextEditor, AMessageIsSavedWithItsHeaderOrNotAtAll)
     form->Edit1->SetText("7");
     form->Memo1->SetText("New");
     form->Memo2->SetText("Body");
+    answers.push_back(mrYes); // replace the text 7 there is
     form->Button1->Click();
     EXPECT_EQ(folder.Read("text/en/txt_7_h.txt"), "Old\r\n");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].find("Saved"), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("txt_7.txt"), std::string::npos) << messages[0];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].find("Saved"), std::string::npos) << messages[1];
+    EXPECT_NE(messages[1].find("txt_7.txt"), std::string::npos) << messages[1];
 }
 
 // Messages and journal pages are numbered: an id that is no whole number is refused before any file is read or

@@ -121,8 +121,8 @@ TEST_F(UnsavedWork, EveryEditorAsksBeforeItsChangeIsDroppedAndCancelKeepsIt)
              debug->Button6->Click();
              choose(debug->ListBox1, 0);
          },
-         [this] { debug->Edit8->SetText("33"); }, [] { return spritelist[0].size == 33; }, nullptr,
-         "The sprite list"},
+         [this] { debug->Edit8->SetText("33"); }, [this] { return debug->Edit8->Text() == "33"; }, nullptr,
+         "The debug console"},
         {"variables", [this] { return variables.get(); },
          [this] {
              variables->Edit1->SetText("3");

@@ -1,0 +1,318 @@
+// Every editor window as the program opens it: the map editor and each window
+// an entry of its Editors menu shows, found by clicking the entry. Each control
+// of a window that shows or names a value, from the window's own components,
+// must be in one of the window's record tables; every box of numbers or ids of
+// those tables is then typed into as a user would (letters, a value outside its
+// range, a valid prefix of such a value followed by a move to another record,
+// an id that names no record) and saved: a message names the box, and no data
+// file changes.
+#include "AllEditorsFixture.h"
+
+#include "UGH_editwork.h"
+
+#include <gmock/gmock.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EditorRecords : public AllEditorsFixture {
+protected:
+    void SetUp() override
+    {
+        AllEditorsFixture::SetUp();
+        editor->FormShow(editor.get());
+    }
+
+    // The editor windows, found from the program: the map editor, then each
+    // window an entry of its Editors menu shows (of the windows with registered
+    // work, the one that shows once the entry is clicked).
+    std::vector<TForm*> Windows()
+    {
+        std::vector<TForm*> windows{editor.get()};
+        const std::vector<TForm*> known = UnsavedWorkWindows();
+        TMenuItem& menu = *editor->EditorsMenu;
+        for (int i = 0; i < menu.Count(); ++i) {
+            for (TForm* window : known)
+                if (window != editor.get()) window->Hide();
+            menu.Items(i)->Click();
+            std::vector<TForm*> shown;
+            for (TForm* window : known)
+                if (window != editor.get() && window->Visible()) shown.push_back(window);
+            EXPECT_EQ(shown.size(), 1u) << "\"" << menu.Items(i)->Caption()
+                                        << "\" shows no window with registered work, or several";
+            if (shown.size() == 1) windows.push_back(shown[0]);
+        }
+        return windows;
+    }
+
+    // Every file of the data folder with its bytes.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[entry.path().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            }
+        return files;
+    }
+};
+
+// The controls of a window that show or name a value: boxes, memos, ticks,
+// lists.
+bool ShowsValue(TComponent* component)
+{
+    return dynamic_cast<TEdit*>(component) || dynamic_cast<TMemo*>(component) ||
+           dynamic_cast<TButtonControl*>(component) || dynamic_cast<TComboBox*>(component) ||
+           dynamic_cast<TListBox*>(component);
+}
+
+// A user's choice of line index in a list or combo box, or of text in a box, then the control that loads it;
+// false when the key has no such line.
+bool Choose(const TBoundControl& key, int index, const std::string& text)
+{
+    if (auto* list = dynamic_cast<TListBox*>(key.Control)) {
+        if (index >= list->Items()->Count()) return false;
+        list->SetItemIndex(index);
+    } else if (auto* combo = dynamic_cast<TComboBox*>(key.Control)) {
+        if (index >= combo->Items()->Count()) return false;
+        combo->SetItemIndex(index);
+        if (key.Load == key.Control) {
+            if (combo->OnChange) combo->OnChange(combo);
+            return true;
+        }
+    } else if (auto* box = dynamic_cast<TEdit*>(key.Control)) {
+        if (!key.Whole) return false;
+        box->SetText(text);
+    } else {
+        return false;
+    }
+    if (key.Load && key.Load->OnClick) key.Load->OnClick(key.Load);
+    return true;
+}
+
+// The keys of a record that load another.
+std::vector<TBoundControl> Keys(const TRecordPart& record)
+{
+    std::vector<TBoundControl> keys;
+    for (const TBoundControl& control : record.Controls())
+        if (control.Role == TBoundRole::Key && control.Load) keys.push_back(control);
+    return keys;
+}
+
+// Each key of the record shows its first record.
+void ShowFirstRecord(const TRecordPart& record)
+{
+    for (const TBoundControl& key : Keys(record)) Choose(key, 0, std::to_string(std::max(key.Range.Lo, 0)));
+}
+
+// The record's first key moves to the next record; false when the record has
+// none.
+bool MoveToAnotherRecord(const TRecordPart& record)
+{
+    const std::vector<TBoundControl> keys = Keys(record);
+    if (keys.empty()) return false;
+    Choose(keys[0], 1, std::to_string(std::max(keys[0].Range.Lo, 0) + 1));
+    return true;
+}
+
+// Whether the record's first key has a second record to move to.
+bool HasAnotherRecord(const TRecordPart& record)
+{
+    const std::vector<TBoundControl> keys = Keys(record);
+    if (keys.empty()) return false;
+    if (const auto* list = dynamic_cast<const TListBox*>(keys[0].Control)) return list->Items()->Count() > 1;
+    if (const auto* combo = dynamic_cast<const TComboBox*>(keys[0].Control)) return combo->Items()->Count() > 1;
+    return keys[0].Whole;
+}
+
+// A text outside what the box takes.
+std::string Outside(const TBoundControl& control)
+{
+    if (control.Reals) return std::to_string(control.Reals->Hi * 2 + 1);
+    if (control.Range.Hi < INT32_MAX) return std::to_string(int64_t(control.Range.Hi) * 10 + 1);
+    if (control.Range.Lo > INT32_MIN) return std::to_string(int64_t(control.Range.Lo) - 1);
+    return "2147483648";
+}
+
+// Types the text a character at a time, as the user does.
+void Type(TEdit& box, const std::string& text)
+{
+    box.SetText("");
+    for (std::size_t n = 1; n <= text.size(); ++n) box.SetText(text.substr(0, n));
+}
+
+TEST_F(EditorRecords, EveryControlThatShowsAValueIsInARecordTableOfItsWindow)
+{
+    for (TForm* window : Windows()) {
+        if (BoundControls(*window).empty()) {
+            // A window whose work has no record tables yet (the map editor's own,
+            // while it moves onto them).
+            RecordProperty("not on the record tables", window->Caption());
+            continue;
+        }
+        std::set<TWinControl*> bound;
+        for (const TBoundControl& control : BoundControls(*window)) bound.insert(control.Control);
+        for (int i = 0; i < window->ComponentCount(); ++i) {
+            TComponent* component = window->Components(i);
+            if (!ShowsValue(component)) continue;
+            const auto* control = dynamic_cast<TWinControl*>(component);
+            EXPECT_TRUE(bound.contains(const_cast<TWinControl*>(control)))
+                << window->Caption() << ": the control at (" << control->Left() << ", " << control->Top()
+                << ") is in no record table";
+        }
+    }
+}
+
+TEST_F(EditorRecords, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothing)
+{
+    for (TForm* window : Windows())
+        for (TEditorWork* work : EditorWorks(*window))
+            for (TRecordPart* record : work->Records()) {
+                ShowFirstRecord(*record);
+                for (const TBoundControl& control : record->Controls()) {
+                    auto* box = dynamic_cast<TEdit*>(control.Control);
+                    if (!box || !box->Visible() || !(control.Whole || control.Reals)) continue;
+                    SCOPED_TRACE(window->Caption() + ": " + control.Caption);
+                    const std::string kept = box->Text();
+                    const auto files = Files();
+                    // A key's text is refused by its load, a field's by the save.
+                    const auto press = [&] {
+                        messages.clear();
+                        if (control.Role == TBoundRole::Key) {
+                            if (control.Load && control.Load->OnClick) control.Load->OnClick(control.Load);
+                        } else {
+                            EXPECT_FALSE(work->SaveChanged());
+                        }
+                        ASSERT_FALSE(messages.empty());
+                        EXPECT_THAT(messages.front(), testing::StartsWith(control.Caption + ": "));
+                        EXPECT_EQ(Files(), files) << "a file was written";
+                    };
+                    std::vector<std::string> refused{"abc", Outside(control)};
+                    if (control.Kind)
+                        for (int32_t id = control.Range.Hi; id >= std::max(control.Range.Lo, 0); --id)
+                            if (!GameReadsRecord(*control.Kind, id)) {
+                                refused.push_back(std::to_string(id));
+                                break;
+                            }
+                    for (const std::string& text : refused) {
+                        SCOPED_TRACE(text);
+                        Type(*box, text);
+                        press();
+                    }
+                    // A valid prefix of a value outside the range, and a move to another
+                    // record: Yes to the question saves, which the box refuses; the
+                    // record stays.
+                    if (control.Role == TBoundRole::Field && HasAnotherRecord(*record)) {
+                        const std::string outside = Outside(control);
+                        Type(*box, outside);
+                        messages.clear();
+                        answers = {mrYes};
+                        MoveToAnotherRecord(*record);
+                        ASSERT_GE(messages.size(), 2u);
+                        EXPECT_THAT(messages[0], testing::HasSubstr("has changes that are not saved"));
+                        EXPECT_THAT(messages[1], testing::StartsWith(control.Caption + ": "));
+                        EXPECT_EQ(box->Text(), outside);
+                        EXPECT_EQ(Files(), files) << "a file was written";
+                    }
+                    answers.clear();
+                    box->SetText(kept);
+                    work->Drop();
+                }
+            }
+}
+
+// A number box of the record that shows a value of its range, and another value
+// of the range.
+bool EditableBox(const TRecordPart& record, TEdit*& box, std::string& other)
+{
+    for (const TBoundControl& control : record.Controls()) {
+        box = dynamic_cast<TEdit*>(control.Control);
+        int32_t value = 0;
+        if (control.Role != TBoundRole::Field || control.Kind || !control.Whole || !box || !box->Visible() ||
+            !TryStrToInt(box->Text(), value))
+            continue;
+        if (value < control.Range.Hi)
+            other = std::to_string(value + 1);
+        else if (value > control.Range.Lo)
+            other = std::to_string(value - 1);
+        else
+            continue;
+        return true;
+    }
+    return false;
+}
+
+TEST_F(EditorRecords, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheStoredRecordBack)
+{
+    const std::string unsaved = " has changes that are not saved. Save them?";
+    for (TForm* window : Windows())
+        for (TEditorWork* work : EditorWorks(*window))
+            for (TRecordPart* record : work->Records()) {
+                ShowFirstRecord(*record);
+                TEdit* box = nullptr;
+                std::string edited;
+                if (!EditableBox(*record, box, edited)) continue;
+                SCOPED_TRACE(window->Caption() + ", box at " + std::to_string(box->Left()) + "," + std::to_string(box->Top()) + " = " + edited);
+                const std::string stored = box->Text();
+                window->Show();
+                box->SetText(edited);
+                ASSERT_TRUE(work->Changed());
+
+                struct TTrigger {
+                    const char* Name;
+                    std::function<void()> Run;
+                };
+                std::vector<TTrigger> triggers = {
+                    {"closing the window", [window] { window->Close(); }},
+                    {"quitting the game",
+                     [this] {
+                         answers.push_back(mrYes); // the game's own question: quit
+                         bool canClose = true;
+                         main->FormCloseQuery(main.get(), canClose);
+                         EXPECT_FALSE(canClose);
+                     }},
+                    {"a new game", [this] { main->NGLaunch(); }},
+                    {"loading the game", [this] { main->LoadGame(); }},
+                };
+                if (HasAnotherRecord(*record))
+                    triggers.push_back({"another record", [record] { MoveToAnotherRecord(*record); }});
+                // Cancel (no answer queued: the question's default) keeps the edit and the window.
+                for (const TTrigger& t : triggers) {
+                    SCOPED_TRACE(t.Name);
+                    messages.clear();
+                    answers.clear();
+                    t.Run();
+                    ASSERT_FALSE(messages.empty());
+                    EXPECT_THAT(messages.back(), testing::EndsWith(unsaved));
+                    EXPECT_EQ(box->Text(), edited);
+                    EXPECT_TRUE(window->Visible());
+                }
+                // No: the window closes, and shown again it shows the record as stored.
+                answers = {mrNo};
+                window->Close();
+                EXPECT_FALSE(window->Visible());
+                window->Show();
+                EXPECT_EQ(box->Text(), stored);
+                EXPECT_FALSE(work->Changed());
+                // Yes saves: the record as edited is the stored one.
+                box->SetText(edited);
+                answers = {mrYes};
+                messages.clear();
+                window->Close();
+                EXPECT_FALSE(window->Visible()) << testing::PrintToString(messages);
+                EXPECT_FALSE(work->Changed());
+                answers.clear();
+            }
+}
+
+} // namespace
