@@ -382,9 +382,12 @@ void TForm1::ShowCharacterScreen()
     };
     // The rows end left of the column of buttons inside the panel's right edge: a row too wide for that (the
     // largest experience a game holds) breaks at its blanks onto the free line under it.
+    // (Buttons not laid out yet, left of the rows, do not count.)
     float column = right;
-    for (const int32_t id : {0, 19, 29, 30, 47})
-        if (gbuttons[id].w > 0) column = std::min(column, static_cast<float>(gbuttons[id].x - gbuttons[id].w / 2.0));
+    for (const int32_t id : {0, 19, 29, 30, 47}) {
+        const float edge = static_cast<float>(gbuttons[id].x - gbuttons[id].w / 2.0);
+        if (gbuttons[id].w > 0 && edge > left + 30) column = std::min(column, edge);
+    }
     const auto setRow = [&](TGLHUDText* text, int32_t r, const std::string& value) {
         PlaceHUD(text, left + 30, row(r));
         TGLCustomBitmapFont* font = text->BitmapFont();
