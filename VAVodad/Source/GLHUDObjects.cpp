@@ -29,7 +29,8 @@ float PixelScale(const TGLRenderContextInfo& rci)
 // (x, y) pixels from the viewport's top left, y down, and on to the view's -1..1 through the buffer's base
 // projection (the pick region while picking), after turning by rotation degrees about the screen's normal and
 // scaling by (scaleX, scaleY); the projection is the identity. The level of the transformation stack is popped
-// at the end of the scope.
+// at the end of the scope, unsent: what draws next in the scene sets its own matrices first, so the HUD objects
+// of a row leave the projection at the identity between them.
 class THUDTransformation {
 public:
     THUDTransformation(TGLRenderContextInfo& rci, float x, float y, float z, float rotation, float scaleX = 1,
@@ -51,7 +52,7 @@ public:
         level.FProjectionMatrix = IdentityHmgMatrix;
         FPipeline.Push(&level);
     }
-    ~THUDTransformation() { FPipeline.Pop(); }
+    ~THUDTransformation() { FPipeline.Pop(false); }
     THUDTransformation(const THUDTransformation&) = delete;
     THUDTransformation& operator=(const THUDTransformation&) = delete;
 

@@ -40,7 +40,7 @@ static void WarnOfDeepStack(int32_t AStackPos)
         GlobalLogSession()->LogWarningFmt("Transformation stack overflow, more then %d values", {cMaxSilentStackPos});
 }
 
-void TGLTransformation::PushModelMatrix(const TMatrix4f& AMatrix)
+void TGLTransformation::PushModelMatrix(const TMatrix4f& AMatrix, bool send)
 {
     WarnOfDeepStack(FStackPos);
     Grow();
@@ -51,7 +51,13 @@ void TGLTransformation::PushModelMatrix(const TMatrix4f& AMatrix)
     top.FStates = below.FStates;
     if (!below.FStates.Contains(trsViewProjChanged)) top.FViewProjectionMatrix = below.FViewProjectionMatrix;
     if (!below.FStates.Contains(trsFrustum)) top.FFrustum = below.FFrustum;
-    SetModelMatrix(AMatrix);
+    if (send) {
+        SetModelMatrix(AMatrix);
+        return;
+    }
+    top.FModelMatrix = AMatrix;
+    top.FStates += {trsModelViewChanged, trsInvModelViewChanged, trsInvModelChanged, trsNormalModelChanged};
+    FLoadPending = FLoadMatricesEnabled;
 }
 
 void TGLTransformation::Push(const TTransformationRec* AValue)
@@ -76,14 +82,14 @@ void TGLTransformation::Grow()
     if (FStack.size() <= static_cast<size_t>(FStackPos)) FStack.resize(FStackPos + 1);
 }
 
-void TGLTransformation::Pop()
+void TGLTransformation::Pop(bool send)
 {
     if (FStackPos == 0) {
         GlobalLogSession()->LogError("Transformation stack underflow");
         return;
     }
     --FStackPos;
-    if (FStackPos == FDeferredPopPos && FLoadMatricesEnabled)
+    if ((!send || FStackPos == FDeferredPopPos) && FLoadMatricesEnabled)
         FLoadPending = true;
     else
         LoadMatrices();

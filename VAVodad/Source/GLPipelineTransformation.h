@@ -53,9 +53,13 @@ public:
     void Push(const TTransformationRec* AValue = nullptr);
     // Push followed by SetModelMatrix, for an object that draws with a model matrix of its own: the level above
     // copies only the view and projection (with their products where they are up to date) from the one below.
-    void PushModelMatrix(const TMatrix4f& AMatrix);
+    // Without send, the new level reaches OpenGL only with the next change of a matrix, pushed record, sent pop or
+    // LoadMatrices: for an object that draws only in levels of its own pushed above it.
+    void PushModelMatrix(const TMatrix4f& AMatrix, bool send = true);
     // Back to the level below, whose caches are still valid; at the bottom level only an error is logged.
-    void Pop();
+    // Without send, the level below reaches OpenGL as after an unsent push: for a level after which nothing
+    // draws in the one below before a matrix changes, a record is pushed or a level popped.
+    void Pop(bool send = true);
     // While the returned level is in force, a pop back to the current level leaves OpenGL's matrices as they
     // are until the next change of a matrix or LoadMatrices: siblings drawn one after another each set their
     // own model matrix at once, so sending their parent's between them is wasted. The caller makes sure that
@@ -110,5 +114,5 @@ private:
     bool FModelViewLoaded = false;
     bool FProjectionLoaded = false;
     int32_t FDeferredPopPos = -1; // the level whose pops are deferred, -1 for none
-    bool FLoadPending = false;    // a deferred pop left OpenGL's matrices behind the top level's
+    bool FLoadPending = false;    // OpenGL's matrices are behind the top level's (an unsent push or pop)
 };

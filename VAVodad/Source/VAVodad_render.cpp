@@ -3,6 +3,7 @@
 #include "VAVodad.h"
 
 #include "GLBoundingBoxes.h"
+#include "GLHUDObjects.h"
 #include "GLMaterial.h"
 #include "GLPipelineTransformation.h"
 #include "GLState.h"
@@ -21,9 +22,10 @@ class TPipelineLevel {
 public:
     explicit TPipelineLevel(TGLTransformation& pipeline) : FPipeline(pipeline) { FPipeline.Push(); }
     // A level whose model matrix is the given one.
-    TPipelineLevel(TGLTransformation& pipeline, const TMatrix4f& model) : FPipeline(pipeline)
+    // Unsent, OpenGL gets the level only once something changes it (see PushModelMatrix).
+    TPipelineLevel(TGLTransformation& pipeline, const TMatrix4f& model, bool send = true) : FPipeline(pipeline)
     {
-        FPipeline.PushModelMatrix(model);
+        FPipeline.PushModelMatrix(model, send);
     }
     ~TPipelineLevel() { FPipeline.Pop(); }
     TPipelineLevel(const TPipelineLevel&) = delete;
@@ -72,6 +74,14 @@ private:
     std::vector<TSortEntry>* FList;
 };
 
+// Whether the object draws itself only in levels of its own pushed above its scene level (the HUD objects, in
+// the rendering's pixels); the style tells first, so that most objects need no type test.
+bool DrawsInOwnMatrices(const TGLBaseSceneObject& object)
+{
+    return object.ObjectStyle().Contains(osDirectDraw) &&
+           (dynamic_cast<const TGLHUDSprite*>(&object) || dynamic_cast<const TGLHUDText*>(&object));
+}
+
 // Asks for the fields of the sibling cPrefetchAhead places after the i-th, up to the last. Inlined by force: split
 // out of the walk, a step that only prefetches leaves nothing the compiler must keep, and it drops the call.
 [[gnu::always_inline]] inline void PrefetchSiblingAhead(TGLBaseSceneObject* const* children, int32_t i, int32_t last)
@@ -111,7 +121,11 @@ void TGLBaseSceneObject::Render(TGLRenderContextInfo& rci)
     TGLTransformation& pipeline = *rci.PipelineTransformation;
     TMatrix4f proxyModel;
     if (rci.proxySubObject) MatrixProduct(*LocalMatrix(), pipeline.ModelMatrix(), proxyModel);
-    TPipelineLevel level(pipeline, rci.proxySubObject ? proxyModel : *AbsoluteMatrixAsAddress());
+    const bool effects = EffectsAssigned() && Effects()->Count() > 0;
+    // A HUD object draws in pixel matrices of its own: its scene level would reach OpenGL only to be replaced,
+    // and sending it between two HUD objects would switch the projection twice for each of them.
+    const bool ownMatricesOnly = renderSelf && !ShowAxes() && !effects && DrawsInOwnMatrices(*this);
+    TPipelineLevel level(pipeline, rci.proxySubObject ? proxyModel : *AbsoluteMatrixAsAddress(), !ownMatricesOnly);
 
     IVAVodadSceneBuffer* picking = nullptr;
     TGLBaseSceneObject* previousPicked = nullptr;
@@ -123,7 +137,6 @@ void TGLBaseSceneObject::Render(TGLRenderContextInfo& rci)
     // An object drawn over everything: the depth test is off for it and back as it was afterwards.
     const bool ignoreDepth = FObjectStyle.Contains(osIgnoreDepthBuffer) && rci.GLStates->EnableDepthTest();
     // The library material the last object left applied serves this one only when it draws with that alone.
-    const bool effects = EffectsAssigned() && Effects()->Count() > 0;
     TGLAbstractLibMaterial* const staying =
         renderSelf && !ignoreDepth && !ShowAxes() && !effects ? StayingMaterial(rci) : nullptr;
     if (rci.appliedMaterial != staying) UnApplyStayingMaterial(rci);

@@ -41,6 +41,15 @@ TGLPipelineTransformationStates States(TGLTransformation& t)
     return t.StackTop().FStates;
 }
 
+// Mirrors t into OpenGL with the eye at z = 5 and a projection scaling by 2, then forgets the calls so far.
+void SendSceneMatrices(TGLTransformation& t, TRecordingGL& gl)
+{
+    t.SetLoadMatricesEnabled(true);
+    t.SetViewMatrix(Translation(0, 0, -5));
+    t.SetProjectionMatrix(Scaling(2, 2, 2));
+    gl.Calls.clear();
+}
+
 } // namespace
 
 TEST(GLPipelineTransformation, NewObjectAnswersIdentityEverywhere)
@@ -270,11 +279,7 @@ TEST(GLPipelineTransformation, DeferredPopsSendTheParentOnceAfterItsChildren)
 {
     TRecordingGL gl;
     TGLTransformation t;
-    t.SetLoadMatricesEnabled(true);
-    t.SetViewMatrix(Translation(0, 0, -5));
-    t.SetProjectionMatrix(Scaling(2, 2, 2));
-    gl.Calls.clear();
-
+    SendSceneMatrices(t, gl);
     const int32_t previous = t.DeferPopsToTop();
     // Two siblings: each pop back to the parent sends nothing, the next sibling's model-view goes in at once.
     t.Push();
@@ -315,6 +320,44 @@ TEST(GLPipelineTransformation, DeferredPopsSendTheParentOnceAfterItsChildren)
     t.SetModelMatrix(Translation(6, 0, 0));
     t.Pop();
     EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(6, 0, -5)), LoadMatrix(Translation(0, 0, -5))}));
+}
+
+TEST(GLPipelineTransformation, UnsentLevelsReachOpenGLWithTheNextChange)
+{
+    TRecordingGL gl;
+    TGLTransformation t;
+    SendSceneMatrices(t, gl);
+    const int32_t previous = t.DeferPopsToTop();
+
+    // Two siblings drawing only in records of their own (as HUD objects do): their own levels and the pops
+    // back to them send nothing, so the records' projection goes in once and each model-view once.
+    TTransformationRec own = t.StackTop();
+    own.FViewMatrix = IdentityHmgMatrix;
+    own.FProjectionMatrix = IdentityHmgMatrix;
+    own.FStates = {trsModelViewChanged,   trsInvModelViewChanged, trsInvModelChanged,
+                   trsNormalModelChanged, trsViewProjChanged,     trsFrustum};
+    for (const float x : {1.0f, 2.0f}) {
+        t.PushModelMatrix(Translation(x, 0, 0), false);
+        own.FModelMatrix = Translation(x, 1, 0);
+        t.Push(&own);
+        t.Pop(false);
+        t.Pop();
+    }
+    EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(1, 1, 0)), GLCall("MatrixMode", GL_PROJECTION),
+                                              LoadMatrix(IdentityHmgMatrix), GLCall("MatrixMode", GL_MODELVIEW),
+                                              LoadMatrix(Translation(2, 1, 0))}));
+
+    // A sibling drawing in its scene level gets its model-view and the projection back at once.
+    gl.Calls.clear();
+    t.PushModelMatrix(Translation(3, 0, 0));
+    EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(3, 0, -5)), GLCall("MatrixMode", GL_PROJECTION),
+                                              LoadMatrix(Scaling(2, 2, 2)), GLCall("MatrixMode", GL_MODELVIEW)}));
+
+    // Popped unsent, the parent's model-view comes back with the end of the deferral.
+    t.Pop(false);
+    gl.Calls.clear();
+    t.EndDeferredPops(previous);
+    EXPECT_EQ(gl.Calls, (std::vector<TGLCall>{LoadMatrix(Translation(0, 0, -5))}));
 }
 
 TEST(GLPipelineTransformation, PushModelMatrixAnswersAsPushAndSetModelMatrix)
