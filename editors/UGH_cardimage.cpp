@@ -87,8 +87,8 @@ std::vector<TCardLine> CardFaceLines(const card& c, const TCardStyle& style)
     if (c.addmp > 0) line("+" + IntToStr(c.addmp) + " " + str(49) + bonus);
     if (c.addeffect > 0) {
         const int32_t strength = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
-        lines.push_back({" " + TForm1::EffectText(c.addeffect, strength, KeptRounds(c, 0), *style.Strings) + bonus +
-                             " " + (c.effdir != 0 ? ">" : "<"),
+        // The rounds as a play tells them; on whom the effect goes the card's tooltip says.
+        lines.push_back({" " + TForm1::EffectText(c.addeffect, strength, ToldRounds(c, 0, 0), *style.Strings) + bonus,
                          std::nullopt, true});
     }
     if (c.consumes != -1) line("-1 " + ConsumedItemName(c.consumes, style.Language));
@@ -168,6 +168,8 @@ TCardPass TCardImage::Draw(int32_t pass)
         canvas.StretchDraw(icon, FIcon.get());
         drawn.Icon = icon;
         line(2 * points + 26, text.Text);
+        // The lines below start under the icon, however few lines its text took.
+        y = std::max(y, icon.Bottom + 2);
     }
     return drawn;
 }

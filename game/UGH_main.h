@@ -425,6 +425,13 @@ extern bool forcedplaydone;    // the forced-play roll failed this turn
 constexpr int32_t cForcedPlayText = 490, cLostTurnText = 491, cMissText = 492, cNoCardText = 493;
 // The text after the name of a fighter whose card keeps the turn for one more play.
 constexpr int32_t cKeptTurnText = 496;
+// The battle's texts for the changes every play and round tell: "round" (one round left), an effect that "ends.",
+// a fighter who "pays" so many "hit points." or "mana.", the cursed card that "Does nothing.", a "Critical hit"'s
+// damage, and what the flight's chance depends on.
+constexpr int32_t cRoundText = 497, cEndsText = 498, cPaysText = 499, cHitPointsText = 500, cManaText = 501,
+                  cNothingText = 502, cCriticalText = 503, cFlightDependsText = 504;
+// "<effect> on <bearer> ends."
+std::string EffectEndText(int32_t type, const character& bearer);
 // A line for the short log and the battle log alike.
 void TellBattle(TForm1& form, const std::string& line);
 // Who put each of the player's timed effects on him (index k for type k + 1), empty when he did himself or no
@@ -437,6 +444,16 @@ std::string PlayerEffectCause(int32_t type);
 // opponent still holds the enemy that acted last, and a play or a change of target would write that copy over
 // the targeted slot.
 bool PlayersTurn();
+// The hand slot of a play under Confusion told and waiting to be made, -1 none: the player's turn waits for it.
+int32_t ForcedPlaySlot();
+// The enemy the player's plays go to now: the targeted slot, held in opponent while his turn runs.
+const character& PlayersTarget();
+// The rounds timed effect k (type k + 1) of bearer (player, opponent or a battle slot) still acts on the bearer's
+// turns: its rounds left, one less once the bearer has had its turn in this round (the round's end takes one
+// before its next turn). What the effect's icon counts.
+int32_t EffectTurnsLeft(const character& bearer, int32_t k);
+// The round's end: the timed effects it ends are told, each on the fighter that bore it.
+void TellEndingEffects(TForm1& form);
 // A flight: the player's speed drawn at random (Random(speed)) and scaled by 1 + the bonus of his perk and of
 // the stuns and trances on either side; it succeeds when the roll beats the enemy's speed.
 struct TFlight {
@@ -446,6 +463,9 @@ struct TFlight {
     int32_t Roll(int32_t draw) const;
 };
 TFlight FlightOf(TForm1& form, const character& fighter, const character& enemy);
+// The flight button's tooltip: what the button does, what its chance depends on, and the two speeds it sets
+// against each other now (the player's with its factor, the targeted enemy's).
+std::string FlightTip(TForm1& form);
 // The chance of the flight in percent: the share of the draws Random can give whose roll beats the enemy's speed.
 int32_t FlightChance(const TFlight& flight);
 extern bool manabonusready;    // the player has played a card since the last turn start
@@ -508,9 +528,22 @@ enum class TRoll { Rolled, Expected, Least, Most };
 // gets.
 struct TPlayOutlook {
     TAreaHit least, expected, most;
+    // A critical hit's damage and its chance in percent (0 when the user deals none); the most a second strike
+    // brings with it and its chance in tenths of a percent (0 none); the chance in percent that the attack misses.
+    TAreaHit critleast, critmost, strikemost;
+    int32_t critchance = 0, strikechance = 0, misschance = 0;
     int32_t heal = 0, mana = 0, hpcost = 0;
-    int32_t rounds = 0, strength = 0; // the rounds and strength the play gives its effect (KeptRounds)
+    // The rounds its bearer's turns feel the effect (TurnsOfEffect) and its strength.
+    int32_t rounds = 0, strength = 0;
 };
+// The rounds a timed effect of rounds left still acts on its bearer's turns: the round's end takes one, so an
+// effect on a fighter who has no more turn in this round has one less (the play's own user, or the player under
+// an enemy's card).
+int32_t TurnsOfEffect(int32_t rounds, bool bearerActsThisRound);
+// The rounds card c's effect acts on its bearer's turns after a play by side (0 the player): the enemy a player's
+// card targets still acts in the round of the play, every other bearer does not. What the play, its log line, the
+// tooltip and the card's face tell.
+int32_t ToldRounds(const card& c, int32_t gsv, int32_t side);
 
 // A refused script step (a bad index, a variable outside 0..1000): the character loop logs it with the script
 // and its source line and goes on with the next character.
@@ -973,6 +1006,13 @@ public:
     void ControlBattle(double deltatime);
     // The start of the player's turn: forced play, damage over time, the mana bonus and regeneration.
     void PlayerBTurn();
+    // A play under Confusion told at the turn's start is made once it has shown for a moment.
+    void ForcedPlay(double deltatime);
+    // The hand cards' tooltips told anew from the play as it stands (the target, the effects, the stance), and the
+    // one on screen replaced.
+    void RefreshHandTips();
+    // The tooltip of a hand card: its name and what its play does now.
+    std::string HandCardTip(int32_t id);
     // The acting monster (in opponent) chooses and plays a card.
     void MonsterTurn();
     // The hand slot 0..5 the monster in opponent plays best, -1 when no card scores above 0.
@@ -1005,6 +1045,9 @@ public:
     // The description of card iuc for tooltips and the item list, CR LF-ended lines; empty unless the player
     // owns it.
     std::string ShowCardInfo(int32_t iuc);
+    // What the player's play of card iuc does against PlayersTarget (outside a battle against one without armour,
+    // speed or species), CR LF-ended lines: the play's own numbers (PlayOutlook).
+    std::string PlayDescription(int32_t iuc);
     // Not called by the game: card id into hand slot ns of the player (sd false) or the opponent.
     void SetCard(bool sd, int32_t ns, int32_t id);
     // Not called by the game: draws a deck card into slot ns of a copy of owner; nothing outside changes.
@@ -1099,6 +1142,9 @@ public:
     // when it stays ("+30% speed, 4 rounds").
     static std::string EffectText(int32_t type, int32_t strength, int32_t rounds,
                                   const TBoundedTable<std::string, 0, 10000>& strings);
+    // The tooltip of an effect icon of side (0 the player): the effect, who cast it on the player, its strength and
+    // rounds left (EffectText), then what it does (GetETypeDesc).
+    static std::string EffectTip(int32_t side, const effectentry& entry);
 
     // ---- Battle screen and character screen (UGH_main_display.cpp) ----
     // Block b3: the battle screen laid out from the battle's state while btlmode is set (the monster picture,

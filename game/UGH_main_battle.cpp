@@ -29,6 +29,12 @@ bool playercardflying = false;
 
 namespace {
 
+// A play the player did not choose (Confusion) is told with its card and waits this long before it is made, as
+// long as a player takes to read a line; the hand slot it plays, -1 none pending, and how long it has waited.
+constexpr double cForcedPlayPause = 1.5;
+int32_t forcedslot = -1;
+double forcedwaited = 0;
+
 // How long the battle's last blow stays on screen, the fallen fighter and his bar run out, before the battle ends
 // and its closing message covers it; and how long it has shown.
 constexpr double cLastBlowShown = 0.8;
@@ -98,12 +104,14 @@ void StartMana(TForm1& form, character& chr)
 }
 
 // Timed effects 7 (its strength) and 10 (its rounds left) wound chr at its turn; side 0 the player, 1 the enemy.
+// Each wound is told in the log and rises from the fighter who takes it.
 void DamageOverTime(TForm1& form, character& chr, int32_t side)
 {
     const auto wound = [&](int32_t amount, int32_t label, int32_t logline) {
         chr.hp = HoldInteger(static_cast<int64_t>(chr.hp) - amount);
-        form.AddDmgPop(side, poplabel(strarr[label]) + std::to_string(amount), 0);
-        form.AddToBattleLog(strarr[logline] + ": " + std::to_string(amount));
+        // A damage's number rises from the fighter the other side (the acting one) hits.
+        form.AddDmgPop(1 - side, poplabel(strarr[label]) + std::to_string(amount), 0);
+        TellBattle(form, chr.name + ": " + strarr[logline] + " " + std::to_string(amount) + " " + strarr[66]);
     };
     if (chr.e[6] > 0) wound(chr.estr[6], 375, 240);
     if (chr.e[9] > 0) wound(chr.e[9], 374, 239);
@@ -231,6 +239,17 @@ int32_t ScaleEnemyValue(int32_t v, double stepscale, int32_t difficulty)
     return RoundInteger(difficultyscale(difficulty, w));
 }
 
+void TellEndingEffects(TForm1& form)
+{
+    const auto tell = [&form](const character& chr) {
+        if (chr.name == "nil" || chr.hp <= 0) return;
+        for (int32_t k = 0; k <= 23; ++k)
+            if (chr.e[k] == 1) TellBattle(form, EffectEndText(k + 1, chr));
+    };
+    tell(player);
+    for (const character& slot : btlslots) tell(slot);
+}
+
 int32_t StartSpecialCooldown(int32_t intelligence)
 {
     return std::max(0, 4 - RoundInteger(intelligence / 100.0));
@@ -307,6 +326,7 @@ void TForm1::StartBattle(int32_t fo)
         monster_img->SetHeight(10);
     }
     specialcd = StartSpecialCooldown(player.intelligence);
+    forcedslot = -1;
     ShowBattleLog();
     // The short log starts empty too: the last battle's plays, even from before a load, are not this one's.
     clearbtlmsgs();
@@ -347,7 +367,34 @@ void TForm1::OldStartBattle(int32_t fo)
 
 bool PlayersTurn()
 {
-    return btlturn == 0 && turnstarted[0];
+    return btlturn == 0 && turnstarted[0] && forcedslot < 0;
+}
+
+int32_t ForcedPlaySlot()
+{
+    return forcedslot;
+}
+
+const character& PlayersTarget()
+{
+    if (btlturn == 0 && turnstarted[0]) return opponent;
+    return btlslots[std::clamp(btltarget, btlslots.Low(), btlslots.High())];
+}
+
+int32_t EffectTurnsLeft(const character& bearer, int32_t k)
+{
+    if (k < 0 || k > 99 || bearer.e[k] <= 0) return 0;
+    const int32_t rounds = bearer.e[k];
+    if (!btlmode) return rounds;
+    // The bearer's place in the round: the player acts first, slot s as actor s + 1.
+    int32_t actor = btlslots.High() + 2;
+    if (&bearer == &player) {
+        actor = 0;
+    } else {
+        for (int32_t s = btlslots.Low(); s <= btlslots.High(); ++s)
+            if (SlotTaken(s) && btlslots[s].blind == bearer.blind) actor = s + 1;
+    }
+    return TurnsOfEffect(rounds, actor >= btlturn);
 }
 
 void TForm1::SwitchOppon(int32_t dir)
@@ -360,12 +407,14 @@ void TForm1::SwitchOppon(int32_t dir)
         if (btltarget < 0) btltarget = 10;
     } while (!SlotTaken(btltarget) && btltarget != 0);
     opponent = btlslots[btltarget];
+    RefreshHandTips();
 }
 
 void TForm1::SwitchStance()
 {
     stance = stance + 1 > 1 ? -1 : stance + 1;
     gbuttons[62].caption = strarr[stance == 1 ? 411 : stance == 0 ? 412 : 413];
+    RefreshHandTips();
 }
 
 int32_t TForm1::MonsterAI()
@@ -442,6 +491,20 @@ TFlight FlightOf(TForm1& form, const character& fighter, const character& enemy)
     return TFlight{fighter.speed, 1 + b, enemy.speed};
 }
 
+std::string FlightTip(TForm1& form)
+{
+    const character& enemy = PlayersTarget();
+    const TFlight flight = FlightOf(form, player, enemy);
+    std::string factor;
+    if (flight.factor != 1) {
+        factor = " x " + std::to_string(flight.factor);
+        factor.erase(factor.find_last_not_of('0') + 1);
+        if (factor.back() == '.') factor.pop_back();
+    }
+    return strarr[415] + "\r\n" + strarr[cFlightDependsText] + "\r\n" + strarr[38] + ": " + player.name + " " +
+           std::to_string(flight.speed) + factor + ", " + enemy.name + " " + std::to_string(flight.enemyspeed);
+}
+
 int32_t FlightChance(const TFlight& flight)
 {
     // Random(n) draws 0 .. n - 1, and a speed of 0 or less draws 0 alone.
@@ -492,34 +555,54 @@ void TForm1::PlayerBTurn()
 
     // The target may have fallen in the enemies' turns.
     TargetNextStanding(*this);
-    if (player.e[8] > 0 && !forcedplaydone) {
+    // Under Confusion the turn may go to a card at random: it is named now and played after a pause (ControlBattle).
+    // A stunned or entranced player has no play to take: his turn is lost as it would be anyway.
+    const bool blocked = player.e[0] != 0 || player.e[22] != 0;
+    if (player.e[8] > 0 && !forcedplaydone && !blocked) {
         if (Random(100 * CheckCodedPerkEff(player, 15) + player.intelligence) < 70) {
-            // A play the player did not choose does not wipe what the enemies did since his last move (among it
-            // the card that cast the effect). The reason, with the enemy that cast it, is the newest line: the
-            // short log's box shows the newest lines, and a reason above the play's message would leave it first
-            // and the card be taken for one he chose.
-            const TDynArray<std::string> told = btlmsgs;
-            PlayerDrawCard(Random(6));
-            btlmsgs.insert(btlmsgs.begin(), told.begin(), told.end());
-            TellBattle(*this, player.name + " " + strarr[cForcedPlayText] + " (" + PlayerEffectCause(9) + ").");
+            forcedslot = Random(6);
+            forcedwaited = 0;
+            const int32_t id = player.hand[forcedslot];
+            const std::string name = id >= cards.Low() && id <= cards.High() ? cards[id].name : "?";
+            TellBattle(*this, player.name + " " + strarr[cForcedPlayText] + " (" + PlayerEffectCause(9) + "): " +
+                                  name + ".");
         } else {
             forcedplaydone = true;
         }
     }
     DamageOverTime(*this, player, 0);
+    // Mana regained at the turn's start (up to the most the player holds), told and shown over the player.
+    const auto regain = [this](int32_t g) {
+        const int32_t before = player.mana;
+        player.mana = std::min(HoldInteger(static_cast<int64_t>(player.mana) + g), player.manamax);
+        if (player.mana <= before) return;
+        AddDmgPop(0, poplabel(strarr[377]) + "+" + std::to_string(player.mana - before), 2);
+        TellBattle(*this, player.name + " " + strarr[67] + " " + std::to_string(player.mana - before) + " " +
+                              strarr[66]);
+    };
     const int32_t n = CheckCodedPerkEff(player, 12) + Random(2);
     if (n > 0 && manabonusready) {
-        const int32_t g = n * Random(RoundInteger(player.intelligence / 10.0));
-        player.mana = HoldInteger(static_cast<int64_t>(player.mana) + g);
-        if (g > 0) AddDmgPop(0, poplabel(strarr[377]) + std::to_string(g), 2);
-        player.mana = std::min(player.mana, player.manamax);
+        regain(n * Random(RoundInteger(player.intelligence / 10.0)));
         manabonusready = false;
     }
     int32_t g = Random(RoundInteger(player.magic / 10.0));
     if (player.e[13] > 0) g = HoldInteger(static_cast<int64_t>(g) + player.estr[13]);
-    player.mana = HoldInteger(static_cast<int64_t>(player.mana) + g);
-    if (g > 0) AddDmgPop(0, poplabel(strarr[377]) + "+" + std::to_string(g), 2);
-    player.mana = std::min(player.mana, player.manamax);
+    regain(g);
+    RefreshHandTips();
+}
+
+void TForm1::ForcedPlay(double deltatime)
+{
+    if (forcedslot < 0) return;
+    forcedwaited += deltatime;
+    if (forcedwaited < cForcedPlayPause) return;
+    const int32_t slot = forcedslot;
+    forcedslot = -1;
+    // The play does not wipe what was told since the player's last move (the enemies' plays, the card that cast
+    // the effect, the announcement of this play).
+    const TDynArray<std::string> told = btlmsgs;
+    PlayerDrawCard(slot);
+    btlmsgs.insert(btlmsgs.begin(), told.begin(), told.end());
 }
 
 void TForm1::MonsterTurn()
@@ -594,6 +677,7 @@ void TForm1::ControlBattle(double deltatime)
             const int32_t actor = btlturn;
             if (actor == 0) {
                 PlayerBTurn();
+                ForcedPlay(deltatime);
                 shownenemy = opponent.enem_id;
             } else if (actor >= 1 && actor <= 11) {
                 character& slot = btlslots[actor - 1];
@@ -625,6 +709,7 @@ void TForm1::ControlBattle(double deltatime)
     }
     if (btlphase == 3) {
         if (btlturn > 11) {
+            TellEndingEffects(*this);
             effecttick();
             if (specialcd > 0) --specialcd;
             btlturn = 0;

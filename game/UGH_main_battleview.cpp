@@ -51,12 +51,14 @@ std::string TableEntry(const std::array<int32_t, N>& entries, int32_t first, int
 // The effect columns keep clear of the view's edges, and each counter of the icon beside it.
 constexpr float cEffectEdge = 6, cEffectGap = 6;
 
+// Each effect counts the rounds it still acts on its bearer's turns, and goes when they are over.
 void FillSide(TBoundedArray<effectentry, 1, 100>& list, const character& fighter)
 {
     list.Fill(effectentry{});
     int32_t next = 1;
     for (int32_t t = 1; t <= 100; ++t)
-        if (fighter.e[t - 1] > 0) list[next++] = effectentry{t, fighter.e[t - 1], fighter.estr[t - 1]};
+        if (const int32_t left = EffectTurnsLeft(fighter, t - 1); left > 0)
+            list[next++] = effectentry{t, left, fighter.estr[t - 1]};
 }
 
 } // namespace
@@ -86,7 +88,16 @@ std::string TForm1::EffectText(int32_t type, int32_t strength, int32_t rounds,
 {
     const std::string amount = GetETypeAmount(type, strength, strings);
     if (rounds <= 0) return amount;
-    return (amount.empty() ? "" : amount + ", ") + std::to_string(rounds) + " " + strings[217];
+    const std::string& unit = rounds == 1 && !strings[cRoundText].empty() ? strings[cRoundText] : strings[217];
+    return (amount.empty() ? "" : amount + ", ") + std::to_string(rounds) + " " + unit;
+}
+
+std::string TForm1::EffectTip(int32_t side, const effectentry& entry)
+{
+    // The player is told who put the effect on him.
+    const std::string name = side == 0 ? PlayerEffectCause(entry.type) : GetETypeName(entry.type, strarr);
+    return name + ": " + EffectText(entry.type, entry.strength, entry.rounds, strarr) + "\r\n" +
+           GetETypeDesc(entry.type, strarr);
 }
 
 std::string TForm1::GetEClassName(int32_t eclass, const TBoundedTable<std::string, 0, 10000>& strings)

@@ -566,7 +566,8 @@ void LayOutBattle(TForm1& form)
     gamebutton& escape = gbuttons[17];
     escape.x = enemy.x - enemy.w - 5;
     escape.y = enemy.y;
-    escape.caption = strarr[127] + " (" + std::to_string(FlightChance(FlightOf(form, player, opponent))) + "%)";
+    escape.caption = strarr[127] + " (" + std::to_string(FlightChance(FlightOf(form, player, PlayersTarget()))) + "%)";
+    escape.tooltip = FlightTip(form);
     escape.visible = !invmode && !itemlistmode;
 
     gamebutton& stance = gbuttons[62];
@@ -612,7 +613,9 @@ int32_t getbutundercursor(int32_t x, int32_t y)
     int32_t found = -1;
     for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id) {
         const gamebutton& b = gbuttons[id];
-        if (!b.visible) continue;
+        // A request on screen takes the pointer: the battle's buttons under it (a target arrow, the special card)
+        // would take its clicks and the form would not close.
+        if (!b.visible || (rfmode && !IsRequestFormButton(id))) continue;
         const double halfW = b.w / 2.0, halfH = b.h / 2.0;
         if (b.x - halfW <= x && x <= b.x + halfW && b.y - halfH <= y && y <= b.y + halfH) found = id;
     }

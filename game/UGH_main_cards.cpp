@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 TBoundedTable<bool, 0, 99> efpolarity;
 int32_t lastplayercard = -1, lastmonstercard = -1;
@@ -41,6 +42,11 @@ std::string PlayerEffectCause(int32_t type)
     const std::string name = TForm1::GetETypeName(type, strarr);
     if (type < 1 || type > 24 || playereffectcasters[type - 1].empty()) return name;
     return name + ", " + playereffectcasters[type - 1];
+}
+
+std::string EffectEndText(int32_t type, const character& bearer)
+{
+    return TForm1::GetETypeName(type, strarr) + " " + strarr[73] + " " + bearer.name + " " + strarr[cEndsText];
 }
 
 namespace {
@@ -75,6 +81,16 @@ int32_t KeptRounds(const card& c, int32_t gsv)
     // itself unless other effects took its points first. A cure on the user clears its own entry.
     if (c.addeffect == 11 || (c.effdir == 0 && c.addeffect == 22)) return 0;
     return EffectRounds(c, gsv);
+}
+
+int32_t TurnsOfEffect(int32_t rounds, bool bearerActsThisRound)
+{
+    return bearerActsThisRound ? rounds : std::max(0, rounds - 1);
+}
+
+int32_t ToldRounds(const card& c, int32_t gsv, int32_t side)
+{
+    return TurnsOfEffect(KeptRounds(c, gsv), side == 0 && c.effdir == 1);
 }
 
 TAreaHit PlayerAreaHit(int64_t dmg, int32_t areaperks)
@@ -211,12 +227,12 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, int32_t cid, int32_t gsl, i
     const int32_t p = percentof(target.hp, c.dmgperc);
     d += p;
     if (ubl) log(strarr[134] + ": " + Num(p) + " (" + Num(d) + ")");
-    // A blinded user's attack misses: the roll decides, the least damage is the miss, the expected one never
-    // misses. A card that deals no damage (a heal, a blessing) is no attack and cannot miss.
-    if (d > 0 && user.e[23] > 0 && roll != TRoll::Expected && roll != TRoll::Most &&
-        (roll == TRoll::Least ? user.estr[23] > 0 : Random(100) < user.estr[23])) {
+    // A blinded user's attack misses when the roll says so; the bounds and the expected damage are those of a hit
+    // (the description tells the chance of a miss apart). A card that deals no damage (a heal, a blessing) is no
+    // attack and cannot miss.
+    if (d > 0 && user.e[23] > 0 && roll == TRoll::Rolled && Random(100) < user.estr[23]) {
         d = 0;
-        if (roll == TRoll::Rolled) rolledmiss = true;
+        rolledmiss = true;
     }
     return HoldInteger(d);
 }
@@ -329,24 +345,46 @@ TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& use
         const character& bearer = c.effdir == 0 ? user : target;
         if ((c.effdir == 0 || c.effdir == 1) && (et != 1 || bearer.e[3] == 0)) {
             es = BorneStrength(c, es, bearer);
-            outlook.rounds = KeptRounds(c, gsv);
+            outlook.rounds = ToldRounds(c, gsv, side);
             outlook.strength = es;
         }
         if (et == 12) drain = WithClassBonus(es, c, target);
     }
     outlook.heal = HoldInteger(static_cast<int64_t>(outlook.heal) + drain);
     const int32_t areaperks = CheckCodedPerkEff(user, 21);
-    const auto dealt = [&](TRoll roll) -> TAreaHit {
-        const int64_t dmg = static_cast<int64_t>(RollDamage(roll, side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str,
-                                                            t.intel, t.spd, t.end, user, target, false)) +
-                            drain;
-        if (dmg <= 0) return {};
-        if (c.AOE && side == 0) return PlayerAreaHit(dmg, areaperks);
-        return {HoldInteger(c.AOE ? RoundInteger(dmg / 2.0) : dmg), 0};
+    // The damage as UseCard deals it: the roll with the drain, a second strike's roll added, split by an area card.
+    const auto roll = [&](TRoll how, bool crit) -> int64_t {
+        return RollDamage(how, side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user,
+                          target, crit);
     };
-    outlook.least = dealt(TRoll::Least);
-    outlook.expected = dealt(TRoll::Expected);
-    outlook.most = dealt(TRoll::Most);
+    const auto dealt = [&](int64_t dmg, int64_t second) -> TAreaHit {
+        if (dmg <= 0) return {};
+        const int64_t d = dmg + second;
+        if (c.AOE && side == 0) return PlayerAreaHit(d, areaperks);
+        return {HoldInteger(c.AOE ? RoundInteger(d / 2.0) : d), 0};
+    };
+    outlook.least = dealt(roll(TRoll::Least, false) + drain, 0);
+    outlook.most = dealt(roll(TRoll::Most, false) + drain, 0);
+    // Armour above 100 takes more from a larger base: the ends then give the damage the other way round.
+    if (outlook.least.target > outlook.most.target) std::swap(outlook.least, outlook.most);
+    // The deterministic expectation of a step may lie beyond what any roll gives (a dodge share where no roll
+    // dodges): the expected damage told stays within the damage the play can deal.
+    const TAreaHit expected = dealt(roll(TRoll::Expected, false) + drain, 0);
+    outlook.expected = {std::clamp(expected.target, outlook.least.target, outlook.most.target),
+                        std::clamp(expected.others, outlook.least.others, outlook.most.others)};
+    if (c.dmgph > 0 || c.dmgperc > 0) {
+        if (CheckCodedPerkEff(user, 1) > 0) {
+            outlook.critchance = 10; // Random(100) > 89
+            outlook.critleast = dealt(roll(TRoll::Least, true) + drain, 0);
+            outlook.critmost = dealt(roll(TRoll::Most, true) + drain, 0);
+        }
+        const int32_t rawskills[] = {user.sword, user.bow, user.magic, user.armor};
+        if (gsv != 0 && known && CheckCodedPerkEff(user, 17) > 0) {
+            outlook.strikechance = std::clamp(rawskills[c.govskill], 0, 1000); // Random(1000) < the raw skill
+            outlook.strikemost = dealt(roll(TRoll::Most, outlook.critchance > 0) + drain, roll(TRoll::Most, false));
+        }
+        if (user.e[23] > 0) outlook.misschance = std::clamp(user.estr[23], 0, 100);
+    }
     return outlook;
 }
 
@@ -359,11 +397,14 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         turndone = true;
         if (side == 0 && btltarget >= btlslots.Low() && btltarget <= btlslots.High()) btlslots[btltarget] = opponent;
     };
-    // Regeneration (type 5).
+    // Regeneration (type 5), told with the hit points it gave.
     if (user.e[4] > 0 && user.estr[4] > 0) {
         const int32_t g = RoundInteger(static_cast<double>(user.endurance) * user.estr[4] / 10);
-        user.hp = std::min(HoldInteger(static_cast<int64_t>(user.hp) + g), user.hpmax);
-        AddDmgPop(side, poplabel(strarr[377]) + Num(g), 1);
+        const int32_t before = user.hp;
+        user.hp = std::max(before, std::min(HoldInteger(static_cast<int64_t>(user.hp) + g), user.hpmax));
+        AddDmgPop(side, poplabel(strarr[376]) + Num(user.hp - before), 1);
+        TellBattle(*this, user.name + " " + strarr[68] + " " + Num(user.hp - before) + " " + strarr[66] + " (" +
+                              GetETypeName(5, strarr) + ")");
     }
     // A hand slot or card id from a file may name nothing: the play is refused (a fighter that owns no card has
     // such a hand).
@@ -462,16 +503,23 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
                 bearer.estr[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.estr[et - 1]) + es) : es;
                 // An enemy's card on the player: a play it takes from him later names that enemy.
                 if (side == 0 ? c.effdir == 0 : c.effdir == 1) playereffectcasters[et - 1] = side == 0 ? "" : user.name;
+                // The rounds told are those of the bearer's turns the effect acts on (an effect added to one
+                // already there tells the whole).
+                const std::string rounds =
+                    Num(TurnsOfEffect(bearer.e[et - 1], side == 0 && c.effdir == 1)) + " " + strarr[71] + ".";
                 msg += c.effdir == 0
-                    ? " " + user.name + " " + strarr[69] + " " + ename + " " + strarr[70] + " " + Num(len) + " " +
-                        strarr[71] + "."
+                    ? " " + user.name + " " + strarr[69] + " " + ename + " " + strarr[70] + " " + rounds
                     : " " + user.name + " " + strarr[72] + " " + ename + " " + strarr[73] + " " + target.name + " " +
-                        strarr[70] + " " + Num(len) + " " + strarr[71] + ".";
+                        strarr[70] + " " + rounds;
             }
         }
         if (et == 11) {
+            character& who = c.effdir == 0 ? user : target;
+            const auto before = who.e;
             ProcDispell(c.effdir, es, user, target);
             user.e[10] = 0;
+            for (int32_t k = 0; k <= 23; ++k)
+                if (k != 10 && before[k] > 0 && who.e[k] == 0) msg += " " + EffectEndText(k + 1, who);
         }
         if (et == 12) {
             es = WithClassBonus(es, c, target);
@@ -544,6 +592,8 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         msg += others;
         AddDmgPop(side, poplabel(strarr[373]) + Num(dealt) + (crit ? "!" : ""), 0);
         if (dmg2 > 0) AddDmgPop(side, poplabel(strarr[379]) + "+" + Num(dmg2), 0);
+        // Damage ends a trance.
+        if (target.e[22] > 0) msg += " " + EffectEndText(23, target);
         target.e[22] = 0;
     } else if (missed) {
         const std::string miss = user.name + " " + strarr[cMissText] + " (" + EffectCause(side, 24) + ").";
@@ -560,14 +610,20 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         msg += " " + user.name + " " + strarr[67] + " " + Num(mana) + " " + strarr[66];
         AddDmgPop(side, poplabel(strarr[377]) + Num(mana), 2);
     }
-    addbtlmsg(msg);
     const int32_t h = gethpcdrop(c.hpc, user);
     user.hp = HoldInteger(static_cast<int64_t>(user.hp) - h);
     // The cost is the user's own loss: it rises from the user's side, where the damage the other side takes rises.
-    if (c.hpc > 0) AddDmgPop(1 - side, poplabel(strarr[378]) + Num(h), 0);
+    if (c.hpc > 0) {
+        AddDmgPop(1 - side, poplabel(strarr[378]) + Num(h), 0);
+        msg += " " + user.name + " " + strarr[cPaysText] + " " + Num(h) + " " + strarr[cHitPointsText];
+    }
     if (side == 0 && user.e[2] == 0) {
         user.mana = HoldInteger(static_cast<int64_t>(user.mana) - c.mc);
-        if (c.mc > 0) AddDmgPop(0, poplabel(strarr[378]) + "-" + Num(c.mc), 2);
+        if (c.mc > 0) {
+            AddDmgPop(0, poplabel(strarr[378]) + "-" + Num(c.mc), 2);
+            msg += " " + user.name + " " + strarr[cPaysText] + " " + Num(c.mc) + " " + strarr[cManaText];
+        }
     }
+    addbtlmsg(msg);
     finish();
 }

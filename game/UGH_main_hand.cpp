@@ -2,6 +2,7 @@
 // gain, the next owned card for the character screen and the text that describes a card.
 #include "UGH_main.h"
 
+#include "GLHUDObjects.h"
 #include "RandomGenerator.h"
 #include "SysUtils.h"
 #include "UGH_data.h"
@@ -100,7 +101,11 @@ void TForm1::ShuffleHand(character& hando, bool forceall)
     for (int32_t i = 0; i < cHandSlots; ++i) {
         const bool slow = hando.speed < cFastHand;
         const bool played = hando.luc == i;
-        const bool redraw = (slow && !keepturn) || (played && keepturn) || (!slow && played && !keepturn) || forceall;
+        // A cursed card left from a curse that has ended goes with the curse: its icon and the cursed hand end
+        // together.
+        const bool leftcursed = hando.hand[i] == cCurseCard && !hando.spellbook[cCurseCard];
+        const bool redraw =
+            (slow && !keepturn) || (played && keepturn) || (!slow && played && !keepturn) || forceall || leftcursed;
         if (!redraw || hando.e[20] != 0) continue;
         int32_t tries = 0;
         const int32_t k = DrawHandCard(hando, isplayer, tries);
@@ -120,13 +125,31 @@ void TForm1::ShuffleHand(character& hando, bool forceall)
     if (hando.e[20] > 0 && Random(100 * CheckCodedPerkEff(hando, 15) + hando.intelligence) < 70)
         for (int32_t i = 0; i < cHandSlots; ++i) hando.hand[i] = cCurseCard;
 
-    auto tooltip = [this](int32_t id) {
-        if (!ValidCardId(id)) return std::string();
-        return cards[id].name + cCRLF + std::string(26, '-') + cCRLF + ShowCardInfo(id);
-    };
+    RefreshHandTips();
+}
+
+std::string TForm1::HandCardTip(int32_t id)
+{
+    if (!ValidCardId(id)) return std::string();
+    const std::string head = cards[id].name + cCRLF + std::string(26, '-') + cCRLF;
+    // A cursed hand's card says what it does and what cursed it, with the rounds the curse has left.
+    if (id == cCurseCard && !player.spellbook[id]) {
+        std::string text = head + strarr[cNothingText] + cCRLF + cCRLF + PlayerEffectCause(21);
+        if (const int32_t left = EffectTurnsLeft(player, 20); left > 0)
+            text += ": " + EffectText(0, 0, left, strarr);
+        return text + cCRLF + GetETypeDesc(21, strarr) + cCRLF;
+    }
+    return head + PlayDescription(id);
+}
+
+void TForm1::RefreshHandTips()
+{
     if (tooltips)
-        for (int32_t i = 0; i < cHandSlots; ++i) gbuttons[10 + i].tooltip = tooltip(player.hand[i]);
-    gbuttons[53].tooltip = tooltip(activecard);
+        for (int32_t i = 0; i < cHandSlots; ++i) gbuttons[10 + i].tooltip = HandCardTip(player.hand[i]);
+    gbuttons[53].tooltip = HandCardTip(activecard);
+    // The tooltip on screen tells the play as it stands now, though the pointer has not moved.
+    const bool handcard = (hoverbut >= 10 && hoverbut < 10 + cHandSlots) || hoverbut == 53;
+    if (handcard && dctooltip && dctooltip->Visible()) handletooltip(curmx, curmy, gbuttons[hoverbut].tooltip, true);
 }
 
 void TForm1::ToggleSpell(int32_t sts)
@@ -221,12 +244,18 @@ int32_t TForm1::FindNextSpell(int32_t searchcstart, const character& ch)
 std::string TForm1::ShowCardInfo(int32_t iuc)
 {
     if (!ValidCardId(iuc) || !player.spellbook[iuc]) return "";
+    return PlayDescription(iuc);
+}
+
+std::string TForm1::PlayDescription(int32_t iuc)
+{
+    if (!ValidCardId(iuc)) return "";
     const card& c = cards[iuc];
     std::string text;
     auto line = [&text](const std::string& s) { text += s + cCRLF; };
-    // The numbers are what a play of the card does now: the player's skill, attributes, effects and perks counted,
-    // against the enemy fought (outside a battle against one without armour, speed or species).
-    const TPlayOutlook now = PlayOutlook(iuc, 0, player, btlmode ? opponent : UnarmedTarget());
+    // The numbers are what a play of the card does now: the player's skill, attributes, effects, perks and stance
+    // counted, against the enemy he targets (outside a battle against one without armour, speed or species).
+    const TPlayOutlook now = PlayOutlook(iuc, 0, player, btlmode ? PlayersTarget() : UnarmedTarget());
     const auto span = [](int32_t least, int32_t most) {
         return least == most ? IntToStr(least) : IntToStr(least) + " - " + IntToStr(most);
     };
@@ -239,6 +268,13 @@ std::string TForm1::ShowCardInfo(int32_t iuc)
     if (c.dmgph > 0 || c.dmgperc > 0)
         line(strarr[213] + ": " + span(now.least.target, now.most.target) +
              (c.AOE ? " " + strarr[419] + ", " + span(now.least.others, now.most.others) + " " + strarr[420] : ""));
+    if (now.critchance > 0)
+        line(strarr[cCriticalText] + " (" + IntToStr(now.critchance) + "%): " +
+             span(now.critleast.target, now.critmost.target));
+    if (now.strikechance > 0)
+        line(strarr[379] + " (" + IntToStr(now.strikechance / 10) + "." + IntToStr(now.strikechance % 10) + "%): " +
+             span(now.least.target, now.strikemost.target));
+    if (now.misschance > 0) line(GetETypeName(24, strarr) + ": " + GetETypeAmount(24, now.misschance, strarr));
     if (c.dmgperc > 0) line(strarr[216] + ": " + IntToStr(c.dmgperc) + "%");
     if (c.addhp > 0) line(strarr[218] + ": " + IntToStr(now.heal) + " " + strarr[214]);
     if (c.addmp > 0) line(strarr[219] + ": " + IntToStr(now.mana) + " " + strarr[215]);
@@ -246,7 +282,7 @@ std::string TForm1::ShowCardInfo(int32_t iuc)
     // The effect's rounds and strength as the play gives them, counted as the battle log and the counters count.
     if (c.addeffect > 0) {
         line(strarr[211] + ": " + GetETypeName(c.addeffect, strarr) +
-             (now.rounds > 0 ? " (" + IntToStr(now.rounds) + " " + strarr[217] + ")" : ""));
+             (now.rounds > 0 ? " (" + EffectText(0, 0, now.rounds, strarr) + ")" : ""));
         if (const std::string amount = GetETypeAmount(c.addeffect, now.strength, strarr); !amount.empty())
             line(amount);
         line(GetETypeDesc(c.addeffect, strarr));

@@ -208,7 +208,7 @@ bool OverText(int32_t x, int32_t y, TGLHUDText* text)
 }
 
 // A battle's effect icon or its counter under the pointer: the tooltip names the effect, what it does and the
-// rounds it has left, which the counter gives alone.
+// rounds it has left, which the counter gives alone (EffectTip).
 void ShowEffectTip(TForm1& form, int32_t x, int32_t y)
 {
     for (int32_t side = 0; side <= 1; ++side) {
@@ -220,10 +220,7 @@ void ShowEffectTip(TForm1& form, int32_t x, int32_t y)
             const bool overIcon = inrect(x, y, Pixel(icon->Position()->X()), Pixel(icon->Position()->Y()),
                                          Pixel(icon->Width()), Pixel(icon->Height()), false);
             if (!overIcon && !OverText(x, y, counter)) continue;
-            form.handletooltip(x, y,
-                               TForm1::GetETypeName(entry.type, strarr) + ": " +
-                                   TForm1::EffectText(entry.type, entry.strength, entry.rounds, strarr),
-                               true);
+            form.handletooltip(x, y, TForm1::EffectTip(side, entry), true);
             return;
         }
     }

@@ -144,7 +144,9 @@ protected:
             if (c.addeffect >= 1 && c.addeffect <= 24) {
                 const character& bearer = c.effdir == 0 ? player : opponent;
                 const character& before = c.effdir == 0 ? hero : enemy;
-                result.rounds = bearer.e[c.addeffect - 1] - (c.accum ? before.e[c.addeffect - 1] : 0);
+                // The rounds its bearer's turns feel it: the player's own turn in the round is over, the target's not.
+                result.rounds = TurnsOfEffect(bearer.e[c.addeffect - 1] - (c.accum ? before.e[c.addeffect - 1] : 0),
+                                              c.effdir == 1);
                 result.strength = bearer.estr[c.addeffect - 1] - (c.accum ? before.estr[c.addeffect - 1] : 0);
             }
         }
@@ -266,7 +268,9 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
                     if (plays.rounds > 0) {
                         ASSERT_FALSE(said.empty()) << line.Text;
                         EXPECT_EQ(said.back(), plays.rounds) << line.Text;
-                        EXPECT_NE(line.Text.find(std::to_string(plays.rounds) + " rounds"), std::string::npos) << line.Text;
+                        EXPECT_NE(line.Text.find(std::to_string(plays.rounds) + (plays.rounds == 1 ? " round" : " rounds")),
+                                  std::string::npos)
+                            << line.Text;
                         said.pop_back();
                     }
                     if (!said.empty() && plays.rounds > 0) EXPECT_EQ(said.front(), plays.strength) << line.Text;

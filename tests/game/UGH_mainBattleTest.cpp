@@ -3,6 +3,7 @@
 #include "UGH_main.h"
 
 #include "DemoContent.h"
+#include "GLHUDObjects.h"
 #include "DemoOutput.h"
 #include "RandomGenerator.h"
 #include "SysUtils.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -579,9 +581,11 @@ TEST_F(BattleRound, AKeptTurnGivesOneMorePlayARoundAndIsTold)
     player.e[8] = 2;
     player.intelligence = 0; // the roll always plays
     ASSERT_EQ(btlturn, 0);
-    Frame();
+    Frame(); // the play is named
+    Frame(); // and made
     EXPECT_EQ(btlturn, 0) << "kept";
     EXPECT_EQ(count(btlmsgs, "p s496"), 1);
+    Frame();
     Frame();
     EXPECT_EQ(btlturn, 1) << "passed at the second play";
     EXPECT_EQ(count(logLines(), "p s496"), 3) << "no keep told for it";
@@ -639,24 +643,236 @@ TEST_F(BattleRound, EveryLostTurnAndEveryMissIsTold)
     EXPECT_EQ(player.hp, 65);
     player.hp = 100;
 
-    // Confusion plays a random card as the turn starts: what the enemy did since the player's last move stays,
-    // the play follows, and the reason, with the enemy that cast it, is the newest line.
+    // Confusion plays a random card as the turn starts: the play is named with its card and the enemy that cast the
+    // effect first, and made only after a pause in which the player can read it, as long as his own plays take;
+    // what the enemy did since the player's last move stays in the log.
     player.e.Fill(0);
     player.e[8] = 2;
     playereffectcasters[8] = "m0";
-    player.intelligence = 0; // the roll always plays
+    player.intelligence = player.magic = 0; // the roll always plays; no mana comes with the turn
     player.hand.Fill(1);
+    playercardflying = false;
+    btlmode = true;
+    btlphase = 1;
     btlturn = 0;
     turnstarted.Fill(false);
     forcedplaydone = false;
     clearbtlmsgs();
     addbtlmsg("m0 casts confusion on p");
-    form->PlayerBTurn();
+    form->ControlBattle(0.5);
+    EXPECT_EQ(btlmsgs, (std::vector<std::string>{"m0 casts confusion on p", "p s490 (s170, m0): hit."}));
+    EXPECT_GE(ForcedPlaySlot(), 0);
+    EXPECT_FALSE(PlayersTurn()) << "the player's clicks wait for the play";
+    EXPECT_EQ(opponent.hp, 100) << "not played yet";
+    form->ControlBattle(0.5);
+    EXPECT_EQ(opponent.hp, 100) << "not played yet";
+    form->ControlBattle(1.0);
     ASSERT_EQ(btlmsgs.size(), 3u);
-    EXPECT_EQ(btlmsgs[0], "m0 casts confusion on p");
-    EXPECT_TRUE(btlmsgs[1].starts_with("p s103 hit. p s64 m0 s65 ")) << btlmsgs[1];
-    EXPECT_EQ(btlmsgs[2], "p s490 (s170, m0).");
+    EXPECT_EQ(btlmsgs[1], "p s490 (s170, m0): hit.");
+    EXPECT_TRUE(btlmsgs[2].starts_with("p s103 hit. p s64 m0 s65 ")) << btlmsgs[2];
+    EXPECT_LT(opponent.hp, 100);
+    EXPECT_EQ(ForcedPlaySlot(), -1);
     EXPECT_EQ(btlturn, 1);
+
+    // Stunned as well, the player has no play for Confusion to take: the stun alone takes his turn, when he plays.
+    player.e[0] = 2;
+    playercardflying = false;
+    btlturn = 0;
+    btlphase = 1;
+    turnstarted.Fill(false);
+    forcedplaydone = false;
+    clearbtlmsgs();
+    form->ControlBattle(2.0);
+    EXPECT_TRUE(btlmsgs.empty()) << ::testing::PrintToString(btlmsgs);
+    EXPECT_TRUE(PlayersTurn());
+    form->PlayerDrawCard(0);
+    EXPECT_EQ(btlmsgs, std::vector<std::string>{"p s491 (s53)."});
+    btlmode = false;
+}
+
+// Every change of hit points and mana a battle makes besides a card's hit is told in the log and rises from the
+// fighter it touched: the ticks of Burning and Grave chill on either side, Regeneration, the mana the turn's start
+// gives, the costs of a card; and every effect the round's end takes away is told as it ends.
+TEST_F(BattleRound, EveryTickRegainAndCostIsToldOverTheFighterItTouched)
+{
+    for (const int32_t text : {cEndsText, cPaysText, cHitPointsText, cManaText}) strarr[text] = "s" + std::to_string(text);
+    Monster(0, 1, 0);
+    btlslots[0] = monsters[0];
+    btlslots[0].hp = btlslots[0].hpmax = 100;
+    btlslots[0].blind = 0;
+    opponent = btlslots[0];
+    player.name = "p";
+    player.hp = player.hpmax = 100;
+    player.magic = 0;
+    form->pl_hpbar->Position()->SetPoint(700, 500, 0);
+    form->monster_img->Position()->SetPoint(200, 150, 0);
+    // Where the newest floating text rose from.
+    const auto risen = [] {
+        const pop* newest = nullptr;
+        for (const pop& p : dmgpops)
+            if (p.enabled) newest = &p;
+        return newest ? std::pair{newest->x, newest->y} : std::pair{-1.0, -1.0};
+    };
+    const auto onPlayer = std::pair{700.0, 500.0}, onEnemy = std::pair{200.0, 150.0};
+    struct TTick {
+        int32_t type, strength;
+        int32_t lost;   // the hit points it takes with 3 rounds left
+        int32_t logged; // strarr entry of its line
+    } const ticks[] = {{7, 4, 4, 240}, {10, 0, 3, 239}};
+    for (const TTick& tick : ticks) {
+        SCOPED_TRACE("effect type " + std::to_string(tick.type));
+        for (const bool onThePlayer : {true, false}) {
+            for (pop& p : dmgpops) p.enabled = false;
+            character& bearer = onThePlayer ? player : opponent;
+            player.e.Fill(0);
+            opponent.e.Fill(0);
+            bearer.e[tick.type - 1] = 3;
+            bearer.estr[tick.type - 1] = tick.strength;
+            const int32_t hp = bearer.hp;
+            clearbtlmsgs();
+            if (onThePlayer) {
+                btlturn = 0;
+                turnstarted.Fill(false);
+                form->PlayerBTurn();
+            } else {
+                btlturn = 1;
+                turnstarted.Fill(false);
+                opponent.hand.Fill(0);
+                form->MonsterTurn();
+            }
+            EXPECT_EQ(bearer.hp, hp - tick.lost);
+            const std::string line =
+                bearer.name + ": " + strarr[tick.logged] + " " + std::to_string(tick.lost) + " " + strarr[66];
+            EXPECT_NE(std::find(btlmsgs.begin(), btlmsgs.end(), line), btlmsgs.end()) << ::testing::PrintToString(btlmsgs);
+            EXPECT_EQ(risen(), onThePlayer ? onPlayer : onEnemy) << "the number rises from the fighter hit";
+        }
+    }
+
+    // Regeneration as the card is played, the mana of the turn's start, the costs.
+    player.e.Fill(0);
+    player.e[4] = 2;
+    player.estr[4] = 2;
+    player.endurance = 10;
+    player.hp = 50;
+    cards[1] = cards[0];
+    cards[1].name = "dear";
+    cards[1].hpc = 3;
+    cards[1].mc = 2;
+    player.mana = player.manamax = 10;
+    player.hand.Fill(1);
+    form->UseCard(0, 0, player, opponent);
+    EXPECT_EQ(player.hp, 50 + 2 - 3);
+    EXPECT_EQ(btlmsgs, (std::vector<std::string>{"p s68 2 s66 (s57)", "p s103 dear. p s499 3 s500 p s499 2 s501"}));
+    player.e.Fill(0);
+    player.mana = 2;
+    player.estr[13] = 5;
+    player.e[13] = 2; // Meditation: 5 more mana at the turn's start
+    manabonusready = false;
+    btlturn = 0;
+    turnstarted.Fill(false);
+    clearbtlmsgs();
+    form->PlayerBTurn();
+    EXPECT_EQ(player.mana, 7);
+    EXPECT_EQ(btlmsgs, std::vector<std::string>{"p s67 5 s66"});
+    EXPECT_EQ(risen(), onPlayer);
+
+    // The round's end: the effects it takes away are told on their bearers.
+    clearbtlmsgs();
+    player.e.Fill(0);
+    btlslots[0].e.Fill(0);
+    player.e[5] = 1;
+    player.e[6] = 2;
+    btlslots[0].e[1] = 1;
+    TellEndingEffects(*form);
+    EXPECT_EQ(btlmsgs, (std::vector<std::string>{"s58 s73 p s498", "s54 s73 m0 s498"}));
+}
+
+// An effect's icon counts the rounds it still acts on its bearer's turns, from the play that cast it to the last
+// turn it acts on, and the play's line tells the same number: cast by the player on the enemy, who still acts in
+// the round, or by the enemy on the player, whose turn in the round is over.
+TEST_F(BattleRound, AnEffectsIconCountsTheTurnsItActsOnAndTheCastTellsThem)
+{
+    cards[1] = cards[0];
+    cards[1].name = "weaken";
+    cards[1].addeffect = 6;
+    cards[1].efflgth = 2; // stored for 3 rounds
+    cards[1].effdir = 1;
+    Monster(0, 1, 0);
+    player.name = "p";
+    player.speed = 0;
+    for (const bool byThePlayer : {true, false}) {
+        SCOPED_TRACE(byThePlayer ? "cast by the player" : "cast by the enemy");
+        // Each hand holds the weakening card until it is cast, then the card that does nothing.
+        const auto deal = [](character& fighter, int32_t id) {
+            fighter.spellbook.Fill(false);
+            fighter.spellen.Fill(false);
+            fighter.spellbook[id] = fighter.spellen[id] = true;
+            fighter.hand.Fill(id);
+        };
+        deal(monsters[0], byThePlayer ? 0 : 1);
+        deal(player, byThePlayer ? 1 : 0);
+        clearbattlelist();
+        clearbtlslots();
+        battlelist[0] = 0;
+        form->StartBattle(0);
+        btlturn = 0;
+        player.hp = player.hpmax = opponent.hp = opponent.hpmax = btlslots[0].hp = btlslots[0].hpmax = 1000;
+        const auto bearer = [byThePlayer]() -> const character& { return byThePlayer ? btlslots[0] : player; };
+        const auto icon = [byThePlayer, this] {
+            form->fillefflist();
+            for (const effectentry& entry : effectlists[byThePlayer ? 1 : 0])
+                if (entry.type == 6) return entry.rounds;
+            return 0;
+        };
+        int32_t told = -1, affected = 0;
+        std::vector<int32_t> before, after; // the icon before and after each of the bearer's turns it acts on
+        // The cast's line tells the rounds; the icon shows them from that moment.
+        const auto readTheCast = [&] {
+            for (const std::string& line : btlmsgs) {
+                const size_t at = line.rfind(" s70 ");
+                if (told >= 0 || line.find("weaken") == std::string::npos || at == std::string::npos) continue;
+                told = std::stoi(line.substr(at + 5));
+                EXPECT_EQ(icon(), told) << "the icon as the effect is cast";
+                if (!byThePlayer) {
+                    deal(btlslots[0], 0);
+                    deal(opponent, 0);
+                }
+            }
+        };
+        // One of the bearer's turns, the icon read before and after it.
+        const auto bearersTurn = [&](const std::function<void()>& turn) {
+            if (told < 0 || bearer().e[5] <= 0) return turn();
+            before.push_back(icon());
+            turn();
+            after.push_back(icon());
+            ++affected;
+        };
+        for (int32_t frame = 0; frame < 200 && btlmode && (told < 0 || bearer().e[5] > 0); ++frame) {
+            if (byThePlayer && btlturn == 1 && btlphase == 1)
+                bearersTurn([this] { Frame(); });
+            else
+                Frame();
+            readTheCast();
+            if (!PlayersTurn()) continue;
+            if (byThePlayer) {
+                form->PlayerDrawCard(0);
+                readTheCast();
+                deal(player, 0);
+            } else {
+                bearersTurn([this] { form->PlayerDrawCard(0); });
+            }
+            playercardflying = false; // the played card lands at once
+        }
+        ASSERT_GE(told, 1) << ::testing::PrintToString(btlmsgs);
+        EXPECT_EQ(affected, told) << "the bearer's turns it acted on";
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t k = 0; k < before.size(); ++k) {
+            EXPECT_EQ(before[k], told - static_cast<int32_t>(k)) << "before turn " << k + 1;
+            EXPECT_EQ(after[k], told - static_cast<int32_t>(k) - 1) << "after turn " << k + 1;
+        }
+        btlmode = false;
+        deal(monsters[0], 0);
+    }
 }
 
 // Confusion does not outlive its battle: one won while the player was confused leaves him none, and the next
@@ -835,9 +1051,11 @@ TEST_F(DemoBattle, EveryEnemyActsEachRoundAndEveryEffectRunsOut)
                 if (PlayersTurn() && Move()) {
                     ++plays;
                     ASSERT_FALSE(btlmsgs.empty()) << "the play was told";
-                    EXPECT_TRUE(btlmsgs[0].starts_with("Tessa " + strarr[103] + " ") ||
-                                btlmsgs[0].starts_with("Tessa " + strarr[cLostTurnText] + " ("))
-                        << btlmsgs[0];
+                    // After what came with it (Regeneration's hit points).
+                    EXPECT_TRUE(std::any_of(btlmsgs.begin(), btlmsgs.end(), [](const std::string& m) {
+                        return m.starts_with("Tessa " + strarr[103] + " ") ||
+                               m.starts_with("Tessa " + strarr[cLostTurnText] + " (");
+                    })) << ::testing::PrintToString(btlmsgs);
                 }
                 const int32_t actor = btlturn;
                 const bool standing = actor >= 1 && actor <= 11 && btlslots[actor - 1].name != "nil" &&
@@ -937,12 +1155,13 @@ TEST_F(DemoBattle, APlayTakenFromThePlayerShowsTheEffectAndWhoCastIt)
                 EXPECT_TRUE(std::any_of(btlmsgs.begin(), btlmsgs.end(), [&](const std::string& m) {
                     return m.find("Tessa " + strarr[kind.text] + " " + cause) != std::string::npos;
                 })) << "the line names the effect and its caster: " << ::testing::PrintToString(btlmsgs);
+                // The column counts the turns the effect still acts on: one that took its last goes with it.
                 const auto& column = effectlists[0];
                 const auto shown = std::find_if(column.begin(), column.end(),
                                                 [&](const effectentry& e) { return e.type == kind.type; });
-                ASSERT_NE(shown, column.end()) << "effect type " << kind.type << " is in the player's column";
-                EXPECT_GE(shown->rounds, 1);
-                EXPECT_EQ(shown->rounds, player.e[kind.type - 1]);
+                const int32_t left = EffectTurnsLeft(player, kind.type - 1);
+                ASSERT_EQ(shown != column.end(), left > 0) << "effect type " << kind.type << " in the player's column";
+                if (left > 0) EXPECT_EQ(shown->rounds, left);
             }
         }
         btlmode = false;
@@ -989,7 +1208,11 @@ TEST_F(DemoBattle, APlayTakenByAnEffectNamesTheEffectTheFighterShows)
                     turnstarted.Fill(false);
                     forcedplaydone = false;
                     form->PlayerBTurn();
-                    if (btlturn == 0) form->PlayerDrawCard(0);
+                    // A play under Confusion is named as the turn starts and made a moment later.
+                    if (ForcedPlaySlot() >= 0)
+                        form->ForcedPlay(2.0);
+                    else if (btlturn == 0)
+                        form->PlayerDrawCard(0);
                 } else {
                     form->UseCard(0, 1, opponent, player);
                 }

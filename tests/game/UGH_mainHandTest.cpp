@@ -108,6 +108,34 @@ TEST_F(Hand, ACursedFighterKeepsItsHandOrSeesItTurnIntoTheCurseCard)
     for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(monster.hand[i], 49);
 }
 
+// A cursed hand tells on each card what it does (nothing), what cursed it and for how many rounds; once the curse
+// has ended the cursed cards go at the next deal, even from a fast player's hand, which otherwise only replaces
+// the card played last.
+TEST_F(Hand, ACursedHandSaysWhoCursedItAndGoesWithTheCurse)
+{
+    tooltips = true;
+    cardcount = 50;
+    cards[49] = card();
+    cards[49].name = "Cursed card";
+    cards[49].enabled = true;
+    strarr[cNothingText] = "nothing";
+    strarr[cRoundText] = "round";
+    Own(player, {0, 1});
+    player.speed = 35;
+    player.luc = -1;
+    player.intelligence = 0; // the curse always turns the hand
+    player.e[20] = 2;
+    playereffectcasters[20] = "Bog witch";
+    form->ShuffleHand(player, false);
+    for (int32_t i = 0; i < 6; ++i) ASSERT_EQ(player.hand[i], 49);
+    EXPECT_EQ(gbuttons[10].tooltip, "Cursed card\r\n--------------------------\r\nnothing\r\n\r\n" + strarr[281] +
+                                        ", Bog witch: 2 " + strarr[217] + "\r\n" + strarr[282] + "\r\n");
+    player.e[20] = 0;
+    form->ShuffleHand(player, false);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_TRUE(player.hand[i] == 0 || player.hand[i] == 1) << i;
+    playereffectcasters.Fill(std::string());
+}
+
 TEST_F(Hand, TheHandButtonsTooltipsNameTheCardOverItsDescription)
 {
     tooltips = true;

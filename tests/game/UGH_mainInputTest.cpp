@@ -414,7 +414,8 @@ TEST_F(Input, AnEffectIconsTooltipNamesTheEffectItsStrengthAndItsRounds)
     const auto at = [](float v) { return static_cast<int32_t>(v); };
     form->GeneralMouseMove(at(icon->Position()->X()), at(icon->Position()->Y()));
     EXPECT_TRUE(form->dctooltip->Visible());
-    EXPECT_EQ(lasttooltip, "Keen edge: armour stops 50% less, 4 rounds");
+    // Then what the effect does.
+    EXPECT_EQ(lasttooltip, "Keen edge: armour stops 50% less, 4 rounds\r\n" + strarr[247]);
     // Away from the column the tooltip closes.
     form->GeneralMouseMove(at(icon->Position()->X()) + 200, at(icon->Position()->Y()) + 300);
     EXPECT_FALSE(form->dctooltip->Visible());

@@ -6,13 +6,18 @@
 #include "GLMaterial.h"
 #include "GamePlay.h"
 #include "PngImage.h"
+#include "RandomGenerator.h"
 #include "UGH_data.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -41,6 +46,21 @@ protected:
         StepFrames(1, cFrame);
         AnswerRequests();
         NewGame(seed);
+    }
+
+    // A new game's battle against the monsters queued, at the player's first move.
+    static void BattleAgainst(std::initializer_list<int32_t> queued, uint32_t seed)
+    {
+        NewGameAfterABattle(seed);
+        for (const int32_t monster : queued) Game().AddToBL(monster);
+        StepFrames(1, cFrame);
+        AnswerRequests();
+        ASSERT_TRUE(btlmode);
+        for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
+            if (rfmode) PressKey(VK_RETURN);
+            TickFrame(cFrame);
+        }
+        ASSERT_TRUE(PlayersMove());
     }
 
     // Every effect icon and counter shown lies inside the view, each counter beside its icon, and the enemy's
@@ -122,8 +142,9 @@ TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
 }
 
 // A battle with the cinder imp, whose hex confuses the player: when his turn starts with a card played at random,
-// the screen shows why. Confusion stands in his column with its rounds (and its tooltip names it), and the short
-// log names the effect and the imp that cast it. The screen at the first such play is kept as a picture.
+// the screen shows why before the card is played. Confusion stands in his column with its rounds (and its tooltip
+// names it), and the short log names the card, the effect and the imp that cast it; the card is played a moment
+// later, as a play of his own takes. The screens as the first such play is named and made are kept as pictures.
 TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
 {
     NewGameAfterABattle(31); // the imp casts its hex in the first round
@@ -165,7 +186,13 @@ TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
         // The short log as one text, its lines joined again.
         std::string log = Game().battle_message->Text();
         for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos;) log.replace(at, 2, " ");
-        EXPECT_NE(log.find(strarr[cForcedPlayText] + " (" + strarr[170] + ", Cinder imp)."), std::string::npos) << log;
+        // The play is named with its card before it is made, and made only after a pause.
+        const int32_t slot = ForcedPlaySlot();
+        ASSERT_GE(slot, 0) << "the play waits";
+        const std::string named = strarr[cForcedPlayText] + " (" + strarr[170] + ", Cinder imp): " +
+                                  cards[player.hand[slot]].name + ".";
+        EXPECT_NE(log.find(named), std::string::npos) << log;
+        EXPECT_FALSE(PlayersMove());
         if (seen == 1) {
             SavePicture(*Snapshot(), "battle-card-played-at-random.png");
             MoveMouse(static_cast<int32_t>(icon->Position()->X()), static_cast<int32_t>(icon->Position()->Y()));
@@ -174,6 +201,12 @@ TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
             EXPECT_EQ(Game().tooltiptxt->Text().find(strarr[170]), 0u) << Game().tooltiptxt->Text();
             SavePicture(*Snapshot(), "battle-card-played-at-random-tooltip.png");
         }
+        // A second later the card has not been played yet; then it is, as it was named.
+        StepFrames(60, 1.0 / 60);
+        EXPECT_EQ(ForcedPlaySlot(), slot);
+        for (int frame = 0; frame < 120 && ForcedPlaySlot() >= 0; ++frame) StepFrames(1, 1.0 / 60);
+        EXPECT_EQ(ForcedPlaySlot(), -1);
+        if (seen == 1) SavePicture(*Snapshot(), "battle-card-played-at-random-played.png");
     }
     EXPECT_EQ(seen, 2) << "the imp's hex took two plays";
     PressKey(VK_F1 + 11); // the debug key that leaves a battle
@@ -226,8 +259,181 @@ TEST_F(GameBattleScreen, TheFleeButtonsChanceAndAKeptTurnShow)
     MoveMouse(flee.x, flee.y);
     StepFrames(1, cFrame);
     EXPECT_TRUE(Game().dctooltip->Visible());
-    EXPECT_EQ(joined(Game().tooltiptxt->Text()), strarr[415]);
+    // The tooltip says what the chance depends on and the speeds it sets against each other.
+    const std::string tip = joined(Game().tooltiptxt->Text());
+    EXPECT_TRUE(tip.starts_with(strarr[415] + " " + strarr[cFlightDependsText])) << tip;
+    EXPECT_NE(tip.find(player.name + " " + std::to_string(player.speed)), std::string::npos) << tip;
+    EXPECT_NE(tip.find(opponent.name + " " + std::to_string(opponent.speed)), std::string::npos) << tip;
     SavePicture(*Snapshot(), "battle-kept-turn-and-flee-chance.png");
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
+// A timed effect's tick is told in the short log and its number rises from the fighter it wounds: the player burns
+// and the rat is chilled; after a skipped turn both ticks stand in the log, the player's Burning counts its rounds
+// in his column, and the screen is kept as a picture.
+TEST_F(GameBattleScreen, AnEffectsTickIsToldInTheLogAndRisesFromItsBearer)
+{
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({0}, 4244)); // a cellar rat
+    player.hp = player.hpmax = 500;
+    player.e[6] = 3;
+    player.estr[6] = 2;
+    for (character* rat : {&opponent, &btlslots[btltarget]}) {
+        rat->hp = rat->hpmax = 500;
+        rat->e[9] = 3;
+    }
+    // The turn is skipped (a fast player waits first): the rat acts, chilled, and the player's next turn starts
+    // burning.
+    for (int n = 0; n < 2 && PlayersMove(); ++n) Click(16);
+    const std::string ratLine = opponent.name + ": " + strarr[239] + " 3 " + strarr[66];
+    const std::string playerLine = player.name + ": " + strarr[240] + " 2 " + strarr[66];
+    bool ratTold = false;
+    for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
+        ratTold = ratTold || std::find(btlmsgs.begin(), btlmsgs.end(), ratLine) != btlmsgs.end();
+        StepFrames(1, cFrame);
+    }
+    ASSERT_TRUE(PlayersMove());
+    EXPECT_TRUE(ratTold) << "the rat's tick was told";
+    EXPECT_NE(std::find(btlmsgs.begin(), btlmsgs.end(), playerLine), btlmsgs.end()) << ::testing::PrintToString(btlmsgs);
+    // The player's wound rises from his own bar, in red.
+    const auto burn = std::find_if(dmgpops.begin(), dmgpops.end(), [](const pop& p) { return p.enabled && p.tp == 0; });
+    ASSERT_NE(burn, dmgpops.end());
+    EXPECT_GT(burn->y, Game().monster_img->Position()->Y() + Game().monster_img->Height() / 2) << "below the enemy";
+    StepFrames(1, 1.0 / 60);
+    std::string log = Game().battle_message->Text();
+    for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos;) log.replace(at, 2, at > 0 && log[at - 1] == ' ' ? "" : " ");
+    EXPECT_NE(log.find(playerLine), std::string::npos) << log;
+    bool counted = false;
+    for (int32_t p = 1; p <= 100; ++p)
+        if (Game().effecticons[0][p]->Visible() && Game().effecticons[0][p]->Material()->LibMaterialName() == "effect_7") {
+            counted = true;
+            EXPECT_EQ(Game().effecttexts[0][p]->Text(), "2") << "two of the player's turns burn yet";
+        }
+    EXPECT_TRUE(counted) << "Burning stands in the player's column";
+    SavePicture(*Snapshot(), "battle-effect-tick.png");
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
+// What a hand card's play deals, as its tooltip on screen tells it: the least and the most damage to the target.
+struct TToldDamage {
+    int32_t least = 0, most = 0;
+    bool misses = false; // the tooltip tells a chance of a miss
+};
+
+// The numbers of the tooltip's damage line ("Damage: 4 - 9" or "Damage: 7"), the text read as the box shows it;
+// nullopt when it has none.
+std::optional<TToldDamage> ToldDamage(std::string text)
+{
+    for (size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.replace(at, 2, " ");
+    const size_t line = text.find(strarr[213] + ": ");
+    if (line == std::string::npos) return std::nullopt;
+    TToldDamage told;
+    const char* p = text.c_str() + line + strarr[213].size() + 2;
+    char* end = nullptr;
+    told.least = told.most = static_cast<int32_t>(std::strtol(p, &end, 10));
+    while (*end == ' ') ++end;
+    if (*end == '-') told.most = static_cast<int32_t>(std::strtol(end + 1, nullptr, 10));
+    told.misses = text.find(TForm1::GetETypeName(24, strarr) + ": ") != std::string::npos;
+    return told;
+}
+
+// Every card of the demo, held in the hand in a battle against two enemies, tells in the tooltip on screen the damage
+// its play deals: from the moment the tooltip is read the card is played under many seeds, and every hit lies in the
+// tooltip's range (a miss only where it tells a chance of one). The moments: the battle as it stands; the stance
+// changed and the other enemy targeted by their buttons after the hand was dealt; the player blinded and weakened
+// against a guarded target.
+TEST_F(GameBattleScreen, EveryCardsTooltipHoldsTheDamageItsPlaysDeal)
+{
+    tooltips = true;
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({3, 4}, 4243)); // a marsh wisp and a bog troll
+    // Enough hit points, mana and items for every play, and no effect left from the first round.
+    for (character* fighter : {&player, &opponent, &btlslots[0], &btlslots[1]}) {
+        fighter->hp = fighter->hpmax = 100000;
+        fighter->e.Fill(0);
+    }
+    player.mana = player.manamax = 1000;
+    for (loot& item : items) item.count = std::max(item.count, 50);
+    // The battle at one moment, to play from again and again.
+    struct TMoment {
+        character player, opponent;
+        TBoundedTable<character, 0, 10> slots;
+        int32_t target, stance;
+    };
+    const auto keep = [] { return TMoment{player, opponent, btlslots, btltarget, stance}; };
+    const auto restore = [](const TMoment& m) {
+        player = m.player;
+        opponent = m.opponent;
+        btlslots = m.slots;
+        btltarget = m.target;
+        stance = m.stance;
+        btlturn = 0;
+        turnstarted[0] = true;
+        turndone = keepturn = playercardflying = false;
+        for (rqftp& request : rfqueue) request.active = false;
+        rfmode = false;
+    };
+    const TMoment start = keep();
+    // Each moment is set before the hand is dealt (effects an enemy cast) or after it (the player's clicks).
+    const struct {
+        const char* name;
+        bool beforeTheDeal;
+        void (*set)();
+    } moments[] = {{"as it stands", true, [] {}},
+                   {"stance and target changed", false,
+                    [] {
+                        Click(62);
+                        Click(60);
+                    }},
+                   {"blinded and weakened against a guard", true, [] {
+                        player.e[23] = player.e[5] = 2;
+                        player.estr[23] = 30;
+                        opponent.e[7] = 2;
+                        opponent.estr[7] = 3;
+                    }}};
+    int32_t walked = 0;
+    for (const auto& moment : moments) {
+        for (int32_t id = 0; id < cardcount; ++id) {
+            if (!cards[id].enabled) continue;
+            SCOPED_TRACE(std::string(moment.name) + ", card " + std::to_string(id) + " " + cards[id].name);
+            restore(start);
+            if (moment.beforeTheDeal) moment.set();
+            // A hand of this card alone, dealt as the game deals a hand.
+            player.spellbook.Fill(false);
+            player.spellen.Fill(false);
+            player.spellbook[id] = player.spellen[id] = true;
+            Game().ShuffleHand(player, true);
+            if (!moment.beforeTheDeal) moment.set();
+            ASSERT_TRUE(PlayersMove());
+            const gamebutton& card = gbuttons[10];
+            MoveMouse(card.x, card.y - card.h / 2 + 2);
+            MoveMouse(card.x, card.y);
+            ASSERT_TRUE(Game().dctooltip->Visible());
+            const std::string tip = Game().tooltiptxt->Text();
+            const std::optional<TToldDamage> told = ToldDamage(tip);
+            const bool deals = cards[id].dmgph > 0 || cards[id].dmgperc > 0;
+            ASSERT_EQ(told.has_value(), deals) << tip;
+            if (!deals) continue;
+            ++walked;
+            const TMoment before = keep();
+            for (uint32_t seed = 1; seed <= 8; ++seed) {
+                restore(before);
+                SetRandSeed(seed);
+                lastplayercard = -1;
+                Game().ClickGButton(10);
+                ASSERT_NE(lastplayercard, -1) << "the card was played";
+                const int32_t dealt = before.slots[before.target].hp - btlslots[before.target].hp;
+                if (dealt == 0 && told->misses) continue;
+                EXPECT_GE(dealt, told->least) << "seed " << seed << "\n" << tip;
+                EXPECT_LE(dealt, told->most) << "seed " << seed << "\n" << tip;
+            }
+        }
+    }
+    EXPECT_GT(walked, 3 * 20) << "cards that deal damage, at each moment";
+    restore(start);
+    MoveMouse(0, 0);
     PressKey(VK_F1 + 11); // the debug key that leaves a battle
     StepFrames(1, cFrame);
     AnswerRequests();

@@ -9,6 +9,7 @@
 #include "GLWin32Viewer.h"
 #include "GamePlay.h"
 #include "RandomGenerator.h"
+#include "UGH_levelplay.h"
 #include "UGH_data.h"
 #include "VirtualKeys.h"
 #include "Windows.h"
@@ -332,6 +333,66 @@ TEST_F(GameBattle, KeysAndClicksMadeWhileWalkingPlayNoCardInTheBattleTheStepBegi
     EXPECT_EQ(btlmsgs, std::vector<std::string>{player.name + " " + strarr[cLostTurnText] + " (" + strarr[343] + ")."});
     StepFrames(1, cFrame);
     Picture("lost-turn");
+    PressKey(VK_F1 + 11);
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
+// The grotto's sentry meets the player while he fights a rat: it joins the battle, and the form that tells of it
+// takes the first click on its OK (the battle's buttons under it take none); the battle goes on with the rat's hit
+// points and the log as they were, and the sentry beside the rat.
+TEST_F(GameBattle, ASentryJoiningABattleTakesTheFormsFirstClickAndKeepsTheBattle)
+{
+    if (btlmode) PressKey(VK_F1 + 11);
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    NewGame(2031);
+    Game().ChangeLevel(1, "map_2");
+    AnswerRequests();
+    int32_t sentry = -1;
+    for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i)
+        if (wanderers[i].enabled && wanderers[i].script == "sentry_battle") sentry = i;
+    ASSERT_GE(sentry, 0) << "the second level has its sentry";
+    Game().AddToBL(0); // a cellar rat
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    ASSERT_TRUE(btlmode);
+    player.hp = player.hpmax = 500;
+    for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        TickFrame(cFrame);
+    }
+    ASSERT_TRUE(PlayersMove());
+    opponent.hp = opponent.hpmax - 3; // the rat has been hit
+    const int32_t ratHp = opponent.hp;
+    const std::vector<std::string> told(btlmsgs.begin(), btlmsgs.end());
+    // The sentry's round brings it onto the player's cell.
+    {
+        const auto roamer = PlayOnWanderer(sentry);
+        roamer->x = playerx;
+        roamer->y = playery;
+    }
+    Game().ModWanderer(sentry);
+    StepFrames(1, cFrame);
+    int clicks = 0;
+    for (int frame = 0; frame < 20 && !rfmode; ++frame) StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode) << "the sentry's form shows";
+    SavePicture(*Snapshot(), "battle-sentry-joins.png");
+    for (; clicks < 10 && (rfmode || rfqueue[1].active); ++clicks) {
+        const std::string title = rftitle;
+        ASSERT_TRUE(gbuttons[48].visible);
+        Click(48);
+        StepFrames(1, cFrame);
+        EXPECT_FALSE(rfmode && rftitle == title) << "the click on OK closed \"" << title << "\"";
+    }
+    EXPECT_LE(clicks, 2) << "the sentry's form and the journal's news";
+    ASSERT_TRUE(btlmode);
+    EXPECT_EQ(btlslots[btltarget].hp == ratHp || opponent.hp == ratHp, true) << "the rat keeps its wounds";
+    int32_t standing = 0;
+    for (const character& slot : btlslots) standing += slot.name != "nil";
+    EXPECT_EQ(standing, 2) << "the rat and the sentry";
+    for (const std::string& line : told)
+        EXPECT_NE(std::find(btlmsgs.begin(), btlmsgs.end(), line), btlmsgs.end()) << "kept: " << line;
     PressKey(VK_F1 + 11);
     StepFrames(1, cFrame);
     AnswerRequests();

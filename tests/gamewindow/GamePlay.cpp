@@ -64,7 +64,7 @@ void GamePlay::StepOnto(int32_t x, int32_t y)
 
 bool GamePlay::PlayersMove()
 {
-    return btlmode && btlturn == 0 && turnstarted[0] && !playercardflying && !enemycardflying && gbuttons[10].visible;
+    return btlmode && PlayersTurn() && !playercardflying && !enemycardflying && gbuttons[10].visible;
 }
 
 void GamePlay::Click(int32_t id)

@@ -31,7 +31,8 @@ protected:
     static void SetDownBeside(int32_t x, int32_t y);
     // The same, then one step onto it (which activates it).
     static void StepOnto(int32_t x, int32_t y);
-    // The player may act: his turn has started, no card is in flight and the hand is on the table.
+    // The player may act: his turn has started (and waits for no play under Confusion), no card is in flight and
+    // the hand is on the table.
     static bool PlayersMove();
     // A click on game button id where the last frame laid it out.
     static void Click(int32_t id);
