@@ -1085,6 +1085,75 @@ TEST_F(DemoData, TheInterfaceHasItsJournalCreditsAndAButtonLookPerState)
     }
 }
 
+// Whether the break between two lines of a text falls inside a paragraph: the first line ends in a comma, a
+// semicolon or a hyphen, or in a word of small letters, or the second goes on in small letters. A heading, a name in
+// a list and a line that ends a sentence stand on lines of their own.
+bool BreaksAParagraph(std::string_view line, std::string_view next)
+{
+    const auto trimmed = [](std::string_view text) {
+        const size_t first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return std::string_view();
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    line = trimmed(line);
+    next = trimmed(next);
+    if (line.empty() || next.empty()) return false;
+    const auto small = [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; };
+    const char last = line.back();
+    const size_t word = line.find_last_of(" \t\"(") + 1;
+    return std::string_view(",;-").find(last) != std::string_view::npos || small(next.front()) ||
+           (std::isalnum(static_cast<unsigned char>(last)) && small(line[word]));
+}
+
+// The texts the game shows in its forms and panels (events, scrolls, the journal, descriptions, the credits, the
+// string table's entries) are paragraphs the form wraps to its width: a line break of the file inside a paragraph
+// would stay, and a form narrower than the file's lines showed "reads what is" / "is" / "written there".
+TEST_F(DemoData, TheFormTextsBreakNoParagraph)
+{
+    const auto breaksIn = [](const std::string& name, const std::string& text) {
+        std::vector<std::string> lines;
+        for (size_t start = 0; start <= text.size();) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            std::string line = text.substr(start, end - start);
+            if (line.ends_with('\r')) line.pop_back();
+            lines.push_back(std::move(line));
+            start = end + 1;
+        }
+        for (size_t k = 0; k + 1 < lines.size(); ++k)
+            EXPECT_FALSE(BreaksAParagraph(lines[k], lines[k + 1])) << name << ": \"" << lines[k] << "\" / \"" << lines[k + 1] << "\"";
+    };
+    // The texts forms and panels show; the lists beside them (the coded effects' names, the adventures) are not.
+    const auto formText = [](const std::string& name, const std::string& file) {
+        return file.starts_with("txt_") || file.starts_with("ch_") || file == "credits.txt" || file == "strings.txt" ||
+               name.find("/journal/") != std::string::npos || name.find("/desc/") != std::string::npos;
+    };
+    int32_t files = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(shared->path / "text")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".txt") continue;
+        const std::string name = fs::relative(entry.path(), shared->path).generic_string();
+        if (!formText(name, entry.path().filename().string())) continue;
+        if (name.ends_with("strings.txt")) {
+            // One entry a line, each ended by "@"; a line break inside an entry continues it.
+            const std::string table = shared->Read(name);
+            for (size_t start = 0; start < table.size();) {
+                const size_t end = std::min(table.find('@', start), table.size());
+                breaksIn(name, table.substr(start, end - start));
+                start = table.find('\n', end) == std::string::npos ? table.size() : table.find('\n', end) + 1;
+            }
+        } else {
+            breaksIn(name, shared->Read(name));
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 50);
+    // The rule itself: what a hard-wrapped paragraph leaves, and what stands on its own line.
+    EXPECT_TRUE(BreaksAParagraph("and reads what is", "written there;"));
+    EXPECT_TRUE(BreaksAParagraph("scene graph, materials,", "Bitmap fonts"));
+    EXPECT_FALSE(BreaksAParagraph("DESIGN AND CODE", "The Mirefall team"));
+    EXPECT_FALSE(BreaksAParagraph("The Green Grotto", "The Sunken Hall"));
+    EXPECT_FALSE(BreaksAParagraph("His voice fills the grotto:", "\"No one leaves.\""));
+}
+
 // What the map editor offers and opens: the grass sprites, each a listed sprite with its picture, and the
 // scripting reference, a document whose text names every command word of the script language.
 TEST_F(DemoData, TheMapEditorHasItsGrassListAndScriptingReference)
