@@ -442,7 +442,9 @@ void TForm5::Button2Click(TObject*)
     }
     if (!Form1) return;
     Form1->ReadConfig();
-    Form1->InitFullscreen();
+    // The window changes only when the full-screen setting did: applied again, a normal window came back
+    // maximised.
+    if (fullscreen != Form1->windowedbounds.has_value()) Form1->InitFullscreen();
 }
 
 void TForm5::Button3Click(TObject*)

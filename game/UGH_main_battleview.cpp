@@ -12,6 +12,7 @@
 #include "TextEncoding.h"
 #include "UGHBattlelog.h"
 #include "UGH_data.h"
+#include "UGH_viewfit.h"
 #include "UGH_hudwrites.h"
 
 #include <algorithm>
@@ -163,7 +164,8 @@ void TForm1::ShowChEffects()
         }
         const int32_t end = std::max(last, shownto[side]);
         shownto[side] = last;
-        const int32_t size = EffectIconSize(n, scrh);
+        // The column runs down the side band of the battle screen, above the hand and the played cards.
+        const int32_t size = EffectIconSize(n, static_cast<int32_t>(BattleLayoutNow().SideBottom) - 40);
         // The player's column stands at the right edge, its counters left of the icons; the enemy's at the left
         // edge, its counters right of them, clear of the short log that begins beyond them.
         const float iconX = side == 0 ? scrw - cEffectEdge - size / 2.0f : cEffectEdge + size / 2.0f;
@@ -227,7 +229,8 @@ void TForm1::ShowEnemyPortraits()
         SetHUDMaterial(icon, name);
         const float side = i == btltarget ? 1.2f * u : u;
         SizeHUD(icon, side, side);
-        const float y = top + u * i + side / 2;
+        // The target's larger portrait pushes the ones below it down: it lay over the next.
+        const float y = top + u * i + (i > btltarget ? 0.2f * u : 0) + side / 2;
         PlaceHUD(icon, right + side / 2, y);
         ShowHUD(icon, true);
         const bool labelled = slot.name != "nil" && slot.hp > 0;

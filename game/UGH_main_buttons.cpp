@@ -40,7 +40,7 @@ struct TButtonDef {
     int32_t X = 0, Y = 0;
 };
 
-// The hand cards and the special card take their size from cardsize as it stands at start-up.
+// The hand cards and the special card take their size from cardsize; a battle shrinks them to fit the view.
 const TButtonDef cButtonDefs[] = {
     {.Id = 0, .W = 90, .H = 30, .Caption = 0},
     {.Id = 1, .W = 25, .H = 25, .Literal = "+", .Tooltip = 262, .X = 300}, // y: at its row
@@ -428,13 +428,17 @@ void LayOutItemList(const TForm1& form)
     Place(close, p.X + p.W / 2 - close.w, p.Y - p.H / 2 + close.h);
 }
 
-// The menu's column in the middle of the view under the title.
+// The menu's column in the middle of the view under the title, or lower where the title would reach down over its
+// first button (a view less than about 640 pixels high).
 void LayOutMainMenu(const TForm1& form)
 {
-    for (const TMenuRow& row : cMainMenuRows) Place(gbuttons[row.Id], scrw / 2.0, scrh / 2.0 + row.Dy);
+    PlaceHUD(form.titlecard, scrw / 2.0f, form.titlecard->Height() / 2 + 5);
+    const gamebutton& top = gbuttons[cMainMenuRows[0].Id];
+    const double middle = std::max(scrh / 2.0, TopEdge(form.titlecard) + form.titlecard->Height() + 10 + top.h / 2.0 -
+                                                   cMainMenuRows[0].Dy);
+    for (const TMenuRow& row : cMainMenuRows) Place(gbuttons[row.Id], scrw / 2.0, middle + row.Dy);
     // "Back to the game" only while there is a game to go back to: the menu's own level cannot be left.
     gbuttons[52].visible = mapid != "mm_map";
-    PlaceHUD(form.titlecard, scrw / 2.0f, form.titlecard->Height() / 2 + 5);
 }
 
 // The character screen's buttons around its background; the new character's look in the space right of it.
@@ -519,7 +523,10 @@ void LayOutBattle(TForm1& form)
     // Hidden while another screen covers the battle, the turn buttons also while a played card flies.
     const bool covered = invmode || itemlistmode || mmmode;
     const bool hidden = covered || playercardflying || enemycardflying;
-    const int32_t cardW = gbuttons[cFirstHandCard].w, cardH = gbuttons[cFirstHandCard].h;
+    // The cards as large as the view leaves room for: the special card shrinks with the hand.
+    const TBattleLayout layout = BattleLayoutNow();
+    const int32_t cardW = layout.CardW, cardH = layout.CardH;
+    const double scale = static_cast<double>(cardW) / (cardsize + 140);
     const int32_t halfCard = RoundInteger(cardW / 2.0);
     // Left of the middle, then right of it: the gap from the middle in card widths and pixels.
     static constexpr struct {
@@ -528,13 +535,17 @@ void LayOutBattle(TForm1& form)
     for (int32_t k = 0; k < cHandCards; ++k) {
         gamebutton& card = gbuttons[cFirstHandCard + k];
         const auto& place = cHandPlaces[k];
+        card.w = cardW;
+        card.h = cardH;
         card.x = halfw + place.Side * (halfCard + place.Cards * cardW + place.Gap);
-        card.y = fullh - cardH - 10;
+        card.y = RoundInteger(layout.HandY);
         card.matoverride = "card_" + std::to_string(player.hand[k]) + "_";
         card.visible = !hidden;
     }
     const gamebutton& first = gbuttons[cFirstHandCard];
     gamebutton& special = gbuttons[cSpecialCard];
+    special.w = RoundInteger((cardsize + 70) * scale);
+    special.h = RoundInteger((cardsize + 110) * scale);
     special.x = first.x;
     special.y = first.y - RoundInteger(first.h / 2.0) - RoundInteger(special.h / 2.0) - 5;
     special.matoverride = "card_" + std::to_string(player.hand[6]) + "_";

@@ -49,12 +49,9 @@ double GrowMonsterPicture(double current, double side, double deltatime)
     return current < side ? std::min(current + 1000 * deltatime, side) : side;
 }
 
-double PlayedCardRestY(double cardheight)
+TBattleLayout BattleLayoutNow()
 {
-    const gamebutton& hand = gbuttons[10];
-    const double middle = scrh / 2.0;
-    if (hand.h <= 0) return middle;
-    return std::min(middle, hand.y - hand.h / 2.0 - 5 - cardheight / 2);
+    return BattleScreenLayout(scrw, scrh, cardsize + 140, cardsize + 220);
 }
 
 double ApproachBar(double width, double target, double deltatime)
@@ -128,9 +125,6 @@ std::string MonsterDescription(int32_t id)
 
 namespace {
 
-// The cards just played, resting at the sides of the battle screen.
-constexpr float cPlayedCardW = 140, cPlayedCardH = 220;
-
 float FontPoints(const TGLWindowsBitmapFont* font)
 {
     return static_cast<float>(font->Font()->Size());
@@ -174,10 +168,10 @@ float ShortLogLeft(const TForm1& form)
 }
 
 // The short log within its box: from where it stands (right of the enemy's effect counters, 35) to the target
-// button left of the enemy's picture, and down to the top of the enemy's played card resting below it. Its entries
-// are wrapped to the box's width alone: the log's own breaks, made for a wider box, left short lines that pushed the older play of the turn out.
-// It is fitted again only when the log or the box changes.
-const std::string& ShortLogShown(const TForm1& form)
+// button left of the enemy's picture, and down to the hand, or to the special card over its first card. Its
+// entries are wrapped to the box's width alone: the log's own breaks, made for a wider box, left short lines that
+// pushed the older play of the turn out. It is fitted again only when the log or the box changes.
+const std::string& ShortLogShown(const TForm1& form, const TBattleLayout& layout)
 {
     static std::string fitted, source, entries;
     static int32_t fittedWidth = -1, fittedLines = -1;
@@ -186,8 +180,9 @@ const std::string& ShortLogShown(const TForm1& form)
     entries.clear();
     for (const std::string& entry : btlmsgs) entries.append("* ").append(entry).append("\r\n");
     const float left = form.battle_message->Position()->X(), top = form.battle_message->Position()->Y();
-    const float right = LeftEdge(form.monster_img) - 1.5f * gbuttons[59].w - 5;
-    const float bottom = static_cast<float>(PlayedCardRestY(cPlayedCardH)) - cPlayedCardH / 2.0f - 5;
+    const double right = layout.Picture.X - layout.Picture.W / 2 - 1.5 * gbuttons[59].w - 5;
+    const gamebutton& special = gbuttons[53];
+    const double bottom = special.visible ? std::min(layout.SideBottom, special.y - special.h / 2.0 - 5) : layout.SideBottom;
     const int32_t width = std::max(1, static_cast<int32_t>(right - left));
     const int32_t lines = static_cast<int32_t>((bottom - top) / (font->CharHeight() + font->VSpace()));
     if (entries != source || width != fittedWidth || lines != fittedLines) {
@@ -218,18 +213,23 @@ void TForm1::ShowBattleScreen(double deltatime)
             ShowHUD(object, true);
 
         // The monster's picture fills the room above the hand, growing in when the battle opens.
+        const TBattleLayout layout = BattleLayoutNow();
         const gamebutton& hand = gbuttons[10];
-        const float side = static_cast<float>(Round(hand.y - hand.h / 2.0 - 30));
+        const float side = static_cast<float>(Round(layout.Picture.W));
         SizeHUD(monster_img, static_cast<float>(GrowMonsterPicture(monster_img->Width(), side, deltatime)),
                 static_cast<float>(GrowMonsterPicture(monster_img->Height(), side, deltatime)));
-        PlaceHUD(monster_img, scrw / 2.0f, side / 2);
+        PlaceHUD(monster_img, static_cast<float>(layout.Picture.X), static_cast<float>(layout.Picture.Y));
 
-        PlaceHUD(monster_name, monster_img->Position()->X() - side / 2, monster_img->Position()->Y() - side / 2);
         // The texts are composed every frame in buffers kept between frames, and set only when they changed.
         static std::string name, hp, mp;
         name.assign(opponent.name).append(" (").append(std::to_string(ShownSlot())).append(") - ");
         name.append(GetEClassName(opponent.spec, strarr)).append(" (").append(strarr[48]).append(": ");
         SetHUDText(monster_name, AppendHitPoints(name, opponent).append(")"));
+        // The title in its band above the picture, centred over it: at the picture's corner a long title ran over
+        // the enemy list beside the picture.
+        TGLCustomBitmapFont* titleFont = monster_name->BitmapFont();
+        const double titleWidth = titleFont ? titleFont->CalcStringWidth(monster_name->Text()) : 0;
+        PlaceHUD(monster_name, static_cast<float>(std::max(2.0, layout.Picture.X - titleWidth / 2)), 4);
 
         const float points2 = FontPoints(GLWindowsBitmapFont2), points1 = FontPoints(GLWindowsBitmapFont1);
         const float textx = hand.x - hand.w / 2.0f, texty = hand.y + hand.h / 2.0f + 5;
@@ -244,24 +244,26 @@ void TForm1::ShowBattleScreen(double deltatime)
         hp.append(std::to_string(player.hpmax - added));
         if (added > 0) hp.append(" (+").append(std::to_string(added)).append(")");
         SetHUDText(player_hp, hp);
-        PlaceHUD(player_mp, textx, texty + points2);
+        // A line lower: one of the font's size lay over the hit points' line.
+        const TGLCustomBitmapFont* lines = player_hp->BitmapFont();
+        PlaceHUD(player_mp, textx, texty + (lines ? lines->CharHeight() + lines->VSpace() : points2));
         mp.assign(strarr[49]).append(":").append(std::to_string(player.mana)).append("/");
         SetHUDText(player_mp, mp.append(std::to_string(player.manamax)));
 
         ProcessBmsg();
-        PlaceHUD(battle_message, ShortLogLeft(*this), 35);
-        SetHUDText(battle_message, ShortLogShown(*this));
+        PlaceHUD(battle_message, ShortLogLeft(*this), static_cast<float>(layout.SideTop));
+        SetHUDText(battle_message, ShortLogShown(*this, layout));
 
         ShowHUD(trbg, true);
         SizeHUD(trbg, scrw, scrh);
         PlaceHUD(trbg, scrw / 2.0f, scrh / 2.0f);
 
         // A dealt card shows large over its button and shrinks onto it; the button shows it from then on.
-        const float cardw = cardsize + 140.0f, cardh = cardsize + 220.0f;
         for (int32_t i = 0; i <= 5; ++i) {
             TGLHUDSprite* card = handcards[i];
             if (!card) continue;
             const gamebutton& button = gbuttons[10 + i];
+            const float cardw = static_cast<float>(button.w), cardh = static_cast<float>(button.h);
             if ((card->Width() > cardw || card->Height() > cardh) && button.visible) {
                 ShowHUD(card, true);
                 PlaceHUD(card, button.x, button.y);
@@ -290,13 +292,12 @@ void TForm1::ShowBattleScreen(double deltatime)
         PlaceHUD(monster_sign, monster_img->Position()->X(),
                  monster_img->Position()->Y() + monster_img->Height() / 2 - 30);
 
-        // The played cards fly from where they were played to their resting points at the sides.
-        SizeHUD(usedcard, cPlayedCardW, cPlayedCardH);
-        SizeHUD(usedcard2, cPlayedCardW, cPlayedCardH);
+        // The played cards fly from where they were played to their resting points at the ends of the hand row.
+        PlaceBox(usedcard, {usedcard->Position()->X(), usedcard->Position()->Y(), layout.EnemyCard.W, layout.EnemyCard.H});
+        PlaceBox(usedcard2, {usedcard2->Position()->X(), usedcard2->Position()->Y(), layout.PlayerCard.W, layout.PlayerCard.H});
         ShowHUD(usedcard, lastmonstercard != -1);
         ShowHUD(usedcard2, lastplayercard != -1);
-        const double enemyrestx = usedcard->Width() / 2 + 5, playerrestx = scrw - (usedcard2->Width() / 2 + 5);
-        const double resty = PlayedCardRestY(usedcard->Height());
+        const double enemyrestx = layout.EnemyCard.X, playerrestx = layout.PlayerCard.X, resty = layout.HandY;
         enemycardflying =
             FlyCard(enemycardposx, enemycardposy, enemycardhomex, enemycardhomey, enemyrestx, resty, deltatime);
         playercardflying =

@@ -252,4 +252,6 @@ void TForm1::EndGame()
 {
     ReturnToMenu("The end");
     ShowRequestForm(strarr[242], strarr[243], 0, 1, 1, "");
+    // The story's end rolls the credits after its last words.
+    ShowCredits();
 }

@@ -171,6 +171,9 @@ void TForm1::FrameBlockB4(double)
 
 namespace {
 
+// The widest a request form grows for its text: lines of about 80 characters.
+constexpr float cWidestRequest = 640;
+
 // The room a request form's buttons and picture take beside it, from the form's size before it is fitted: OK and
 // the second button straddle its bottom edge, a choice's buttons stand in a column under it, the journal's paging
 // buttons beside it, a gained card or item right of it.
@@ -223,7 +226,8 @@ void TForm1::ProcessRequestForm()
     float baseWidth = scroll ? 500 : 400, baseHeight = scroll ? 700 : 200;
     std::string material = scroll ? "rf_scrollbg" : "ui_bg";
     bool dark = scroll; // black writing on parchment and pictures, else white
-    float width = std::min<float>(std::max<float>(RequestWidth(), baseWidth), scrw);
+    // As wide as its widest line, up to a measure a reader follows: the texts are paragraphs the form wraps.
+    float width = std::min<float>({std::max<float>(RequestWidth(), baseWidth), cWidestRequest, static_cast<float>(scrw)});
     float height = std::min<float>(baseHeight, scrh - 100);
     if (rfcase == 11) {
         material = rfimg;
@@ -239,16 +243,12 @@ void TForm1::ProcessRequestForm()
     // A gained card, an illustrated choice or a gained item shows its picture right of the form.
     const bool picture = rfcase == 5 || rfcase == 99 || (rfcase == 25 && !rfimg.empty());
     const auto pictureWidth = [](double formHeight) { return rfcase == 99 ? formHeight : formHeight * 120 / 200; };
-    // Sized first, then placed by that size on the view as it is now: centred, or its top 10 pixels below the
-    // view's top (a notice, a choice); then made to lie whole on the view with its buttons and picture.
+    // Sized first, then centred on the view as it is now and made to lie whole on it with its buttons and picture.
+    // Every form stands so: a notice (a new level, points gained, the end) at the top of the view stood apart from
+    // every other form, over a view the darkening covers anyway.
     const auto fit = [&](double formWidth, double formHeight) {
         const TEdges company = RequestCompany(formHeight, picture ? pictureWidth(formHeight) : 0);
-        TBox box = FitInView({scrw / 2.0, scrh / 2.0, formWidth, formHeight}, scrw, scrh, company);
-        if (rfpos == 1 || rfcase == 25) {
-            box.Y = box.H / 2 + 10;
-            box = FitInView(box, scrw, scrh, company);
-        }
-        return box;
+        return FitInView({scrw / 2.0, scrh / 2.0, formWidth, formHeight}, scrw, scrh, company);
     };
     TBox box = fit(width, height);
     // The text, wrapped within the form where the view made it narrower, starts 60 pixels down; a text longer than
@@ -481,9 +481,10 @@ void TForm1::FormResize(TObject*)
     if (client.Y != ClientHeight()) SetClientHeight(client.Y);
     uirefresh = true;
     TakeViewSize();
-    // The played cards go back to their resting points at the sides of the view.
-    PlaceHUD(usedcard, usedcard->Width() / 2 + 5, static_cast<float>(PlayedCardRestY(usedcard->Height())));
-    PlaceHUD(usedcard2, scrw - (usedcard2->Width() / 2 + 5), static_cast<float>(PlayedCardRestY(usedcard2->Height())));
+    // The played cards go back to their resting points at the ends of the hand row.
+    const TBattleLayout battle = BattleLayoutNow();
+    PlaceBox(usedcard, battle.EnemyCard);
+    PlaceBox(usedcard2, battle.PlayerCard);
     enemycardposx = usedcard->Position()->X();
     enemycardposy = usedcard->Position()->Y();
     playercardposx = usedcard2->Position()->X();

@@ -191,9 +191,16 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
     lasttooltip = tttxt;
     ShowHUD(dctooltip, true);
     TGLCustomBitmapFont* font = tooltiptxt->BitmapFont();
-    const TTooltipLayout layout = WrapTooltip(
+    TTooltipLayout layout = WrapTooltip(
         tttxt, [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; },
         GLWindowsBitmapFont2->Font()->Size());
+    // The box holds every line as the font writes it, 15 pixels in from its top and bottom: counted in the font's
+    // points, a third line ran out of the box.
+    if (font) {
+        const int32_t lines = static_cast<int32_t>(std::count(layout.Text.begin(), layout.Text.end(), '\n')) +
+                              (layout.Text.ends_with('\n') ? 0 : 1);
+        layout.Height = std::max(layout.Height, 30 + lines * (font->CharHeight() + font->VSpace()));
+    }
     int32_t dx = ttx + layout.Width > scrw ? -1 : 1;
     int32_t dy = tty + layout.Height > scrh ? -1 : 1;
     if (btlmode) ClearOfButtons(ttx, tty, layout.Width, layout.Height, dx, dy);

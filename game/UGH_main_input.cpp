@@ -47,6 +47,7 @@ bool NoModeSet(TShiftState) { return TForm1::CheckMoveConds(); }
 bool RequestShown(TShiftState) { return rfmode; }
 bool NameEntry(TShiftState) { return rfmode && rfcase == 0; }
 bool JournalShown(TShiftState) { return rfmode && rfcase == 44; }
+bool RequestClosable(TShiftState) { return rfmode && rfcase != 25; }
 bool InBattle(TShiftState) { return btlmode; }
 bool InPlayersTurn(TShiftState) { return btlmode && PlayersTurn(); }
 bool EditView(TShiftState) { return editview; }
@@ -147,7 +148,8 @@ const TKeyRow cKeyUpRows[] = {
     {VK_F1 + 8, Always, SwitchShadows},
     {VK_F1 + 9, Always, ShowModes},
     {VK_TAB, CharacterScreenAllowed, [](TForm1& form, int32_t) { form.OpenUI(false); }},
-    {VK_ESCAPE, JournalShown, [](TForm1& form, int32_t) { form.RequestFormSecond(); }},
+    // Esc closes a form as its second button does; a choice waits for one of its answers.
+    {VK_ESCAPE, RequestClosable, [](TForm1& form, int32_t) { form.RequestFormSecond(); }},
     {VK_ESCAPE, Always, [](TForm1& form, int32_t) { form.ToggleMenu(); }},
     {VK_RIGHT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(1); }},
     {VK_LEFT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(-1); }},

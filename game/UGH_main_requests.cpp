@@ -442,8 +442,10 @@ int32_t JournalLineCount(TGLCustomBitmapFont& font, int32_t width)
 
 void TForm1::OpenJournal()
 {
-    jpage = 0;
-    OpenJPos(0);
+    // At the news: the page last added, which the notice "journal updated" sends the player to read.
+    if (jseq.empty()) ClearJournal();
+    jpage = static_cast<int32_t>(jseq.size()) - 1;
+    OpenJPos(jpage);
 }
 
 // ---- Credits ----

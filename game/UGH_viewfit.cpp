@@ -4,6 +4,7 @@
 #include "UGH_hudwrites.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -38,4 +39,45 @@ void PlaceBox(TGLHUDSprite* sprite, const TBox& box)
 {
     SizeHUD(sprite, static_cast<float>(box.W), static_cast<float>(box.H));
     PlaceHUD(sprite, static_cast<float>(box.X), static_cast<float>(box.Y));
+}
+
+namespace {
+
+// Below the hand: the hit and mana point lines, the turn buttons under the last card and a margin.
+constexpr double cBelowHand = 80;
+// Above the picture: the enemy's title, a line of the larger font 4 pixels down.
+constexpr double cTitleBand = 36;
+// The least side of the enemy's picture, and the room left and right of it for the short log, the effect columns
+// and the enemy list.
+constexpr double cLeastPicture = 200, cBesidePicture = 350;
+// The hand row: half of it spans three cards and 60 pixels of gaps; a played card rests 5 pixels inside the view's
+// edge and at least 10 from the row.
+constexpr double cRowGaps = 60, cCardEdge = 5, cCardGap = 10;
+
+} // namespace
+
+TBattleLayout BattleScreenLayout(double width, double height, int32_t cardW, int32_t cardH)
+{
+    TBattleLayout layout;
+    cardW = std::max(cardW, 1);
+    cardH = std::max(cardH, 1);
+    // The row with its played cards: 8 cards and 2 (gaps + edge + gap) across.
+    const double across = (width - 2 * (cRowGaps + cCardEdge + cCardGap)) / (8.0 * cardW);
+    const double down = (height - cBelowHand - 10 - cTitleBand - cLeastPicture) / cardH;
+    const double scale = std::clamp(std::min(across, down), 0.25, 1.0);
+    layout.CardW = static_cast<int32_t>(std::floor(cardW * scale));
+    layout.CardH = static_cast<int32_t>(std::floor(cardH * scale));
+    const double handTop = height - cBelowHand - layout.CardH;
+    layout.HandY = handTop + layout.CardH / 2.0;
+    const double w = layout.CardW, h = layout.CardH;
+    layout.EnemyCard = {cCardEdge + w / 2, layout.HandY, w, h};
+    layout.PlayerCard = {width - cCardEdge - w / 2, layout.HandY, w, h};
+    // No wider than the hand's four middle cards: the special card over the first stands beside it.
+    const double side = std::max(0.0, std::min({handTop - 10 - cTitleBand, width - 2 * cBesidePicture,
+                                                4.0 * layout.CardW + 2 * cRowGaps}));
+    layout.Picture = {width / 2, cTitleBand + side / 2, side, side};
+    // Below the exploring buttons, which stay in the view's top left corner.
+    layout.SideTop = 40;
+    layout.SideBottom = handTop - 10;
+    return layout;
 }

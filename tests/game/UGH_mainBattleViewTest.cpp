@@ -186,9 +186,11 @@ TEST_F(BattleView, EffectColumnsListActiveEffectsInTypeOrderAndSizeTheirIcons)
     TGLHUDSprite* const icon = form->effecticons[0][1];
     EXPECT_TRUE(icon->Visible());
     EXPECT_EQ(icon->Material()->LibMaterialName(), "effect_1");
-    EXPECT_EQ(icon->Width(), 24.0f);
-    EXPECT_EQ(icon->Position()->X(), 782.0f); // 6 from the right edge
-    EXPECT_EQ(icon->Position()->Y(), 64.0f);
+    // The column runs from 40 pixels down to 10 above the hand, whose cards shrink to 127 pixels' height on an
+    // 800 x 600 view: 343 pixels for 24 effects.
+    EXPECT_EQ(icon->Width(), 14.0f);
+    EXPECT_EQ(icon->Position()->X(), 787.0f); // 6 from the right edge
+    EXPECT_EQ(icon->Position()->Y(), 54.0f);
     // Every counter tells the rounds left, whatever the effect's strength.
     EXPECT_EQ(form->effecttexts[0][1]->Text(), "2");
     EXPECT_EQ(form->effecttexts[0][5]->Text(), "2");

@@ -312,23 +312,27 @@ TEST_F(Buttons, TheBattleLaysTheHandOutFromTheMiddleAndShowsTheEscapeChance)
 {
     btlmode = true;
     SetBox(form->monster_img, 512, 300, 200, 300);
-    const int32_t handX[] = {102, 262, 432, 592, 762, 922};
+    // On a 1024 x 768 view the row of six cards with a played card at each end is wider than the view: the cards
+    // shrink to 109 x 171 and the row's middle stands 80 pixels and half a card above the view's bottom.
+    const int32_t handX[] = {180, 309, 448, 576, 715, 844};
     player.speed = 30;
     opponent.speed = 10;
     form->ProcessButtons();
     for (int32_t k = 0; k < 6; ++k) {
         EXPECT_EQ(gbuttons[10 + k].x, handX[k]) << k;
-        EXPECT_EQ(gbuttons[10 + k].y, 768 - 220 - 10) << k;
+        EXPECT_EQ(gbuttons[10 + k].y, 602) << k;
+        EXPECT_EQ(gbuttons[10 + k].w, 109) << k;
+        EXPECT_EQ(gbuttons[10 + k].h, 171) << k;
         EXPECT_TRUE(form->gbsprites[10 + k]->Visible()) << k;
     }
     EXPECT_EQ(gbuttons[59].x, 372);
     EXPECT_EQ(gbuttons[60].x, 572);
-    EXPECT_EQ(gbuttons[16].x, 922);
-    EXPECT_EQ(gbuttons[16].y, 538 + 110 + 5 + 15);
+    EXPECT_EQ(gbuttons[16].x, 844);
+    EXPECT_EQ(gbuttons[16].y, 602 + 86 + 5 + 15);
     EXPECT_EQ(gbuttons[16].caption, "s62"); // slower than 35
     EXPECT_EQ(gbuttons[31].y, gbuttons[16].y + 35);
-    EXPECT_EQ(gbuttons[17].x, 922 - 125);
-    EXPECT_EQ(gbuttons[62].x, 922 - 250);
+    EXPECT_EQ(gbuttons[17].x, 844 - 125);
+    EXPECT_EQ(gbuttons[62].x, 844 - 250);
     EXPECT_FALSE(form->gbsprites[53]->Visible());
 
     // The share of the draws 0 .. speed - 1 whose roll beats the enemy's speed: at 30 against 10 the draws 11..29;
@@ -541,7 +545,7 @@ TEST_F(Buttons, AClickTakesTheButtonUnderItAfterARequestCameOrWent)
 {
     btlmode = true;
     SetBox(form->monster_img, 512, 300, 200, 300);
-    SetBox(form->reqform, 512, 384, 400, 200);
+    SetBox(form->reqform, 450, 500, 400, 200);
     opponent.hp = 5;
     lastplayercard = -1;
     rfmode = true;

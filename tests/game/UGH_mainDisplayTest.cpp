@@ -8,6 +8,7 @@
 #include "GLSkyBox.h"
 #include "GLWindowsFont.h"
 #include "UGH_data.h"
+#include "UGH_viewfit.h"
 
 #include "GameDataFolder.h"
 
@@ -143,20 +144,22 @@ TEST_F(Display, MonsterPictureGrowsToItsSideInSideOverAThousandSecondsAndStaysTh
     player.endurance = 3; // the player's own maximum: 5 x (1 + 3) x 2 = 40
     TGLHUDSprite* const picture = form->monster_img;
     picture->SetSize(0, 0);
-    Frames(31, 1.0 / 64); // 15.625 px a frame: 484.375 after 31 frames
-    EXPECT_LT(picture->Width(), 500.0f);
-    Frames(1, 1.0 / 64); // 0.5 s
-    EXPECT_EQ(picture->Width(), 500.0f);
-    EXPECT_EQ(picture->Height(), 500.0f);
+    // On a 1024 x 768 view the picture leaves 350 pixels on each side of it for the log and the effects: 324 wide.
+    Frames(20, 1.0 / 64); // 15.625 px a frame: 312.5 after 20 frames
+    EXPECT_LT(picture->Width(), 324.0f);
+    Frames(1, 1.0 / 64);
+    EXPECT_EQ(picture->Width(), 324.0f);
+    EXPECT_EQ(picture->Height(), 324.0f);
     Frames(10, 1.0 / 64);
-    EXPECT_EQ(picture->Width(), 500.0f);
+    EXPECT_EQ(picture->Width(), 324.0f);
     EXPECT_EQ(picture->Position()->X(), 512.0f);
-    EXPECT_EQ(picture->Position()->Y(), 250.0f);
-    // The sign sits on the picture's bottom, the name line on its top-left corner.
-    EXPECT_EQ(form->monster_sign->Position()->Y(), 470.0f);
-    EXPECT_EQ(form->monster_name->Position()->X(), 262.0f);
-    EXPECT_EQ(form->monster_name->Position()->Y(), 0.0f);
+    EXPECT_EQ(picture->Position()->Y(), 36 + 162.0f); // under the title's band
+    // The sign sits on the picture's bottom, the name line centred over its top, in the band above it.
+    EXPECT_EQ(form->monster_sign->Position()->Y(), 36 + 324 - 30.0f);
     EXPECT_EQ(form->monster_name->Text(), "Rat (0) - s91 (s48: 10/10)");
+    const float nameWidth = static_cast<float>(form->monster_name->BitmapFont()->CalcStringWidth(form->monster_name->Text()));
+    EXPECT_NEAR(form->monster_name->Position()->X() + nameWidth / 2, 512.0f, 0.5f);
+    EXPECT_EQ(form->monster_name->Position()->Y(), 4.0f);
     EXPECT_EQ(form->player_hp->Text(), "s48:40/40");
     // A second enemy raises the battle's maximum by 5 at difficulty 0: the text keeps the player's own maximum,
     // the one the exploring HUD shows, and names the battle's share apart.
@@ -206,15 +209,17 @@ TEST_F(Display, BarsCloseNineTenthsOfTheGapInAboutAQuarterSecondAndEmptyWithoutA
 TEST_F(Display, CardThrownFromAThousandPixelsArrivesInAboutFourTenthsOfASecond)
 {
     scrw = 1280;
-    const double restx = 1280 - 75, resty = 384;
+    // A 1280 pixels wide view has room for the row of full-size cards with a played card at each end: the rest is
+    // beside the row's end, its middle 80 pixels and half a card above the view's bottom.
+    const double restx = 1280 - 75, resty = 768 - 80 - 110;
     lastplayercard = 3;
     playercardhomex = playercardposx = restx - 1000;
-    playercardhomey = playercardposy = resty + 200;
+    playercardhomey = playercardposy = resty - 200;
     playercardflying = true;
     // Half way along x it is half way along y: on the line from its start to its rest.
     Frames(16, 1.0 / 64); // 31.25 px a frame
     EXPECT_EQ(form->usedcard2->Position()->X(), restx - 500);
-    EXPECT_EQ(form->usedcard2->Position()->Y(), resty + 100);
+    EXPECT_EQ(form->usedcard2->Position()->Y(), resty - 100);
     int32_t frames = 16;
     while (playercardflying && frames < 100) {
         Frames(1, 1.0 / 64);
@@ -241,9 +246,11 @@ TEST_F(Display, CardThrownFromAThousandPixelsArrivesInAboutFourTenthsOfASecond)
     enemycardhomex = enemycardposx = -400;
     playercardposx = 700;
     Frames(1, 0.01);
-    EXPECT_EQ(enemycardposx, 75.0);
-    EXPECT_EQ(form->usedcard->Position()->X(), 75.0f);
-    EXPECT_EQ(playercardposx, scrw - 75.0);
+    // The resize step takes the view's size again (the window's 1024 pixels), and the cards' with it.
+    const double half = form->usedcard->Width() / 2;
+    EXPECT_EQ(enemycardposx, half + 5);
+    EXPECT_EQ(form->usedcard->Position()->X(), half + 5);
+    EXPECT_EQ(playercardposx, scrw - half - 5);
     Frames(1, 0.01);
     EXPECT_FALSE(enemycardflying);
     EXPECT_FALSE(playercardflying);
@@ -252,7 +259,7 @@ TEST_F(Display, CardThrownFromAThousandPixelsArrivesInAboutFourTenthsOfASecond)
 TEST_F(Display, DealtHandCardShrinksOntoItsButtonThenLeavesItToTheButton)
 {
     const int32_t keptsize = cardsize;
-    cardsize = 20; // a hand card's limits: 160 x 240
+    cardsize = 20; // a hand card of 160 x 240, its button shrunk to 80 x 140 by the view
     TGLHUDSprite* const card = form->handcards[0];
     player.hand[0] = 7;
     card->SetSize(200, 300);
@@ -260,8 +267,10 @@ TEST_F(Display, DealtHandCardShrinksOntoItsButtonThenLeavesItToTheButton)
         float width, height;
         bool shown;
     };
-    // 20 px a frame off each dimension above its limit; one at its limit takes the button's (80 x 140).
-    const std::vector<Step> steps = {{180, 280, true}, {160, 260, true}, {80, 240, true}, {80, 240, false}};
+    // 20 px a frame off each dimension above its button's; one at or below it takes the button's.
+    const std::vector<Step> steps = {{180, 280, true}, {160, 260, true}, {140, 240, true}, {120, 220, true},
+                                     {100, 200, true}, {80, 180, true}, {80, 160, true}, {80, 140, true},
+                                     {80, 140, false}};
     for (const Step& step : steps) {
         Frames(1, 0.05);
         EXPECT_EQ(card->Visible(), step.shown) << step.width;
@@ -275,8 +284,8 @@ TEST_F(Display, DealtHandCardShrinksOntoItsButtonThenLeavesItToTheButton)
     cardsize = keptsize;
 }
 
-// A long short log, as skipped turns make it, stays in its box left of the target button and above the enemy's
-// played card, and shows the newest play.
+// A long short log, as skipped turns make it, stays in its box left of the target button and above the hand, and
+// shows the newest play.
 TEST_F(Display, TheShortLogStaysInItsBoxAndShowsTheNewestPlay)
 {
     TScopedValue<bool> shortlog{shortbtllog, true};
@@ -293,7 +302,7 @@ TEST_F(Display, TheShortLogStaysInItsBoxAndShowsTheNewestPlay)
     EXPECT_TRUE(letters.ends_with("*Ratnumber20playsBite.RathitsWrenfor3pointsanditheals2points."))
         << "the newest play, whole: " << text;
     const float right = form->monster_img->Position()->X() - form->monster_img->Width() / 2 - 60;
-    const float bottom = static_cast<float>(PlayedCardRestY(220)) - 110;
+    const float bottom = static_cast<float>(BattleLayoutNow().SideBottom);
     int32_t lines = 0;
     for (size_t start = 0; start <= text.size(); ++lines) {
         const size_t end = std::min(text.find("\r\n", start), text.size());
@@ -341,7 +350,9 @@ TEST_F(Display, TheShortLogWrapsItsEntriesToTheBoxOnly)
     Frames(2, 0.05);
     const TGLHUDText& log = *form->battle_message;
     TGLCustomBitmapFont& font = *log.BitmapFont();
-    const float right = form->monster_img->Position()->X() - form->monster_img->Width() / 2 - 60;
+    // The box ends left of the picture as it stands grown, whether or not it has grown yet.
+    const TBox picture = BattleLayoutNow().Picture;
+    const float right = static_cast<float>(picture.X - picture.W / 2 - 60);
     const std::string text = log.Text();
     std::vector<std::string> lines;
     for (size_t start = 0; start <= text.size();) {

@@ -384,8 +384,8 @@ TEST_F(Flow, TheLevelExitsQuestionLeadsToTheNextLevel)
     EXPECT_EQ(levelno, 0);
 }
 
-// The story's end leaves for the menu over the menu's own level: neither "Back to the game" nor Esc leads back into
-// the level that ended with a new character in it.
+// The story's end leaves for the menu over the menu's own level and rolls the credits: neither "Back to the game"
+// nor Esc leads back into the level that ended with a new character in it.
 TEST_F(Flow, TheStorysEndLeavesNoWayBackIntoTheEndedGame)
 {
     WriteMap("mm_map", 9, 9, 4, 4, 0);
@@ -400,8 +400,10 @@ TEST_F(Flow, TheStorysEndLeavesNoWayBackIntoTheEndedGame)
     EXPECT_FALSE(ingame);
     EXPECT_EQ(player.lvl, 1);
     EXPECT_EQ(mapid, "mm_map");
-    ASSERT_EQ(Waiting().size(), 1u);
+    // "The End", then the credits.
+    ASSERT_EQ(Waiting().size(), 2u);
     EXPECT_EQ(Waiting()[0].first, "s242");
+    EXPECT_EQ(Waiting()[1].first, "s398");
     form->ProcessButtons();
     EXPECT_FALSE(gbuttons[52].visible) << "no Back to the game";
     form->ToggleMenu();

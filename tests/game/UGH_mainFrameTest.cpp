@@ -326,8 +326,11 @@ TEST_F(FrameWindow, ResizingKeepsTheMinimumAndPutsThePlayedCardsAtTheirRestingPo
     EXPECT_EQ(scrh, 600);
     EXPECT_FLOAT_EQ(form->usedcard->Position()->X(), form->usedcard->Width() / 2 + 5);
     EXPECT_FLOAT_EQ(form->usedcard2->Position()->X(), 1024 - (form->usedcard2->Width() / 2 + 5));
-    EXPECT_FLOAT_EQ(form->usedcard->Position()->Y(), 300);
-    EXPECT_FLOAT_EQ(form->usedcard2->Position()->Y(), 300);
+    // Beside the ends of the hand row, whose cards shrink to 171 pixels' height with their middle 80 pixels and half
+    // a card above the view's bottom.
+    EXPECT_FLOAT_EQ(form->usedcard->Position()->Y(), 600 - 80 - 171 / 2.0f);
+    EXPECT_FLOAT_EQ(form->usedcard2->Position()->Y(), 600 - 80 - 171 / 2.0f);
+    EXPECT_FLOAT_EQ(form->usedcard->Height(), 171);
     // Both pixel sizes of the pixelate shader follow the width.
     EXPECT_FLOAT_EQ(form->PixelateShader->PixelWidth(), 1024 / 800.0f);
     EXPECT_FLOAT_EQ(form->PixelateShader->PixelHeight(), 1024 / 600.0f);

@@ -433,9 +433,9 @@ TEST_F(Requests, AFormTakenOnScreenIsLaidOutAtOnce)
     OnScreen("Level up", 0, 1, 1);
     EXPECT_TRUE(form->reqform->Visible());
     EXPECT_FLOAT_EQ(form->reqform->Height(), 200);
-    EXPECT_FLOAT_EQ(form->reqform->Position()->Y(), 110);
+    EXPECT_FLOAT_EQ(form->reqform->Position()->Y(), 300);
     form->PlaceRequestFormButtons();
-    EXPECT_EQ(gbuttons[48].y, 215);
+    EXPECT_EQ(gbuttons[48].y, 405);
     rfmode = false;
 }
 
@@ -452,9 +452,8 @@ TEST_F(Requests, TheFormIsSizedAndDressedForItsCase)
         {10, 0, 500, 668, 512, 384, "rf_scrollbg", 0},
         {44, 0, 500, 668, 512, 384, "rf_scrollbg", 0},
         {11, 0, 957, 718, 512, 384, "pic", 0},
-        // At the top: its top 10 pixels under the view's, by the height it has now (the height it had before
-        // placed a taller form across the view's top).
-        {1, 1, 400, 200, 512, 110, "ui_bg", 1},
+        // A notice stands centred as every form does.
+        {1, 1, 400, 200, 512, 384, "ui_bg", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rcase);
@@ -486,10 +485,11 @@ TEST_F(Requests, TheFormIsSizedAndDressedForItsCase)
     scrh = 768;
     rfmode = false;
 
-    // A long line widens the form up to the view's width.
-    OnScreen(std::string(300, 'm'), 0, 1);
+    // A long line widens the form up to a measure a reader follows, 640 pixels, which the form wraps it to.
+    OnScreen(std::string(300, 'm') + " " + std::string(300, 'm'), 0, 1);
     form->FrameBlockB4(0.01);
-    EXPECT_EQ(sheet.Width(), 1024);
+    EXPECT_EQ(sheet.Width(), 640);
+    EXPECT_NE(form->rf_text->Text().find("\r\n"), std::string::npos);
     rfmode = false;
 
     // The name entry: a cursor and at least 13 underscores, three more than the name.

@@ -295,9 +295,11 @@ TEST_F(ScriptWords, EndGameLeavesForTheMenuWithAFreshCharacter)
     EXPECT_TRUE(mmmode);
     EXPECT_FALSE(ingame);
     EXPECT_EQ(intvars[1], 0);
-    ASSERT_EQ(Queued(), 1);
+    // "The End", then the credits.
+    ASSERT_EQ(Queued(), 2);
     EXPECT_EQ(rfqueue[1].ttl_text, "s242");
     EXPECT_EQ(rfqueue[1].pos, 1);
+    EXPECT_EQ(rfqueue[2].ttl_text, "s398");
 }
 
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace {
 
 TEST(ViewFit, ABoxKeepsItsPlaceWhereItFitsAndIsMovedOrShrunkOnlyAsFarAsTheViewAsks)
@@ -34,6 +37,47 @@ TEST(ViewFit, ABoxKeepsItsPlaceWhereItFitsAndIsMovedOrShrunkOnlyAsFarAsTheViewAs
         EXPECT_DOUBLE_EQ(fitted.W, c.expected.W) << c.what;
         EXPECT_DOUBLE_EQ(fitted.H, c.expected.H) << c.what;
     }
+}
+
+// The battle screen from the smallest window up, for the card sizes the configuration allows: the hand row with a
+// played card at each end fits across the view, the picture above it keeps its least size and its room for the log
+// beside it, and the side band between the title and the hand holds the effect columns.
+TEST(BattleScreenLayout, TheRowThePlayedCardsAndThePictureFitEveryView)
+{
+    struct TSize {
+        double W, H;
+    };
+    const TSize views[] = {{1024, 576}, {1024, 768}, {1111, 677}, {1280, 720}, {1600, 1200}, {2560, 1440}};
+    const std::pair<int32_t, int32_t> cards[] = {{140, 220}, {120, 200}, {190, 270}};
+    for (const TSize& view : views)
+        for (const auto& [cardW, cardH] : cards) {
+            SCOPED_TRACE(std::to_string(view.W) + " x " + std::to_string(view.H) + ", cards " + std::to_string(cardW));
+            const TBattleLayout layout = BattleScreenLayout(view.W, view.H, cardW, cardH);
+            EXPECT_LE(layout.CardW, cardW);
+            EXPECT_LE(layout.CardH, cardH);
+            EXPECT_NEAR(static_cast<double>(layout.CardW) / cardW, static_cast<double>(layout.CardH) / cardH, 0.01);
+            const double rowLeft = view.W / 2 - 3 * layout.CardW - 60, rowRight = view.W / 2 + 3 * layout.CardW + 60;
+            const TBox& enemy = layout.EnemyCard;
+            const TBox& mine = layout.PlayerCard;
+            EXPECT_GE(enemy.X - enemy.W / 2, 0);
+            EXPECT_LE(enemy.X + enemy.W / 2 + 10, rowLeft);
+            EXPECT_GE(mine.X - mine.W / 2 - 10, rowRight);
+            EXPECT_LE(mine.X + mine.W / 2, view.W);
+            EXPECT_DOUBLE_EQ(layout.HandY + layout.CardH / 2.0 + 80, view.H);
+            const TBox& picture = layout.Picture;
+            EXPECT_GE(picture.W, 200);
+            EXPECT_DOUBLE_EQ(picture.W, picture.H);
+            EXPECT_DOUBLE_EQ(picture.Y - picture.H / 2, 36);
+            EXPECT_LE(picture.Y + picture.H / 2, layout.HandY - layout.CardH / 2.0 - 10);
+            EXPECT_GE(picture.X - picture.W / 2, 350 - 1e-9);
+            EXPECT_GE(picture.X - picture.W / 2, rowLeft + layout.CardW) << "beside the first card";
+            EXPECT_DOUBLE_EQ(layout.SideBottom, layout.HandY - layout.CardH / 2.0 - 10);
+            EXPECT_GE(layout.SideBottom - layout.SideTop, 200);
+        }
+    // Where the view has room the cards keep their size; a 1024 pixels wide view shrinks them to 109 x 171.
+    EXPECT_EQ(BattleScreenLayout(1600, 1200, 140, 220).CardW, 140);
+    EXPECT_EQ(BattleScreenLayout(1024, 768, 140, 220).CardW, 109);
+    EXPECT_EQ(BattleScreenLayout(1024, 768, 140, 220).CardH, 171);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "PngImage.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "ScreenParts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -89,13 +91,7 @@ protected:
 
 TEST_F(GameBattleScreen, TwoEnemiesOverSeveralRounds)
 {
-    NewGameAfterABattle(4242);
-    // A marsh wisp and a bog troll, queued as a script queues them.
-    Game().AddToBL(3);
-    Game().AddToBL(4);
-    StepFrames(1, cFrame);
-    AnswerRequests();
-    ASSERT_TRUE(btlmode);
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({3, 4}, 4242)); // a marsh wisp and a bog troll
     player.hp = player.hpmax = 500; // enough to see several rounds through
     int rounds = 0;
     for (int frame = 0; frame < cFrameLimit && btlmode && rounds < 4; ++frame) {

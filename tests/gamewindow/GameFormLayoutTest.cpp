@@ -9,6 +9,7 @@
 #include "GLHUDObjects.h"
 #include "GLWin32Viewer.h"
 #include "GamePlay.h"
+#include "ScreenParts.h"
 #include "UGH_data.h"
 #include "XServer.h"
 
@@ -27,9 +28,9 @@ struct TViewSize {
 // The size the panels were made for first: they are opened there.
 constexpr TViewSize cViewSizes[] = {{1024, 768}, {800, 600}, {1024, 576}, {1600, 900}, {1280, 1024}};
 
-// Where a panel stands on a view it fits: centred on it, centred across it with its top 10 pixels down, or left
+// Where a panel stands on a view it fits: centred on it (every request form, a notice and a choice too), or left
 // where it stands (the character screen and the lists, in the view's top left).
-enum class TPlace { Centred, AtTheTop, Kept };
+enum class TPlace { Centred, Kept };
 
 struct TFormCase {
     const char* Name;
@@ -154,11 +155,13 @@ TEST_P(GameFormLayout, StandsWholeOnEveryView)
             EXPECT_FLOAT_EQ(picture.Position()->X() + picture.Width() / 2, static_cast<float>(size.W));
         else if (form.Place != TPlace::Kept)
             EXPECT_FLOAT_EQ(panel.Position()->X(), size.W / 2.0f) << "not centred across";
-        // A text taller than the view lets it hold makes the form as tall as the view, its OK button at the bottom.
-        const gamebutton& ok = gbuttons[48];
+        // A text taller than the view lets it hold makes the form as tall as the view, its OK button at the bottom;
+        // a choice's column of buttons under the form moves it up as far as the column asks.
+        double lowest = 0;
+        for (const int32_t id : {40, 41, 42, 43, 44, 45, 48, 49})
+            if (gbuttons[id].visible) lowest = std::max(lowest, gbuttons[id].y + gbuttons[id].h / 2.0);
         if (form.Place == TPlace::Centred && panel.Position()->Y() != size.H / 2.0f)
-            EXPECT_NEAR(ok.y + ok.h / 2.0, size.H, 1) << "not centred, and not moved up by a tall text alone";
-        if (form.Place == TPlace::AtTheTop) EXPECT_FLOAT_EQ(panel.Position()->Y() - panel.Height() / 2, 10.0f);
+            EXPECT_NEAR(lowest, size.H, 1) << "not centred, and not moved up by its text or buttons alone";
         if (size.W != 1024 || size.H != 768) {
             const std::unique_ptr<TBitmap> frame = Snapshot();
             EXPECT_EQ(frame->Width(), size.W);
@@ -181,14 +184,14 @@ const std::vector<TFormCase>& GameFormLayout::FormCases()
     static const std::vector<TFormCase> cases = {
         // A battle's end: its experience.
         {"message", request("Victory", "Experience: 40", 1, 0, ""), &TForm1::reqform, TPlace::Centred},
-        {"notice", request("Level up", "You have reached level 2.", 1, 1, ""), &TForm1::reqform, TPlace::AtTheTop},
+        {"notice", request("Level up", "You have reached level 2.", 1, 1, ""), &TForm1::reqform, TPlace::Centred},
         // The silver chest's choice of cards.
         {"choice",
          [] {
              levelgrid[4][1].passable = false; // the chest not yet opened
              Game().RunScriptFile("\\levels\\startmap\\script_4_1.txt");
          },
-         &TForm1::reqform, TPlace::AtTheTop},
+         &TForm1::reqform, TPlace::Centred},
         {"scroll", [] { Game().ShowCredits(); }, &TForm1::reqform, TPlace::Centred},
         {"journal", [] { Game().OpenJournal(); }, &TForm1::reqform, TPlace::Centred},
         {"picture", request("", "", 11, 0, "spr_wisdom_orb"), &TForm1::reqform, TPlace::Centred},
@@ -228,6 +231,29 @@ INSTANTIATE_TEST_SUITE_P(EveryPanel, GameFormLayout, ::testing::Range<size_t>(0,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The main menu at window sizes from the smallest the window allows (a smaller one asked for) up to a large one, odd
+// ones among them: its title and every button it shows lie whole on the view and apart (at 600 pixels high the
+// title covered the top of "New game").
+class GameMainMenuLayout : public GamePlay {};
+
+TEST_F(GameMainMenuLayout, TheTitleAndEveryButtonLieWholeAndApartAtEveryWindowSize)
+{
+    BackToTheMainMenu();
+    const TPoint smallest = TForm1::MinimumClientSize(0, 0);
+    for (const TViewSize size : {TViewSize{800, 500}, TViewSize{smallest.X, 600}, TViewSize{1111, 677}, TViewSize{1600, 1200}}) {
+        SizeTheWindow(size.W, size.H);
+        StepFrames(1, cFrame);
+        SCOPED_TRACE("view " + std::to_string(scrw) + " x " + std::to_string(scrh));
+        ASSERT_TRUE(mmmode);
+        std::vector<TScreenPart> parts{PartOf("the title", *Game().titlecard)};
+        for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id)
+            if (gbuttons[id].visible) parts.push_back(PartOf("button " + std::to_string(id) + " " + gbuttons[id].caption, gbuttons[id]));
+        EXPECT_GE(parts.size(), 7u);
+        ExpectWholeAndApart(parts);
+    }
+    SizeTheWindow(1024, 768);
+}
 
 // The journal on each view: at every point of the demo, after each new entry too, its box and every button of it
 // stand still from page to page, and every line of every page stands inside the box, above its OK button. The points

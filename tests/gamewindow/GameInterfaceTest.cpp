@@ -8,6 +8,7 @@
 #include "GLCoordinates.h"
 #include "GLObjects.h"
 #include "GameWindow.h"
+#include "ScreenParts.h"
 #include "RandomGenerator.h"
 #include "UGH_tables.h"
 #include "VirtualKeys.h"
@@ -100,6 +101,55 @@ TEST_F(GameInterface, JShowsTheJournalsOnlyPage)
     // The second button closes the journal.
     Click(49);
     EXPECT_FALSE(rfmode);
+}
+
+// The journal opens at its newest page, the one the notice "journal updated" sends the player to read.
+TEST_F(GameInterface, TheJournalOpensAtItsNewestPage)
+{
+    ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
+    Game().UpdateJournal(1);
+    StepFrames(1, cFrame);
+    Answer();
+    TypeText(u"j");
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode && rfcase == 44);
+    EXPECT_THAT(rftext, HasSubstr(strarr[391] + " 2/2"));
+    EXPECT_THAT(rftext, HasSubstr(getjrntext(1).substr(0, 40)));
+    Click(49);
+    EXPECT_FALSE(rfmode);
+    Game().ClearJournal();
+}
+
+// Esc closes a form as its second button does: a message, and a question answered no (the level stays); a choice
+// waits for one of its answers. The menu does not open under the form Esc closed.
+TEST_F(GameInterface, EscClosesAFormButAChoiceWaitsForItsAnswer)
+{
+    ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
+    const std::string level = mapid;
+    Game().ShowRequestForm(strarr[9], strarr[10], 1, 3, 0, "");
+    Game().ShowRequestForm("Victory", "Experience: 40", 0, 1, 0, "");
+    for (const int32_t fcase : {3, 1}) {
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(rfmode);
+        ASSERT_EQ(rfcase, fcase);
+        PressKey(VK_ESCAPE);
+        EXPECT_FALSE(rfmode) << "case " << fcase;
+    }
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(mmmode);
+    EXPECT_EQ(mapid, level);
+
+    gbuttons[40].caption = "Left";
+    gbuttons[41].caption = "Right";
+    Game().ShowRequestForm("A fork", "Which way?", 0, 25, 0, "");
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode && rfcase == 25);
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(rfmode && rfcase == 25);
+    EXPECT_FALSE(mmmode);
+    Game().RequestFormSecond();
+    gbuttons[40].caption = gbuttons[41].caption = "-";
+    StepFrames(1, cFrame);
 }
 
 TEST_F(GameInterface, EscShowsTheMenuAndTakesItAwayAndF10NamesTheModes)
@@ -222,6 +272,33 @@ TEST_F(GameInterface, AnIconShowsItsTooltipUnderThePointer)
     MoveMouse(scrw / 2, scrh / 2);
     StepFrames(1, cFrame);
     EXPECT_FALSE(Game().dctooltip->Visible());
+}
+
+// Every tooltip of the exploring view (its buttons, the danger counter and the keys) holds its text inside its box:
+// the danger counter's third line ran out of it.
+TEST_F(GameInterface, EveryTooltipOfTheExploringViewLiesInsideItsBox)
+{
+    ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
+    StepFrames(1, cFrame);
+    int32_t tips = 0;
+    for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id) {
+        const gamebutton& b = gbuttons[id];
+        if (!b.visible || b.tooltip.empty()) continue;
+        MoveMouse(b.x, b.y);
+        StepFrames(1, cFrame);
+        ExpectTheTooltipInsideItsBox("button " + std::to_string(id));
+        ++tips;
+    }
+    for (TGLHUDSprite* icon : {Game().monster_ico, Game().key_silver, Game().key_gold}) {
+        if (!icon->Visible()) continue;
+        MoveMouse(static_cast<int32_t>(icon->Position()->X()), static_cast<int32_t>(icon->Position()->Y()));
+        StepFrames(1, cFrame);
+        ExpectTheTooltipInsideItsBox(icon->Name());
+        ++tips;
+    }
+    EXPECT_GE(tips, 7);
+    MoveMouse(scrw / 2, scrh / 2);
+    StepFrames(1, cFrame);
 }
 
 // The search's answer covers the search button: the button's tooltip, under a pointer that has not moved, goes.

@@ -8,6 +8,7 @@
 #include "UGH_data.h"
 #include "UGH_tables.h"
 #include "VirtualKeys.h"
+#include "XServer.h"
 
 #include "TempFolder.h"
 
@@ -71,8 +72,9 @@ protected:
     std::string programFolder;
 };
 
-// A suite of its own, as each suite that ends the game runs alone.
+// Suites of their own, as each suite that ends the game runs alone.
 class GameFullScreen : public GameSettings {};
+class GameSettingsWindowState : public GameSettings {};
 
 // How many pixels of the frame's bottom rows, where the HUD ends, the screen does not show at the view's place.
 int32_t BottomRowsNotOnScreen(const TBitmap& frame, const TBitmap& screen, int32_t left, int32_t top)
@@ -131,6 +133,30 @@ TEST_F(GameSettings, TheSecondAdventureChosenInTheWindowIsWhereANewGameStarts)
     EXPECT_EQ(mapid, "cave_startmap");
     StepFrames(1, cFrame);
     SavePicture(*Snapshot(), "settings-cave.png");
+}
+
+// OK with nothing changed but the difficulty leaves a normal window as it was, in its state and at its size: the
+// settings applied full screen again, which maximised it.
+TEST_F(GameSettingsWindowState, OkWithOnlyTheDifficultyChangedLeavesTheWindowAsItWas)
+{
+    StepFrames(1, cFrame);
+    TForm1& game = Game();
+    game.SetWindowState(wsNormal);
+    game.SetClientWidth(1100);
+    game.SetClientHeight(700);
+    ASSERT_TRUE(ProcessUntil([&] { return game.VAVodadViewer1->Width() == 1100 && game.VAVodadViewer1->Height() == 700; }));
+    const std::vector<int32_t> bounds{game.Left(), game.Top(), game.Width(), game.Height()};
+    Click(32);
+    ASSERT_TRUE(Form5->Visible());
+    Form5->TrackBar7->SetPosition(Form5->TrackBar7->Position() + 1);
+    Form5->Button2->Click();
+    ASSERT_FALSE(Form5->Visible());
+    StepFrames(2, cFrame);
+    EXPECT_EQ(difficulty, Form5->TrackBar7->Position());
+    EXPECT_EQ(game.WindowState(), wsNormal);
+    EXPECT_EQ(std::vector<int32_t>({game.Left(), game.Top(), game.Width(), game.Height()}), bounds);
+    EXPECT_EQ(game.VAVodadViewer1->Width(), 1100);
+    EXPECT_EQ(game.VAVodadViewer1->Height(), 700);
 }
 
 // Full screen chosen in the settings during a game puts the view at the screen's origin at the screen's size, so

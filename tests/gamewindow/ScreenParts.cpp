@@ -1,0 +1,81 @@
+#include "ScreenParts.h"
+
+#include "GLBitmapFont.h"
+#include "GLCoordinates.h"
+#include "GLHUDObjects.h"
+#include "GLWin32Viewer.h"
+#include "UGH_data.h"
+#include "UGH_main.h"
+#include "XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+TScreenPart PartOf(std::string name, const TGLHUDSprite& sprite)
+{
+    const double x = sprite.Position()->X(), y = sprite.Position()->Y(), w = sprite.Width() / 2, h = sprite.Height() / 2;
+    return {std::move(name), x - w, y - h, x + w, y + h};
+}
+
+TScreenPart PartOf(std::string name, const gamebutton& b)
+{
+    return {std::move(name), b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0};
+}
+
+TScreenPart PartOf(std::string name, const TGLHUDText& text)
+{
+    TGLCustomBitmapFont& font = *text.BitmapFont();
+    const std::string& shown = text.Text();
+    int32_t widest = 0, lines = 0;
+    for (size_t start = 0; start <= shown.size(); ++lines) {
+        const size_t end = std::min(shown.find('\n', start), shown.size());
+        std::string line = shown.substr(start, end - start);
+        if (line.ends_with('\r')) line.pop_back();
+        widest = std::max(widest, font.CalcStringWidth(line));
+        start = end + 1;
+    }
+    const double x = text.Position()->X(), y = text.Position()->Y(), scale = text.Scale()->X();
+    return {std::move(name), x, y, x + widest * scale,
+            y + (lines * (font.CharHeight() + font.VSpace()) - font.VSpace()) * scale};
+}
+
+void ExpectWholeAndApart(const std::vector<TScreenPart>& parts)
+{
+    const auto where = [](const TScreenPart& p) {
+        return p.Name + " (" + std::to_string(p.Left) + ", " + std::to_string(p.Top) + " - " + std::to_string(p.Right) +
+               ", " + std::to_string(p.Bottom) + ")";
+    };
+    for (size_t a = 0; a < parts.size(); ++a) {
+        const TScreenPart& p = parts[a];
+        EXPECT_TRUE(p.Left >= 0 && p.Top >= 0 && p.Right <= scrw && p.Bottom <= scrh) << where(p) << " off the view";
+        for (size_t b = a + 1; b < parts.size(); ++b) {
+            const TScreenPart& q = parts[b];
+            // Edges that meet, to a float's rounding, do not overlap.
+            constexpr double cSlack = 0.01;
+            EXPECT_FALSE(p.Left + cSlack < q.Right && q.Left + cSlack < p.Right && p.Top + cSlack < q.Bottom &&
+                         q.Top + cSlack < p.Bottom)
+                << where(p) << " and " << where(q) << " overlap";
+        }
+    }
+}
+
+void ExpectTheTooltipInsideItsBox(const std::string& what)
+{
+    ASSERT_TRUE(Form1->dctooltip->Visible()) << what;
+    const TScreenPart box = PartOf("box", *Form1->tooltipbg), text = PartOf("text", *Form1->tooltiptxt);
+    EXPECT_TRUE(text.Left >= box.Left && text.Top >= box.Top && text.Right <= box.Right && text.Bottom <= box.Bottom)
+        << what << ": the text (" << text.Left << ", " << text.Top << " - " << text.Right << ", " << text.Bottom
+        << ") outside its box (" << box.Left << ", " << box.Top << " - " << box.Right << ", " << box.Bottom << ")\n"
+        << Form1->tooltiptxt->Text();
+}
+
+void SizeTheWindow(int32_t width, int32_t height)
+{
+    TForm1& game = *Form1;
+    game.SetWindowState(wsNormal);
+    game.SetClientWidth(width);
+    game.SetClientHeight(height);
+    const TPoint client = TForm1::MinimumClientSize(width, height);
+    ProcessUntil([&] { return game.VAVodadViewer1->Width() == client.X && game.VAVodadViewer1->Height() == client.Y; });
+}

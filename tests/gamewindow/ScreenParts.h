@@ -1,0 +1,32 @@
+// What a person sees of the game's view as rectangles: sprites, game buttons and texts by their names and places,
+// checked to lie whole on the view and apart from one another; and the game's window given a size as a player
+// drags it, for the walks over window sizes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TGLHUDSprite;
+class TGLHUDText;
+struct gamebutton;
+
+struct TScreenPart {
+    std::string Name;
+    double Left, Top, Right, Bottom;
+};
+
+TScreenPart PartOf(std::string name, const TGLHUDSprite& sprite);
+TScreenPart PartOf(std::string name, const gamebutton& button);
+// A text's lines as its font writes them, from its top-left corner.
+TScreenPart PartOf(std::string name, const TGLHUDText& text);
+
+// Every part lies inside the view (scrw x scrh), and no two of them overlap (touching edges do not).
+void ExpectWholeAndApart(const std::vector<TScreenPart>& parts);
+
+// The tooltip on screen shows, every line of its text inside its box; what names the thing under the pointer.
+void ExpectTheTooltipInsideItsBox(const std::string& what);
+
+// The game's window in its normal state with the client area given, or the smallest the window keeps where that is
+// smaller; returns when the view has taken the size.
+void SizeTheWindow(int32_t width, int32_t height);
