@@ -207,8 +207,9 @@ extern int32_t curmx, prevmx;
 extern int32_t topcamh, edcurx, edcury;
 // Event scripts start event scripts of their own at most this deep.
 constexpr int32_t cEventNesting = 8;
-// Steps pressed during a glide that wait their turn; a press beyond them is dropped.
-constexpr int32_t cStepsAhead = 4;
+// Steps pressed during a glide that wait their turn: enough that a quick player's presses (a tenth of a second
+// apart, five to a glide at the demo's pace) are all taken; a press beyond them is dropped.
+constexpr int32_t cStepsAhead = 16;
 
 // Field ps of a sprite-list line (commas separate the fields, counted from 0). Fields 1..3 (purpose, size, size2)
 // that are empty or no integer give "-1", "10" and "15".
@@ -698,7 +699,11 @@ public:
     void ShowSky();
     // Once a second: viewdist one step toward the wanted frame rate, then a refresh.
     void AutoAdjustMbd(int32_t fps);
+    // The player's cell's areas; the cell is explored and the cells straight ahead are seen.
     void CheckAvisars(int32_t x, int32_t y);
+    // The cells the player sees straight ahead of his cell, as far as the view reaches and up to the first closed
+    // one: the minimap rings a way on among them before he has stepped there. Not kept in a save.
+    static void SightAhead();
     // The seven scene lights from the level's 20 slots: persisting ones first, then the nearest.
     void ProcessLights();
     // The walls and free meshes near the player become the shadow volume's casters.
@@ -1209,6 +1214,10 @@ public:
     bool checkitemreqirements(int32_t id);
     // attrbonus from the owned or worn items and the owned enabled perks; every effective value := base + bonus.
     void defineparbonuses();
+    // What adds to effective value k (attrbonus's order: strength, intelligence, speed, endurance, sword, bow,
+    // armor, magic) as defineparbonuses counts it, one line "name: +n" each: an item counts every copy owned,
+    // worn or not, and says so when there are more. Empty when nothing adds to it.
+    std::string BonusSourcesText(int32_t k);
     // cta gains amount experience (more with the player's coded effect 4) and a request form tells it; reason
     // 0, 3, 4, 5 are sword, bow, armor, magic practice, 1 a battle won, 2 a card already owned, 6 a flight.
     void AddXP(int32_t reason, int32_t amount, character& cta);

@@ -235,14 +235,15 @@ void TForm1::ShowBattleScreen(double deltatime)
         const float textx = hand.x - hand.w / 2.0f, texty = hand.y + hand.h / 2.0f + 5;
         PlaceHUD(player_hp, textx, texty);
         // The enemies beyond the first raise the player's maximum for the battle: the text gives his own maximum,
-        // the one shown outside battles, and names the share the battle added to it apart.
+        // the one shown outside battles, with the share the battle added to it ("138/130+8": written apart,
+        // "138/130 (+8)" read as eight points above the maximum that the first blow took away).
         // The share is what the maximum holds of it: a maximum set otherwise (a script) is shown as it is.
         const int32_t own = CalcMaxHP(player, 1, true, true);
         const int32_t share = CalcMaxHP(player, 1, false, true) - own;
         const int32_t added = std::clamp(player.hpmax - own, 0, std::max(0, share));
         hp.assign(strarr[48]).append(":").append(std::to_string(std::max(0, player.hp))).append("/");
         hp.append(std::to_string(player.hpmax - added));
-        if (added > 0) hp.append(" (+").append(std::to_string(added)).append(")");
+        if (added > 0) hp.append("+").append(std::to_string(added));
         SetHUDText(player_hp, hp);
         // A line lower: one of the font's size lay over the hit points' line.
         const TGLCustomBitmapFont* lines = player_hp->BitmapFont();

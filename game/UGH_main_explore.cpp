@@ -196,10 +196,10 @@ void TForm1::TakeStep(int32_t kx, int32_t ky, int32_t rs)
     AddInRange(levelsteps, TNumberFile::Save, "levelsteps", 1);
     DoSound("snd_footsteps");
 
-    // An event may have moved the player without taking the new cell's areas.
-    const lcell& cell = levelgrid[playerx][playery];
-    if (cell.visarea != curarea1 && cell.visarea != curarea2 && cell.visarea2 != curarea2)
-        MonitorBlockVisibility(playerx, playery, viewdist, false);
+    // The view follows the step at once: the cells the view distance reaches from the new cell show (at a
+    // distance of one the cell ahead would otherwise stay dark until the next refresh), and an event that moved
+    // the player without taking the new cell's areas is seen from where he stands.
+    MonitorBlockVisibility(playerx, playery, viewdist, false);
     // The minimap follows the step, with the cells it explored.
     if (minimap->Visible()) WorkOnMinimap();
 }
@@ -209,6 +209,7 @@ void TForm1::PlayerTurn(int32_t sd)
     // Scripts may turn by two.
     lookside = ((lookside + sd) % 4 + 4) % 4;
     turnpending = true;
+    SightAhead();
     orientallsprites();
     if (minimap->Visible()) WorkOnMinimap();
 }

@@ -189,16 +189,18 @@ const TIconTip cIconTips[] = {
 
 int32_t Pixel(float value) { return static_cast<int32_t>(Round(value)); }
 
-// The character screen's texts with the tooltip each shows (strarr index).
+// The character screen's texts with the tooltip each shows (strarr index) and, for an attribute or skill, its
+// index among the effective values, whose items and perks the tooltip lists (-1 none).
 struct TTextTip {
     TGLHUDText* TForm1::*Text;
     int32_t Tip;
+    int32_t Value = -1;
 };
 const TTextTip cCharacterTips[] = {
-    {&TForm1::char_name, 285},  {&TForm1::char_strength, 286},  {&TForm1::char_intelligence, 287},
-    {&TForm1::char_speed, 288}, {&TForm1::char_endurence, 289}, {&TForm1::char_sword, 290},
-    {&TForm1::char_bow, 291},   {&TForm1::char_magic, 292},     {&TForm1::char_armor, 293},
-    {&TForm1::char_bp, 294},    {&TForm1::char_xp, 298},
+    {&TForm1::char_name, 285},        {&TForm1::char_strength, 286, 0}, {&TForm1::char_intelligence, 287, 1},
+    {&TForm1::char_speed, 288, 2},    {&TForm1::char_endurence, 289, 3}, {&TForm1::char_sword, 290, 4},
+    {&TForm1::char_bow, 291, 5},      {&TForm1::char_magic, 292, 7},    {&TForm1::char_armor, 293, 6},
+    {&TForm1::char_bp, 294},          {&TForm1::char_xp, 298},
 };
 
 // The point lies on the text: from its corner, as wide as it is written and as high as the window's font.
@@ -344,8 +346,14 @@ void TForm1::GeneralMouseUp(int32_t X, int32_t Y, TMouseButton Button)
                 selitem = itemhover;
                 InventoryButtonClick(0);
                 SetupItemList();
-            } else if (craftmode) {
+            } else if (selitem >= items.Low() && selitem <= items.High() && items[selitem].count > 0) {
+                // The chosen item and this one are joined, whether the left clicks left craftmode on or off: a
+                // second click on the chosen item (to wear it) turned it off, and the right click did nothing,
+                // without a word.
                 TryToCraft(selitem, itemhover);
+                SetupItemList();
+            } else {
+                ShowRequestForm(strarr[318], strarr[531], 0, 1, 0, "");
             }
         } else if (left) {
             selitem = itemhover;
@@ -396,8 +404,12 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
         // A tooltip over the HUD is a nicety: nothing of it may stop the pointer's handling.
         try {
             if (invmode) {
-                for (const TTextTip& tip : cCharacterTips)
-                    if (OverText(X, Y, this->*tip.Text)) handletooltip(X, Y, strarr[tip.Tip], true);
+                // The player's own values name what adds to them: two bows owned count twice, one worn or not.
+                for (const TTextTip& tip : cCharacterTips) {
+                    if (!OverText(X, Y, this->*tip.Text)) continue;
+                    const std::string sources = tip.Value >= 0 && !showenemy ? BonusSourcesText(tip.Value) : "";
+                    handletooltip(X, Y, sources.empty() ? strarr[tip.Tip] : strarr[tip.Tip] + "\r\n" + sources, true);
+                }
             }
             for (const TIconTip& tip : cIconTips) {
                 const TGLHUDSprite* picture = this->*tip.Picture;

@@ -53,6 +53,13 @@ std::array<int32_t, 8> PerkBonuses(const perk& p)
     return {p.addst, p.addin, p.addagi, p.addend, p.addsw, p.addbw, p.addar, p.addmg};
 }
 
+// An owned item's bonuses count when it needs no slot or is worn, and the player meets its requirements.
+bool ItemCounts(TForm1& form, int32_t id)
+{
+    const loot& it = items[id];
+    return it.count > 0 && (it.itmtype == 0 || ItemWorn(id)) && form.checkitemreqirements(id);
+}
+
 bool PlayerHasPerk(int32_t p)
 {
     return p >= 0 && p <= 100 && player.perks[p];
@@ -103,10 +110,8 @@ void TForm1::defineparbonuses()
         for (std::size_t k = 0; k < sums.size(); ++k)
             sums[k] = std::clamp(sums[k] + times * b[k], -cMostSum, cMostSum);
     };
-    for (int32_t id = 0; id <= 1000; ++id) {
-        const loot& it = items[id];
-        if (it.count > 0 && (it.itmtype == 0 || ItemWorn(id)) && checkitemreqirements(id)) add(ItemBonuses(it), it.count);
-    }
+    for (int32_t id = 0; id <= 1000; ++id)
+        if (ItemCounts(*this, id)) add(ItemBonuses(items[id]), items[id].count);
     for (int32_t id = 0; id <= 100; ++id)
         if (perks[id].enabled && player.perks[id]) add(PerkBonuses(perks[id]), 1);
     // An effective value stays within the range a character file holds, none below 0: a perk or an item at the
@@ -117,6 +122,27 @@ void TForm1::defineparbonuses()
         player.*cValues[k].effective = effective;
         attrbonus[static_cast<int32_t>(k)] = HoldInteger(int64_t(effective) - base);
     }
+}
+
+std::string TForm1::BonusSourcesText(int32_t k)
+{
+    if (k < 0 || k > 7) return "";
+    const auto withSign = [](int64_t n) { return (n < 0 ? "" : "+") + std::to_string(n); };
+    std::string text;
+    for (int32_t id = 0; id <= 1000; ++id) {
+        if (!ItemCounts(*this, id)) continue;
+        const loot& it = items[id];
+        const int32_t each = ItemBonuses(it)[static_cast<std::size_t>(k)];
+        if (each == 0) continue;
+        text += it.overridename + ": " + withSign(int64_t(each) * it.count);
+        if (it.count > 1) text += " (" + std::to_string(it.count) + " x " + withSign(each) + ", " + strarr[530] + ")";
+        text += "\r\n";
+    }
+    for (int32_t id = 0; id <= 100; ++id) {
+        const int32_t bonus = PerkBonuses(perks[id])[static_cast<std::size_t>(k)];
+        if (perks[id].enabled && player.perks[id] && bonus != 0) text += perks[id].name + ": " + withSign(bonus) + "\r\n";
+    }
+    return text;
 }
 
 void TForm1::AddXP(int32_t reason, int32_t amount, character& cta)

@@ -39,6 +39,15 @@ constexpr int32_t cMbdWrap = 32000;
 constexpr int32_t cSceneLights = 7;
 constexpr int32_t cCellPixels = 20;
 
+// The cells seen ahead on the level of sightedlevel (levelserial), which the minimap rings.
+TBoundedTable<TBoundedArray<bool, 0, 100>, 0, 100> sighted;
+int32_t sightedlevel = -1;
+
+bool Sighted(int32_t x, int32_t y)
+{
+    return sightedlevel == levelserial && sighted[x][y];
+}
+
 // A refresh that failed is rebuilding the level: a second failure is only logged.
 bool rebuildingAfterFailure = false;
 
@@ -57,17 +66,19 @@ void WindowRange(int32_t p, int32_t look, int32_t v, int32_t highest, int32_t& f
     to = std::min(to, highest);
 }
 
-// Within d cells of the player in both directions, strictly.
-bool Near(int32_t sx, int32_t sy, int32_t d)
-{
-    return playerx - d < sx && sx < playerx + d && playery - d < sy && sy < playery + d;
-}
-
 // A world point within d cells of the player's cell position, strictly, in x and in y.
 bool NearWorld(double x, double y, int32_t d)
 {
     const double reach = cCellPixels * d;
     return std::abs(x - cCellPixels * playerx) < reach && std::abs(y - cCellPixels * playery) < reach;
+}
+
+// The cell lies within the view distance d of the player's cell, d cells away included, both ways: a view
+// distance of one shows the cell ahead (only the player's own cell, a black view, was shown when the d-th cell
+// was left out).
+bool Seen(int32_t sx, int32_t sy, int32_t d)
+{
+    return std::abs(sx - playerx) <= d && std::abs(sy - playery) <= d;
 }
 
 bool InPlayerAreas(int32_t a, int32_t b)
@@ -151,6 +162,12 @@ void PutPixel(TBitmap& bitmap, int32_t x, int32_t y, TColor colour)
     pixel[3] = 255;
 }
 
+// The distance from the player's cell position to the far side of the last cells shown straight ahead.
+float LastShownCellEnd()
+{
+    return (static_cast<float>(std::max(viewdist, 1)) + 0.5f) * cCellPixels;
+}
+
 } // namespace
 
 // ---- Block visibility ----
@@ -162,9 +179,24 @@ void TForm1::CheckAvisars(int32_t x, int32_t y)
     // The cell the player is put on is seen: after a new game, a level change or a teleport the minimap shows it
     // before his first step.
     if (InMap(x, y)) explored[x][y] = true;
+    if (x == playerx && y == playery) SightAhead();
     // The sky follows each step at once: walking out under it, the view would otherwise stay dark until the
     // next refresh of the level's objects.
     if (x == playerx && y == playery && InMap(x, y)) ShowSky();
+}
+
+void TForm1::SightAhead()
+{
+    if (sightedlevel != levelserial) {
+        for (auto& column : sighted) column.Fill(false);
+        sightedlevel = levelserial;
+    }
+    int32_t dx = 0, dy = 0;
+    GetDirsFromLookside(lookside, dx, dy);
+    for (int32_t n = 0, x = playerx, y = playery; n <= std::max(viewdist, 1) && InMap(x, y); ++n, x += dx, y += dy) {
+        sighted[x][y] = true;
+        if (!levelgrid[x][y].passable) break;
+    }
 }
 
 void TForm1::ShowSky()
@@ -192,7 +224,7 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
                 const lcell& cell = levelgrid[sx][sy];
                 if (cell.ignored) continue;
                 if (InPlayerAreas(cell.visarea, cell.visarea2)) {
-                    const bool near = Near(sx, sy, d);
+                    const bool near = Seen(sx, sy, d);
                     if (cell.wall || cell.fwm) ShowObject(cellwalls[sx][sy], near);
                     // An open door that is no 3D door is gone from its doorway.
                     if (cell.door) ShowObject(celldoors[sx][sy], near && (!cell.passable || cell.door3d));
@@ -220,7 +252,7 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
         for (int32_t i = 0, last = GetLast(2); i <= last; ++i) {
             TGLPlane* plane = wandererobjs[i];
             if (!wanderers[i].enabled || !plane) continue;
-            const bool shown = NearWorld(plane->Position()->X(), plane->Position()->Y(), d);
+            const bool shown = Seen(CellOf(plane->Position()->X()), CellOf(plane->Position()->Y()), d);
             ShowObject(plane, shown);
             if (shown) OrientWanderer(i);
         }
@@ -234,7 +266,7 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
             const lcell& home = levelgrid[std::clamp(CellOf(mesh.x), 0, 100)][std::clamp(CellOf(mesh.y), 0, 100)];
             mesh.va1 = home.visarea;
             mesh.va2 = home.visarea2;
-            if (NearWorld(mesh.x, mesh.y, d) && InPlayerAreas(mesh.va1, mesh.va2))
+            if (Seen(CellOf(mesh.x), CellOf(mesh.y), d) && InPlayerAreas(mesh.va1, mesh.va2))
                 ShowObject(fmeshobjs[i], true);
             else if (d == viewdist)
                 ShowObject(fmeshobjs[i], false);
@@ -244,7 +276,7 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
             const freesprite& sprite = freesprites[i];
             if (!sprite.enabled) {
                 ShowObject(fspriteobjs[i], false);
-            } else if (NearWorld(sprite.x, sprite.y, d)) {
+            } else if (Seen(CellOf(sprite.x), CellOf(sprite.y), d)) {
                 ShowObject(fspriteobjs[i], true);
                 OrientFSprite(i);
             } else if (d == viewdist) {
@@ -269,11 +301,11 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
 
 float TForm1::ViewReach() const
 {
-    // The cells shown lie strictly within viewdist of the player's cell, so the nearest cell not shown begins half
-    // a cell before viewdist cells (straight ahead): the fog is full there, or that cell's wall, faintly seen
-    // through the fog, would be missing from the view. A cell at the least, as the fog ends no nearer (the
-    // settings' bound). The camera clips at its depth of view, a little before which the wall stands whole.
-    const float cells = std::max(static_cast<float>(viewdist) - 0.5f, 1.0f) * cCellPixels;
+    // The cells shown reach viewdist cells from the player's cell, so the nearest cell not shown begins half a
+    // cell beyond them (straight ahead): the fog is full there, or that cell's wall, faintly seen through the
+    // fog, would be missing from the view. The camera clips at its depth of view, a little before which the wall
+    // stands whole.
+    const float cells = LastShownCellEnd();
     return std::min(cells, 0.98f * mcam->DepthOfView());
 }
 
@@ -286,7 +318,7 @@ void TForm1::PlaceFogWall(bool shown)
     // wall is what lies beyond, and the sky shows only above it.
     const float eye = InMap(playerx, playery) ? static_cast<float>(levelgrid[playerx][playery].plz) : 0.0f;
     const float reach = ViewReach();
-    const float lastCeiling = (static_cast<float>(std::max(viewdist, 1)) - 0.5f) * cCellPixels;
+    const float lastCeiling = LastShownCellEnd();
     constexpr float cBelow = 1000, cCeiling = cCellPixels / 2.0f;
     const float top = cCeiling * std::max(1.0f, reach / lastCeiling);
     if (fogwall->BottomRadius() != reach) {
@@ -479,13 +511,13 @@ void TForm1::DrawMinimap(TBitmap& picture, bool hiddenPassages)
     TCanvas& canvas = *picture.Canvas();
     canvas.StretchDraw(TRect{0, 0, picture.Width(), picture.Height()}, &cells);
 
-    // The ways on that the player has seen, as the view marks them: a red ring on the exit, a blue one on each
-    // teleport; a cell script that carries the player on or ends the level is known by the ring its cell wears.
+    // The ways on that the player has stepped on or seen ahead, as the view marks them: a red ring on the exit, a
+    // blue one on each teleport; a cell script that carries the player on or ends the level is known by the ring its cell wears.
     canvas.Pen()->SetWidth(3);
     canvas.Brush()->SetStyle(bsClear);
     for (int32_t x = 0; x < columns; ++x) {
         for (int32_t y = 0; y < rows; ++y) {
-            if (!explored[x][y]) continue;
+            if (!explored[x][y] && !Sighted(x, y)) continue;
             const lcell& cell = levelgrid[x][y];
             const bool exit = (x == exitx && y == exity) || cell.spritename == "mark_exit";
             const bool teleport = (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";

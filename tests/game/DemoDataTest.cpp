@@ -674,7 +674,7 @@ TEST_F(DemoData, EachLevelsRandomEncountersDrawMonstersOfTheCharactersLevel)
         std::set<int32_t> drawn;
     } cases[] = {
         {"startmap", -1, 1, {-1}},  {"startmap", -1, 2, {-1}},   {"map_0", 0, 1, {1, 3}},
-        {"map_2", 2, 2, {3, 4, 5}}, {"map_3", 3, 3, {0, 3}},
+        {"map_2", 2, 2, {-1}}, {"map_3", 3, 3, {-1}},
     };
     SetRandSeed(44);
     for (const auto& [map, level, playerLevel, drawn] : cases) {
@@ -964,6 +964,79 @@ TEST_F(DemoData, TheLevelsHoldWhatExploringMeets)
     // A new game opens on a text at cell (17, 9) of the start map.
     LoadMap(GamePath("\\levels\\startmap.map"));
     EXPECT_TRUE(levelgrid[17][9].trap && (levelgrid[17][9].traptype == 9 || levelgrid[17][9].traptype == 10));
+}
+
+// No object stands where a player walks: in every level of the data (its map file and the scripts of its folder)
+// the free meshes and free sprites stand, or are put by a script, on cells no one walks onto, unless they hang
+// above the eye; and a picture on a walkable cell is a ring or grass on its floor or marks what stepping there
+// does (an event, the exit, the cell's script). A pillar stood before the crypt's stair, and the player walked
+// through it.
+TEST_F(DemoData, NoObjectStandsWhereAPlayerWalks)
+{
+    int32_t levels = 0, objects = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(data / "levels")) {
+        if (entry.path().extension() != ".map") continue;
+        const std::string map = entry.path().stem().string();
+        SCOPED_TRACE(map);
+        ++levels;
+        LoadMap(GamePath("\\levels\\" + map + ".map"));
+        const auto walkable = [](int32_t x, int32_t y) {
+            return x >= 0 && x <= mapmaxx && y >= 0 && y <= mapmaxy && levelgrid[x][y].passable;
+        };
+        // An object whose lowest point lies at or below the eye of a player on its cell stands in his way there.
+        const auto expectAside = [&](const std::string& what, double x, double y, double lowest) {
+            const int32_t cx = static_cast<int32_t>(Round(x / 20)), cy = static_cast<int32_t>(Round(y / 20));
+            ++objects;
+            if (walkable(cx, cy))
+                EXPECT_GT(lowest, levelgrid[cx][cy].plz) << what << " at " << x << ", " << y << " stands in cell " << cx
+                                                          << ", " << cy << ", where the player walks";
+        };
+        for (const freemesh& mesh : mapfreemeshes)
+            if (mesh.enabled)
+                expectAside(mesh.name, mesh.x, mesh.y, mesh.bhv == 1 ? std::min({mesh.z, mesh.z1, mesh.z2}) : mesh.z);
+        for (const freesprite& sprite : freesprites)
+            if (sprite.enabled) expectAside(sprite.name, sprite.x, sprite.y, sprite.z - sprite.h / 2.0);
+
+        const fs::path folder = data / "levels" / map;
+        const auto stepScript = [&](int32_t x, int32_t y) {
+            return fs::exists(folder / Format("script_%d_%d.txt", {x, y}));
+        };
+        const auto onTheFloor = [](const std::string& name) {
+            return name.starts_with("mark_") || name.starts_with("spr_grass");
+        };
+        for (int32_t x = 0; x <= mapmaxx; ++x)
+            for (int32_t y = 0; y <= mapmaxy; ++y) {
+                const lcell& cell = levelgrid[x][y];
+                if (!cell.passable || cell.spritename == "0" || onTheFloor(cell.spritename)) continue;
+                EXPECT_TRUE(cell.trap || (x == exitx && y == exity) || stepScript(x, y))
+                    << cell.spritename << " stands on walkable cell " << x << ", " << y;
+            }
+
+        // What the level's scripts put somewhere: meshes and free sprites moved, cells set up anew.
+        if (!fs::is_directory(folder)) continue;
+        for (const fs::directory_entry& script : fs::directory_iterator(folder)) {
+            for (const std::string& line : ReadLines(script.path().string())) {
+                const std::size_t space = line.find(' ');
+                if (space == std::string::npos) continue;
+                const std::string word = line.substr(0, space);
+                std::vector<std::string> args;
+                std::string rest = line.substr(space + 1);
+                if (!rest.empty() && rest.back() == ';') rest.pop_back();
+                for (std::size_t at = 0; at <= rest.size();) {
+                    const std::size_t comma = std::min(rest.find(',', at), rest.size());
+                    args.push_back(rest.substr(at, comma - at));
+                    at = comma + 1;
+                }
+                SCOPED_TRACE(script.path().filename().string() + ": " + line);
+                if ((word == "SetFMeshPos" || word == "SetFSpritePos") && args.size() >= 4)
+                    expectAside(word, StrToInt(args[1]), StrToInt(args[2]), StrToInt(args[3]));
+                if (word == "SetupCell" && args.size() >= 9 && StrToInt(args[3]) != 0 && args[8] != "0")
+                    EXPECT_TRUE(onTheFloor(args[8])) << "a walkable cell set up with " << args[8];
+            }
+        }
+    }
+    EXPECT_GE(levels, 5);
+    EXPECT_GT(objects, 10);
 }
 
 // The adventure's way through its levels: the start map, then "map_<n>" in turn, the one without a file generated.

@@ -3,8 +3,10 @@
 #include "UGH_main.h"
 
 #include "DemoContent.h"
-#include "GLHUDObjects.h"
+#include "DemoData.h"
 #include "DemoOutput.h"
+#include "DemoSources.h"
+#include "GLHUDObjects.h"
 #include "RandomGenerator.h"
 #include "SysUtils.h"
 #include "UGHBattlelog.h"
@@ -1240,34 +1242,113 @@ TEST_F(DemoBattle, APlayTakenByAnEffectNamesTheEffectTheFighterShows)
         EXPECT_GT((told[{side, type}]), 0) << "side " << side << ", effect type " << type;
 }
 
-// The demo's last fights as a player who walked each level once meets them: the warden's guard (the troll and a
-// wisp) and the warden himself, each fought over a fixed set of seeds by a plain policy. The character on arrival:
-// - level 2 with 3,900 of 6,660 experience (the battles on the way: the rat, the skeletons, the imp, the sentry
-//   and a few random encounters), its four attribute points in endurance (2) and strength (2);
-// - the items found and worn: the hermit's short sword (sword +1), the studded jerkin (armour +2), the felt hat
-//   (intelligence +1), the copper ring (speed +1) and a bog moss (endurance +1): 150 hit points;
-// - the cards: the starting Slash, Lunge and Mend, and the chests' choices most players take for a fight,
-//   Whirlwind from the silver chest and Tidal wave from the grotto's (the level's random card is left out);
-// - the grotto walked once before the fights: 140 steps, which the monsters grow by.
-// The policy: Mend when below two fifths of his hit points, else the affordable card of the largest damage.
-class DemoFinale : public DemoBattle {
+// The demo as a player meets it who walks each level once, in the order the adventure takes them (the cellar,
+// the crypt, the level generated in place of the missing map, the grotto, the sunken hall): a new character of
+// the demo's settings and starting cards, the fights the levels' own files hold in their order (each roaming
+// monster with what its script calls in, each battle event with what its cell's script adds, and the random
+// encounters of a walk over every open cell, drawn as the game draws them), fought through the battle's buttons
+// so that every effect the enemies cast acts on him as on a player; the awards the game gives (experience,
+// levels, loot), the finds on the way (the chests' cards he takes, the barrel's moss, the perk point of the
+// crypt's stair), his attribute points spent as they come, a perk learnt once he has a point and a healing
+// draught brewed once he holds its parts. The policy: Mend when below two fifths of his hit points, else the
+// hand card of the largest expected damage over the enemies standing, as its outlook tells it.
+class DemoWalk : public DemoBattle {
 protected:
-    static void Arrival()
+    void SetUp() override
     {
-        player = character();
-        player.name = "Tessa";
-        player.lvl = 2;
-        player.xp = 3900;
-        player.xpreq = 6660;
-        player.strength = 12;
-        player.intelligence = player.speed = 11;
-        player.endurance = 13;
-        player.sword = 11;
-        player.bow = player.magic = 10;
-        player.armor = 12;
-        for (const int32_t id : {0, 1, 4, 26, 46})
-            player.spellbook[id] = player.spellen[id] = true;
+        DemoBattle::SetUp();
+        SetDemoSettings();
+        const TDemoContent content = ReadContent(MIREFALL_DEMO_SOURCES);
+        monstercount = static_cast<int32_t>(content.monsters.size()) + 1; // the first missing file's index, plus 1
+        for (int32_t id = 0; id < static_cast<int32_t>(content.perks.size()); ++id) perks[id].enabled = true;
+        itemcount = static_cast<int32_t>(content.items.size());
+        for (int32_t id = 0; id < itemcount; ++id) {
+            items[id] = content.items[id].record;
+            items[id].overridename = content.items[id].overridename.empty() ? items[id].name
+                                                                           : content.items[id].overridename;
+        }
+        std::string lootlist;
+        for (const int32_t id : content.lootlist) lootlist += std::to_string(id) + "\r\n";
+        folder.Write("items/lootlist.txt", lootlist);
     }
+
+    // A level of the way as its source gives it, or the generated level (no file) taking the one before's monsters.
+    struct TWayLevel {
+        std::string name;
+        TLevelData level;
+        bool generated = false;
+    };
+    static std::vector<TWayLevel> Way()
+    {
+        namespace fs = std::filesystem;
+        const fs::path levels = fs::path(MIREFALL_DEMO_SOURCES) / "levels";
+        std::vector<TWayLevel> way;
+        for (int32_t n = -1;; ++n) {
+            const std::string name = n < 0 ? "startmap" : "map_" + std::to_string(n);
+            TWayLevel stop{name, TLevelData(), !fs::exists(levels / (name + ".txt"))};
+            if (stop.generated) {
+                if (!fs::exists(levels / ("map_" + std::to_string(n + 1) + ".txt"))) break;
+                stop.level.mapmonsters = way.back().level.mapmonsters;
+                // A generated level is about as large as the crypt.
+                stop.level.levelgrid = way.back().level.levelgrid;
+            } else {
+                TDemoMapInfo info;
+                CompileMap(ReadSourceFile(levels / (name + ".txt")), name, stop.level, info);
+            }
+            way.push_back(std::move(stop));
+        }
+        return way;
+    }
+    // The monsters a script adds to the battle ("AddToBattleList n"), whatever its conditions.
+    static std::vector<int32_t> Called(const std::filesystem::path& script)
+    {
+        std::vector<int32_t> ids;
+        if (!std::filesystem::exists(script)) return ids;
+        const std::string text = ReadSourceFile(script);
+        for (std::size_t at = text.find("AddToBattleList "); at != std::string::npos;
+             at = text.find("AddToBattleList ", at + 1))
+            ids.push_back(std::atoi(text.c_str() + at + 16));
+        return ids;
+    }
+    // The fights of a level of the way: its roaming monsters, then its battle events, each with what its script
+    // calls in; the random encounters come between them, one in every 20 of the level's open cells (a walk over
+    // them meets one about every 20 steps).
+    static std::vector<std::vector<int32_t>> Fights(const TWayLevel& stop)
+    {
+        namespace fs = std::filesystem;
+        const fs::path sources(MIREFALL_DEMO_SOURCES);
+        std::vector<std::vector<int32_t>> fixed;
+        int32_t open = 0;
+        for (const wanderer& w : stop.level.wanderers) {
+            if (!w.enabled && w.script.empty()) continue;
+            std::vector<int32_t> group{w.mtype};
+            if (!w.script.empty())
+                for (const int32_t id : Called(sources / "scripts" / (w.script + ".txt"))) group.push_back(id);
+            fixed.push_back(group);
+        }
+        for (int32_t x = 0; x <= 100; ++x)
+            for (int32_t y = 0; y <= 100; ++y) {
+                const lcell& cell = stop.level.levelgrid[x][y];
+                open += cell.passable && !cell.wall;
+                if (stop.generated || !cell.trap || cell.traptype != 1) continue;
+                std::vector<int32_t> group{cell.doorno};
+                const fs::path script = sources / "levels" / stop.name / Format("script_%d_%d.txt", {x, y});
+                for (const int32_t id : Called(script)) group.push_back(id);
+                fixed.push_back(group);
+            }
+        bool any = false;
+        for (const bool allowed : stop.level.mapmonsters) any = any || allowed;
+        const int32_t encounters = any ? open / 20 : 0;
+        std::vector<std::vector<int32_t>> fights;
+        for (int32_t k = 0; k < encounters; ++k) fights.push_back({-1});
+        // The boss is met last, at the way out.
+        std::stable_partition(fixed.begin(), fixed.end(), [](const std::vector<int32_t>& group) {
+            return !monsters[group[0]].boss;
+        });
+        fights.insert(fights.end(), fixed.begin(), fixed.end());
+        return fights;
+    }
+
     // The hand card to play: a heal when low, else the affordable one of the largest expected damage over all the
     // enemies standing (as the card's outlook tells it); -1 none.
     int32_t Policy() const
@@ -1285,61 +1366,132 @@ protected:
         }
         return best;
     }
-    struct TOutcome {
-        int wins = 0, closewins = 0, tries = 0;
-    };
-    // The group fought once per seed; a close win leaves the player below 70 % of his hit points.
-    TOutcome Fight(const std::vector<int32_t>& group, uint32_t firstseed, int tries)
+    // One battle against group, fought to its end through the battle's buttons; true when the player won. Its
+    // share of his hit points left is kept in hpleft.
+    bool Fight(const std::vector<int32_t>& group, double& hpleft)
     {
-        TOutcome out;
-        for (int t = 0; t < tries; ++t) {
-            SetRandSeed(firstseed + static_cast<uint32_t>(t));
-            Arrival();
-            stepscale = 140 / 800.0; // as the frame sets it from the level's steps
-            Begin(group);
-            const int32_t hpmax = player.hpmax;
-            for (int frame = 0; frame < 3000 && btlmode && player.hp >= 1; ++frame) {
-                if (PlayersTurn()) {
-                    const int32_t k = Policy();
-                    if (k < 0)
-                        form->SkipTurn();
-                    else
-                        form->PlayerDrawCard(k);
-                    playercardflying = false;
-                }
-                Frame();
-                AnswerRequests();
+        Begin(group);
+        if (!btlmode) return true; // no monster of the level fits the player
+        const int32_t hpmax = player.hpmax;
+        const auto standing = [] {
+            return std::any_of(btlslots.begin(), btlslots.end(),
+                               [](const character& slot) { return slot.name != "nil" && slot.hp >= 1; });
+        };
+        for (int frame = 0; frame < 3000 && btlmode && player.hp >= 1; ++frame) {
+            // Once the last enemy has fallen the player waits for the battle's end, as the screen shows it.
+            if (PlayersTurn() && standing()) {
+                const int32_t k = Policy();
+                form->ClickGButton(k < 0 ? 16 : 10 + k);
             }
-            bool standing = false;
-            for (const character& slot : btlslots) standing = standing || (slot.name != "nil" && slot.hp >= 1);
-            const bool won = player.hp >= 1 && !standing;
-            ++out.tries;
-            out.wins += won;
-            out.closewins += won && 10 * player.hp < 7 * hpmax;
-            btlmode = false;
+            Frame();
+            AnswerRequests();
         }
-        return out;
+        hpleft = static_cast<double>(player.hp) / hpmax;
+        const bool won = player.hp >= 1 && !btlmode;
+        btlmode = false;
+        return won;
     }
+    // Between fights, as a simple player does: every level gained, its points spent (endurance and strength in
+    // turn), the first perk he may learn, and the draught brewed from its parts.
+    void Grow()
+    {
+        for (int n = 0; n < 10 && player.xpreq < player.xp; ++n) {
+            form->LevelUp();
+            AnswerRequests();
+        }
+        while (player.bonuspoints > 0) form->ClickGButton(player.bonuspoints % 2 == 0 ? 4 : 1);
+        form->genperklist();
+        for (perkcursor = 0; perkpoints > 0 && perkcursor <= 100; ++perkcursor) {
+            const int32_t p = perklist[perkcursor];
+            if (p < 0 || p > 100 || !perks[p].enabled || player.perks[p] || !form->checkperkrq(p)) continue;
+            form->ClickGButton(18);
+            AnswerRequests();
+            perklearnt = true;
+            break;
+        }
+        const loot& draught = items[cDraught];
+        if (items[draught.crf1].count > 0 && items[draught.crf2].count > 0) {
+            form->TryToCraft(draught.crf1, draught.crf2);
+            AnswerRequests();
+            crafted = items[cDraught].count > 0;
+        }
+    }
+    // The finds of a level of the way that are not fights.
+    void Find(const TWayLevel& stop)
+    {
+        namespace fs = std::filesystem;
+        const fs::path sources(MIREFALL_DEMO_SOURCES);
+        for (int32_t x = 0; x <= 100; ++x)
+            for (int32_t y = 0; y <= 100; ++y) {
+                const lcell& cell = stop.level.levelgrid[x][y];
+                // The barrel's item, the lectern's card.
+                if (cell.trap && cell.traptype == 16 && cell.doorno >= 0) form->AddItem(cell.doorno, 1);
+                if (cell.trap && cell.traptype == 15) form->AddNewCard(true, cell.doorno, true, true, false, player);
+                // The stair's perk point.
+                const fs::path script = sources / "levels" / stop.name / Format("script_%d_%d.txt", {x, y});
+                if (fs::exists(script) && ReadSourceFile(script).find("AddPerkPoints") != std::string::npos)
+                    form->AddPerkPoints(1);
+            }
+        AnswerRequests();
+    }
+
+    struct TWalk {
+        bool survived = false;
+        double bosshpleft = 0; // the share of his hit points the boss's fight left him
+    };
+    // The whole way walked once from a new game.
+    TWalk Walk(uint32_t seed)
+    {
+        SetRandSeed(seed);
+        form->ResetStats();
+        player.name = "Tessa";
+        items[0].count = 1; // the tinder box a new character owns
+        // The starting cards, and the chests' cards most players take for a fight: Whirlwind in the cellar,
+        // Tidal wave in the grotto.
+        for (const int32_t id : {0, 1, 4, 26}) player.spellbook[id] = player.spellen[id] = true;
+        form->defineparbonuses();
+        perklearnt = crafted = false;
+        TWalk walk;
+        levelno = -1;
+        for (const TWayLevel& stop : Way()) {
+            SCOPED_TRACE(stop.name);
+            mapmonsters = stop.level.mapmonsters;
+            if (stop.name == "map_2") player.spellbook[46] = player.spellen[46] = true;
+            Find(stop);
+            Grow();
+            const std::vector<std::vector<int32_t>> fights = Fights(stop);
+            for (std::size_t f = 0; f < fights.size(); ++f) {
+                // The monsters grow with the level's steps: the fights lie along the walk over its cells.
+                stepscale = (60.0 + 100.0 * static_cast<double>(f + 1) / fights.size()) / 800.0;
+                double hpleft = 0;
+                if (!Fight(fights[f], hpleft)) return walk;
+                if (fights[f][0] >= 0 && monsters[fights[f][0]].boss) walk.bosshpleft = hpleft;
+                Grow();
+            }
+            ++levelno;
+        }
+        walk.survived = true;
+        return walk;
+    }
+
+    static constexpr int32_t cDraught = 7; // the healing draught
+    bool perklearnt = false, crafted = false;
 };
 
-// The last fights are hard but winnable for the player as he arrives: he wins at least three tries in five but not
-// nearly all, and most wins leave him below 70 % of his hit points.
-TEST_F(DemoFinale, TheWardenAndHisGuardAreHardButBeatable)
+// A player who walks each level once wins at the demo's difficulty, learns a perk and brews a draught on the way,
+// and the boss is no walk-over: his fight leaves the player below 70 % of his hit points. One walk a seed.
+class DemoWalkSeed : public DemoWalk, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(DemoWalkSeed, APlayerWhoWalksEachLevelOnceWinsLearnsAPerkAndBrewsADraught)
 {
-    struct TCase {
-        const char* what;
-        std::vector<int32_t> group;
-        double least, most;
-    };
-    const TCase cases[] = {{"the warden's guard", {4, 3}, 0.6, 0.95}, {"the warden", {2}, 0.6, 0.95}};
-    for (const TCase& c : cases) {
-        const TOutcome out = Fight(c.group, 500, 40);
-        const double share = static_cast<double>(out.wins) / out.tries;
-        std::printf("%s: %d of %d won, %d of them close\n", c.what, out.wins, out.tries, out.closewins);
-        EXPECT_GE(share, c.least) << c.what;
-        EXPECT_LE(share, c.most) << c.what << ": no final fight is a walk";
-        EXPECT_GT(2 * out.closewins, out.wins) << c.what << ": most wins leave the player below 70 %";
-    }
+    const TWalk walk = Walk(GetParam());
+    std::printf("won %d at level %d, the boss's fight left %.0f %%\n", walk.survived, player.lvl, 100 * walk.bosshpleft);
+    EXPECT_TRUE(walk.survived);
+    EXPECT_TRUE(perklearnt);
+    EXPECT_TRUE(crafted);
+    EXPECT_LT(walk.bosshpleft, 0.7);
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DemoWalkSeed, testing::Values(700u, 701u, 702u));
 
 } // namespace

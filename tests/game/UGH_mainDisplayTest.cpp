@@ -162,13 +162,13 @@ TEST_F(Display, MonsterPictureGrowsToItsSideInSideOverAThousandSecondsAndStaysTh
     EXPECT_EQ(form->monster_name->Position()->Y(), 4.0f);
     EXPECT_EQ(form->player_hp->Text(), "s48:40/40");
     // A second enemy raises the battle's maximum by 5 at difficulty 0: the text keeps the player's own maximum,
-    // the one the exploring HUD shows, and names the battle's share apart.
+    // the one the exploring HUD shows, with the battle's share written onto it.
     TScopedValue<int32_t> easy{difficulty, 0};
     battlelist[1] = 0;
     player.hpmax = form->CalcMaxHP(player, 1, false, true);
     player.hp = 43;
     Frames(1, 0.01);
-    EXPECT_EQ(form->player_hp->Text(), "s48:43/40 (+5)");
+    EXPECT_EQ(form->player_hp->Text(), "s48:43/40+5");
     // An enemy that joined after the start added nothing to the maximum the battle began with: none is named.
     player.hpmax = 40;
     player.hp = 30;

@@ -304,11 +304,14 @@ TEST_F(Exploration, TheEditorsTopViewLooksDownOnTheCursorCellWithoutFogAndTheGam
     EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 90.0f);
     EXPECT_EQ(form->mcam->DepthOfView(), 240.0f);
     EXPECT_EQ(form->mcam->Up()->Z(), 1.0f);
-    // A shorter view distance draws the cells less than three away: the fog is full where the first cell left
-    // out begins, two and a half cells away, at 50.
+    // A shorter view distance draws the cells up to three away: the fog is full where the first cell left out
+    // begins, three and a half cells away, at 70; at a distance of one the cell ahead shows, to 30.
     viewdist = 3;
     form->PositionCamera(0.01);
-    EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 50.0f);
+    EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 70.0f);
+    viewdist = 1;
+    form->PositionCamera(0.01);
+    EXPECT_EQ(buffer->FogEnvironment()->FogEnd(), 30.0f);
 }
 
 // ---- Turning ----

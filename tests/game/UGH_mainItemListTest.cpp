@@ -288,6 +288,31 @@ TEST_F(ItemList, ThePointerPicksWearsCraftsAndChoosesCards)
     btlmode = false;
 }
 
+// Every copy of an item owned adds its bonus, worn or not, as the bonuses are counted; the character screen's value
+// says where its bonus comes from, and that the copies count: two ash bows, one worn, add 4 to the bow.
+TEST_F(ItemList, AValuesTooltipNamesTheItemsAndPerksThatAddToItAndTheirCopies)
+{
+    strarr[530] = "each counts";
+    items[3].overridename = "Ash bow";
+    items[3].itmtype = 2;
+    items[3].lb_bw = 2;
+    items[3].count = 2;
+    items[4].overridename = "Bog moss";
+    items[4].lb_end = 1;
+    items[4].count = 1;
+    perks[1].name = "Keen eye";
+    perks[1].enabled = player.perks[1] = true;
+    perks[1].addbw = 1;
+    form->defineparbonuses();
+    EXPECT_EQ(form->BonusSourcesText(5), "Keen eye: +1\r\n") << "an unworn bow adds nothing";
+    equipped[1] = 3;
+    form->defineparbonuses();
+    EXPECT_EQ(player.bow, player.bbw + 5);
+    EXPECT_EQ(form->BonusSourcesText(5), "Ash bow: +4 (2 x +2, each counts)\r\nKeen eye: +1\r\n");
+    EXPECT_EQ(form->BonusSourcesText(3), "Bog moss: +1\r\n");
+    EXPECT_EQ(form->BonusSourcesText(0), "");
+}
+
 TEST_F(ItemList, AClickOnARequestLeavesTheEntriesUnderIt)
 {
     items[2].count = 1;

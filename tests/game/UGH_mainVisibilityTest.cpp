@@ -148,8 +148,8 @@ TEST_F(Visibility, ACameraJumpShowsTheLevelAsFarAsTheViewReaches)
     camsnap = true;
     form->PositionCamera(0.01);
     EXPECT_FALSE(camsnap);
-    EXPECT_TRUE(cellceils[14][10]->Visible()) << "four cells ahead";
-    EXPECT_FALSE(cellceils[15][10]->Visible()) << "five cells ahead, beyond the view distance of 5";
+    EXPECT_TRUE(cellceils[15][10]->Visible()) << "five cells ahead, at the view distance of 5";
+    EXPECT_FALSE(cellceils[16][10]->Visible()) << "six cells ahead, beyond it";
 }
 
 TEST_F(Visibility, NearObjectsOfThePlayersAreasShowByTheCellRules)
@@ -166,8 +166,8 @@ TEST_F(Visibility, NearObjectsOfThePlayersAreasShowByTheCellRules)
         {"closed door near", 11, 11, false, false, false, true, true},
         {"open flat door", 12, 11, true, false, false, true, false},
         {"open 3D door", 13, 11, true, true, false, true, true},
-        {"closed chest four cells away", 14, 10, false, false, true, false, true},
-        {"closed chest five cells away", 15, 10, false, false, true, false, false},
+        {"closed chest five cells away, at the view distance", 15, 10, false, false, true, false, true},
+        {"closed chest six cells away", 16, 10, false, false, true, false, false},
     };
     std::vector<TGLBaseSceneObject*> objects;
     for (const TCase& c : cases) {
@@ -562,6 +562,30 @@ TEST_F(Minimap, EachCellTakesTheColourOfWhatItHolds)
     EXPECT_EQ(Cell(picture, 4, 2), clGray);
     TForm1::DrawMinimap(picture, true);
     EXPECT_EQ(Cell(picture, 4, 2), clOlive);
+}
+
+// A way on seen straight ahead is ringed before the player has stepped there (the generated level's exit was found
+// only by walking onto it): looking down, the exit beside him is not seen; turned toward it, it is, and stays
+// ringed while he looks away. Another level forgets what was seen on this one.
+TEST_F(Minimap, AWayOnSeenAheadIsRingedBeforeThePlayerStepsThere)
+{
+    exitx = 1;
+    exity = 2;
+    const auto ringed = [] {
+        TBitmap picture;
+        TForm1::DrawMinimap(picture, false);
+        return Pixel(picture, 20 * exitx + 10, 20 * (mapmaxy - exity) + 3) == clRed;
+    };
+    ++levelserial;
+    form->CheckAvisars(1, 1);
+    EXPECT_FALSE(ringed()) << "behind him";
+    form->PlayerTurn(2);
+    EXPECT_TRUE(ringed()) << "ahead";
+    form->PlayerTurn(2);
+    EXPECT_TRUE(ringed()) << "seen once";
+    ++levelserial;
+    form->CheckAvisars(1, 1);
+    EXPECT_FALSE(ringed()) << "on another level";
 }
 
 TEST_F(Minimap, TheSquareCentresThePictureInsideAWhiteBorder)

@@ -16,6 +16,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -243,14 +244,86 @@ TEST_F(GameWayThrough, EightPressesDuringGlidesMoveEightCells)
     // The east halls' middle row, open for nine cells.
     SetDown(7, 6, 0);
     for (int32_t x = 8; x <= 15; ++x) ASSERT_TRUE(levelgrid[x][6].passable && !levelgrid[x][6].trap) << x;
-    // A cell's glide takes half a second: each press after the first comes during the glide before it.
+    // A cell's glide takes half a second: each press after the first comes during the glide before it, a tenth
+    // of a second after the one before, and waits its turn.
     for (int press = 0; press < 8; ++press) {
         PressKey(VK_UP);
-        StepFrames(4, 0.1);
+        StepFrames(1, 0.1);
     }
     StepFrames(10, cFrame);
     EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(15, 6));
     EXPECT_FALSE(rfmode);
+}
+
+// The item list by the pointer, as its help says: an item clicked is chosen (and worn, for a bow), a second
+// clicked with the right button is joined with it. Wearing and choosing take nothing away: every item owned stays
+// listed with its count; a pair that makes something gives it and uses up its parts, one that makes nothing says
+// so, and a right click with nothing chosen says how. (Wearing the ash bow once took the tinder box out of the
+// list, and two items chosen in turn made nothing without a word.)
+TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
+{
+    SetDown(1, 1, 0);
+    for (loot& it : items) it.count = 0;
+    constexpr int32_t cTinder = 0, cMoss = 1, cBow = 3, cDraught = 7, cSalt = 8;
+    items[cTinder].count = 1;
+    items[cBow].count = 2;
+    items[cMoss].count = 1;
+    items[cSalt].count = 1;
+    Game().defineparbonuses();
+    Click(29);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(itemlistmode);
+    // The cell of an item on the list's page, found as the pointer finds it.
+    const auto cell = [](int32_t id) {
+        for (int32_t y = 0; y < scrh; y += 4)
+            for (int32_t x = 0; x < scrw / 2; x += 4)
+                if (Game().getilundercursor(x, y) == id) return std::make_pair(x + 8, y + 8);
+        return std::make_pair(-1, -1);
+    };
+    const auto listed = [&](int32_t id) { return cell(id).first >= 0; };
+    const auto click = [&](int32_t id, TMouseButton button) {
+        const auto [x, y] = cell(id);
+        ASSERT_GE(x, 0) << "item " << id << " is listed";
+        PressMouse(x, y, button);
+        StepFrames(1, cFrame);
+    };
+    const auto counts = [] {
+        return std::make_tuple(items[cTinder].count, items[cMoss].count, items[cBow].count, items[cSalt].count,
+                               items[cDraught].count);
+    };
+    // The bow chosen and worn, then the tinder box chosen, then the bow again.
+    for (const int32_t id : {cBow, cTinder, cBow, cBow}) click(id, mbLeft);
+    EXPECT_EQ(equipped[1], cBow);
+    EXPECT_EQ(counts(), std::make_tuple(1, 1, 2, 1, 0));
+    for (const int32_t id : {cTinder, cMoss, cBow, cSalt}) EXPECT_TRUE(listed(id)) << "item " << id;
+    SavePicture(*Snapshot(), "explore-item-list-bow-worn.png");
+
+    // The tinder box and a bow make nothing: said, and nothing used up.
+    click(cTinder, mbLeft);
+    click(cBow, mbRight);
+    ASSERT_TRUE(rfmode);
+    EXPECT_EQ(rftitle, strarr[318]);
+    AnswerRequests();
+    EXPECT_EQ(counts(), std::make_tuple(1, 1, 2, 1, 0));
+    // The salt chosen, clicked twice (its second click turns craftmode off), then the moss: a healing draught.
+    click(cSalt, mbLeft);
+    click(cSalt, mbLeft);
+    click(cMoss, mbRight);
+    AnswerRequests();
+    EXPECT_EQ(counts(), std::make_tuple(1, 0, 2, 0, 1));
+    EXPECT_TRUE(listed(cDraught));
+    EXPECT_TRUE(listed(cTinder));
+    SavePicture(*Snapshot(), "explore-item-list-draught-made.png");
+
+    // With nothing chosen (the salt chosen is used up) a right click says how to join two items.
+    selitem = cSalt;
+    click(cBow, mbRight);
+    ASSERT_TRUE(rfmode);
+    EXPECT_EQ(rftext, strarr[531]);
+    AnswerRequests();
+    Click(50);
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(itemlistmode);
 }
 
 TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnswer)

@@ -7,6 +7,7 @@
 #include "GLShadowVolume.h"
 #include "GLGeomObjects.h"
 #include "GLSkyBox.h"
+#include "GLVectorFileObjects.h"
 #include "GLCoordinates.h"
 #include "GLHUDObjects.h"
 #include "GLObjects.h"
@@ -346,6 +347,41 @@ TEST_F(GameLevelView, BeyondTheViewDistanceTheLevelFadesIntoDarkness)
             }
         EXPECT_LT(static_cast<double>(sky) / all, 0.01) << "looking from " << look.x << ", " << look.y;
     }
+    viewdist = saved;
+}
+
+// At a view distance of one the cell ahead is drawn, and again after a step into the next cell: the cellar's west
+// room from its west wall, looking east, its floor and ceiling ahead shown and the view no longer black. The
+// view once showed only the player's own cell, a black view.
+TEST_F(GameLevelView, AtViewDistanceOneTheCellAheadIsDrawn)
+{
+    Play("startmap", 0, 6);
+    const int32_t saved = viewdist;
+    viewdist = 1;
+    // The share of the view right of the HUD's corners and below its top bar that is not dark (a channel above 20).
+    const auto lit = [](TBitmap& frame) {
+        int32_t bright = 0, all = 0;
+        for (int32_t y = 100; y < frame.Height(); y += 2)
+            for (int32_t x = 240; x < frame.Width(); x += 2) {
+                const uint8_t* p = frame.ScanLine(y) + x * frame.BytesPerPixel();
+                bright += std::max({p[0], p[1], p[2]}) > 20;
+                ++all;
+            }
+        return static_cast<double>(bright) / all;
+    };
+    const auto ahead = [](int32_t x, int32_t y) { return cellfloors[x][y]->Visible() && cellceils[x][y]->Visible(); };
+    ASSERT_TRUE(levelgrid[2][6].passable && levelgrid[3][6].passable);
+    const std::unique_ptr<TBitmap> standing = View(1, 6, 0, "viewdistance-1");
+    EXPECT_TRUE(ahead(2, 6)) << "the cell ahead is drawn";
+    EXPECT_FALSE(ahead(3, 6)) << "the one beyond is not";
+    EXPECT_GT(lit(*standing), 0.05);
+    PressKey(VK_UP);
+    StepFrames(2, cFrame);
+    ASSERT_EQ(playerx, 2);
+    const std::unique_ptr<TBitmap> stepped = Snapshot();
+    SavePicture(*stepped, "levelview-viewdistance-1-stepped.png");
+    EXPECT_TRUE(ahead(3, 6)) << "after a step the next one";
+    EXPECT_GT(lit(*stepped), 0.05);
     viewdist = saved;
 }
 
