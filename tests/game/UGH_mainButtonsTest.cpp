@@ -334,6 +334,8 @@ TEST_F(Buttons, TheBattleLaysTheHandOutFromTheMiddleAndShowsTheEscapeChance)
     EXPECT_EQ(gbuttons[17].x, 844 - 125);
     EXPECT_EQ(gbuttons[62].x, 844 - 250);
     EXPECT_FALSE(form->gbsprites[53]->Visible());
+    // The escape figure is the flight from the enemy the player targets: on his turn, the opponent.
+    turnstarted[0] = true;
 
     // The share of the draws 0 .. speed - 1 whose roll beats the enemy's speed: at 30 against 10 the draws 11..29;
     // in a trance the draw counts half, rounded half to even, and 22..29 get away; speed 10 draws at most 9.
@@ -363,6 +365,7 @@ TEST_F(Buttons, TheBattleLaysTheHandOutFromTheMiddleAndShowsTheEscapeChance)
 TEST_F(Buttons, TheEscapeFigureIsTheShareOfTheDrawsThatGetAway)
 {
     btlmode = true;
+    turnstarted[0] = true; // the player's turn: he flees from the opponent he targets
     perks[9].addcoded = 5; // the perk that helps a flight
     const int32_t speeds[] = {0, 1, 2, 9, 10, 11, 20, 33, 35, 100, 257};
     const int32_t enemies[] = {-1, 0, 1, 5, 9, 10, 14, 17, 40, 99, 300};
