@@ -1,7 +1,7 @@
 // Save games: WriteSaveSet and ReadSaveSet of a game on a full 100 x 100 level (the map's 430,000 lines and the
 // player state's 14,000), beside writing the same six files' bytes plainly with std::ofstream and parsing the
 // same fields of them plainly (each file read whole, each line converted by its kind). WriteSaveSet (a fresh
-// folder, every file flushed, the exchange with the old set) is paired with the game's six writers alone, and
+// set folder, every file flushed, the marker switched, the old set removed) is paired with the game's six writers alone, and
 // those with the plain bytes, written over the old files and written as durably as the writers write them.
 #include "UGH_data.h"
 
@@ -55,9 +55,14 @@ const std::filesystem::path& Folder()
     });
 }
 
+// A file of the saved set: in the set folder the saves folder's marker names.
 std::string SavePath(const char* name)
 {
-    return (Folder() / "saves" / name).string();
+    const std::filesystem::path saves = Folder() / "saves";
+    std::string set;
+    std::getline(std::ifstream(saves / "current.txt"), set);
+    if (set.ends_with('\r')) set.pop_back();
+    return (saves / set / name).string();
 }
 
 // The six files of the saved game, by name.
@@ -114,7 +119,7 @@ BENCHMARK(BM_PlainDurableSaveSetWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainDurableSaveSetWrite);
 
 // The same six files from the game's writers straight into one folder: each still flushed as it replaces its old
-// copy, but no fresh folder, no removal of the last one and no exchange.
+// copy, but no fresh set folder, no marker and no removal of the last set.
 void BM_SaveSetWriters(benchmark::State& state)
 {
     const std::string plain = (Folder() / "writers").string() + "/";
