@@ -17,7 +17,9 @@
 #include "EditorFixture.h"
 #include "GLWin32Viewer.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class AllEditorsFixture : public EditorFixture {
 protected:
@@ -52,6 +54,28 @@ protected:
         Form16 = nullptr;
         Form17 = nullptr;
         EditorFixture::TearDown();
+    }
+
+    // A path of the program that replaces what the window shows: it must ask about the window's unsaved work first.
+    struct TWorkTrigger {
+        const char* Name;
+        std::function<void()> Run;
+    };
+    // The paths every editor window meets: closing it, quitting the game, a new game and loading one.
+    std::vector<TWorkTrigger> PathsThatReplaceTheWork(TForm& window)
+    {
+        return {
+            {"closing the window", [&window] { window.Close(); }},
+            {"quitting the game",
+             [this] {
+                 answers.push_back(mrYes); // the game's own question: quit
+                 bool canClose = true;
+                 main->FormCloseQuery(main.get(), canClose);
+                 EXPECT_FALSE(canClose);
+             }},
+            {"a new game", [this] { main->NGLaunch(); }},
+            {"loading the game", [this] { main->LoadGame(); }},
+        };
     }
 
     template <class T> using TWindow = std::unique_ptr<T, TFreeDeleter>;

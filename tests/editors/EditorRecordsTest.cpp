@@ -268,26 +268,11 @@ TEST_F(EditorRecords, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheStoredR
                 box->SetText(edited);
                 ASSERT_TRUE(work->Changed());
 
-                struct TTrigger {
-                    const char* Name;
-                    std::function<void()> Run;
-                };
-                std::vector<TTrigger> triggers = {
-                    {"closing the window", [window] { window->Close(); }},
-                    {"quitting the game",
-                     [this] {
-                         answers.push_back(mrYes); // the game's own question: quit
-                         bool canClose = true;
-                         main->FormCloseQuery(main.get(), canClose);
-                         EXPECT_FALSE(canClose);
-                     }},
-                    {"a new game", [this] { main->NGLaunch(); }},
-                    {"loading the game", [this] { main->LoadGame(); }},
-                };
+                std::vector<TWorkTrigger> triggers = PathsThatReplaceTheWork(*window);
                 if (HasAnotherRecord(*record))
                     triggers.push_back({"another record", [record] { MoveToAnotherRecord(*record); }});
                 // Cancel (no answer queued: the question's default) keeps the edit and the window.
-                for (const TTrigger& t : triggers) {
+                for (const TWorkTrigger& t : triggers) {
                     SCOPED_TRACE(t.Name);
                     messages.clear();
                     answers.clear();

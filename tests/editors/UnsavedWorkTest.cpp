@@ -146,24 +146,9 @@ TEST_F(UnsavedWork, EveryEditorAsksBeforeItsChangeIsDroppedAndCancelKeepsIt)
         const bool changedValue = c.Kept();
         ASSERT_TRUE(changedValue) << c.Name;
 
-        struct TTrigger {
-            const char* Name;
-            std::function<void()> Run;
-        };
-        std::vector<TTrigger> triggers = {
-            {"closing the window", [&window] { window.Close(); }},
-            {"quitting the game",
-             [this] {
-                 answers.push_back(mrYes); // the game's own question: quit
-                 bool canClose = true;
-                 main->FormCloseQuery(main.get(), canClose);
-                 EXPECT_FALSE(canClose);
-             }},
-            {"a new game", [this] { main->NGLaunch(); }},
-            {"loading the game", [this] { main->LoadGame(); }},
-        };
+        std::vector<TWorkTrigger> triggers = PathsThatReplaceTheWork(window);
         if (c.AnotherRecord) triggers.insert(triggers.begin(), {"another record", c.AnotherRecord});
-        for (const TTrigger& t : triggers) {
+        for (const TWorkTrigger& t : triggers) {
             messages.clear();
             answers.clear();
             const bool wasInGame = ingame;
