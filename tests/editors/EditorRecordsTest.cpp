@@ -12,11 +12,11 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -54,14 +54,19 @@ protected:
         return windows;
     }
 
-    // Every file of the data folder with its bytes.
+    // Every file of the data folder with what any write changes: its inode (an atomic write puts a new file in the
+    // old one's place), size and time of change. Reading the stamps, not the bytes, keeps the walk over every box
+    // quick.
     std::map<std::string, std::string> Files() const
     {
         std::map<std::string, std::string> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
             if (entry.is_regular_file()) {
-                std::ifstream in(entry.path(), std::ios::binary);
-                files[entry.path().string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                struct stat st {};
+                if (::stat(entry.path().c_str(), &st) != 0) continue;
+                files[entry.path().string()] = std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+                                               std::to_string(st.st_mtim.tv_sec) + "." +
+                                               std::to_string(st.st_mtim.tv_nsec);
             }
         return files;
     }
