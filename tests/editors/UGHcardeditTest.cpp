@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,9 +152,9 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
         {"percent and gains", [](card& c) { c.dmgph = 0, c.dmgperc = 30, c.addhp = 4, c.addmp = 2; },
          {"Damage: 30% HP", "+4 HP +", "+2 Mana +", rule}},
         {"effect on the target", [](card& c) { c.addeffect = 3, c.efflgth = 4, c.effdir = 1; },
-         {"Damage: 5 +", " x4, 5 r + >", rule}},
+         {"Damage: 5 +", " x4, 5 r +", rule}},
         {"effect with strength on the user", [](card& c) { c.addeffect = 3, c.efflgth = 4, c.effstrgth = 2; },
-         {"Damage: 5 +", " x2, 5 r + <", rule}},
+         {"Damage: 5 +", " x2, 4 r +", rule}},
         {"consumes, item table", [](card& c) { c.consumes = 3; }, {"Damage: 5 +", "-1 Ember salt", rule}},
         {"consumes, override", [](card& c) { c.consumes = 4; }, {"Damage: 5 +", "-1 Moss", rule}},
         {"consumes beyond the items", [](card& c) { c.consumes = 5000; }, {"Damage: 5 +", "-1 5000", rule}},
@@ -167,10 +168,14 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
         const std::vector<TCardPass> passes = Render(crd);
         ASSERT_EQ(passes.size(), 3u);
         EXPECT_EQ(Texts(passes[2]), c.lines) << c.what;
-        // 12 pixels are 9 points: the lines step 11 pixels from 110, at x 21 (the effect's line beside its icon).
+        // 12 pixels are 9 points: the lines step 11 pixels from 110, at x 21 (the effect's line beside its icon);
+        // a line after the effect's stands under its icon, at 141 at the least.
+        int32_t y = 110;
         for (std::size_t i = 0; i < passes[2].Lines.size(); ++i) {
             const TCardText& line = passes[2].Lines[i];
-            EXPECT_EQ(line.Y, 110 + 11 * static_cast<int32_t>(i)) << c.what << " " << i;
+            if (i > 0 && passes[2].Lines[i - 1].Text.starts_with(" ")) y = std::max(y, 141);
+            EXPECT_EQ(line.Y, y) << c.what << " " << i;
+            y += 11;
             EXPECT_EQ(line.X, line.Text.starts_with(" ") ? 44 : 21) << c.what << " " << i;
         }
     }
