@@ -515,6 +515,10 @@ TEST_F(MapEditorCommands, TheLevelsOtherViewsShowTheMapReadInItsPlace)
     Form13 = list.get();
     Form17 = lights.get();
     Form16 = meshes.get();
+    // The globals let go of the windows however the test ends: a later map read must not reach them.
+    struct TForgetViews {
+        ~TForgetViews() { Form13 = nullptr, Form16 = nullptr, Form17 = nullptr; }
+    } forgetViews;
     list->Button1->Click();
     lights->Edit0->SetText("2");
     lights->Button1->Click();
@@ -528,7 +532,7 @@ TEST_F(MapEditorCommands, TheLevelsOtherViewsShowTheMapReadInItsPlace)
     };
     const std::vector<bool> before = ticks();
 
-    LoadMap(GamePath("\\levels\\map_2.map"));
+    LoadMap(GamePath("\\levels\\map_0.map"));
     const std::vector<bool> flags(mapmonsters.begin(), mapmonsters.end());
     ASSERT_NE(flags, before) << "the maps must allow other monsters";
     EXPECT_EQ(ticks(), flags);
@@ -538,16 +542,13 @@ TEST_F(MapEditorCommands, TheLevelsOtherViewsShowTheMapReadInItsPlace)
     EXPECT_EQ(meshes->Edit7->Text(), mapfreemeshes[3].name);
     messages.clear();
     list->Button2->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/map_2/monsterlist.txt."});
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/map_0/monsterlist.txt."});
     std::vector<std::string> written;
     for (bool flag : ticks()) written.push_back(flag ? "-1" : "0");
     TLineBuffer file;
-    file.LoadFromFile(GamePath("\\levels\\map_2\\monsterlist.txt"));
+    file.LoadFromFile(GamePath("\\levels\\map_0\\monsterlist.txt"));
     for (int i = 0; i < file.Count() && i < static_cast<int>(written.size()); ++i)
         EXPECT_EQ(file.ReadTextLine(i), written[static_cast<std::size_t>(i)]) << i;
-    Form16 = nullptr;
-    Form17 = nullptr;
-    Form13 = nullptr;
 }
 
 // A generated map is a level of its own: no roaming monster of the map before stays on it (one far out on the
