@@ -1,7 +1,7 @@
 // Body-part files from any bytes through the debug console: the input's first byte chooses the sex and the part,
-// the rest is the file "\bodypartdata\<sex>\<prefix>0.txt". "read" shows its first four lines (or "0") in the
-// boxes and ticks the two flags as its fifth and sixth lines say; when "set" takes the boxes without a message,
-// the file it writes reads back to the same boxes and flags.
+// the rest is the file "\bodypartdata\<sex>\<prefix>0.txt". "read" either refuses the file (a line that is no
+// number), naming it at the start of its one error, or ticks the two flags as its fifth and sixth lines say. Its
+// values then go through "set" and "read" twice without an error, and the second round shows what the first did.
 #include "UGHDebug.h"
 #include "UGH_data.h"
 #include "UGH_tables.h"
@@ -13,7 +13,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     WriteFuzzFile(file, std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
     gamedir = FuzzFolder().string();
     lng = "en";
-    int32_t messages = 0;
-    SetMessageBoxHook([&messages](const TMessageBoxRequest& request) {
-        ++messages;
+    std::vector<std::string> errors;
+    SetMessageBoxHook([&errors](const TMessageBoxRequest& request) {
+        if (request.Kind == mtError) errors.push_back(request.Text);
         return request.Default;
     });
 
@@ -54,22 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     console->ComboBox2->SetItemIndex(part);
     console->Edit3->SetText("0");
     console->Button2->Click();
-    Check(messages == 0);
+    if (!errors.empty()) {
+        Check(errors.size() == 1 && errors[0].starts_with(file.string()));
+        SetMessageBoxHook(nullptr);
+        return 0;
+    }
     TLineBuffer lines;
     lines.LoadFromFile(file.string());
     const TShown read = Shown(*console);
-    for (int32_t line = 0; line < 4; ++line)
-        Check(read.Boxes[static_cast<size_t>(line)] == (line < lines.Count() ? lines.ReadTextLine(line) : "0"));
     Check(read.Flag1 == (lines.Count() > 4 && lines.ReadBoolLine(4)));
     Check(read.Flag2 == (lines.Count() > 5 && lines.ReadBoolLine(5)));
 
-    console->Button3->Click();
-    if (messages == 0) {
-        console->Edit1->SetText("");
-        console->CheckBox9->SetChecked(!read.Flag1);
+    // A value is written as it was read (the torso's as a whole number), so the first round may change the boxes.
+    const auto setAndRead = [] {
+        console->Button3->Click();
         console->Button2->Click();
-        Check(messages == 0 && Shown(*console) == read);
-    }
+        return Shown(*console);
+    };
+    const TShown first = setAndRead();
+    Check(setAndRead() == first && errors.empty());
     SetMessageBoxHook(nullptr);
     return 0;
 }

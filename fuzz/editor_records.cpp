@@ -14,6 +14,7 @@
 #include "GameFuzzFiles.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -41,14 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A save confirms itself and an item edited under another id warns; a file the reader refuses (one that stops
     // early, or a number out of its range) is named at the start of the load's error, and the editor then holds no
     // record of it to save; nor is a record saved whose name the game cannot show (empty, or of characters its font
-    // lacks), which the editor's save refuses. Any other error, such as a box refusing what a file gave it or a
-    // save that cannot write its files, is a fault.
+    // lacks) or that links to a card, item, perk or monster the game does not read, which the editor's save
+    // refuses. Any other error, such as a box refusing what a file gave it or a save that cannot write its files,
+    // is a fault, and is printed.
     int faults = 0;
     bool loading = false, refused = false;
     SetMessageBoxHook([&](const TMessageBoxRequest& request) {
         if (request.Kind != mtError) return request.Default;
         if (loading && request.Text.starts_with(folder.string())) refused = true;
-        else ++faults;
+        else if (request.Text.find(", or -1 for none: there is no ") == std::string::npos) {
+            std::fprintf(stderr, "%s\n", request.Text.c_str());
+            ++faults;
+        }
         return request.Default;
     });
     // The editor's load: whether the reader refused the file.
