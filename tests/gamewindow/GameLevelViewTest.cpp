@@ -237,11 +237,19 @@ protected:
                     levelgrid[x][y].passable = true;
                     Game().BuildCell(x, y);
                 }
+        // A level where nothing built stands on a walkable cell is walked over a dozen of its walkable cells a half,
+        // spread over the level.
+        const auto walkable = [](int32_t x, int32_t y) { return levelgrid[x][y].passable && !levelgrid[x][y].ignored; };
+        int32_t built = 0, open = 0;
+        for (int32_t x = 0; x <= mapmaxx; ++x)
+            for (int32_t y = 0; y <= mapmaxy; ++y)
+                if (walkable(x, y)) ++open, built += HoldsSomethingBuilt(x, y);
+        const int32_t stride = built > 0 ? 2 : std::max(2, open / 12);
         int32_t views = 0, kept = 0, cells = 0;
         for (int32_t x = 0; x <= mapmaxx; ++x)
             for (int32_t y = 0; y <= mapmaxy; ++y) {
-                if (!levelgrid[x][y].passable || levelgrid[x][y].ignored || !HoldsSomethingBuilt(x, y)) continue;
-                if (cells++ % 2 != half) continue;
+                if (!walkable(x, y) || (built > 0 && !HoldsSomethingBuilt(x, y))) continue;
+                if (cells++ % stride != half) continue;
                 StandAt(x, y, distance);
                 for (int32_t side = 0; side < 4; ++side) {
                     const double flat = FlatShare(Pixels(*Facing(side), Game().GLSkyBox1->Visible()));
