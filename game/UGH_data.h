@@ -499,7 +499,7 @@ void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMap
 extern std::function<int(int handle, int operation)> SavesFolderLock;
 // Removes what a save that did not end (the process killed) left beside the current set, unless another game
 // is saving into the folder now; run at start-up. Sets go only when the marker names another one that holds a
-// whole set. Problems are logged.
+// whole set; the sibling "\saves.new\" an earlier version's killed save left goes too. Problems are logged.
 void ClearUnfinishedSave();
 // Reads the current set of "\saves\" whole before anything changes, while no other game saves into the folder
 // (waiting for it as WriteSaveSet does, levelbusy set). The current set is the one "current.txt" names; where the

@@ -622,12 +622,20 @@ void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMap
 void ClearUnfinishedSave()
 {
     const std::string saves = RealSavesFolder();
-    if (!DirectoryExists(saves)) return;
+    const bool present = DirectoryExists(saves);
     try {
         // A game that is saving now has not finished: its files stay. Without a marker that names a whole set,
-        // any set may be the saved game: all stay.
-        const TSavesLock lock(saves, true, std::chrono::milliseconds(0), {}, "stored");
-        if (!lock.Held()) return;
+        // any set may be the saved game: all stay. Without a saves folder no game is saving into it.
+        std::optional<TSavesLock> lock;
+        if (present) {
+            lock.emplace(saves, true, std::chrono::milliseconds(0), TMapProgress{}, "stored");
+            if (!lock->Held()) return;
+        }
+        // An earlier version wrote its set into the sibling "<saves>.new" and exchanged the two: one killed while
+        // saving left it there, and no game reads it now.
+        std::error_code error;
+        if (std::filesystem::exists(saves + ".new", error)) RemoveFolder(saves + ".new");
+        if (!present) return;
         if (const std::optional<std::string> marked = MarkedSet(saves + "/")) RemoveSetsBeside(saves + "/", *marked);
     } catch (const EGameDataError& e) {
         GlobalLogSession()->LogWarning(e.Message());

@@ -1021,6 +1021,17 @@ TEST_F(SaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
     }
 }
 
+TEST_F(SaveSet, AStartClearsTheSiblingSetAnEarlierVersionsKilledSaveLeft)
+{
+    WriteSaveSet(light, 4);
+    const std::set<std::string> entries = SavesEntries();
+    std::filesystem::create_directories(folder.path / "saves.new");
+    std::ofstream(folder.path / "saves.new" / "saved.map") << "22\r\n";
+    ClearUnfinishedSave();
+    EXPECT_EQ(SavesEntries(), entries);
+    EXPECT_EQ(ReadSaveSet().activecard, 4);
+}
+
 TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
 {
     WriteSaveSet(light, 1);
