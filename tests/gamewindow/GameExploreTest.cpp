@@ -241,9 +241,17 @@ protected:
 
 TEST_F(GameWayThrough, EightPressesDuringGlidesMoveEightCells)
 {
-    // The east halls' middle row, open for nine cells.
-    SetDown(7, 6, 0);
-    for (int32_t x = 8; x <= 15; ++x) ASSERT_TRUE(levelgrid[x][6].passable && !levelgrid[x][6].trap) << x;
+    // The first row of the start map open eastwards for nine cells, found on the level as it is laid out.
+    const auto open = [](int32_t x, int32_t y) { return levelgrid[x][y].passable && !levelgrid[x][y].trap; };
+    int32_t fromx = -1, fromy = -1;
+    for (int32_t y = 0; y <= mapmaxy && fromx < 0; ++y)
+        for (int32_t x = 0; x + 8 <= mapmaxx && fromx < 0; ++x) {
+            int32_t run = 0;
+            while (run <= 8 && open(x + run, y)) ++run;
+            if (run > 8) fromx = x, fromy = y;
+        }
+    ASSERT_GE(fromx, 0) << "a row open for nine cells";
+    SetDown(fromx, fromy, 0);
     // A cell's glide takes half a second: each press after the first comes during the glide before it, a tenth
     // of a second after the one before, and waits its turn.
     for (int press = 0; press < 8; ++press) {
@@ -251,7 +259,7 @@ TEST_F(GameWayThrough, EightPressesDuringGlidesMoveEightCells)
         StepFrames(1, 0.1);
     }
     StepFrames(10, cFrame);
-    EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(15, 6));
+    EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(fromx + 8, fromy));
     EXPECT_FALSE(rfmode);
 }
 
@@ -270,9 +278,6 @@ TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
     items[cMoss].count = 1;
     items[cSalt].count = 1;
     Game().defineparbonuses();
-    Click(29);
-    StepFrames(1, cFrame);
-    ASSERT_TRUE(itemlistmode);
     // The cell of an item on the list's page, found as the pointer finds it.
     const auto cell = [](int32_t id) {
         for (int32_t y = 0; y < scrh; y += 4)
@@ -287,10 +292,25 @@ TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
         PressMouse(x, y, button);
         StepFrames(1, cFrame);
     };
+    // The list opened from the character screen.
+    const auto openList = [] {
+        Game().OpenUI(false);
+        StepFrames(1, cFrame);
+        Click(29);
+        StepFrames(1, cFrame);
+    };
+    // A request shown closes the list; after its answer the list is opened again.
+    const auto answer = [&] {
+        AnswerRequests();
+        openList();
+        ASSERT_TRUE(itemlistmode);
+    };
     const auto counts = [] {
         return std::make_tuple(items[cTinder].count, items[cMoss].count, items[cBow].count, items[cSalt].count,
                                items[cDraught].count);
     };
+    openList();
+    ASSERT_TRUE(itemlistmode);
     // The bow chosen and worn, then the tinder box chosen, then the bow again.
     for (const int32_t id : {cBow, cTinder, cBow, cBow}) click(id, mbLeft);
     EXPECT_EQ(equipped[1], cBow);
@@ -303,13 +323,13 @@ TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
     click(cBow, mbRight);
     ASSERT_TRUE(rfmode);
     EXPECT_EQ(rftitle, strarr[318]);
-    AnswerRequests();
+    answer();
     EXPECT_EQ(counts(), std::make_tuple(1, 1, 2, 1, 0));
     // The salt chosen, clicked twice (its second click turns craftmode off), then the moss: a healing draught.
     click(cSalt, mbLeft);
     click(cSalt, mbLeft);
     click(cMoss, mbRight);
-    AnswerRequests();
+    answer();
     EXPECT_EQ(counts(), std::make_tuple(1, 0, 2, 0, 1));
     EXPECT_TRUE(listed(cDraught));
     EXPECT_TRUE(listed(cTinder));
@@ -320,10 +340,15 @@ TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
     click(cBow, mbRight);
     ASSERT_TRUE(rfmode);
     EXPECT_EQ(rftext, strarr[531]);
-    AnswerRequests();
+    answer();
+    // Back to the character screen, and Tab closes it.
     Click(50);
     StepFrames(1, cFrame);
     EXPECT_FALSE(itemlistmode);
+    ASSERT_TRUE(invmode);
+    PressKey(VK_TAB);
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(invmode);
 }
 
 TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnswer)
@@ -344,16 +369,19 @@ TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnsw
     open();
     const float width = Game().reqform->Width();
     const int32_t okx = gbuttons[48].x, nextx = gbuttons[55].x;
-    SavePicture(*Snapshot(), "way-journal-1.png");
-    for (int page = 2; page <= 5; ++page) {
-        SCOPED_TRACE(page);
+    // It opens at the newest page.
+    EXPECT_EQ(jpage, 3);
+    SavePicture(*Snapshot(), "way-journal-newest.png");
+    for (int press = 1; press <= 4; ++press) {
+        SCOPED_TRACE(press);
         ClickGameButton(55, cFrame);
         StepFrames(2, cFrame);
         ASSERT_TRUE(rfmode && rfcase == 44);
+        EXPECT_EQ(jpage, press - 1);
         EXPECT_EQ(Game().reqform->Width(), width);
         EXPECT_EQ(std::make_pair(gbuttons[48].x, gbuttons[55].x), std::make_pair(okx, nextx));
-        // Past the last page the first comes again, and says so.
-        EXPECT_EQ(rftext.find(strarr[437]) != std::string::npos, page == 5) << rftext;
+        // Past the newest page the first comes again, and says so.
+        EXPECT_EQ(rftext.find(strarr[437]) != std::string::npos, press == 1) << rftext;
     }
     SavePicture(*Snapshot(), "way-journal-wrapped.png");
     // OK, Return, J and Esc each close it; Esc does not open the menu.

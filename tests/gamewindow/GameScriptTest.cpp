@@ -136,14 +136,22 @@ TEST_F(GameScripts, SpaceAtTheLeverOpensTheWallAndAgainClosesIt)
 
 TEST_F(GameScripts, TheChasingRatStepsOntoThePlayerAndWaitsInThePendingBattleList)
 {
-    // The rat back on its cell, chasing; the player next to it, looking away.
+    // The rat back on its cell, chasing; the player on an open cell next to it, looking away.
     Run("SpawnWanderer 0,9,2,0,1;");
-    PutPlayer(10, 2, 0);
+    const int32_t ratx = wanderers[0].x, raty = wanderers[0].y;
+    int32_t side = 0, dx = 0, dy = 0;
+    for (; side <= 3; ++side) {
+        TForm1::GetDirsFromLookside(side, dx, dy);
+        const lcell& beside = levelgrid[ratx + dx][raty + dy];
+        if (beside.passable && !beside.trap) break;
+    }
+    ASSERT_LE(side, 3) << "an open cell beside the rat";
+    PutPlayer(ratx + dx, raty + dy, side);
     ASSERT_EQ(Queued(0), 0);
     // Space acts on the cell in front; after it the rat steps onto the player's cell, and the next frame finds
     // it there.
     PressKey(VK_SPACE);
-    EXPECT_EQ(std::make_pair(wanderers[0].x, wanderers[0].y), std::make_pair(10, 2));
+    EXPECT_EQ(std::make_pair(wanderers[0].x, wanderers[0].y), std::make_pair(playerx, playery));
     EXPECT_EQ(Queued(0), 0);
     StepFrames(1, cFrame);
     EXPECT_FALSE(wanderers[0].enabled);
@@ -216,14 +224,17 @@ TEST_F(GameScripts, TheLiftReachesItsEndAndItsArrivalScriptRuns)
 {
     const freemesh& lift = freemeshes[5];
     ASSERT_EQ(lift.trscript, "lift_arrive");
+    // Its two ends as the level sets them.
+    const int32_t low = std::min(lift.z1, lift.z2), high = std::max(lift.z1, lift.z2);
+    ASSERT_LT(low, high);
     const int32_t arrivals = intvars[50];
     for (int frame = 0; frame < 20 && intvars[50] == arrivals; ++frame) StepFrames(1, cFrame);
     ASSERT_EQ(intvars[50], arrivals + 1);
     // It stands on the end it reached, which the arrival script read, and heads for the other one.
     EXPECT_EQ(intvars[51], lift.z);
-    EXPECT_TRUE(lift.z == 10 || lift.z == 30) << lift.z;
+    EXPECT_TRUE(lift.z == low || lift.z == high) << lift.z;
     EXPECT_EQ(lift.z1, lift.z);
-    EXPECT_EQ(lift.z2, 40 - lift.z);
+    EXPECT_EQ(lift.z2, low + high - lift.z);
     EXPECT_EQ(lift.bhv, 1);
     PutPlayer(18, 7, 3);
     Picture("4-lift-arrived");
