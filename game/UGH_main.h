@@ -159,7 +159,7 @@ std::string WrapBattleMessage(const std::string& t);
 std::string poplabel(const std::string& text);
 // Whether the sound name has an ".mp3" or ".wav" file in gamedir\sounds\audio.
 bool soundexists(const std::string& name);
-// The side of an effect icon for n active effects on a view scrh high: at most 32.
+// The side of an effect icon for n active effects in a column height px high: at most 32.
 int32_t EffectIconSize(int32_t n, int32_t height);
 
 // ---- Globals of the battle screen and the character screen (UGH_main_display.cpp) ----
@@ -175,10 +175,6 @@ double ApproachBar(double width, double target, double deltatime);
 // 2000 px a second along x, never past the rest; within 200 px of the rest along x it lands there. True while
 // it is still on its way.
 bool FlyCard(double& x, double& y, double homex, double homey, double restx, double resty, double deltatime);
-// The height where the played cards rest at the sides of the view: its middle, or higher when the hand laid out in
-// gbuttons[10] reaches up past it, so that a card of cardheight ends 5 px above the hand (at the sides it would
-// cover the first and the last hand card).
-double PlayedCardRestY(double cardheight);
 // A character-screen line: label + ": " + value; with showDifference a value above its base is followed by
 // " +" and the difference, one below by " -" and the difference.
 std::string CharacterValueText(const std::string& label, int32_t value, int32_t base, bool showDifference);
@@ -1147,6 +1143,8 @@ public:
     // when it stays ("+30% speed, 4 rounds").
     static std::string EffectText(int32_t type, int32_t strength, int32_t rounds,
                                   const TBoundedTable<std::string, 0, 10000>& strings);
+    // A count of rounds with its word: "1 round" (when the table has the singular), else "<n> " + strings[plural].
+    static std::string RoundCount(int32_t rounds, int32_t plural, const TBoundedTable<std::string, 0, 10000>& strings);
     // The tooltip of an effect icon of side (0 the player): the effect, who cast it on the player, its strength and
     // rounds left (EffectText), then what it does (GetETypeDesc).
     static std::string EffectTip(int32_t side, const effectentry& entry);

@@ -506,7 +506,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
                 // The rounds told are those of the bearer's turns the effect acts on (an effect added to one
                 // already there tells the whole).
                 const std::string rounds =
-                    Num(TurnsOfEffect(bearer.e[et - 1], side == 0 && c.effdir == 1)) + " " + strarr[71] + ".";
+                    RoundCount(TurnsOfEffect(bearer.e[et - 1], side == 0 && c.effdir == 1), 71, strarr) + ".";
                 msg += c.effdir == 0
                     ? " " + user.name + " " + strarr[69] + " " + ename + " " + strarr[70] + " " + rounds
                     : " " + user.name + " " + strarr[72] + " " + ename + " " + strarr[73] + " " + target.name + " " +

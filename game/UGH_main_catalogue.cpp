@@ -366,13 +366,24 @@ void TForm1::preparecontent()
     ShowStatus(CatalogueStatus(158));
     const int32_t end =
         FirstMissingId(1, cCatalogueItems, ItemPictureExists, "Items (\\textures\\" + qualitydir + "\\items\\)");
+    std::vector<bool> itemRead(static_cast<size_t>(end), false);
     for (int32_t id = 0; id < end; ++id) {
         const std::string n = IntToStr(id);
         FastAddMaterial(ItemPicture(id), "itm_" + n, qualitydir, 1.0, 0, false, matlib);
-        const bool read = ReadContent("item " + n, [&] { items[id] = LoadLoot(GamePath("\\items\\" + n + ".lot")); });
-        if (id == 0 && read) items[0].count = 1;
+        itemRead[static_cast<size_t>(id)] =
+            ReadContent("item " + n, [&] { items[id] = LoadLoot(GamePath("\\items\\" + n + ".lot")); });
+        if (id == 0 && itemRead[0]) items[0].count = 1;
     }
     itemcount = ItemPictureExists(0) ? end : 0;
+
+    // A card that uses up an item the game has not read could neither say what it used up nor be paid for.
+    for (int32_t id = 0; id < cardcount; ++id) {
+        const int32_t used = cards[id].consumes;
+        if (!cards[id].enabled || used == -1 || (used < end && itemRead[static_cast<size_t>(used)])) continue;
+        GameLog("card " + IntToStr(id) + " uses up item " + IntToStr(used) + ", which is not read: card " +
+                IntToStr(id) + " is left out");
+        cards[id] = card();
+    }
 }
 
 void TForm1::prepareuiobjects()

@@ -25,10 +25,11 @@ class Catalogue : public CatalogueFolder {
 protected:
     static std::string N(int32_t n) { return std::to_string(n); }
 
-    void Card(int32_t id, const std::string& name = "card")
+    void Card(int32_t id, const std::string& name = "card", int32_t consumes = -1)
     {
         card entry;
         entry.name = name;
+        entry.consumes = consumes;
         std::filesystem::create_directories(folder.path / "cards");
         SaveCard(entry, GamePath("\\cards\\" + N(id) + ".crd"));
     }
@@ -270,6 +271,32 @@ TEST_F(Catalogue, UnreadableContentIsLeftOutNamingFileAndLine)
     EXPECT_TRUE(log.Contains("item 0 is left out"));
     EXPECT_EQ(items[0].count, 0);
     EXPECT_EQ(items[1].name, "item 1");
+}
+
+// A card that uses up an item the game did not read (no file, a file refused, beyond the pictures) is left out:
+// in play it would say "Used up: ." and count down an item nobody has.
+TEST_F(Catalogue, ACardThatUsesUpAnItemNotReadIsLeftOut)
+{
+    for (int32_t id = 0; id <= 2; ++id) Picture<TTGAImage>("textures/hq/items/" + N(id) + ".tga", 2);
+    Item(0);
+    Item(1);
+    folder.Write("items/1.lot", "cut\r\n");
+    Item(5); // a file, but beyond the pictures
+    const struct {
+        int32_t consumes;
+        bool kept;
+    } cases[] = {{-1, true}, {0, true}, {1, false}, {2, false}, {5, false}, {1000, false}};
+    for (int32_t id = 0; id < static_cast<int32_t>(std::size(cases)); ++id) Card(id, "card", cases[id].consumes);
+
+    TGLLogCapture log;
+    form->preparematerials();
+    for (int32_t id = 0; id < static_cast<int32_t>(std::size(cases)); ++id) {
+        EXPECT_EQ(cards[id].enabled, cases[id].kept) << "card " << id;
+        EXPECT_EQ(log.Contains("card " + N(id) + " uses up item " + N(cases[id].consumes) + ", which is not read: card " +
+                               N(id) + " is left out"),
+                  !cases[id].kept)
+            << ::testing::PrintToString(log.Texts());
+    }
 }
 
 TEST_F(Catalogue, LoopsStopAtTheirTables)

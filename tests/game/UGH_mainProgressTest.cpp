@@ -27,6 +27,8 @@ protected:
         PlaceAt(5, 5);
         form->ResetStats();
         ClearRequests();
+        // No cards: a level's card gift finds none, whatever an earlier test left in the table.
+        cardcount = 0;
     }
 
     static void ClearRequests()
