@@ -53,15 +53,6 @@ const std::array<TMeshBox, 18> cMeshBoxes{{
 // Position, rotation and scale: the boxes "attach to prev" fills.
 constexpr std::size_t cPlacementBoxes = 9;
 
-struct TMeshCheck {
-    TCheckBox* TForm16::*Box;
-    bool freemesh::*Field;
-};
-// In the order "set" writes them; "enabled" is written last of all.
-const std::array<TMeshCheck, 3> cMeshChecks{{{&TForm16::CheckBox3, &freemesh::loop},
-                                             {&TForm16::CheckBox5, &freemesh::shcast},
-                                             {&TForm16::CheckBox2, &freemesh::fire}}};
-
 // Each rotation box with its track bar, and the preview's angle that the preview track bar adds to the box.
 struct TRotation {
     TEdit* TForm16::*Box;
@@ -265,13 +256,37 @@ TForm16::TForm16(TComponent* AOwner) : TForm(AOwner)
     OnShow = handler(&TForm16::FormShow);
     OnHide = handler(&TForm16::FormHide);
 
-    TShownValues& boxes = FWork.AddPart([this] { return FShownSlot >= 0 && WriteSlot(FShownSlot); });
-    for (const TMeshBox& b : cMeshBoxes) boxes.Watch({this->*b.Box});
-    for (const TMeshCheck& c : cMeshChecks) boxes.Watch({this->*c.Box});
-    boxes.Watch({CheckBox1, Edit24, ComboBox2, Edit7, edit12, Edit13, Edit26});
-    FWork.Register(this, [this] {
-        return FShownSlot < 0 ? std::string("The free-mesh boxes") : "Free mesh " + IntToStr(FShownSlot);
-    }, true);
+    // The slot's table, in the order "set" has always taken the boxes.
+    FMesh.Fields.Key(ComboBox1, ComboBox1, "slot");
+    for (const TMeshBox& b : cMeshBoxes) FMesh.Fields.Number(this->*b.Box, b.Field, b.Name, b.Range);
+    FMesh.Fields.Real(Edit24, &freemesh::spd, "speed", cSpeed)
+        .Index(ComboBox2, &freemesh::bhv, "Behaviour")
+        .Check(CheckBox3, &freemesh::loop, "loop")
+        .Check(CheckBox5, &freemesh::shcast, "sh caster")
+        .Check(CheckBox2, &freemesh::fire, "on fire")
+        .Text(edit12, &freemesh::texture, "texture")
+        .Setting(Edit13, "texture2")
+        .Text(Edit7, &freemesh::name, "mesh")
+        .Text(Edit26, &freemesh::trscript, "trajectory end script")
+        .Check(CheckBox1, &freemesh::enabled, "enabled")
+        .Setting(CheckBox4, "aa")
+        .Setting(Edit8, "redirect")
+        .Setting(Edit25, "clone")
+        .Setting(Edit14, "attach light")
+        // The mesh's file and the script's are found by their names.
+        .Rule([](const freemesh& m) {
+            PlainNameOf(m.name, "mesh");
+            if (!m.trscript.empty()) PlainNameOf(m.trscript, "trajectory end script");
+        })
+        // A mesh that moves or turns at no speed never reaches its end.
+        .Rule([this](const freemesh& m) {
+            if (m.bhv != 0 && m.spd == 0)
+                RefuseBox(*Edit24, "speed", "a number above 0 and up to 1000 for a mesh that moves or turns");
+        });
+    // The boxes show slot 0 until the window is shown.
+    FMesh.Read(mapfreemeshes[FShownSlot]);
+    FWork.AddPart(FMesh, [this] { return WriteSlot(FShownSlot); });
+    FWork.Register(this, [this] { return "Free mesh " + IntToStr(FShownSlot); }, true);
 }
 
 void TForm16::FormShow(TObject* /*Sender*/)
@@ -298,27 +313,18 @@ void TForm16::FormHide(TObject* /*Sender*/)
 void TForm16::ShowFM(int32_t i)
 {
     if (i < mapfreemeshes.Low() || i > mapfreemeshes.High()) return;
-    const freemesh& m = mapfreemeshes[i];
     // Filling the rotation boxes moves their track bars but is no change of the user's for "aa".
     const bool wasShowing = std::exchange(FShowingSlot, true);
     ComboBox1->SetItemIndex(i);
-    for (const TMeshBox& b : cMeshBoxes) (this->*b.Box)->SetText(IntToStr(m.*b.Field));
-    for (const TMeshCheck& c : cMeshChecks) (this->*c.Box)->SetChecked(m.*c.Field);
-    CheckBox1->SetChecked(m.enabled);
-    Edit24->SetText(FloatToStr(m.spd));
-    ShowItemIndex(*ComboBox2, m.bhv);
-    Edit7->SetText(m.name);
-    edit12->SetText(m.texture);
-    Edit26->SetText(m.trscript);
+    FShownSlot = i;
+    FMesh.Read(mapfreemeshes[i]);
     Button7->SetEnabled(i > mapfreemeshes.Low());
     FShowingSlot = wasShowing;
-    FShownSlot = i;
-    FWork.Keep();
 }
 
 void TForm16::ShowLevel()
 {
-    if (FShownSlot >= 0) ShowFM(FShownSlot);
+    ShowFM(FShownSlot);
 }
 
 void TForm16::ComboBox1Change(TObject* /*Sender*/)
@@ -349,27 +355,15 @@ void TForm16::Button1Click(TObject* /*Sender*/)
 bool TForm16::WriteSlot(int32_t slot)
 {
     return EditorCommand([this, slot] {
-        // Every box or none: a box that does not convert ends the command with both copies as they were.
-        freemesh m = mapfreemeshes[slot];
-        for (std::size_t i = 0; i < cMeshBoxes.size(); ++i) {
-            m.*cMeshBoxes[i].Field =
-                BoxNumber(*(this->*cMeshBoxes[i].Box), cMeshBoxes[i].Name, cMeshBoxes[i].Range);
-            if (i == 2) std::tie(m.rx, m.ry, m.rz) = std::tie(m.x, m.y, m.z);
-            if (i == 5) std::tie(m.rta, m.rra, m.rpa) = std::tie(m.ta, m.ra, m.pa);
-        }
-        m.spd = BoxReal(*Edit24, "speed", cSpeed);
-        // No item chosen keeps the slot's own behaviour number.
-        if (ComboBox2->ItemIndex() >= 0) m.bhv = ComboBox2->ItemIndex();
-        for (const TMeshCheck& c : cMeshChecks) m.*c.Field = (this->*c.Box)->Checked();
-        m.texture = edit12->Text();
+        // Every box or none: a refused box ends the command with both copies as they were.
+        freemesh m = FMesh.Shown();
+        std::tie(m.rx, m.ry, m.rz) = std::tie(m.x, m.y, m.z);
+        std::tie(m.rta, m.rra, m.rpa) = std::tie(m.ta, m.ra, m.pa);
         m.texture2 = Edit13->Text();
-        m.name = PlainNameOf(Edit7->Text(), "mesh");
-        m.trscript = Edit26->Text();
-        m.enabled = CheckBox1->Checked();
         mapfreemeshes[slot] = m;
         freemeshes[slot] = m;
         FShownSlot = slot;
-        FWork.Keep();
+        FMesh.Saved(m);
         if (Form1) Form1->ModFreeMesh(slot, true);
     });
 }

@@ -9,6 +9,7 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UGH_editwork.h"
+#include "UGH_tables.h"
 
 #include <cstdint>
 
@@ -40,9 +41,10 @@ public:
     // The slot of the list; refused (EEditorInput) when none is chosen.
     int32_t Slot() const;
 
-    // "set": every box is read first; only when all hold numbers and the mesh is a plain name is the slot written
-    // (rx, ry, rz and rta, rra, rpa with the home values, texture2 "0"), copied whole into freemeshes and rebuilt
-    // in the running level. The first refused box is named in a message and nothing is written.
+    // "set": every box is read first; only when all hold numbers, the mesh and the trajectory end script (when
+    // given) are plain names and a mesh that moves or turns has a speed above 0, is the slot written (rx, ry, rz
+    // and rta, rra, rpa with the home values, texture2 "0"), copied whole into freemeshes and rebuilt in the running
+    // level. The first refused box is named in a message and nothing is written.
     void Button1Click(TObject* Sender);
     // "acc": the position := the map editor's cursor cell, 10 units over its floor.
     void Button2Click(TObject* Sender);
@@ -115,8 +117,9 @@ private:
     // "set" of the boxes into slot; false, the first refused box named, when one is refused.
     bool WriteSlot(int32_t slot);
 
-    // The slot the boxes show; their changes not "set" are unsaved work.
-    int32_t FShownSlot = -1;
+    // The slot the boxes show, as read or "set" (stored) and as shown; their changes not "set" are unsaved work.
+    int32_t FShownSlot = 0;
+    TEditorRecord<freemesh> FMesh;
     TEditorWork FWork;
     // A rotation box or track bar being set by its partner, which must not set it back.
     bool FSyncing = false;

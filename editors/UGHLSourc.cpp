@@ -8,63 +8,20 @@
 #include "ExtCtrls.h"
 #include "SysUtils.h"
 
-#include <array>
 #include <string>
-#include <variant>
 
 TForm17* Form17 = nullptr;
 
 namespace {
 
-// A number box and its field. An integer field shows as it is; a real one with a Scale shows as the whole
-// number field x Scale (and is read back as box / Scale), without one as the real itself. What each box takes is
-// what OpenGL and the level take: colours of 0..255, no negative attenuation, a place on the level, a cut-off of
-// 0 to 90 or 180 (another leaves the light as it was) and an exponent up to 128.
-struct TLightBox {
-    TEdit* TForm17::*Box;
-    const char* Name;
-    std::variant<int32_t lightslot::*, double lightslot::*> Field;
-    double Scale;
-    TBoxRange Range;
-    const TBoxChoice* Choice = nullptr;
-};
-
-constexpr TBoxRange cColour{0, 255}, cAttenuation{0, INT32_MAX}, cDirection{-1000, 1000}, cLightGroup{0, 1000};
+// What each box takes is what OpenGL and the level take: colours of 0..255 (x 255 of the slot's 0..1), no negative
+// attenuation (x 10000), a place on the level, a cut-off of 0 to 90 or 180 (another leaves the light as it was) and
+// an exponent up to 128.
+constexpr TBoxRange cColour{0, 255}, cAttenuation{0, INT32_MAX}, cDirection{-1000, 1000}, cLightGroup{0, 1000},
+                    cCutOffs{0, 180};
 const TBoxChoice cCutOff{[](int32_t angle) { return (angle >= 0 && angle <= 90) || angle == 180; },
                          "a whole number from 0 to 90, or 180"};
 constexpr TRealRange cExponent{0, 128};
-
-// In the order "write" writes them; the type, between position and spot direction, cannot be refused.
-const std::array<TLightBox, 21> cLightBoxes{{
-    {&TForm17::Edit1, "ambient r", &lightslot::ar, 255, cColour},
-    {&TForm17::Edit2, "ambient g", &lightslot::ag, 255, cColour},
-    {&TForm17::Edit3, "ambient b", &lightslot::ab, 255, cColour},
-    {&TForm17::Edit4, "diffuse r", &lightslot::dr, 255, cColour},
-    {&TForm17::Edit5, "diffuse g", &lightslot::dg, 255, cColour},
-    {&TForm17::Edit6, "diffuse b", &lightslot::db, 255, cColour},
-    {&TForm17::Edit7, "specular r", &lightslot::sr, 255, cColour},
-    {&TForm17::Edit8, "specular g", &lightslot::sg, 255, cColour},
-    {&TForm17::Edit9, "specular b", &lightslot::sb, 255, cColour},
-    {&TForm17::Edit10, "con (x10000)", &lightslot::ca, 10000, cAttenuation},
-    {&TForm17::Edit11, "lin (x10000)", &lightslot::la, 10000, cAttenuation},
-    {&TForm17::Edit12, "quad (x10000)", &lightslot::qa, 10000, cAttenuation},
-    {&TForm17::Edit13, "position x", &lightslot::x, 1, cWorldX},
-    {&TForm17::Edit14, "position y", &lightslot::y, 1, cWorldX},
-    {&TForm17::Edit15, "position z", &lightslot::z, 1, cWorldZ},
-    {&TForm17::Edit16, "direct x", &lightslot::sdx, 1, cDirection},
-    {&TForm17::Edit17, "direct y", &lightslot::sdy, 1, cDirection},
-    {&TForm17::Edit18, "direct z", &lightslot::sdz, 1, cDirection},
-    {&TForm17::Edit19, "spot cutoff", &lightslot::cutoff, 1, {}, &cCutOff},
-    {&TForm17::Edit20, "spot exponent", &lightslot::exponent, 0, {}},
-    {&TForm17::Edit21, "lightgroup", &lightslot::lgroup, 1, cLightGroup},
-}};
-
-// The box after which "write" writes the type: position z.
-constexpr std::size_t cTypeAfter = 14;
-
-const std::array<bool lightslot::*, 3> cLightChecks{&lightslot::shining, &lightslot::persists, &lightslot::external};
-const std::array<TCheckBox* TForm17::*, 3> cCheckBoxes{&TForm17::CheckBox1, &TForm17::CheckBox2,
-                                                       &TForm17::CheckBox3};
 
 std::string OneDecimal(double value)
 {
@@ -108,9 +65,11 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner)
     GroupBox1->SetCaption("position");
     MakeControl<TLabel>(this, GroupBox1, 8, 24, 100, 17)->SetCaption("x,y,z");
     MakeControl<TLabel>(this, GroupBox1, 8, 52, 100, 17)->SetCaption("direct x,y,z");
+    TEdit* TForm17::*const places[] = {&TForm17::Edit13, &TForm17::Edit14, &TForm17::Edit15};
+    TEdit* TForm17::*const directions[] = {&TForm17::Edit16, &TForm17::Edit17, &TForm17::Edit18};
     for (int i = 0; i < 3; ++i) {
-        this->*cLightBoxes[12 + i].Box = MakeControl<TEdit>(this, GroupBox1, 114 + 60 * i, 20, 56, 23);
-        this->*cLightBoxes[15 + i].Box = MakeControl<TEdit>(this, GroupBox1, 114 + 60 * i, 48, 56, 23);
+        this->*places[i] = MakeControl<TEdit>(this, GroupBox1, 114 + 60 * i, 20, 56, 23);
+        this->*directions[i] = MakeControl<TEdit>(this, GroupBox1, 114 + 60 * i, 48, 56, 23);
     }
 
     label(316, 244, "type");
@@ -147,12 +106,47 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner)
     Timer1 = MakeShownTimer(*this, 500, [this](TObject*) { AnalyzeLights(); },
                             [this](TObject* Sender) { FormShow(Sender); });
 
-    TShownValues& boxes = FWork.AddPart([this] { return FShownSlot >= 0 && WriteSlot(FShownSlot); });
-    for (const TLightBox& b : cLightBoxes) boxes.Watch({this->*b.Box});
-    boxes.Watch({ComboBox1, CheckBox1, CheckBox2, CheckBox3});
-    FWork.Register(this, [this] {
-        return FShownSlot < 0 ? std::string("The light boxes") : "Light slot " + IntToStr(FShownSlot);
-    }, true);
+    // The slot's table, in the order "write" has always taken the boxes: the type after the position.
+    FLight.Fields.Key(Edit0, Button1, "id", TBoxRange{levellights.Low(), levellights.High()})
+        .Key(ListBox1, ListBox1, "slot list")
+        .Scaled(Edit1, &lightslot::ar, "ambient r", 255, cColour)
+        .Scaled(Edit2, &lightslot::ag, "ambient g", 255, cColour)
+        .Scaled(Edit3, &lightslot::ab, "ambient b", 255, cColour)
+        .Scaled(Edit4, &lightslot::dr, "diffuse r", 255, cColour)
+        .Scaled(Edit5, &lightslot::dg, "diffuse g", 255, cColour)
+        .Scaled(Edit6, &lightslot::db, "diffuse b", 255, cColour)
+        .Scaled(Edit7, &lightslot::sr, "specular r", 255, cColour)
+        .Scaled(Edit8, &lightslot::sg, "specular g", 255, cColour)
+        .Scaled(Edit9, &lightslot::sb, "specular b", 255, cColour)
+        .Scaled(Edit10, &lightslot::ca, "con (x10000)", 10000, cAttenuation)
+        .Scaled(Edit11, &lightslot::la, "lin (x10000)", 10000, cAttenuation)
+        .Scaled(Edit12, &lightslot::qa, "quad (x10000)", 10000, cAttenuation)
+        .Number(Edit13, &lightslot::x, "position x", cWorldX)
+        .Number(Edit14, &lightslot::y, "position y", cWorldX)
+        .Number(Edit15, &lightslot::z, "position z", cWorldZ)
+        .Index(ComboBox1, &lightslot::style, "type")
+        .Number(Edit16, &lightslot::sdx, "direct x", cDirection)
+        .Number(Edit17, &lightslot::sdy, "direct y", cDirection)
+        .Number(Edit18, &lightslot::sdz, "direct z", cDirection)
+        .Number(Edit19, &lightslot::cutoff, "spot cutoff", cCutOffs, cCutOff)
+        .Real(Edit20, &lightslot::exponent, "spot exponent", cExponent)
+        .Number(Edit21, &lightslot::lgroup, "lightgroup", cLightGroup)
+        .Check(CheckBox1, &lightslot::shining, "visible")
+        .Check(CheckBox2, &lightslot::persists, "persists")
+        .Check(CheckBox3, &lightslot::external, "external")
+        .Rule([this](const lightslot& l) {
+            // The light's strength is divided by con + lin x distance + quad x distance squared: all three 0
+            // would light nothing, or everything at full strength, as the driver takes it.
+            if (l.ca == 0 && l.la == 0 && l.qa == 0)
+                RefuseBox(*Edit10, "con (x10000)", "con, lin and quad divide the light: not all three 0");
+            // A spot shines along its direction: along none it lights nothing.
+            if (l.style != 0 && l.cutoff != 180 && l.sdx == 0 && l.sdy == 0 && l.sdz == 0)
+                RefuseBox(*Edit16, "direct x", "a spot light's direction: not 0, 0, 0");
+        });
+    // The boxes show slot 0, as "id" says, until another is read.
+    ShowSlot(levellights.Low());
+    FWork.AddPart(FLight, [this] { return WriteSlot(FShownSlot); });
+    FWork.Register(this, [this] { return "Light slot " + IntToStr(FShownSlot); }, true);
 }
 
 void TForm17::FormShow(TObject* /*Sender*/) { AnalyzeLights(); }
@@ -188,36 +182,27 @@ int32_t TForm17::SlotOfId() { return BoxNumber(*Edit0, "id", levellights.Low(), 
 
 void TForm17::Button1Click(TObject* /*Sender*/)
 {
+    // A slot that is none is refused before the question: the boxes stay as they are.
+    int32_t slot = 0;
+    if (!EditorCommand([this, &slot] { slot = SlotOfId(); })) return;
     if (!FWork.MayDrop()) {
-        if (FShownSlot >= 0) Edit0->SetText(IntToStr(FShownSlot));
+        Edit0->SetText(IntToStr(FShownSlot));
         ListBox1->SetItemIndex(FShownSlot);
         return;
     }
-    EditorCommand([this] { ShowSlot(SlotOfId()); });
+    ShowSlot(slot);
 }
 
 void TForm17::ShowSlot(int32_t slot)
 {
-    const lightslot& l = levellights[slot];
-    for (const TLightBox& b : cLightBoxes) {
-            TEdit& box = *(this->*b.Box);
-            if (const auto* whole = std::get_if<int32_t lightslot::*>(&b.Field))
-                box.SetText(IntToStr(l.**whole));
-            else if (const double real = l.*std::get<double lightslot::*>(b.Field); b.Scale != 0)
-                box.SetText(IntToStr(Round(real * b.Scale)));
-            else
-                box.SetText(FloatToStr(real));
-        }
-        ShowItemIndex(*ComboBox1, l.style != 0 ? 1 : 0);
-        for (std::size_t i = 0; i < cLightChecks.size(); ++i) (this->*cCheckBoxes[i])->SetChecked(l.*cLightChecks[i]);
-        FShownSlot = slot;
-        FWork.Keep();
+    FShownSlot = slot;
+    FLight.Read(levellights[slot]);
 }
 
 void TForm17::ShowLevel()
 {
     AnalyzeLights();
-    if (FShownSlot >= 0) ShowSlot(FShownSlot);
+    ShowSlot(FShownSlot);
 }
 
 void TForm17::Button2Click(TObject* /*Sender*/)
@@ -225,32 +210,17 @@ void TForm17::Button2Click(TObject* /*Sender*/)
     EditorCommand([this] { WriteSlot(SlotOfId()); });
 }
 
-bool TForm17::WriteSlot(int32_t slotIndex)
+bool TForm17::WriteSlot(int32_t slot)
 {
-    return EditorCommand([this, slotIndex] {
-        // Every box or none: a box that does not convert ends the command with the slot as it was.
-        lightslot& slot = levellights[slotIndex];
-        lightslot l = slot;
-        for (std::size_t i = 0; i < cLightBoxes.size(); ++i) {
-            const TLightBox& b = cLightBoxes[i];
-            TEdit& box = *(this->*b.Box);
-            const bool whole = std::holds_alternative<int32_t lightslot::*>(b.Field) || b.Scale != 0;
-            const double value = !whole ? BoxReal(box, b.Name, cExponent)
-                                 : b.Choice ? BoxNumber(box, b.Name, *b.Choice)
-                                            : BoxNumber(box, b.Name, b.Range);
-            if (const auto* whole = std::get_if<int32_t lightslot::*>(&b.Field))
-                l.**whole = static_cast<int32_t>(value);
-            else
-                l.*std::get<double lightslot::*>(b.Field) = b.Scale != 0 ? value / b.Scale : value;
-            // The type follows the position; no item chosen keeps the slot's own (a spot light stored with
-            // another number than 1).
-            if (i == cTypeAfter && ComboBox1->ItemIndex() >= 0) l.style = ComboBox1->ItemIndex();
-        }
-        for (std::size_t i = 0; i < cLightChecks.size(); ++i) l.*cLightChecks[i] = (this->*cCheckBoxes[i])->Checked();
-        slot = l;
+    return EditorCommand([this, slot] {
+        // Every box or none: a refused box ends the command with the slot as it was.
+        const lightslot written = FLight.Shown();
+        if (slot != FShownSlot && !MaySaveOver("Light slot " + IntToStr(slot))) return;
+        levellights[slot] = written;
         // The boxes now show the slot written.
-        FShownSlot = slotIndex;
-        FWork.Keep();
+        FShownSlot = slot;
+        Edit0->SetText(IntToStr(slot));
+        FLight.Saved(written);
         AnalyzeLights();
     });
 }

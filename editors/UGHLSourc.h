@@ -1,12 +1,14 @@
 // The light-source editor "LightSource Editor": the level's 20 light slots levellights, one slot at a time in its
 // boxes, listed with their colour, place and group; it writes a slot in place and asks the game to choose its
-// scene lights again. The slot is the integer in the "id" box; nothing else is kept.
+// scene lights again. The slot to read or write is the integer in the "id" box; the slot the boxes show is kept as
+// read or written, to tell what the user changed.
 #pragma once
 
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UGH_editwork.h"
+#include "UGH_tables.h"
 
 #include <cstdint>
 
@@ -22,12 +24,15 @@ public:
     void AnalyzeLights();
     // The chosen line's slot into "id", then "read".
     void ListBox1Click(TObject* Sender);
-    // "read": the boxes from slot "id" (0..19; another number is refused and marked). Boxes changed and not
-    // written are asked about first; Cancel keeps them and puts their slot back into "id".
+    // "read": the boxes from slot "id" (0..19; another number is refused and marked, the boxes kept). Boxes changed
+    // and not written are asked about first; Cancel keeps them and puts their slot back into "id".
     void Button1Click(TObject* Sender);
     // "write": every box is read first; only when all hold numbers (and "id" a slot) is slot "id" written, then
-    // the list is made again. The attenuations take 0 and more, the spot cut-off 0 to 90 or 180 and the spot
-    // exponent 0 to 128, as OpenGL does. The first refused box is named in a message and nothing is written.
+    // the list is made again. The attenuations take 0 and more, but not all three 0 (they divide the light); the
+    // spot cut-off 0 to 90 or 180, the spot exponent 0 to 128, as OpenGL does; a spot's direction is not 0, 0, 0.
+    // A box left as read keeps the slot's value as it was read (0.5, not the 128 / 255 its box shows). The first
+    // refused box is named in a message and nothing is written. Another slot than the one shown is written over
+    // only when the user says so.
     void Button2Click(TObject* Sender);
     // "process": the game chooses its scene lights from the slots again.
     void Button3Click(TObject* Sender);
@@ -36,7 +41,7 @@ public:
     // "drop to fme": the free-mesh editor's "attach light" box := "id".
     void Button5Click(TObject* Sender);
 
-    // The boxes from slot (0..19), which counts as unchanged.
+    // The boxes from slot (0..19), which counts as unchanged: the slot as stored.
     void ShowSlot(int32_t slot);
     // After another map replaced the level: the list, and the boxes of the slot they showed, from the new level.
     void ShowLevel();
@@ -64,8 +69,10 @@ private:
     // Writes the boxes into slot, every box or none; false, the first refused box named, when one is refused.
     bool WriteSlot(int32_t slot);
 
-    // The slot the boxes show (-1 before the first "read"); the boxes' changes not written are unsaved work.
-    int32_t FShownSlot = -1;
+    // The slot the boxes show, as read or written (stored) and as shown; the boxes' changes not written are
+    // unsaved work.
+    int32_t FShownSlot = 0;
+    TEditorRecord<lightslot> FLight;
     TEditorWork FWork;
 };
 

@@ -14,6 +14,8 @@ void SetAllMonsters(bool allowed)
     for (bool& flag : mapmonsters) flag = allowed;
 }
 
+std::string MonsterLine(int32_t i) { return NumberedLine(i, monsters[i].name); }
+
 } // namespace
 
 TForm13::TForm13(TComponent* AOwner) : TForm(AOwner)
@@ -38,37 +40,21 @@ TForm13::TForm13(TComponent* AOwner) : TForm(AOwner)
     Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
     CheckListBox1->OnClickCheck = [this](TObject* Sender) { CheckListBox1ClickCheck(Sender); };
 
-    FWork.AddPart(
-        [this] {
-            return mapid == FKeptMap && !std::equal(FKeptFlags.begin(), FKeptFlags.end(), mapmonsters.begin());
-        },
-        [this] { return SaveList(); }, [this] { KeepFlags(); });
+    FList.Fields.Ticks(CheckListBox1, &TMonsterList::Allowed, MonsterLine, "monsters");
+    FList.OnDrop = [](const TMonsterList& stored) { mapmonsters = stored.Allowed; };
+    FList.Saved({mapmonsters});
+    FWork.AddPart(FList, [this] { return SaveList(); });
     FWork.Register(this, [] { return "The monster list of map " + mapid; }, true);
 }
 
-void TForm13::KeepFlags()
-{
-    FKeptMap = mapid;
-    std::copy(mapmonsters.begin(), mapmonsters.end(), FKeptFlags.begin());
-}
-
-void TForm13::FillList()
-{
-    TStrings& lines = *CheckListBox1->Items();
-    lines.BeginUpdate();
-    lines.Clear();
-    for (int32_t i = 0; i <= 100; ++i) lines.Add(NumberedLine(i, monsters[i].name));
-    lines.EndUpdate();
-    for (int32_t i = 0; i <= 100; ++i) {
-        FShown[static_cast<std::size_t>(i)] = mapmonsters[i];
-        CheckListBox1->SetChecked(i, mapmonsters[i]);
-    }
-}
+void TForm13::FillList() { FList.Fields.Show({mapmonsters}); }
 
 void TForm13::ShowLevel()
 {
-    KeepFlags();
-    if (CheckListBox1->Items()->Count() > 0) FillList();
+    if (CheckListBox1->Items()->Count() > 0)
+        FList.Read({mapmonsters});
+    else
+        FList.Saved({mapmonsters});
 }
 
 void TForm13::Button1Click(TObject*)
@@ -76,8 +62,7 @@ void TForm13::Button1Click(TObject*)
     if (!FWork.MayDrop()) return;
     EditorCommand([this] {
         LoadMonsterList();
-        KeepFlags();
-        FillList();
+        FList.Read({mapmonsters});
     });
 }
 
@@ -88,8 +73,12 @@ bool TForm13::SaveList()
     // The list belongs in the level's folder: a map without an id gets one first, or nothing is written.
     if (!AskMapId("the monster list")) return false;
     return EditorCommand([this] {
+        // The ticks, or the level's list where the lines are not filled yet.
+        TMonsterList shown{mapmonsters};
+        FList.Fields.Take(shown);
+        mapmonsters = shown.Allowed;
         SaveMonsterList();
-        KeepFlags();
+        FList.Saved(shown);
         ConfirmSaved({"\\levels\\" + mapid + "\\monsterlist.txt"});
     });
 }
@@ -106,14 +95,4 @@ void TForm13::Button4Click(TObject*)
     FillList();
 }
 
-void TForm13::CheckListBox1ClickCheck(TObject*)
-{
-    // The flags may have changed since the list was filled (another level read): only the line clicked counts.
-    if (CheckListBox1->Items()->Count() != static_cast<int>(FShown.size())) return;
-    for (int32_t i = 0; i <= 100; ++i) {
-        bool& shown = FShown[static_cast<std::size_t>(i)];
-        if (CheckListBox1->Checked(i) == shown) continue;
-        shown = !shown;
-        mapmonsters[i] = shown;
-    }
-}
+void TForm13::CheckListBox1ClickCheck(TObject*) { CopyTicks(*CheckListBox1, mapmonsters); }

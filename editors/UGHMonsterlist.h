@@ -5,9 +5,8 @@
 #include "Forms.h"
 #include "StdCtrls.h"
 #include "UGH_editwork.h"
+#include "UGH_tables.h"
 
-#include <array>
-#include <string>
 
 class TForm13 : public TForm {
 public:
@@ -17,16 +16,16 @@ public:
     // where mapmonsters allows it.
     void FillList();
 
-    // After another map replaced the level: its flags count as unchanged, and the lines, once filled, show them.
+    // After another map replaced the level: its list is the one stored, and the lines, once filled, show it.
     void ShowLevel();
     // Read: the level's list, then the lines anew; ticks changed and not saved are asked about first.
     void Button1Click(TObject* Sender);
-    // Save: the level's list from mapmonsters; a map without an id asks for one, and without one nothing is saved.
+    // Save: the level's list as ticked; a map without an id asks for one, and without one nothing is saved.
     void Button2Click(TObject* Sender);
     // sel all / clr all: every monster allowed / none, then the lines anew.
     void Button3Click(TObject* Sender);
     void Button4Click(TObject* Sender);
-    // The line the user ticked or unticked sets its monster's flag; the others keep theirs.
+    // A tick set or cleared allows the monster or not in the running level at once.
     void CheckListBox1ClickCheck(TObject* Sender);
 
     // Empty until the first Read.
@@ -36,15 +35,13 @@ public:
 private:
     // Save; false when nothing was saved.
     bool SaveList();
-    // The level's flags as last read or saved count as unchanged.
-    void KeepFlags();
 
-    // The ticks as last shown or taken, to tell the line the user changed.
-    std::array<bool, 101> FShown{};
-    // The flags of map FKeptMap as last read or saved: a change of them is unsaved work (a map read since has a
-    // list of its own).
-    std::array<bool, 101> FKeptFlags{};
-    std::string FKeptMap;
+    // The level's list as read or saved (stored) and as ticked. The ticks change mapmonsters as they are made: No
+    // puts the stored list back there too.
+    struct TMonsterList {
+        TBoundedTable<bool, 0, 100> Allowed;
+    };
+    TEditorRecord<TMonsterList> FList;
     TEditorWork FWork;
 };
 

@@ -234,8 +234,15 @@ template <class Flags> void CopyTicks(const TCheckListBox& list, Flags& flags)
 template <class R> class TFieldBindings {
 public:
     TFieldBindings& Text(TEdit* box, std::string R::*field, std::string name = {});
+    // The text of a list that also takes typing (a name chosen from the list or typed).
+    TFieldBindings& Text(TComboBox* box, std::string R::*field, std::string name = {});
     // name: how a refusal names the box, its caption.
     TFieldBindings& Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range = {});
+    // A whole number that only some values of range fit (TBoxChoice).
+    TFieldBindings& Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range, TBoxChoice choice);
+    // A real field shown as the whole number field x scale, rounded (a colour of 0..1 as 0..255), within range; a
+    // box changed is taken as box / scale, a box that still shows the field leaves the field as it was read.
+    TFieldBindings& Scaled(TEdit* box, double R::*field, std::string name, double scale, TBoxRange range);
     // A box that shows one of two fields, the second while second() holds (an editor's mode: a perk's bonuses or
     // its requirements in the same boxes), each with its range.
     TFieldBindings& Number(TEdit* box, std::string name, std::function<bool()> second, int32_t R::*first,
@@ -245,7 +252,8 @@ public:
     TFieldBindings& Real(TEdit* box, double R::*field, std::string name, TRealRange range = {});
     // A name the game shows (BoxShownName); Copy takes whatever the box holds, Take refuses what the game cannot show.
     TFieldBindings& Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters = 0);
-    // The item index of the list (-1 for none); a value that is no item shows as none.
+    // The item index of the list (-1 for none); a value that is no item shows as none, and while none is chosen
+    // the record keeps its own (a spot light's type stored as 2 where the list has 0 and 1).
     TFieldBindings& Index(TComboBox* box, int32_t R::*field, std::string name = {});
     TFieldBindings& Check(TButtonControl* box, bool R::*field, std::string name = {});
     TFieldBindings& Lines(TMemo* memo, TLines R::*field, std::string name = {});
@@ -338,9 +346,60 @@ template <class R> TFieldBindings<R>& TFieldBindings<R>::Text(TEdit* box, std::s
 }
 
 template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Text(TComboBox* box, std::string R::*field, std::string name)
+{
+    return Add({box, TBoundRole::Field, std::move(name)}, [box, field](const R& r) { box->SetText(r.*field); },
+               [box, field](R& r, bool) {
+                   r.*field = box->Text();
+                   return true;
+               },
+               [box, field](const R& r) { return box->Text() != r.*field; });
+}
+
+template <class R>
 TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range)
 {
     return Number(box, std::move(name), {}, field, range, field, range);
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange range,
+                                             TBoxChoice choice)
+{
+    Number(box, field, name, range);
+    FBindings.back().copy = [box, field, name, range, choice](R& r, bool strict) {
+        if (strict) {
+            r.*field = BoxNumber(*box, name, choice);
+            return true;
+        }
+        int32_t value = 0;
+        if (!TextNumber(box->Text(), range, value) || !choice.Fits(value)) return false;
+        r.*field = value;
+        return true;
+    };
+    return *this;
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Scaled(TEdit* box, double R::*field, std::string name, double scale,
+                                             TBoxRange range)
+{
+    const auto shown = [field, scale](const R& r) { return static_cast<int32_t>(Round(r.*field * scale)); };
+    TBoundControl info{box, TBoundRole::Field, name, true, range};
+    return Add(std::move(info), [box, shown](const R& r) { box->SetText(IntToStr(shown(r))); },
+               [box, field, name, range, scale, shown](R& r, bool strict) {
+                   int32_t value = 0;
+                   if (strict)
+                       value = BoxNumber(*box, name, range);
+                   else if (!TakeBoxNumber(*box, value, range))
+                       return false;
+                   if (value != shown(r)) r.*field = value / scale;
+                   return true;
+               },
+               [box, shown](const R& r) {
+                   int32_t value = 0;
+                   return !TextNumber(box->Text(), {}, value) || value != shown(r);
+               });
 }
 
 template <class R>
@@ -436,8 +495,8 @@ template <class R> TFieldBindings<R>& TFieldBindings<R>::Index(TComboBox* box, i
 {
     return Add({box, TBoundRole::Field, std::move(name)}, [box, field](const R& r) { ShowItemIndex(*box, r.*field); },
                [box, field](R& r, bool) {
-                   // A list not filled yet shows no value: the record keeps its own.
-                   if (box->Items()->Count() > 0) r.*field = box->ItemIndex();
+                   // A list not filled yet, or one that shows no item, shows no value: the record keeps its own.
+                   if (box->ItemIndex() >= 0) r.*field = box->ItemIndex();
                    return true;
                },
                [box, field](const R& r) {

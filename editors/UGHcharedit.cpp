@@ -468,13 +468,20 @@ void TForm4::Button8Click(TObject*)
         ComboBox2->SetItemIndex(FShownWanderer);
         return;
     }
-    EditorCommand([this] {
-        const int32_t slot = WandererSlot();
-        tempwanderer = wanderers[slot];
-        FWanderer.Read(tempwanderer);
-        FShownWanderer = slot;
-        FWandererMap = mapid;
-    });
+    EditorCommand([this] { ShowWanderer(WandererSlot()); });
+}
+
+void TForm4::ShowWanderer(int32_t slot)
+{
+    tempwanderer = wanderers[slot];
+    FWanderer.Read(tempwanderer);
+    FShownWanderer = slot;
+    FWandererMap = mapid;
+}
+
+void TForm4::ShowLevel()
+{
+    if (FShownWanderer >= 0) ShowWanderer(FShownWanderer);
 }
 
 void TForm4::Button9Click(TObject*)

@@ -62,6 +62,8 @@ public:
     // "...": a journal of "-1" or "0" becomes the first free journal number; then the text editor opens that
     // journal page.
     void Button7Click(TObject* Sender);
+    // After another map replaced the level: the wanderer boxes show the new map's slot they showed, as stored.
+    void ShowLevel();
     // The wanderer slot: load (also on every choice of a slot, silently), save (every wanderer box or none),
     // "acc" (position := the map editor's cursor cell), ">>>" (monster := "id").
     void Button8Click(TObject* Sender);
@@ -130,6 +132,8 @@ private:
     bool ApplyToPlayer();
     bool SaveDescriptionAs(int32_t id);
     bool SaveWandererAs(int32_t slot);
+    // The level's wanderer slot into the wanderer boxes, as stored.
+    void ShowWanderer(int32_t slot);
     // The question about the character's changes before another record replaces it; Cancel puts its id back.
     bool MayReplaceCharacter();
     std::string DescriptionFile(int32_t id);

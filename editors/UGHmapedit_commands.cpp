@@ -5,6 +5,7 @@
 #include "UFreeMeshEd.h"
 #include "UGHLSourc.h"
 #include "UGHMonsterlist.h"
+#include "UGHcharedit.h"
 #include "UGH_data.h"
 #include "UGH_editfields.h"
 #include "UGH_levelplay.h"
@@ -215,7 +216,9 @@ void TForm2::ShowNewMap(bool read)
     ForgetOldMap();
     ShowMapProperties();
     if (read) KeepMapAsUnchanged();
-    // The other views of the level read it again: what they showed belonged to the map before.
+    // The other views of the level (the wanderer slot, the monster list, the free mesh, the light slot) read it
+    // again: what they showed belonged to the map before.
+    if (Form4) Form4->ShowLevel();
     if (Form13) Form13->ShowLevel();
     if (Form16) Form16->ShowLevel();
     if (Form17) Form17->ShowLevel();

@@ -128,9 +128,14 @@ TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
              {form->Edit24, "fast", "speed: a number from 0 to 1000"},
              {form->Edit7, "../pillar", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
              {form->Edit7, "", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
+             {form->Edit26, "../end",
+              "trajectory end script: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
+             // A mesh that moves at no speed never reaches its end.
+             {form->Edit24, "0", "speed: a number above 0 and up to 1000 for a mesh that moves or turns"},
          }) {
         mapfreemeshes[4] = stored;
         Choose(4);
+        form->ComboBox2->SetItemIndex(1);
         form->Edit7->SetText("crate");
         form->Edit1->SetText("999");
         form->Edit24->SetText("2.5");
@@ -163,6 +168,34 @@ TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
     form->Button7->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"attach to prev: slot 0 has no previous slot"});
     EXPECT_EQ(form->Edit1->Text(), "7");
+}
+
+// Boxes changed and not "set": another slot asks, naming the slot; No shows the other slot, and the slot changed
+// comes back as stored, in the map's copy and the running level alike. A behaviour the list has no item for is
+// kept by "set".
+TEST_F(FreeMeshEditor, NoPutsTheStoredSlotBack)
+{
+    mapfreemeshes[4].bhv = 3;
+    mapfreemeshes[4].spd = 1;
+    const freemesh stored = mapfreemeshes[4], working = freemeshes[4];
+    Choose(4);
+    EXPECT_EQ(form->ComboBox2->ItemIndex(), -1);
+    form->Edit1->SetText("140");
+    form->CheckBox5->SetChecked(!stored.shcast);
+    answers = {mrNo};
+    Choose(5);
+    EXPECT_EQ(messages, std::vector<std::string>{"Free mesh 4 has changes that are not saved. Save them?"});
+    EXPECT_EQ(form->ComboBox1->ItemIndex(), 5);
+    EXPECT_EQ(form->Edit1->Text(), IntToStr(mapfreemeshes[5].x));
+    EXPECT_EQ(mapfreemeshes[4], stored);
+    EXPECT_EQ(freemeshes[4], working);
+    Choose(4);
+    EXPECT_EQ(form->Edit1->Text(), IntToStr(stored.x));
+    EXPECT_EQ(form->CheckBox5->Checked(), stored.shcast);
+    form->Edit1->SetText("140");
+    form->Button1->Click();
+    EXPECT_EQ(mapfreemeshes[4].x, 140);
+    EXPECT_EQ(mapfreemeshes[4].bhv, 3);
 }
 
 TEST_F(FreeMeshEditor, PlacementButtonsCloneAndAttachToPrev)
@@ -269,6 +302,7 @@ TEST_F(FreeMeshEditor, DoWritesTheAttachedLightAtTheMeshesPosition)
     std::unique_ptr<TForm17, TFreeDeleter> lights(new TForm17(nullptr));
     Form17 = lights.get();
     levellights[9].lgroup = 4;
+    levellights[9].ca = 1;
     form->Edit1->SetText("120");
     form->Edit2->SetText("140");
     form->Edit3->SetText("12");
@@ -281,7 +315,7 @@ TEST_F(FreeMeshEditor, DoWritesTheAttachedLightAtTheMeshesPosition)
     messages.clear();
     form->Edit14->SetText("9");
     form->Button10->Click();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
     EXPECT_TRUE(lights->Visible());
     EXPECT_EQ(lights->Edit0->Text(), "9");
     EXPECT_EQ(levellights[9].x, 120);

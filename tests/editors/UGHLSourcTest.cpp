@@ -108,18 +108,22 @@ TEST_F(LightEditor, ReadShowsScaledWholeNumbersAndWtiteStoresThemBack)
     EXPECT_FALSE(form->CheckBox1->Checked());
     EXPECT_TRUE(form->CheckBox2->Checked());
 
-    // Written into another slot: what the boxes show, divided back.
+    // Written into another slot, which the user agrees to replace: a box changed divided back, a box left as read
+    // keeping the value read (an ambient of 0.5 stays 0.5, not 128 / 255; a quadratic attenuation below what its
+    // box shows stays).
     form->Edit0->SetText("8");
+    form->Edit2->SetText("64");
     form->Edit20->SetText("0,75");
     form->CheckBox1->SetChecked(true);
+    answers = {mrYes};
     form->Button2->Click();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Light slot 8 exists already: replace it with what the editor shows?"});
     const lightslot& w = levellights[8];
-    EXPECT_DOUBLE_EQ(w.ar, 128.0 / 255);
-    EXPECT_NEAR(w.ar, 0.50196, 1e-5);
-    EXPECT_DOUBLE_EQ(w.ag, 1);
-    EXPECT_DOUBLE_EQ(w.la, 0.0123);
-    EXPECT_DOUBLE_EQ(w.qa, 0);
+    EXPECT_DOUBLE_EQ(w.ar, 0.5);
+    EXPECT_DOUBLE_EQ(w.ag, 64.0 / 255);
+    EXPECT_DOUBLE_EQ(w.la, 0.01234);
+    EXPECT_DOUBLE_EQ(w.qa, 0.00004);
     EXPECT_DOUBLE_EQ(w.exponent, 0.75);
     EXPECT_EQ(w.x, 40);
     EXPECT_EQ(w.y, -20);
@@ -189,14 +193,94 @@ TEST_F(LightEditor, ARefusedBoxEndsWritingAndIsNamed)
         EXPECT_EQ(levellights[2].exponent, StrToFloat(exponent));
     }
     levellights[2] = original;
-    // "read" of a slot outside the table changes no box.
+    // "read" of a slot outside the table is refused before the boxes are asked about: they stay as typed.
     form->Edit0->SetText("20");
     form->Edit13->SetText("5");
-    answers.push_back(mrNo);
+    messages.clear();
     form->Button1->Click();
-    messages.erase(messages.begin(), messages.end() - 1); // the question about the boxes
     EXPECT_EQ(messages, std::vector<std::string>{"id: a whole number from 0 to 19"});
     EXPECT_EQ(form->Edit13->Text(), "5");
+}
+
+// A light the game could not use is not written: all three attenuations 0 (the light is divided by them), a spot
+// that points nowhere. Each refusal names the box; the slot stays as it was.
+TEST_F(LightEditor, ALightTheGameCannotUseIsRefused)
+{
+    levellights[4] = lightslot{};
+    levellights[4].ca = 1;
+    levellights[4].style = 1;
+    levellights[4].cutoff = 30;
+    levellights[4].sdz = -1;
+    const lightslot stored = levellights[4];
+    struct Case {
+        std::vector<std::pair<TEdit*, const char*>> typed;
+        const char* message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{{form->Edit10, "0"}}, "con (x10000): con, lin and quad divide the light: not all three 0"},
+             {{{form->Edit18, "0"}}, "direct x: a spot light's direction: not 0, 0, 0"},
+         }) {
+        form->Edit0->SetText("4");
+        form->Button1->Click();
+        for (const auto& [box, text] : c.typed) box->SetText(text);
+        messages.clear();
+        form->Button2->Click();
+        EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(levellights[4], stored);
+        answers = {mrNo};
+        form->Button1->Click();
+    }
+    // Any one attenuation makes a light; an omni light, or a spot of 180 degrees, has no direction to keep.
+    const std::vector<std::vector<std::pair<TEdit*, const char*>>> taken{
+        {{form->Edit10, "0"}, {form->Edit12, "1"}},
+        {{form->Edit18, "0"}, {form->Edit19, "180"}},
+    };
+    for (const auto& typed : taken) {
+        form->Edit0->SetText("4");
+        form->Button1->Click();
+        for (const auto& [box, text] : typed) box->SetText(text);
+        messages.clear();
+        form->Button2->Click();
+        EXPECT_TRUE(messages.empty()) << testing::PrintToString(messages);
+        levellights[4] = stored;
+        form->Button1->Click();
+    }
+    form->Edit0->SetText("4");
+    form->Button1->Click();
+    form->ComboBox1->SetItemIndex(0);
+    form->Edit18->SetText("0");
+    form->Button2->Click();
+    EXPECT_EQ(levellights[4].style, 0);
+}
+
+// Boxes changed and not written: the question names the slot; No puts the slot as stored back into the boxes, and
+// the light in the game never moved; a map read in the level's place shows its own slot.
+TEST_F(LightEditor, NoPutsTheStoredSlotBackAndTheLightStaysWhereItWas)
+{
+    levellights[5].x = 40;
+    levellights[5].ca = 1;
+    levellights[5].shining = true;
+    const lightslot stored = levellights[5];
+    form->Show();
+    form->Edit0->SetText("5");
+    form->Button1->Click();
+    form->Edit13->SetText("400");
+    form->CheckBox3->SetChecked(true);
+    messages.clear();
+    answers = {mrNo};
+    form->Close();
+    EXPECT_EQ(messages, std::vector<std::string>{"Light slot 5 has changes that are not saved. Save them?"});
+    EXPECT_FALSE(form->Visible());
+    EXPECT_EQ(levellights[5], stored);
+    form->Show();
+    EXPECT_EQ(form->Edit13->Text(), "40");
+    EXPECT_FALSE(form->CheckBox3->Checked());
+    // Yes writes the slot shown.
+    form->Edit13->SetText("400");
+    answers = {mrYes};
+    form->Close();
+    EXPECT_EQ(levellights[5].x, 400);
+    form->Hide();
 }
 
 TEST_F(LightEditor, ActCellProcessAndDropToTheFreeMeshEditor)

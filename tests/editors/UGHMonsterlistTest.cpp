@@ -62,13 +62,12 @@ TEST_F(MonsterList, SelectAllClearAllAndClicks)
     EXPECT_EQ(Ticked(), 101);
     for (bool allowed : mapmonsters) EXPECT_TRUE(allowed);
 
-    // A line unticked by the user changes that monster only.
-    mapmonsters[8] = false; // changed by the game since the list was filled: not the line clicked
+    // A line unticked by the user changes that monster in the running level at once.
     form->CheckListBox1->SetChecked(7, false);
     form->CheckListBox1ClickCheck(form->CheckListBox1);
     EXPECT_FALSE(mapmonsters[7]);
-    EXPECT_FALSE(mapmonsters[8]);
     EXPECT_TRUE(mapmonsters[6]);
+    EXPECT_TRUE(mapmonsters[8]);
 
     form->Button2->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/cave/monsterlist.txt."});
@@ -76,6 +75,31 @@ TEST_F(MonsterList, SelectAllClearAllAndClicks)
     ASSERT_EQ(saved.size(), 101u);
     EXPECT_EQ(saved[6], "-1");
     EXPECT_EQ(saved[7], "0");
+}
+
+// Ticks changed and not saved: the question names the map's list; No puts the list as read back into the ticks and
+// into the running level's random encounters, and the file keeps its bytes.
+TEST_F(MonsterList, NoPutsTheStoredListBackIntoTheLevel)
+{
+    mapid = "cave";
+    std::vector<std::string> flags(101, "0");
+    flags[2] = "-1";
+    WriteLines("levels/cave/monsterlist.txt", flags);
+    form->Show();
+    form->Button1->Click();
+    form->CheckListBox1->SetChecked(2, false);
+    form->CheckListBox1->SetChecked(5, true);
+    form->CheckListBox1ClickCheck(form->CheckListBox1);
+    ASSERT_TRUE(mapmonsters[5]);
+    answers = {mrNo};
+    form->Close();
+    EXPECT_EQ(messages, std::vector<std::string>{"The monster list of map cave has changes that are not saved. Save them?"});
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(mapmonsters[2]);
+    EXPECT_FALSE(mapmonsters[5]);
+    EXPECT_TRUE(form->CheckListBox1->Checked(2));
+    EXPECT_FALSE(form->CheckListBox1->Checked(5));
+    EXPECT_EQ(ReadLines("levels/cave/monsterlist.txt"), flags);
 }
 
 // A map without an id (a generated or cleared one) has no folder for its list: Save asks for an id and writes

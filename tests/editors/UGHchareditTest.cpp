@@ -433,6 +433,34 @@ TEST_F(CharacterEditor, WandererSlots)
     EXPECT_EQ(messages[0], "wanderer slot: choose a slot from 0 to 200");
 }
 
+// The wanderer slot shown belongs to the map it was read from: a map read in the level's place (a level change, the
+// map editor's Open) shows the new map's slot in the boxes, as stored, so that no save writes the old map's wanderer
+// into the new level.
+TEST_F(CharacterEditor, TheWandererBoxesShowTheSlotOfAMapReadInTheLevelsPlace)
+{
+    const wanderer old{90, 95, 9, 1, true, "ambush"};
+    wanderers[5] = old;
+    form->FormShow(form.get());
+    form->ComboBox2->SetItemIndex(5);
+    form->ComboBox2->OnChange(form->ComboBox2);
+    ASSERT_EQ(form->Edit8->Text(), "90");
+
+    LoadMap(GamePath("\\levels\\map_0.map"));
+    ASSERT_NE(wanderers[5], old);
+    EXPECT_EQ(form->Edit8->Text(), IntToStr(wanderers[5].x));
+    EXPECT_EQ(form->Edit9->Text(), IntToStr(wanderers[5].y));
+    EXPECT_EQ(form->Edit7->Text(), IntToStr(wanderers[5].mtype));
+    EXPECT_EQ(form->Edit13->Text(), wanderers[5].script);
+    EXPECT_EQ(form->CheckBox2->Checked(), wanderers[5].enabled);
+    EXPECT_EQ(tempwanderer, wanderers[5]);
+    // Nothing is asked: the boxes show the slot as the new map stores it.
+    messages.clear();
+    form->ComboBox2->SetItemIndex(6);
+    form->ComboBox2->OnChange(form->ComboBox2);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(tempwanderer, wanderers[6]);
+}
+
 TEST_F(CharacterEditor, DescriptionAndItsGauge)
 {
     const std::string forty(40, 'a');
