@@ -63,6 +63,7 @@ TEST_F(GameLightMeshEditors, ALightAndAMeshSetAtTheCursorChangeTheLevelAtOnce)
     Form17->Button4->Click(); // act cell
     Form17->Edit21->SetText(IntToStr(levelgrid[playerx][playery].lgroup));
     Form17->Edit4->SetText("255");
+    Form17->Edit10->SetText("10000"); // the unused slot's attenuations are 0, which light nothing
     Form17->CheckBox1->SetChecked(true);
     Form17->CheckBox2->SetChecked(true);
     Form17->CheckBox3->SetChecked(false);
