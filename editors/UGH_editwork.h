@@ -18,7 +18,6 @@
 
 #include <deque>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -80,21 +79,6 @@ private:
     R FStored{};
 };
 
-// The values of the controls that show a record (texts, ticks, chosen items): for work whose controls have no
-// record table yet (the map editor's panels, while they move onto tables).
-class TShownValues {
-public:
-    TShownValues& Watch(std::initializer_list<TWinControl*> controls);
-    bool Changed() const { return Values() != FKept; }
-    void Keep() { FKept = Values(); }
-
-private:
-    std::string Values() const;
-
-    std::vector<TWinControl*> FControls;
-    std::string FKept;
-};
-
 // The parts of an editor window's work, each shown by its controls and written by its own command: a record, a
 // script, a list. Yes to the question saves every changed part, each with its command; No drops every part.
 class TEditorWork {
@@ -111,7 +95,6 @@ public:
     // what it holds count as unchanged, and drop, which puts back what it held when last kept (keep when none).
     void AddPart(std::function<bool()> changed, std::function<bool()> save, std::function<void()> keep,
                  std::function<void()> drop = {});
-    TShownValues& AddPart(std::function<bool()> save);
     // Registers the work of window, named by what, once the parts are added: what they show then is unchanged.
     // ofTheLevel: the work is part of the level, asked about before the map editor replaces the map.
     void Register(TForm* window, std::function<std::string()> what, bool ofTheLevel = false);
@@ -137,7 +120,6 @@ private:
         std::function<void()> Drop;
         TRecordPart* Record = nullptr;
     };
-    std::deque<TShownValues> FShown;
     std::deque<TPart> FParts;
     TForm* FWindow = nullptr;
     TUnsavedWorkRegistration FRegistration;
