@@ -273,9 +273,10 @@ TForm16::TForm16(TComponent* AOwner) : TForm(AOwner)
         .Setting(Edit8, "redirect")
         .Setting(Edit25, "clone")
         .Setting(Edit14, "attach light")
-        // The mesh's file and the script's are found by their names.
+        // The mesh's file, the texture's and the script's are found by their names.
         .Rule([](const freemesh& m) {
             PlainNameOf(m.name, "mesh");
+            if (!m.texture.empty()) PlainNameOf(m.texture, "texture");
             if (!m.trscript.empty()) PlainNameOf(m.trscript, "trajectory end script");
         })
         // A mesh that moves or turns at no speed never reaches its end.

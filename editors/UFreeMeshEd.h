@@ -41,8 +41,8 @@ public:
     // The slot of the list; refused (EEditorInput) when none is chosen.
     int32_t Slot() const;
 
-    // "set": every box is read first; only when all hold numbers, the mesh and the trajectory end script (when
-    // given) are plain names and a mesh that moves or turns has a speed above 0, is the slot written (rx, ry, rz
+    // "set": every box is read first; only when all hold numbers, the mesh, the texture and the trajectory end
+    // script (when given) are plain names and a mesh that moves or turns has a speed above 0, is the slot written (rx, ry, rz
     // and rta, rra, rpa with the home values, texture2 "0"), copied whole into freemeshes and rebuilt in the running
     // level. The first refused box is named in a message and nothing is written.
     void Button1Click(TObject* Sender);

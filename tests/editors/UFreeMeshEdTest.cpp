@@ -128,6 +128,7 @@ TEST_F(FreeMeshEditor, ARefusedBoxEndsSetAndIsNamed)
              {form->Edit24, "fast", "speed: a number from 0 to 1000"},
              {form->Edit7, "../pillar", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
              {form->Edit7, "", "mesh: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
+             {form->edit12, "..\\hq\\wall", "texture: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
              {form->Edit26, "../end",
               "trajectory end script: a plain name (no \"/\" or \"\\\", not \".\" or \"..\")"},
              // A mesh that moves at no speed never reaches its end.
