@@ -517,6 +517,8 @@ void TForm16::TrackBar1Change(TObject* /*Sender*/)
 
 void TForm16::Timer1Timer(TObject* /*Sender*/)
 {
+    // The boxes follow their slot of the level while they hold no changes (the map's changes dropped).
+    if (FMesh.Outdated(mapfreemeshes[FShownSlot])) ShowFM(FShownSlot);
     const TGLCoordinates* direction = preview->Direction();
     const TGLCoordinates* up = preview->Up();
     Label1->SetCaption("dir x=" + SingleToStr(direction->X()) + "; y=" + SingleToStr(direction->Y()) +

@@ -76,7 +76,8 @@ public:
     void SynchTBED(TObject* Sender);
     // The preview's turn, roll and pitch := the rotation boxes + TrackBar1..3.
     void TrackBar1Change(TObject* Sender);
-    // "dir x=..; y=..; z=..; up x=..; y=..; z=.." of the preview.
+    // "dir x=..; y=..; z=..; up x=..; y=..; z=.." of the preview; the boxes, while they hold no changes, show their
+    // slot again when the level's differs (the map's changes dropped).
     void Timer1Timer(TObject* Sender);
 
     TComboBox* ComboBox1 = nullptr; // slot list

@@ -160,6 +160,8 @@ void TForm17::AnalyzeLights()
                         " / x=" + IntToStr(l.x) + " y=" + IntToStr(l.y) + " z=" + IntToStr(l.z) +
                         " lg=" + IntToStr(l.lgroup) + " " + (l.shining ? "*" : ""));
     }
+    // The boxes follow their slot too, while they hold no changes.
+    if (FLight.Outdated(levellights[FShownSlot])) ShowSlot(FShownSlot);
     // Lines as they are keep the user's choice and scroll place.
     TStrings& items = *ListBox1->Items();
     bool same = items.Count() == static_cast<int>(lines.size());

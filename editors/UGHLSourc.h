@@ -20,7 +20,7 @@ public:
     void FormShow(TObject* Sender);
     // One line per slot: "3) r0.5 g0.3 b1 / x=60 y=80 z=10 lg=2 *", the diffuse colour rounded to one decimal,
     // "*" for a shining slot. While the window is shown the list follows the slots (a map read, a script that
-    // switches a light) twice a second.
+    // switches a light, the map's changes dropped) twice a second, and so do the boxes while they hold no changes.
     void AnalyzeLights();
     // The chosen line's slot into "id", then "read".
     void ListBox1Click(TObject* Sender);

@@ -61,6 +61,9 @@ public:
     }
     // The record as written: the stored one from now on; the controls stay as they are.
     void Saved(R record) { FStored = std::move(record); }
+    // Whether the controls show the stored record unchanged while the level now holds another (a light a script
+    // switched, the map's changes dropped): the view reads it again. Controls changed keep the user's work.
+    bool Outdated(const R& held) const { return !Changed() && !(held == FStored); }
 
     bool Changed() const override { return Fields.Differs(FStored); }
     void Drop() override

@@ -1,5 +1,5 @@
 // What the editors show follows what is stored: the map editor's light boxes the level's light file, not the light
-// in play; the light-source list the slots of the map read; the character editor's perk list a perk renamed; and a
+// in play; the light-source list and boxes the slots of the map read; the character editor's perk list a perk renamed; and a
 // map read in place of another leaves none of the old one's cell script or cursor.
 #include "UGHLSourc.h"
 #include "UGHcardedit.h"
@@ -62,6 +62,23 @@ TEST_F(EditorViews, TheLightListFollowsTheSlots)
     levellights[3].shining = true;
     lights->Timer1->OnTimer()(lights->Timer1);
     EXPECT_EQ(lights->ListBox1->Items()->Get(3), "3) r0.5 g0 b0 / x=60 y=0 z=0 lg=0 *");
+    // The boxes of the slot read follow it too while they hold no changes (the map's changes dropped put the
+    // light back), as the stored slot; changes typed stay.
+    levellights[3].ca = 1;
+    lights->Edit0->SetText("3");
+    lights->Button1->Click();
+    levellights[3].x = 80;
+    lights->Timer1->OnTimer()(lights->Timer1);
+    EXPECT_EQ(lights->Edit13->Text(), "80");
+    messages.clear();
+    lights->Close();
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    lights->Show();
+    lights->Edit21->SetText("4");
+    levellights[3].x = 100;
+    lights->Timer1->OnTimer()(lights->Timer1);
+    EXPECT_EQ(lights->Edit13->Text(), "80");
+    EXPECT_EQ(lights->Edit21->Text(), "4");
     lights->Hide();
     Form17 = nullptr;
 }

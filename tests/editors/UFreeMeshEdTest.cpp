@@ -197,6 +197,13 @@ TEST_F(FreeMeshEditor, NoPutsTheStoredSlotBack)
     form->Button1->Click();
     EXPECT_EQ(mapfreemeshes[4].x, 140);
     EXPECT_EQ(mapfreemeshes[4].bhv, 3);
+    // The map's changes dropped put the slot back: the boxes, holding no changes, follow as the slot stored.
+    mapfreemeshes[4] = stored;
+    form->Timer1Timer(form.get());
+    EXPECT_EQ(form->Edit1->Text(), IntToStr(stored.x));
+    messages.clear();
+    Choose(5);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 TEST_F(FreeMeshEditor, PlacementButtonsCloneAndAttachToPrev)
