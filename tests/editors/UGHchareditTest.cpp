@@ -433,9 +433,9 @@ TEST_F(CharacterEditor, WandererSlots)
     EXPECT_EQ(messages[0], "wanderer slot: choose a slot from 0 to 200");
 }
 
-// The wanderer slot shown belongs to the map it was read from: a map read in the level's place (a level change, the
-// map editor's Open) shows the new map's slot in the boxes, as stored, so that no save writes the old map's wanderer
-// into the new level.
+// The wanderer slot shown belongs to the map it was read from: a map read in the level's place (here by an exit;
+// the map editor's Open alike) shows the new map's slot in the boxes, as stored, so that no save writes the old
+// map's wanderer into the new level.
 TEST_F(CharacterEditor, TheWandererBoxesShowTheSlotOfAMapReadInTheLevelsPlace)
 {
     const wanderer old{90, 95, 9, 1, true, "ambush"};
@@ -445,7 +445,8 @@ TEST_F(CharacterEditor, TheWandererBoxesShowTheSlotOfAMapReadInTheLevelsPlace)
     form->ComboBox2->OnChange(form->ComboBox2);
     ASSERT_EQ(form->Edit8->Text(), "90");
 
-    LoadMap(GamePath("\\levels\\map_0.map"));
+    main->ChangeLevel(1, "map_0"); // an exit of the level
+    ASSERT_EQ(mapid, "map_0");
     ASSERT_NE(wanderers[5], old);
     EXPECT_EQ(form->Edit8->Text(), IntToStr(wanderers[5].x));
     EXPECT_EQ(form->Edit9->Text(), IntToStr(wanderers[5].y));
