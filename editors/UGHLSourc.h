@@ -56,7 +56,7 @@ public:
           *Edit6 = nullptr, *Edit7 = nullptr, *Edit8 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr,
           *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr,
           *Edit17 = nullptr, *Edit18 = nullptr, *Edit19 = nullptr, *Edit20 = nullptr, *Edit21 = nullptr;
-    // The type: item 0 "Omni", 1 "Spot".
+    // The type: item 0 "Omni", 1 "Spot"; a slot of another type number shows none and keeps its number.
     TComboBox* ComboBox1 = nullptr;
     // "visible", "persists", "external".
     TCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
