@@ -287,7 +287,11 @@ TForm16::TForm16(TComponent* AOwner) : TForm(AOwner)
     // The boxes show slot 0 until the window is shown.
     FMesh.Read(mapfreemeshes[FShownSlot]);
     FWork.AddPart(FMesh, [this] { return WriteSlot(FShownSlot); });
-    FWork.Register(this, [this] { return "Free mesh " + IntToStr(FShownSlot); }, true);
+    FWork.Register(this, [this] { return "Free mesh " + IntToStr(FShownSlot); }, true, [this] {
+        // Play leaves the level: the boxes go into its slot, and with it into the map's work.
+        WriteSlot(FShownSlot);
+        return TSetApartSave{};
+    });
 }
 
 void TForm16::FormShow(TObject* /*Sender*/)

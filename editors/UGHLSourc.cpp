@@ -146,7 +146,11 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner)
     // The boxes show slot 0, as "id" says, until another is read.
     ShowSlot(levellights.Low());
     FWork.AddPart(FLight, [this] { return WriteSlot(FShownSlot); });
-    FWork.Register(this, [this] { return "Light slot " + IntToStr(FShownSlot); }, true);
+    FWork.Register(this, [this] { return "Light slot " + IntToStr(FShownSlot); }, true, [this] {
+        // Play leaves the level: the boxes go into its slot, and with it into the map's work.
+        WriteSlot(FShownSlot);
+        return TSetApartSave{};
+    });
 }
 
 void TForm17::FormShow(TObject* /*Sender*/) { AnalyzeLights(); }

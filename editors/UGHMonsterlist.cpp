@@ -44,7 +44,9 @@ TForm13::TForm13(TComponent* AOwner) : TForm(AOwner)
     FList.OnDrop = [](const TMonsterList& stored) { mapmonsters = stored.Allowed; };
     FList.Saved({mapmonsters});
     FWork.AddPart(FList, [this] { return SaveList(); });
-    FWork.Register(this, [] { return "The monster list of map " + mapid; }, true);
+    // The ticks change the level's list as they are clicked: when play leaves the level, they stay in it for the
+    // map's work.
+    FWork.Register(this, [] { return "The monster list of map " + mapid; }, true, [] { return TSetApartSave{}; });
 }
 
 void TForm13::FillList() { FList.Fields.Show({mapmonsters}); }

@@ -28,13 +28,15 @@ void TEditorWork::AddPart(std::function<bool()> changed, std::function<bool()> s
     FParts.push_back({std::move(changed), std::move(save), std::move(keep), std::move(drop)});
 }
 
-void TEditorWork::Register(TForm* window, std::function<std::string()> what, bool ofTheLevel)
+void TEditorWork::Register(TForm* window, std::function<std::string()> what, bool ofTheLevel,
+                           std::function<TSetApartSave()> setApart)
 {
     Keep();
     FWindow = window;
     Works().push_back(this);
     FRegistration.Register(TUnsavedWork{window, std::move(what), [this] { return Changed(); },
-                                        [this] { return SaveChanged(); }, [this] { Drop(); }, ofTheLevel});
+                                        [this] { return SaveChanged(); }, [this] { Drop(); }, ofTheLevel,
+                                        std::move(setApart)});
 }
 
 bool TEditorWork::SaveChanged()

@@ -99,8 +99,10 @@ public:
     void AddPart(std::function<bool()> changed, std::function<bool()> save, std::function<void()> keep,
                  std::function<void()> drop = {});
     // Registers the work of window, named by what, once the parts are added: what they show then is unchanged.
-    // ofTheLevel: the work is part of the level, asked about before the map editor replaces the map.
-    void Register(TForm* window, std::function<std::string()> what, bool ofTheLevel = false);
+    // ofTheLevel: the work is part of the level, asked about before the map editor replaces the map; setApart takes
+    // it out of the window when play replaces the level without waiting (TUnsavedWork::SetApart).
+    void Register(TForm* window, std::function<std::string()> what, bool ofTheLevel = false,
+                  std::function<TSetApartSave()> setApart = {});
     bool Changed() const;
     // Every part's controls count as unchanged.
     void Keep();

@@ -284,7 +284,11 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     FWandererWork.AddPart(FWanderer, [this] { return FShownWanderer >= 0 && SaveWandererAs(FShownWanderer); });
     FWandererWork.Register(this, [this] {
         return FShownWanderer < 0 ? std::string("The wanderer boxes") : "Wanderer slot " + IntToStr(FShownWanderer);
-    }, true);
+    }, true, [this] {
+        // Play leaves the level: the boxes go into its slot, and with it into the map's work.
+        if (FShownWanderer >= 0) SaveWandererAs(FShownWanderer);
+        return TSetApartSave{};
+    });
 }
 
 int32_t TForm4::MonsterId() { return BoxNumber(*Edit1, "id", monsters.Low(), monsters.High()); }

@@ -10,6 +10,7 @@
 #include "UGH_data.h"
 #include "UGH_main.h"
 #include "UGH_tables.h"
+#include "UGH_unsavedwork.h"
 
 #include "Buttons.h"
 #include "ComCtrls.h"
@@ -222,6 +223,9 @@ public:
     // After the map is saved: the sky box and map name the user changed, each into its file of the map's folder
     // (an emptied sky box as 0, none); the files written.
     std::vector<std::string> SavePanelFiles();
+    // Play replaces the level without waiting for an answer: the map as a save would write it now (the boxes typed
+    // taken, a refused one said and left out), set apart with its own file for a save there later.
+    TSetApartSave SetMapApart();
     // Whether the size, start and exit, player light, sky box or map name boxes hold what the map and its files do
     // not yet.
     bool PanelsPending() const;

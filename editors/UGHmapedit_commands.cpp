@@ -195,13 +195,25 @@ void TForm2::WireCommands()
         }
         Form2->ShowNewMap(true);
     };
-    // The map is the level's work: the game asks about it before play replaces the level.
-    FWork = std::make_unique<TUnsavedWorkRegistration>(TUnsavedWork{
-        this, [] { return MapTitle(); }, [this] { return MapChanged(); }, [this] { return SaveMapCommand(); }, {}, true});
-    // The script memo is work of its own, on the file it shows.
+    // The map is the level's work: the game asks about it before play replaces the level, or sets it apart.
+    FWork = std::make_unique<TUnsavedWorkRegistration>(
+        TUnsavedWork{this, [] { return MapTitle(); }, [this] { return MapChanged(); },
+                     [this] { return SaveMapCommand(); }, {}, true, [this] { return SetMapApart(); }, true});
+    // The script memo is work of its own, on the file it shows (of the map it came from, when set apart).
     FScriptWork = std::make_unique<TUnsavedWorkRegistration>(TUnsavedWork{
         this, [this] { return "The script " + ShownDataPath(FScriptFile); }, [this] { return ScriptChanged(); },
-        [this] { return SaveScript(FScriptFile); }, [this] { ShowScript(FScriptFile, false); }, true});
+        [this] { return SaveScript(FScriptFile); }, [this] { ShowScript(FScriptFile, false); }, true,
+        [this]() -> TSetApartSave {
+            return [file = FScriptFile, text = ScrMemo->Text()] {
+                return EditorCommand([&] {
+                    ForceDirectories(ExtractFilePath(GamePath(file)));
+                    TStringList lines;
+                    lines.SetText(text);
+                    SaveDataLines(lines, file);
+                    ConfirmSaved({file});
+                });
+            };
+        }});
 }
 
 void TForm2::ForgetOldMap()

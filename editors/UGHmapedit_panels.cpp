@@ -5,6 +5,7 @@
 #include "UGH_data.h"
 #include "UGH_editfields.h"
 #include "UGH_editlists.h"
+#include "UGH_levelplay.h"
 #include "UGH_log.h"
 #include "UGH_unsavedwork.h"
 
@@ -622,6 +623,27 @@ std::vector<std::string> TForm2::SavePanelFiles()
     FShownSkybox = Edit25->Text();
     FShownMapName = Edit49->Text();
     return written;
+}
+
+TSetApartSave TForm2::SetMapApart()
+{
+    TakePanels();
+    TLevelData level = DesignedLevelData();
+    // The sky box, name and light boxes are written to their files by a save, not taken into the level: here they
+    // go into the level set apart, whose save writes what differs from the files.
+    try {
+        if (Edit25->Text() != FShownSkybox)
+            level.skyboxno = Edit25->Text().empty() ? 0 : BoxNumber(*Edit25, "Skybox", cSkybox);
+        if (Edit49->Text() != FShownMapName && ComboBox10->Text() == lng) level.mapname = BoxShownName(*Edit49, "map name");
+        if (LightPending()) level.playerlight = TakeLightBoxes();
+    } catch (const EEditorInput&) {
+        // Said by TakePanels.
+    }
+    std::string file = CurrentMapFile();
+    if (file.empty()) file = GamePath("\\levels\\" + level.mapid + ".map");
+    return [level = std::move(level), file = std::move(file)] {
+        return EditorCommand([&] { ConfirmSaved(SaveLevelApart(level, file)); });
+    };
 }
 
 void TForm2::ApplyMapSize(uint16_t& Key)

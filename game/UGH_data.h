@@ -278,8 +278,13 @@ TLevelData ReadMapFile(const std::string& fileName, const TMapProgress& progress
 // as designed, with mapfreemeshes; otherwise (a saved game) the level in play, with freemeshes. Sets levelbusy and
 // levelsaving, and clears levelbusy at the end.
 void SaveMap(const std::string& fileName, bool saveb, const TMapProgress& progress = {});
+// Writes a level held apart from the globals, as designed (the map editor's work that play left behind), as the map
+// file fileName, and of its side files those whose value differs from what they hold: the name in the game's
+// language, the sky box, the player light, the monster list. Returns the files written.
+std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::string& fileName);
 // The map editor's part in reading maps (the game knows no editor; the editor sets it, it may be empty): once
-// LoadMap has a map in and levelbusy is clear, OnMapLoaded learns whether envindex changed.
+// LoadMap (or play's generated level) has a map in and levelbusy is clear, OnMapLoaded learns whether envindex
+// changed.
 extern std::function<void(bool envchanged)> OnMapLoaded;
 
 // The cell side files of cell (i, j) of the current map, when it has a map id: line 0 of "<i>_<j>_w.txt",

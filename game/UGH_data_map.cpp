@@ -656,29 +656,14 @@ void LoadMap(const std::string& fileName, const TMapProgress& progress)
 
 namespace {
 
-// SaveMap's work while levelbusy is set.
-void WriteMapFile(const std::string& fileName, bool saveb, const TMapProgress& progress)
+// A level as a version-22 map file, replaced atomically: when design, the level as designed, with mapfreemeshes;
+// otherwise the level in play, with freemeshes. step runs before the cells and after each.
+void WriteLevelFile(const std::string& fileName, const TLevelData& level, bool design, const std::function<void()>& step)
 {
-    TLevelBusy busy(true);
-    // The editor's save writes the level as designed, made apart from the state of play. The game's writes the
-    // level in play: its globals are lent for the writing rather than copied, and are back in place while progress
-    // runs.
-    std::optional<TLend> lend;
-    std::optional<TLevelData> designed;
-    if (saveb) designed.emplace(DesignedLevelData());
-    else lend.emplace();
-    const TLevelData& level = designed ? *designed : LentLevel();
     if (const auto fault = HeaderFault(level)) throw EGameDataError(fileName + ": " + fault->Reason);
     if (!IsFolderName(level.mapid))
         throw EGameDataError(fileName + ": the map id " + TLineBuffer::Quoted(level.mapid) + " is not a folder name");
-    const std::function<void()> step = [&] {
-        if (!progress) return;
-        const std::string name = level.mapname;
-        std::optional<TLend> back;
-        if (lend) back.emplace();
-        progress(name);
-    };
-    step();
+    if (step) step();
 
     TLineBuffer buffer;
     // A cell's 42 lines take about 4 bytes each; the sections after the cells are small beside them.
@@ -692,13 +677,36 @@ void WriteMapFile(const std::string& fileName, bool saveb, const TMapProgress& p
             buffer.WriteIntLine(x);
             buffer.WriteIntLine(y);
             WriteRecord<lcell>(buffer, level.levelgrid[x][y], cCellFields);
-            step();
+            if (step) step();
         }
     WriteTable<freesprite>(buffer, level.freesprites, cFreeSpriteFields, step);
-    WriteTable<freemesh>(buffer, saveb ? level.mapfreemeshes : level.freemeshes, cFreeMeshFields, step);
+    WriteTable<freemesh>(buffer, design ? level.mapfreemeshes : level.freemeshes, cFreeMeshFields, step);
     WriteTable<lightslot>(buffer, level.levellights, cLightFields, {});
     WriteTable<wanderer>(buffer, level.wanderers, cWandererFields, {});
     buffer.SaveToFile(fileName);
+}
+
+// SaveMap's work while levelbusy is set.
+void WriteMapFile(const std::string& fileName, bool saveb, const TMapProgress& progress)
+{
+    TLevelBusy busy(true);
+    // The editor's save writes the level as designed, made apart from the state of play. The game's writes the
+    // level in play: its globals are lent for the writing rather than copied, and are back in place while progress
+    // runs.
+    std::optional<TLend> lend;
+    std::optional<TLevelData> designed;
+    if (saveb) designed.emplace(DesignedLevelData());
+    else lend.emplace();
+    const TLevelData& level = designed ? *designed : LentLevel();
+    std::function<void()> step;
+    if (progress)
+        step = [&] {
+            const std::string name = level.mapname;
+            std::optional<TLend> back;
+            if (lend) back.emplace();
+            progress(name);
+        };
+    WriteLevelFile(fileName, level, saveb, step);
 }
 
 } // namespace
@@ -740,13 +748,53 @@ void LoadMonsterList()
     ReadMonsterList(mapid, mapmonsters);
 }
 
+namespace {
+
+// The map's folder, made when it is missing.
+std::string MadeMapFolder(const std::string& id)
+{
+    const std::string folder = MapFolderPath(id);
+    if (!FileIOHooksAssigned()) ForceDirectories(folder);
+    return folder;
+}
+
+std::string WriteMonsterList(const std::string& id, const TBoundedTable<bool, 0, 100>& list)
+{
+    TLineBuffer buffer;
+    for (const bool allowed : list) buffer.WriteBoolLine(allowed);
+    const std::string fileName = MadeMapFolder(id) + "monsterlist.txt";
+    buffer.SaveToFile(fileName);
+    return fileName;
+}
+
+} // namespace
+
 void SaveMonsterList()
 {
-    const std::string folder = MapFolderPath(mapid);
-    if (!FileIOHooksAssigned()) ForceDirectories(folder);
-    TLineBuffer buffer;
-    for (const bool allowed : mapmonsters) buffer.WriteBoolLine(allowed);
-    buffer.SaveToFile(folder + "monsterlist.txt");
+    WriteMonsterList(mapid, mapmonsters);
+}
+
+std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::string& fileName)
+{
+    WriteLevelFile(fileName, level, true, {});
+    std::vector<std::string> written{fileName};
+    // The side files the files of the map hold otherwise: only those the level changed.
+    const auto line = [&](const std::string& name, const std::string& text) {
+        TLineBuffer buffer;
+        buffer.WriteTextLine(text);
+        written.push_back(MadeMapFolder(level.mapid) + name);
+        buffer.SaveToFile(written.back());
+    };
+    if (level.mapname != ReadMapName(level.mapid)) line("mapname_" + lng + ".txt", level.mapname);
+    if (level.skyboxno != ReadSkyboxNo(level.mapid)) line("skybox.txt", IntToStr(level.skyboxno));
+    if (level.playerlight != ReadPlayerLight(level.mapid)) {
+        written.push_back(MadeMapFolder(level.mapid) + "lightdata.txt");
+        WriteLightData(written.back(), level.playerlight);
+    }
+    TBoundedTable<bool, 0, 100> monsters;
+    ReadMonsterList(level.mapid, monsters);
+    if (monsters != level.mapmonsters) written.push_back(WriteMonsterList(level.mapid, level.mapmonsters));
+    return written;
 }
 
 playerlightvalues ReadLightData(const std::string& fileName)

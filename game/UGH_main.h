@@ -875,6 +875,9 @@ public:
     // joined by L-shaped corridors, a start, an exit, altars, shrines and chests, random doors facing their
     // passage and wall decorations. The caller builds it. Progress texts go to RandomMapProgress.
     void RandomMap();
+    // Play's generated level (a level without a map file, F6): the level before cleared, RandomMap, and the map
+    // editor told as after a map read, its views shown from the new level. The caller builds it.
+    void GenerateLevel();
     // Told what the generator is doing ("placing start and exit"); may be empty.
     std::function<void(const std::string&)> RandomMapProgress;
     // A random item id whose count is 0 and whose itmtype is not 0, among the loaded items; -1 when none.

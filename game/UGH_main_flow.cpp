@@ -67,6 +67,9 @@ void TForm1::ResetStats()
 
 void TForm1::StartNewGame()
 {
+    // The start map replaces the level the character screen stands over (which an editor may have changed); Cancel
+    // stays on the character screen.
+    if (!MayPlayReplaceLevel(TPlayWaits::Yes)) return;
     const std::string fileName =
         GamePath(adventureid != "map_" ? "\\levels\\" + adventureid + "startmap.map" : "\\levels\\startmap.map");
     // A start map that cannot be read ends the new game: back to the main menu, its level as it was.
@@ -97,15 +100,13 @@ void TForm1::ChangeLevelNormally()
 void TForm1::ChangeLevel(int32_t way, const std::string& param)
 {
     // The next level replaces the one the editors show: their work on it first; Cancel stays on this level.
-    if (!MayDropAllUnsavedWork(TWorkScope::Level)) return;
+    if (!MayPlayReplaceLevel(TPlayWaits::Yes)) return;
     const int32_t previous = levelno;
     AddInRange(levelno, TNumberFile::Save, "levelno", 1);
     const std::string name = way != 0 ? param : adventureid + std::to_string(levelno);
     const std::string fileName = GamePath("\\levels\\" + name + ".map");
     if (randommode || !DataFileExists(fileName)) {
-        // The level before goes whole (its roaming monsters and events too), then the generator fills the grid.
-        ClearLevel();
-        RandomMap();
+        GenerateLevel();
     } else {
         // A map that exists but cannot be read leaves the player where he is.
         try {
@@ -124,6 +125,15 @@ void TForm1::ChangeLevel(int32_t way, const std::string& param)
     FullMBW(viewdist);
     if (hardcore) SaveGame();
     ProcessLights();
+}
+
+void TForm1::GenerateLevel()
+{
+    // The level before goes whole (its roaming monsters and events too), then the generator fills the grid.
+    const int32_t previousenv = envindex;
+    ClearLevel();
+    RandomMap();
+    if (OnMapLoaded) OnMapLoaded(envindex != previousenv);
 }
 
 bool TForm1::GameInPlay() const
@@ -221,6 +231,8 @@ void TForm1::ReadLevel(const std::string& fileName)
 
 void TForm1::ReturnToMenu(const std::string& why)
 {
+    // A death or the story's end cannot wait for an answer: the editors' work on the level is set apart with its map.
+    MayPlayReplaceLevel(TPlayWaits::No);
     ClearLevel();
     // The menu stands over its own level, which "Back to the game" cannot leave. When that level cannot be read
     // the menu stands over nothing, but the ended game's map id must not offer a way back into its cleared level.

@@ -15,6 +15,7 @@
 #include "TextEncoding.h"
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
+#include "UGH_unsavedwork.h"
 #include "VirtualKeys.h"
 
 #include <algorithm>
@@ -138,8 +139,9 @@ const TKeyRow cKeyUpRows[] = {
     {VK_F1 + 4, Always, [](TForm1& form, int32_t) { form.BuildLevel(); }},
     {VK_F1 + 5, Always,
      [](TForm1& form, int32_t) {
-         form.ClearLevel();
-         form.RandomMap();
+         // A generated level replaces the one the editors show: Cancel keeps it.
+         if (!MayPlayReplaceLevel(TPlayWaits::Yes)) return;
+         form.GenerateLevel();
          form.BuildLevel();
          form.GoToStart();
      }},

@@ -68,24 +68,107 @@ std::string FitMessageText(std::string_view text)
     return fitted;
 }
 
-bool MayDropUnsavedWork(const TUnsavedWork& work)
+namespace {
+
+// The question about unsaved work, its text fitted to the screen; without a user to answer, nothing is lost.
+TModalResult AskAboutWork(const std::string& what, const std::string& question, TMsgDlgButtons buttons)
 {
-    if (!work.Changed || !work.Changed()) return true;
     TMessageBoxRequest request;
     request.Kind = mtConfirmation;
     request.Caption = Application ? Application->Title() : std::string();
-    request.Text =
-        FitMessageText((work.What ? work.What() : std::string("The editor")) + " has changes that are not saved. Save them?");
-    request.Buttons = mbsYesNoCancel;
-    // Without a user to answer, nothing is lost.
-    request.Default = mrCancel;
-    switch (ShowMessageBox(request)) {
+    request.Text = FitMessageText(what + " has changes that are not saved. " + question);
+    request.Buttons = buttons;
+    request.Default = buttons == mbsYesNo ? mrYes : mrCancel;
+    return ShowMessageBox(request);
+}
+
+std::string WhatOf(const TUnsavedWork& work) { return work.What ? work.What() : std::string("The editor"); }
+
+bool Shown(const TUnsavedWork& work) { return work.Window && work.Window->Visible(); }
+
+bool HasChanges(const TUnsavedWork& work) { return work.Changed && work.Changed(); }
+
+// Work that play took out of its window, with the save that writes it where it came from.
+struct TWorkApart {
+    std::string What;
+    TSetApartSave Save;
+};
+
+std::vector<TWorkApart>& Apart()
+{
+    static std::vector<TWorkApart> works;
+    return works;
+}
+
+// The level's work taken out of the shown windows before play replaces the level without waiting: first the works
+// that go into the level's tables, then the level itself (when it or they changed it).
+void SetLevelWorkApart()
+{
+    const std::vector<TUnsavedWork*> works = Registered();
+    bool intoTheLevel = false;
+    for (const bool holders : {false, true})
+        for (TUnsavedWork* work : works) {
+            if (!work->OfTheLevel || work->HoldsTheLevel != holders || !Shown(*work)) continue;
+            if (!HasChanges(*work) && !(holders && intoTheLevel)) continue;
+            const std::string what = WhatOf(*work);
+            if (!work->SetApart) {
+                // Nothing can keep it: asked now, with no way to stay.
+                if (AskAboutWork(what, "Play leaves the level: save them now?", mbsYesNo) == mrYes && work->Save)
+                    work->Save();
+            } else if (TSetApartSave save = work->SetApart()) {
+                Apart().push_back({what, std::move(save)});
+            } else {
+                intoTheLevel = true;
+            }
+            // The window's copy is taken or answered: it shows the new level from here.
+            if (work->Drop) work->Drop();
+        }
+}
+
+} // namespace
+
+bool MayDropUnsavedWork(const TUnsavedWork& work)
+{
+    AskAboutWorkSetApart();
+    if (!HasChanges(work)) return true;
+    switch (AskAboutWork(WhatOf(work), "Save them?", mbsYesNoCancel)) {
     case mrYes: return work.Save && work.Save();
     case mrNo:
         if (work.Drop) work.Drop();
         return true;
     default: return false;
     }
+}
+
+void AskAboutWorkSetApart()
+{
+    // A save's own questions (a file to choose, a value refused) do not ask again.
+    static bool asking = false;
+    if (asking) return;
+    asking = true;
+    auto& apart = Apart();
+    while (!apart.empty()) {
+        const TModalResult answer = AskAboutWork(
+            apart.front().What, "Play has gone on to another level since. Save them into the map they were made on?",
+            mbsYesNoCancel);
+        if (answer == mrCancel || (answer == mrYes && !apart.front().Save())) break;
+        apart.erase(apart.begin());
+    }
+    asking = false;
+}
+
+std::vector<std::string> WorkSetApart()
+{
+    std::vector<std::string> names;
+    for (const TWorkApart& work : Apart()) names.push_back(work.What);
+    return names;
+}
+
+bool MayPlayReplaceLevel(TPlayWaits waits)
+{
+    if (waits == TPlayWaits::Yes) return MayDropAllUnsavedWork(TWorkScope::Level);
+    SetLevelWorkApart();
+    return true;
 }
 
 void TUnsavedWorkRegistration::Register(TUnsavedWork work)
@@ -113,11 +196,13 @@ bool TUnsavedWorkRegistration::MayDrop() const { return !FWork || MayDropUnsaved
 
 bool MayDropAllUnsavedWork(TWorkScope scope)
 {
+    AskAboutWorkSetApart();
+    if (scope == TWorkScope::All && !Apart().empty()) return false;
     // A copy: a save may show or hide windows, but registers nothing.
     const std::vector<TUnsavedWork*> works = Registered();
     for (const TUnsavedWork* work : works) {
         if (scope == TWorkScope::Level && !work->OfTheLevel) continue;
-        if (work->Window && work->Window->Visible() && !MayDropUnsavedWork(*work)) return false;
+        if (Shown(*work) && !MayDropUnsavedWork(*work)) return false;
     }
     return true;
 }
@@ -135,4 +220,6 @@ void ShowEditorWindow(TForm& window)
 {
     window.Show();
     window.SetActiveControl(nullptr);
+    // The editor is used again: the work play set apart is answered before it.
+    AskAboutWorkSetApart();
 }
