@@ -163,11 +163,11 @@ TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
         }
         const auto before = forcedPlays();
         if (PlayersMove()) Click(10 + frame % 6);
-        StepFrames(1, 1.0 / 60);
+        TickFrame(1.0 / 60);
         if (forcedPlays() <= before) continue;
         ++seen;
         SCOPED_TRACE("forced play " + std::to_string(seen));
-        StepFrames(1, 1.0 / 60); // the frame after it shows its lines
+        TickFrame(1.0 / 60); // the frame after it shows its lines
         ASSERT_GT(player.e[8], 0);
         const TGLHUDSprite* icon = nullptr;
         const TGLHUDText* counter = nullptr;
@@ -198,9 +198,9 @@ TEST_F(GameBattleScreen, ACardPlayedAtRandomShowsTheConfusionAndWhoCastIt)
             SavePicture(*Snapshot(), "battle-card-played-at-random-tooltip.png");
         }
         // A second later the card has not been played yet; then it is, as it was named.
-        StepFrames(60, 1.0 / 60);
+        for (int frame = 0; frame < 60; ++frame) TickFrame(1.0 / 60);
         EXPECT_EQ(ForcedPlaySlot(), slot);
-        for (int frame = 0; frame < 120 && ForcedPlaySlot() >= 0; ++frame) StepFrames(1, 1.0 / 60);
+        for (int frame = 0; frame < 120 && ForcedPlaySlot() >= 0; ++frame) TickFrame(1.0 / 60);
         EXPECT_EQ(ForcedPlaySlot(), -1);
         if (seen == 1) SavePicture(*Snapshot(), "battle-card-played-at-random-played.png");
     }
@@ -390,6 +390,8 @@ TEST_F(GameBattleScreen, EveryCardsTooltipHoldsTheDamageItsPlaysDeal)
                         opponent.estr[7] = 3;
                     }}};
     int32_t walked = 0;
+    // The tooltips' texts and the plays' damage are read from the game: no picture of the walk is looked at.
+    std::optional<TViewKept> kept(std::in_place);
     for (const auto& moment : moments) {
         for (int32_t id = 0; id < cardcount; ++id) {
             if (!cards[id].enabled) continue;
@@ -428,6 +430,7 @@ TEST_F(GameBattleScreen, EveryCardsTooltipHoldsTheDamageItsPlaysDeal)
         }
     }
     EXPECT_GT(walked, 3 * 20) << "cards that deal damage, at each moment";
+    kept.reset();
     restore(start);
     MoveMouse(0, 0);
     PressKey(VK_F1 + 11); // the debug key that leaves a battle

@@ -73,7 +73,8 @@ protected:
     static std::unique_ptr<TBitmap> View(int32_t x, int32_t y, int32_t side, const std::string& picture = {})
     {
         SetDown(x, y, side);
-        StepFrames(1, cFrame);
+        // The snapshot draws the frame it reads.
+        TickFrame(cFrame);
         std::unique_ptr<TBitmap> frame = Snapshot();
         if (!picture.empty()) SavePicture(*frame, "levelview-" + picture + ".png");
         return frame;
@@ -120,7 +121,7 @@ protected:
         buffer.SetBackgroundColor(background);
         buffer.Resize(0, 0, view.Width / cShrink, view.Height / cShrink);
         Game().mcam->SetFocalLength(focal / cShrink);
-        buffer.Render(nullptr);
+        // The snapshot draws the frame it reads.
         std::unique_ptr<TGLImage> frame(buffer.CreateSnapShot());
         Game().mcam->SetFocalLength(focal);
         buffer.SetBackgroundColor(clear);

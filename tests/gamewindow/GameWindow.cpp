@@ -290,6 +290,14 @@ void GameWindow::StepFrames(int count, double dt)
 
 void GameWindow::TickFrame(double dt) { Tick(*Form1->GLCadencer1, dt); }
 
+GameWindow::TViewKept::TViewKept() { Form1->VAVodadViewer1->Buffer()->Freeze(); }
+
+GameWindow::TViewKept::~TViewKept()
+{
+    Form1->VAVodadViewer1->Buffer()->Melt();
+    Form1->VAVodadViewer1->Invalidate();
+}
+
 int64_t GameWindow::PaintedFrames() { return vSession->Painted; }
 
 TBitmap& GameWindow::FirstFrame() { return *vSession->FirstFrame; }

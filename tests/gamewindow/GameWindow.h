@@ -57,6 +57,16 @@ protected:
     // One tick of dt seconds whose repaint waits: the repaints of ticks in a row merge into the one that the next
     // handled message lets happen (a key, a click, StepFrames). For frames no test looks at.
     static void TickFrame(double dt);
+    // For the stretches of a test that look at the game's state and at no picture: while one lives, the view keeps
+    // the picture it shows, the scene's changes repaint nothing and a repaint puts the kept picture back; at its end
+    // the view is drawn anew.
+    class TViewKept {
+    public:
+        TViewKept();
+        ~TViewKept();
+        TViewKept(const TViewKept&) = delete;
+        TViewKept& operator=(const TViewKept&) = delete;
+    };
     // Frames the game's view has painted since the start.
     static int64_t PaintedFrames();
     // The view as it was after the first frame.

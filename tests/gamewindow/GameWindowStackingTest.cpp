@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -176,8 +177,9 @@ TEST_P(GameWindowStacking, AMinimisedEditorLeavesTheGameAndTheOtherEditorsOnTheS
     if (GetParam()) {
         EXPECT_TRUE(ProcessUntil([&] { return !X.Viewable(editor); })) << "the editor was not minimised";
     }
-    // The game and the other editor stay, the game where it was, a moment later too.
-    ProcessUntil([&] { return !X.Viewable(game) || !X.Viewable(other); });
+    // The game and the other editor stay, the game where it was, a moment later too: the window manager answers
+    // the request at once, so half a second in which they do not go shows that they stay.
+    ProcessUntil([&] { return !X.Viewable(game) || !X.Viewable(other); }, std::chrono::milliseconds(500));
     EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen";
     EXPECT_TRUE(X.Viewable(other)) << "the light-source editor went off the screen";
     EXPECT_EQ(X.Area(game), gameArea);

@@ -149,9 +149,9 @@ Window TXServer::MakePanel(int height) const
 
 Window NativeWindowOf(TWinControl& control) { return static_cast<Window>(GetX11Window(control.Handle())); }
 
-bool ProcessUntil(const std::function<bool()>& condition)
+bool ProcessUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         Application->ProcessMessages();
         if (condition()) return true;

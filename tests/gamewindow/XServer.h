@@ -4,6 +4,7 @@
 // Button4 clash with names in them).
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -54,5 +55,5 @@ private:
 Window NativeWindowOf(TWinControl& control);
 
 // Runs the game's messages until the condition holds, as the window manager's answers come in their time; false
-// when it does not within five seconds.
-bool ProcessUntil(const std::function<bool()>& condition);
+// when it does not within the limit.
+bool ProcessUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5));
