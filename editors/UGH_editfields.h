@@ -243,6 +243,12 @@ public:
     // A real field shown as the whole number field x scale, rounded (a colour of 0..1 as 0..255), within range; a
     // box changed is taken as box / scale, a box that still shows the field leaves the field as it was read.
     TFieldBindings& Scaled(TEdit* box, double R::*field, std::string name, double scale, TBoxRange range);
+    // A number whose range depends on fields bound before it (a start within the map's size): within(record) with
+    // those fields taken; widest holds every range it gives.
+    TFieldBindings& Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange widest,
+                           std::function<TBoxRange(const R&)> within);
+    // A number within range or nothing: an empty box is none.
+    TFieldBindings& Number(TEdit* box, std::optional<int32_t> R::*field, std::string name, TBoxRange range);
     // A box that shows one of two fields, the second while second() holds (an editor's mode: a perk's bonuses or
     // its requirements in the same boxes), each with its range.
     TFieldBindings& Number(TEdit* box, std::string name, std::function<bool()> second, int32_t R::*first,
@@ -256,6 +262,8 @@ public:
     // the record keeps its own (a spot light's type stored as 2 where the list has 0 and 1).
     TFieldBindings& Index(TComboBox* box, int32_t R::*field, std::string name = {});
     TFieldBindings& Check(TButtonControl* box, bool R::*field, std::string name = {});
+    // A tick that stands for a number: ticked, the field holds ticked; unticked, 0; any other than 0 shows ticked.
+    TFieldBindings& Check(TButtonControl* box, int32_t R::*field, int32_t ticked, std::string name = {});
     TFieldBindings& Lines(TMemo* memo, TLines R::*field, std::string name = {});
     // The list's ticks (line i: entry Low() + i of the flags, named by line).
     template <class Flags, class Owner>
@@ -307,6 +315,36 @@ public:
         for (const auto& rule : FRules) rule(taken);
         record = std::move(taken);
     }
+    // The field of control alone into record, as the control holds it; when the control refuses its text (which
+    // it marks) the field takes fallback's value instead, and the result is false. For controls whose record the
+    // game holds and changes as they change (the map editor's cursor cell): never a prefix of a refused number.
+    bool CopyControl(const TWinControl* control, R& record, const R& fallback) const
+    {
+        for (const TBinding& b : FBindings) {
+            if (b.info.Control != control || !b.copy) continue;
+            R taken = record;
+            const bool took = b.copy(taken, false);
+            b.assign(record, took ? taken : fallback);
+            return took;
+        }
+        return true;
+    }
+    // Every control taken and checked as Take does (EEditorInput names a refused one, nothing changed); then the
+    // fields of the controls that show another value than stored's go into record, the others keep record's. For
+    // a record the game holds, which may have changed since it was shown (a cell a tool painted).
+    void TakeChanged(R& record, const R& stored) const
+    {
+        R taken = stored;
+        Take(taken);
+        for (const TBinding& b : FBindings)
+            if (b.copy && Shown(b) && b.differs(stored)) b.assign(record, taken);
+    }
+    // Only control shows its field of record.
+    void ShowControl(const TWinControl* control, const R& record) const
+    {
+        for (const TBinding& b : FBindings)
+            if (b.info.Control == control && b.show) b.show(record);
+    }
     std::vector<TBoundControl> Controls() const
     {
         std::vector<TBoundControl> controls;
@@ -323,12 +361,20 @@ private:
         std::function<bool(const R&)> differs;
         // Whether the control shows its field now (its editor's mode); always when empty.
         std::function<bool()> shows;
+        // The control's field of one record into another.
+        std::function<void(R& to, const R& from)> assign;
     };
     static bool Shown(const TBinding& b) { return !b.shows || b.shows(); }
-    TFieldBindings& Add(TBoundControl info, std::function<void(const R&)> show,
-                        std::function<bool(R&, bool strict)> copy, std::function<bool(const R&)> differs)
+    template <class F> static std::function<void(R&, const R&)> Assign(F R::*field)
     {
-        FBindings.push_back({std::move(info), std::move(show), std::move(copy), std::move(differs), {}});
+        return [field](R& to, const R& from) { to.*field = from.*field; };
+    }
+    TFieldBindings& Add(TBoundControl info, std::function<void(const R&)> show,
+                        std::function<bool(R&, bool strict)> copy, std::function<bool(const R&)> differs,
+                        std::function<void(R&, const R&)> assign = {})
+    {
+        FBindings.push_back(
+            {std::move(info), std::move(show), std::move(copy), std::move(differs), {}, std::move(assign)});
         return *this;
     }
     std::vector<TBinding> FBindings;
@@ -342,7 +388,7 @@ template <class R> TFieldBindings<R>& TFieldBindings<R>::Text(TEdit* box, std::s
                    r.*field = box->Text();
                    return true;
                },
-               [box, field](const R& r) { return box->Text() != r.*field; });
+               [box, field](const R& r) { return box->Text() != r.*field; }, Assign(field));
 }
 
 template <class R>
@@ -353,7 +399,7 @@ TFieldBindings<R>& TFieldBindings<R>::Text(TComboBox* box, std::string R::*field
                    r.*field = box->Text();
                    return true;
                },
-               [box, field](const R& r) { return box->Text() != r.*field; });
+               [box, field](const R& r) { return box->Text() != r.*field; }, Assign(field));
 }
 
 template <class R>
@@ -373,7 +419,10 @@ TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field, std:
             return true;
         }
         int32_t value = 0;
-        if (!TextNumber(box->Text(), range, value) || !choice.Fits(value)) return false;
+        if (!TextNumber(box->Text(), range, value) || !choice.Fits(value)) {
+            if (!box->Invalid()) box->SetInvalid(choice.Accepts);
+            return false;
+        }
         r.*field = value;
         return true;
     };
@@ -399,7 +448,8 @@ TFieldBindings<R>& TFieldBindings<R>::Scaled(TEdit* box, double R::*field, std::
                [box, shown](const R& r) {
                    int32_t value = 0;
                    return !TextNumber(box->Text(), {}, value) || value != shown(r);
-               });
+               },
+               Assign(field));
 }
 
 template <class R>
@@ -419,7 +469,49 @@ TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, std::string name, std::
                [box, field](const R& r) {
                    int32_t value = 0;
                    return !TextNumber(box->Text(), {}, value) || value != r.*field();
+               },
+               [first, other](R& to, const R& from) {
+                   to.*first = from.*first;
+                   to.*other = from.*other;
                });
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, int32_t R::*field, std::string name, TBoxRange widest,
+                                             std::function<TBoxRange(const R&)> within)
+{
+    Number(box, field, name, widest);
+    FBindings.back().copy = [box, field, name, within](R& r, bool strict) {
+        if (!strict) return TakeBoxNumber(*box, r.*field, within(r));
+        r.*field = BoxNumber(*box, name, within(r));
+        return true;
+    };
+    return *this;
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, std::optional<int32_t> R::*field, std::string name,
+                                             TBoxRange range)
+{
+    TBoundControl info{box, TBoundRole::Field, name, true, range};
+    return Add(std::move(info), [box, field](const R& r) { box->SetText(r.*field ? IntToStr(*(r.*field)) : ""); },
+               [box, field, name, range](R& r, bool strict) {
+                   if (box->Text().empty()) {
+                       (r.*field).reset();
+                       return true;
+                   }
+                   int32_t value = 0;
+                   if (strict) value = BoxNumber(*box, name, range);
+                   else if (!TakeBoxNumber(*box, value, range)) return false;
+                   r.*field = value;
+                   return true;
+               },
+               [box, field](const R& r) {
+                   int32_t value = 0;
+                   if (box->Text().empty()) return (r.*field).has_value();
+                   return !TextNumber(box->Text(), {}, value) || r.*field != value;
+               },
+               Assign(field));
 }
 
 // "<name>: the id of a <kind> the game reads, or -1 for none: there is no <kind> <id>"
@@ -461,7 +553,7 @@ TFieldBindings<R>& TFieldBindings<R>::Real(TEdit* box, double R::*field, std::st
                [box, field](const R& r) {
                    double value = 0;
                    return !TryStrToFloat(box->Text(), value) || value != r.*field;
-               });
+               }, Assign(field));
 }
 
 template <class R>
@@ -472,7 +564,7 @@ TFieldBindings<R>& TFieldBindings<R>::Name(TEdit* box, std::string R::*field, st
                    r.*field = strict ? BoxShownName(*box, name, mostCharacters) : box->Text();
                    return true;
                },
-               [box, field](const R& r) { return box->Text() != r.*field; });
+               [box, field](const R& r) { return box->Text() != r.*field; }, Assign(field));
 }
 
 template <class R>
@@ -502,7 +594,7 @@ template <class R> TFieldBindings<R>& TFieldBindings<R>::Index(TComboBox* box, i
                [box, field](const R& r) {
                    const bool shown = r.*field >= 0 && r.*field < box->Items()->Count();
                    return box->Items()->Count() > 0 && box->ItemIndex() != (shown ? r.*field : -1);
-               });
+               }, Assign(field));
 }
 
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Check(TButtonControl* box, bool R::*field, std::string name)
@@ -512,7 +604,19 @@ template <class R> TFieldBindings<R>& TFieldBindings<R>::Check(TButtonControl* b
                    r.*field = box->Checked();
                    return true;
                },
-               [box, field](const R& r) { return box->Checked() != r.*field; });
+               [box, field](const R& r) { return box->Checked() != r.*field; }, Assign(field));
+}
+
+template <class R>
+TFieldBindings<R>& TFieldBindings<R>::Check(TButtonControl* box, int32_t R::*field, int32_t ticked, std::string name)
+{
+    return Add({box, TBoundRole::Field, std::move(name)},
+               [box, field](const R& r) { box->SetChecked(r.*field != 0); },
+               [box, field, ticked](R& r, bool) {
+                   r.*field = box->Checked() ? ticked : 0;
+                   return true;
+               },
+               [box, field](const R& r) { return box->Checked() != (r.*field != 0); }, Assign(field));
 }
 
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Lines(TMemo* memo, TLines R::*field, std::string name)
@@ -523,7 +627,7 @@ template <class R> TFieldBindings<R>& TFieldBindings<R>::Lines(TMemo* memo, TLin
                    r.*field = MemoLines(*memo);
                    return true;
                },
-               [memo, field](const R& r) { return MemoLines(*memo) != r.*field; });
+               [memo, field](const R& r) { return MemoLines(*memo) != r.*field; }, Assign(field));
 }
 
 template <class R>
@@ -543,7 +647,7 @@ TFieldBindings<R>& TFieldBindings<R>::Ticks(TCheckListBox* list, Flags Owner::*o
                    Flags shown = r.*field;
                    CopyTicks(*list, shown);
                    return !(shown == r.*field);
-               });
+               }, Assign(field));
 }
 
 template <class R>

@@ -29,14 +29,14 @@ void TEditorWork::AddPart(std::function<bool()> changed, std::function<bool()> s
 }
 
 void TEditorWork::Register(TForm* window, std::function<std::string()> what, bool ofTheLevel,
-                           std::function<TSetApartSave()> setApart)
+                           std::function<TSetApartSave()> setApart, bool holdsTheLevel)
 {
     Keep();
     FWindow = window;
     Works().push_back(this);
     FRegistration.Register(TUnsavedWork{window, std::move(what), [this] { return Changed(); },
                                         [this] { return SaveChanged(); }, [this] { Drop(); }, ofTheLevel,
-                                        std::move(setApart)});
+                                        std::move(setApart), holdsTheLevel});
 }
 
 bool TEditorWork::SaveChanged()

@@ -199,9 +199,6 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     meshes.Put(Edit24, 200);
     meshes.Put(Button26, 30, "ok");
     meshes.Put(Button39, 40, "void");
-    meshes.Put(ComboBox8, 50);
-    ComboBox8->Items()->SetText(".obj\n.3ds");
-    ComboBox8->Hide();
     meshes.Next();
     meshes.Text("Turn angle/roll angle/pitch angle", 200);
     meshes.Next();
@@ -441,12 +438,6 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     sprite.Put(Button14, 60, "cln prev");
     sprite.FitParent();
 
-    // Spare boxes and the map name's file lines, never shown.
-    Edit15 = MakeControl<TEdit>(this, this, 0, 0, 30, cRowPitch);
-    Edit34 = MakeControl<TEdit>(this, this, 0, 0, 30, cRowPitch);
-    Memo1 = MakeControl<TMemo>(this, this, 0, 0, 100, 100);
-    for (TWinControl* hidden : std::initializer_list<TWinControl*>{Edit15, Edit34, Memo1}) hidden->Hide();
-
     // ---- The view: the map picture with its scroll bars ----
     Panel1 = Aligned<TPanel>(this, this, alClient, 938, 640);
     ScrollBar1 = Aligned<TScrollBar>(this, Panel1, alBottom, 938, 17);
@@ -528,8 +519,8 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     Timer1 = new TTimer(this);
     Timer1->SetInterval(200);
     Timer1->SetOnTimer([this](TObject* s) { Timer1Timer(s); });
-    WireCommands();
     WirePanels();
+    WireCommands();
     // The boxes show the level there is from the start; it counts as unchanged.
     ShowMapProperties();
     KeepMapAsUnchanged();

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "UGH_data.h"
+#include "UGH_editwork.h"
 #include "UGH_main.h"
 #include "UGH_tables.h"
 #include "UGH_unsavedwork.h"
@@ -25,12 +26,29 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 struct TLevelData;
-class TUnsavedWorkRegistration;
+
+// The map's values that its properties panel shows: the size as the highest index along each axis, the sky box
+// (none without its file), the name in the chosen language, the environment, the start and exit, and the player
+// light in the boxes' units (attenuations in ten-thousandths, colours 0..255).
+struct TMapProps {
+    int32_t highestX = 0, highestY = 0;
+    std::optional<int32_t> skybox;
+    std::string name;
+    int32_t env = 0;
+    int32_t startX = 0, startY = 0, exitX = 0, exitY = 0, startDir = 0, spare = 0;
+    int32_t attenC = 0, attenL = 0, attenQ = 0, red = 0, green = 0, blue = 0;
+};
+
+// The script memo's text.
+struct TMemoScript {
+    TLines Lines;
+};
 
 // ---- The editor's state (one editor per process) ----
 // The cursor cell edcurx, edcury is declared with the game (UGH_main.h): the game's edit view flies over it.
@@ -106,12 +124,15 @@ public:
     void ScrollBar2Change(TObject* Sender);
 
     // ==== Panels (UGHmapedit_panels.cpp) ====
-    // A number box of the cursor cell writes its field at every change of its text, a check box at every click,
-    // and a name list when a name is chosen or typed; a box whose text is no whole number (the size boxes: no
-    // number from 0 to 99) is marked and the field keeps its value. Commands that write several values read
-    // every box first and write nothing unless all hold their numbers, naming the first that does not.
+    // Every control that shows a value is bound in the table of its record: the map's properties (FProps), the
+    // cursor cell (FCell), the free sprite (FSprite), the script memo (FScript). A control of the cursor cell
+    // writes its field at every change (a box as its text changes, a check box at every click, a name list when a
+    // name is chosen or typed); a box whose text is no value it takes is marked and gives the field back the value
+    // the cell was shown with. The other panels are taken by their commands and by the map's save, which check every
+    // control of their tables first and write nothing unless all hold their values, naming the first that does not.
 
-    // The handlers of the panels' controls, the event list's names and the groups' folding by a double click.
+    // The record tables, the handlers of the panels' controls, the event list's names and the groups' folding by a
+    // double click.
     void WirePanels();
     // Fills the boxes from the cursor cell; the override lists show line 0 of the cell's side files ("" without
     // one) and leave the cell's overrides as they are.
@@ -133,22 +154,20 @@ public:
     void Button19Click(TObject* Sender);
     void Button20Click(TObject* Sender);
     // The highest x and y in use, the skybox number and the map name (in ComboBox10's language) are taken by the
-    // map's save (the size by "build" and by Enter in its box too), never while they are typed. Choosing a
-    // language shows that name file, or the map id without one.
-    void Edit26Change(TObject* Sender);
-    void Edit27Change(TObject* Sender);
-    void Edit25Change(TObject* Sender);
+    // map's save (the size by "build" and by Enter in its box too), never while they are typed; the environment
+    // as it is chosen. Choosing a language shows that name file, or the map id without one.
     void ComboBox4Change(TObject* Sender);
-    void Edit49Change(TObject* Sender);
     void ComboBox10Change(TObject* Sender);
     // The player light: "d" the default boxes, "s" sets the light (attenuations in ten-thousandths, colour in
-    // 0..255) and writes the map's light file, all six boxes or none (a map without an id asks for one), "read"
-    // shows the level's light as its light file gives it (not the light in play, which scripts change).
+    // 0..255) and writes the map's light file once every box of the map's properties holds its value (a map without
+    // an id asks for one), "read" shows the level's light as its light file gives it (not the light in play, which
+    // scripts change).
     void Button29Click(TObject* Sender);
     void Button30Click(TObject* Sender);
     void Button31Click(TObject* Sender);
-    // Start and exit: "set" (the start within the grid, the direction 0 to 3), "read", "lookside", "s"
-    // (start := cursor), "s" (exit).
+    // Start and exit: "set" (the size, start and exit boxes into the map once every box of the map's properties
+    // holds its value: the start within the grid, the exit there or at -1, the direction 0 to 3), "read",
+    // "lookside", "s" (start := cursor), "s" (exit).
     void Button4Click(TObject* Sender);
     void Button5Click(TObject* Sender);
     void Button11Click(TObject* Sender);
@@ -169,17 +188,17 @@ public:
     void Button34Click(TObject* Sender);
     void Button35Click(TObject* Sender);
     void Button39Click(TObject* Sender);
-    // The script memo: the script file, read into the memo when read, counts as its unchanged text; whether the
-    // memo differs from it; the memo written into fileName (a data path), which it then shows (false when it was
-    // not written, said in a message); the cursor cell's script into the memo when the cursor has moved to another
-    // cell; nothing shown, the memo empty.
+    // The script memo: the script file, read into the memo when read, counts as its unchanged text; the memo
+    // written into fileName (a data path), which it then shows (false when it was not written, said in a message);
+    // the cursor cell's script into the memo when the cursor has moved to another cell; nothing shown, the memo
+    // empty.
     void ShowScript(const std::string& fileName, bool read);
-    bool ScriptChanged() const;
     bool SaveScript(const std::string& fileName);
     void FollowCursorScript();
     void ForgetScript();
-    // Free sprites: choosing a slot shows it; "set" writes edfsprite; "df"; "cln prev" copies the slot before
-    // (disabled on slot 0); "act. cell c." puts the cursor cell's position into the boxes.
+    // Free sprites: choosing a slot shows it, once the boxes' changes to the slot shown are asked about; "set"
+    // writes edfsprite, every box or none; "df"; "cln prev" copies the slot before (disabled on slot 0); "act. cell
+    // c." puts the cursor cell's position into the boxes.
     void ComboBox1Change(TObject* Sender);
     void Button7Click(TObject* Sender);
     void Button13Click(TObject* Sender);
@@ -214,34 +233,23 @@ public:
     bool SaveMapCommand(bool chooseFile = true);
     // The map's own file, or "" when it has none.
     std::string CurrentMapFile() const;
-    // Before the map is saved: every value box of the cursor cell's panels into the cell, the size boxes into the
-    // map, the sky box and map name checked; all or nothing. False, with a message naming the first refused box.
+    // Before the map is saved: every control of the map's properties, the cursor cell and the free sprite checked,
+    // all or nothing; then what they show goes into the map. False, with a message naming the first refused box.
     bool TakePanels();
     // The size boxes into mapmaxx and mapmaxy, both or neither (the start stays inside); EEditorInput names a
     // refused box.
     void TakeMapSize();
-    // After the map is saved: the sky box and map name the user changed, each into its file of the map's folder
-    // (an emptied sky box as 0, none); the files written.
-    std::vector<std::string> SavePanelFiles();
+    // After the map is saved: the player light, sky box and map name the user changed, each into its file of the
+    // map's folder (an emptied sky box as 0, none); the files written.
+    std::vector<std::string> SavePanelFiles(const TMapProps& props);
     // Play replaces the level without waiting for an answer: the map as a save would write it now (the boxes typed
     // taken, a refused one said and left out), set apart with its own file for a save there later.
     TSetApartSave SetMapApart();
-    // Whether the size, start and exit, player light, sky box or map name boxes hold what the map and its files do
-    // not yet.
-    bool PanelsPending() const;
-    // The start and exit boxes in their order (start x, y, exit x, y, direction, spare), the start within the
-    // highest indices given and the exit there too or at -1 (none); EEditorInput names a refused box. Put writes
-    // them into the map.
-    std::vector<int32_t> TakeStartBoxes(std::array<int32_t, 2> highest) const;
-    void PutStartBoxes(const std::vector<int32_t>& values);
-    bool StartPending() const;
-    // The player light the light boxes hold (EEditorInput names a refused box); whether they differ from the
-    // level's light; the light applied and written into the map's light file, which is returned.
-    playerlightvalues TakeLightBoxes() const;
-    bool LightPending() const;
+    // The light applied and written into the map's light file, which is returned.
     std::string SaveLight(const playerlightvalues& light);
-    // The skybox box takes the first line of the running level's skybox file, when there is one.
-    void ShowSkybox();
+    // The map's properties as the level and its files hold them: the sky box from the first line of the level's
+    // skybox file (none without one or when it holds no number), the name from the file of the chosen language.
+    TMapProps LevelProps() const;
     // After another map replaced the one the editor showed (Open, New, Random, a map the game read): the cell
     // script shown belonged to the old map and goes; the cursor and the selection go to the new map's start.
     void ForgetOldMap();
@@ -253,12 +261,16 @@ public:
     // grid).
     void ShowMapProperties();
     // Whether the map differs from what it was when last loaded, saved, emptied or shown: what a map save writes
-    // of it (cells, header, free sprites, the editor's free meshes, lights, wanderers).
+    // of it (cells, header, free sprites, the editor's free meshes, lights, wanderers), or what the panels show of
+    // it and have not put into it yet.
     bool MapChanged() const;
-    // The map as it is now counts as unchanged.
+    // The map as it is now, and what the panels show, count as unchanged.
     void KeepMapAsUnchanged();
+    // No to the question: the map as last loaded or saved back into the running level (what the editor changed of
+    // it; what play changed stays), built again where it changed, and the panels showing it.
+    void DropMapChanges();
     // Before the map is replaced: when the map has changes, asks whether to save them, naming the map. Yes runs
-    // the save command, No goes on, Cancel (or a save not done) stops. Then the shown editors' work on the level
+    // the save command, No puts the stored map back and goes on, Cancel (or a save not done) stops. Then the shown editors' work on the level
     // (light slots, free meshes, the monster list, a wanderer slot) is asked about as well. True when the caller
     // may go on.
     bool SaveChangesFirst();
@@ -339,31 +351,29 @@ public:
     TGroupBox* GroupBox12 = nullptr; // "cell meshes"
     TLabel* Label25 = nullptr;       // the hovered cell "x,y"
     TMemo* ScrMemo = nullptr;        // the script text
-    TMemo* Memo1 = nullptr;          // hidden: the map name file's lines
 
     // The boxes by their number. Map properties: 23 map id, 26 27 width and height (highest index), 25 skybox,
     // 49 map name; light 35..37 attenuation, 38..40 colour; start/exit 9 10 start, 11 12 exit, 13 direction,
     // 14 (hidden) mapspare. General: 1 2 cursor, 43 44 second corner (read-only), 7 cell id, 5 power, 42 z shift,
     // 41 door face, 46 light group, 47 48 visibility areas. Event: 3 type, 4 par1, 6 par2. Decoration: 45 grass
     // density. Free sprite: 16..18 x y z, 19 20 w h, 21 22 direction. Cell meshes: 28..30 angles, 31..33 offset.
-    // 15 and 34 are spare (hidden).
     TEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr,
           *Edit6 = nullptr, *Edit7 = nullptr, *Edit9 = nullptr, *Edit10 = nullptr, *Edit11 = nullptr,
-          *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit15 = nullptr, *Edit16 = nullptr,
+          *Edit12 = nullptr, *Edit13 = nullptr, *Edit14 = nullptr, *Edit16 = nullptr,
           *Edit17 = nullptr, *Edit18 = nullptr, *Edit19 = nullptr, *Edit20 = nullptr, *Edit21 = nullptr,
           *Edit22 = nullptr, *Edit23 = nullptr, *Edit25 = nullptr, *Edit26 = nullptr, *Edit27 = nullptr,
           *Edit28 = nullptr, *Edit29 = nullptr, *Edit30 = nullptr, *Edit31 = nullptr, *Edit32 = nullptr,
-          *Edit33 = nullptr, *Edit34 = nullptr, *Edit35 = nullptr, *Edit36 = nullptr, *Edit37 = nullptr,
+          *Edit33 = nullptr, *Edit35 = nullptr, *Edit36 = nullptr, *Edit37 = nullptr,
           *Edit38 = nullptr, *Edit39 = nullptr, *Edit40 = nullptr, *Edit41 = nullptr, *Edit42 = nullptr,
           *Edit43 = nullptr, *Edit44 = nullptr, *Edit45 = nullptr, *Edit46 = nullptr, *Edit47 = nullptr,
           *Edit48 = nullptr, *Edit49 = nullptr;
     // Lists that take typing: the cell sprite (8) and the mesh name (24).
     TComboBox *Edit8 = nullptr, *Edit24 = nullptr;
     // 1 free-sprite slot, 2 free-sprite name, 3 event type, 4 level environment, 5 6 7 wall, floor, ceiling
-    // overrides, 8 (hidden) mesh type, 9 grass sprite, 10 map name language.
+    // overrides, 9 grass sprite, 10 map name language.
     TComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr, *ComboBox4 = nullptr,
-              *ComboBox5 = nullptr, *ComboBox6 = nullptr, *ComboBox7 = nullptr, *ComboBox8 = nullptr,
-              *ComboBox9 = nullptr, *ComboBox10 = nullptr;
+              *ComboBox5 = nullptr, *ComboBox6 = nullptr, *ComboBox7 = nullptr, *ComboBox9 = nullptr,
+              *ComboBox10 = nullptr;
     // 1 wall, 2 passable, 3 door, 4 event, 5 chest, 6 floor, 7 ceiling, 8 sprite enabled, 9 sprite fixed
     // direction, 11 search script, 12 outdoors, 14..17 blocks -y +y -x +x, 18 forcewallmesh, 19 grass,
     // 20 shcast, 22 ign; 10, 13, 21 are the toolbar's.
@@ -426,33 +436,43 @@ private:
     // The cursor cell's boxes, or the map's, are being filled from what they show: their handlers write nothing
     // back.
     bool FShowingValues = false;
-    // The cursor cell as its boxes were filled from it: a box whose text is refused gives its field this value.
-    lcell FShownCell;
-    // A cell box's number into the cursor cell's field, or the value shown when take refuses the box.
-    void WriteCellNumber(int32_t lcell::*field, const std::function<int32_t()>& take);
-    // Whether every box of the cursor cell holds a number it takes; otherwise a message names the first that does
-    // not, and the cursor stays.
+    // The cursor cell's control into the cell as it changes: its field, or the value shown when it refuses its text.
+    void WriteCell(const TWinControl* control);
+    // Whether every box of the cursor cell holds a value it takes and the script memo's changes may go; otherwise a
+    // message names the first box that does not, and the cursor stays.
     bool MayMoveCursor();
     // A press on the view began while a cell box was refused: the cursor neither moves nor paints until release.
     bool FCursorHeld = false;
     // Enter in a size box applies it.
     void ApplyMapSize(uint16_t& Key);
-    // What the sky box and map name boxes showed of their files: the save writes a box that differs.
-    std::string FShownSkybox, FShownMapName;
+    // The size, start and exit of the map's properties into the map.
+    static void PutMapProps(const TMapProps& props);
+    // "set" of the free sprite: the boxes into slot edfsprite, every one or none; false, said, when one is refused.
+    bool SetFreeSprite();
+    // Before the sprite panel shows another slot: the question about the changes of its boxes.
+    bool MayLeaveFreeSprite();
     // The map file last opened or saved here.
     std::string FMapFile;
     // The panels have shown the map: until then their boxes hold nothing to take.
     bool FPanelsShown = false;
     // What a map save would write of the map when it last counted as unchanged.
     std::unique_ptr<TLevelData> FUnchangedMap;
-    // The map's changes among the editors' unsaved work.
-    std::unique_ptr<TUnsavedWorkRegistration> FWork;
 
-    // The script memo shows the script file FScriptFile (a data path; "" for none: a dump, or a map without an id)
-    // as FScriptKept, for cell (FScriptX, FScriptY); its changes are unsaved work of their own.
-    std::string FScriptFile, FScriptKept;
+    // The records the panels show, each with its one table of controls: the map's properties, the cursor cell as
+    // shown (its override lists with the lines of its side files), the free sprite of slot edfsprite, and the
+    // script memo, which shows the script file FScriptFile (a data path; "" for none: a dump, or a map without an
+    // id) of cell (FScriptX, FScriptY).
+    TEditorRecord<TMapProps> FProps;
+    TEditorRecord<lcell> FCell;
+    TEditorRecord<freesprite> FSprite;
+    TEditorRecord<TMemoScript> FScript;
+    std::string FScriptFile;
     int32_t FScriptX = -1, FScriptY = -1;
-    std::unique_ptr<TUnsavedWorkRegistration> FScriptWork;
+    // The map's work: the level's tables against the map as stored, and the panels' records, all saved by the
+    // map's save; the game asks about it before play replaces the level. The script memo is work of its own, on the
+    // file it shows.
+    TEditorWork FWork;
+    TEditorWork FScriptWork;
 };
 
 extern TForm2* Form2;

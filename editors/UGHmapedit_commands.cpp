@@ -195,25 +195,30 @@ void TForm2::WireCommands()
         }
         Form2->ShowNewMap(true);
     };
-    // The map is the level's work: the game asks about it before play replaces the level, or sets it apart.
-    FWork = std::make_unique<TUnsavedWorkRegistration>(
-        TUnsavedWork{this, [] { return MapTitle(); }, [this] { return MapChanged(); },
-                     [this] { return SaveMapCommand(); }, {}, true, [this] { return SetMapApart(); }, true});
-    // The script memo is work of its own, on the file it shows (of the map it came from, when set apart).
-    FScriptWork = std::make_unique<TUnsavedWorkRegistration>(TUnsavedWork{
-        this, [this] { return "The script " + ShownDataPath(FScriptFile); }, [this] { return ScriptChanged(); },
-        [this] { return SaveScript(FScriptFile); }, [this] { ShowScript(FScriptFile, false); }, true,
-        [this]() -> TSetApartSave {
-            return [file = FScriptFile, text = ScrMemo->Text()] {
-                return EditorCommand([&] {
-                    ForceDirectories(ExtractFilePath(GamePath(file)));
-                    TStringList lines;
-                    lines.SetText(text);
-                    SaveDataLines(lines, file);
-                    ConfirmSaved({file});
-                });
-            };
-        }});
+    // The map is the level's work: the panels' records and the level's tables, all saved by the map's save into
+    // the map's own file. The tables come last: their drop puts the stored map back and shows it in every panel.
+    const auto save = [this] { return SaveMapCommand(false); };
+    FWork.AddPart(FCell, save);
+    FWork.AddPart(FSprite, save);
+    FWork.AddPart(FProps, save);
+    FWork.AddPart([this] { return !(StoredMap() == *FUnchangedMap); }, save,
+                  [this] { *FUnchangedMap = StoredMap(); }, [this] { DropMapChanges(); });
+    // When play replaces the level without waiting, the map is set apart (after the other works of the level went
+    // into it), and the script memo with the file it shows, of the map it came from.
+    FWork.Register(this, [] { return MapTitle(); }, true, [this] { return SetMapApart(); }, true);
+    FScriptWork.AddPart(FScript, [this] { return SaveScript(FScriptFile); });
+    FScriptWork.Register(this, [this] { return "The script " + ShownDataPath(FScriptFile); }, true,
+                         [this]() -> TSetApartSave {
+                             return [file = FScriptFile, text = ScrMemo->Text()] {
+                                 return EditorCommand([&] {
+                                     ForceDirectories(ExtractFilePath(GamePath(file)));
+                                     TStringList lines;
+                                     lines.SetText(text);
+                                     SaveDataLines(lines, file);
+                                     ConfirmSaved({file});
+                                 });
+                             };
+                         });
 }
 
 void TForm2::ForgetOldMap()
@@ -236,15 +241,45 @@ void TForm2::ShowNewMap(bool read)
     if (Form17) Form17->ShowLevel();
 }
 
-bool TForm2::MapChanged() const
-{
-    // The size, sky box or map name typed and not yet taken by a save are changes too.
-    return !(StoredMap() == *FUnchangedMap) || PanelsPending();
-}
+bool TForm2::MapChanged() const { return FWork.Changed(); }
 
-void TForm2::KeepMapAsUnchanged()
+void TForm2::KeepMapAsUnchanged() { FWork.Keep(); }
+
+void TForm2::DropMapChanges()
 {
-    *FUnchangedMap = StoredMap();
+    const TLevelData designed = StoredMap();
+    if (!(designed == *FUnchangedMap)) {
+        // Of every field the map stores, what the editor changed goes back to the stored value; what play changed
+        // of the level since (a door opened, a monster fought) stays where the editor did not touch it.
+        const TLevelData& stored = *FUnchangedMap;
+        for (int32_t x = levelgrid.Low(); x <= levelgrid.High(); ++x)
+            for (int32_t y = levelgrid[x].Low(); y <= levelgrid[x].High(); ++y)
+                RestoreStoredFields(levelgrid[x][y], stored.levelgrid[x][y], designed.levelgrid[x][y]);
+        for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i)
+            RestoreStoredFields(wanderers[i], stored.wanderers[i], designed.wanderers[i]);
+        for (int32_t i = freesprites.Low(); i <= freesprites.High(); ++i)
+            RestoreStoredFields(freesprites[i], stored.freesprites[i], designed.freesprites[i]);
+        for (int32_t i = levellights.Low(); i <= levellights.High(); ++i)
+            RestoreStoredFields(levellights[i], stored.levellights[i], designed.levellights[i]);
+        mapid = stored.mapid;
+        mapmaxx = stored.mapmaxx;
+        mapmaxy = stored.mapmaxy;
+        envindex = stored.envindex;
+        startx = stored.startx;
+        starty = stored.starty;
+        exitx = stored.exitx;
+        exity = stored.exity;
+        startdir = stored.startdir;
+        mapspare = stored.mapspare;
+        rndons = stored.rndons;
+        mapfreemeshes = stored.mapfreemeshes;
+        // The player walks in the level as stored.
+        if (Form1) Form1->BuildLevel();
+    }
+    // The panels show the map as stored again, which counts as unchanged.
+    edcurx = std::clamp(edcurx, 0, UsedMaxX());
+    edcury = std::clamp(edcury, 0, UsedMaxY());
+    ShowMapProperties();
 }
 
 bool TForm2::SaveChangesFirst()
@@ -252,7 +287,7 @@ bool TForm2::SaveChangesFirst()
     // The map, the script memo and the other editors' work on the level (a light slot, a free mesh, the monster
     // list) go together: the level's works of the shown windows, this one's among them (asked here as well while it
     // is not shown).
-    if (!Visible() && !(FWork->MayDrop() && FScriptWork->MayDrop())) return false;
+    if (!Visible() && !(FWork.MayDrop() && FScriptWork.MayDrop())) return false;
     return MayDropAllUnsavedWork(TWorkScope::Level);
 }
 
@@ -276,6 +311,7 @@ void TForm2::SpeedButton4Click(TObject*)
 bool TForm2::SaveMapCommand(bool chooseFile)
 {
     if (!TakePanels()) return false;
+    const TMapProps props = FProps.Shown();
     if (LevelFromSavedGame()) {
         // A saved game's level holds the state of play: what the design was is not known.
         const std::string own = GamePath("\\levels\\" + mapid + ".map");
@@ -330,7 +366,7 @@ bool TForm2::SaveMapCommand(bool chooseFile)
     }
     FMapFile = fileName;
     std::vector<std::string> written{ShownDataPath(fileName)};
-    for (const std::string& side : SavePanelFiles()) written.push_back(ShownDataPath(GamePath(side)));
+    for (const std::string& side : SavePanelFiles(props)) written.push_back(ShownDataPath(GamePath(side)));
     ShowMapProperties();
     KeepMapAsUnchanged();
     std::string files;
@@ -404,7 +440,7 @@ void TForm2::Button32Click(TObject*)
 
 void TForm2::BufferedCellData1Click(TObject*)
 {
-    if (!FScriptWork->MayDrop()) return;
+    if (!FScriptWork.MayDrop()) return;
     ScrMemo->Clear();
     for (const auto& [key, field] : cBufferFields) ScrMemo->Lines()->Add(std::string(key) + "=" + FieldText(edcellbuf, field));
     // The dump is the script of no file.

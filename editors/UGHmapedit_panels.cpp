@@ -58,120 +58,29 @@ const TBoxChoice cDoorFaces{[](int32_t face) { return face == 0 || face == 90 ||
 // areas, groups and grass sprites a cell takes part in.
 constexpr TBoxRange cAngle{-360, 360}, cShift{-1000, 1000}, cGroup{0, 1000}, cGrassCount{0, 100};
 
-// Cell fields that a number box writes on every change of its text, with the name a refusal gives the box and
-// what it takes (a range, or for the door face its four values). The map's save takes them all.
-struct TNumberBinding {
-    TEdit* TForm2::*Box;
-    int32_t lcell::*Field;
-    const char* Name;
-    TBoxRange Range;
-    const TBoxChoice* Choice = nullptr;
-};
-const TNumberBinding cNumberBindings[] = {
-    {&TForm2::Edit7, &lcell::textid, "Cell ID", {-1, INT32_MAX}}, // -1: none
-    {&TForm2::Edit5, &lcell::power, "power", {-100000, 100000}},
-    {&TForm2::Edit42, &lcell::plz, "z shift", cShift},
-    {&TForm2::Edit41, &lcell::doorface, "door face", {}, &cDoorFaces},
-    {&TForm2::Edit46, &lcell::lgroup, "cell lght group", cGroup},
-    {&TForm2::Edit47, &lcell::visarea, "cell visgroup", cGroup},
-    {&TForm2::Edit48, &lcell::visarea2, "cell visgroup and", cGroup},
-    {&TForm2::Edit3, &lcell::traptype, "Event set", {0, 19}},
-    {&TForm2::Edit4, &lcell::doorno, "par1", {}},
-    {&TForm2::Edit6, &lcell::chestno, "par2", {}},
-    {&TForm2::Edit45, &lcell::dens, "dens", cGrassCount},
-    {&TForm2::Edit28, &lcell::ta, "Turn angle", cAngle},
-    {&TForm2::Edit29, &lcell::ra, "roll angle", cAngle},
-    {&TForm2::Edit30, &lcell::pa, "pitch angle", cAngle},
-    {&TForm2::Edit31, &lcell::dx, "Move X", cShift},
-    {&TForm2::Edit32, &lcell::dy, "Move Y", cShift},
-    {&TForm2::Edit33, &lcell::dz, "Move Z", cShift}};
-
-// The box's number as its binding takes it; a refused box is marked and EEditorInput names it.
-int32_t BoundNumber(const TForm2& form, const TNumberBinding& b)
-{
-    TEdit& box = *(form.*b.Box);
-    return b.Choice ? BoxNumber(box, b.Name, *b.Choice) : BoxNumber(box, b.Name, b.Range);
-}
-
-// The event type box (Edit3) writes the cell through its own handler, which also chooses the list's item.
-bool WritesOnChange(const TNumberBinding& b) { return b.Box != &TForm2::Edit3; }
-
 // The map size boxes hold the highest index along their axis, 0..99 as the map reader takes it; the sky box is
 // a number of the "sb_<n>_" pictures, 0 for none.
 constexpr TBoxRange cHighestIndex{0, 99}, cSkybox{0, 1000};
 const char* const cWidthName = "Map width (highest x)";
 const char* const cHeightName = "Map height (highest y)";
 
-// The start and exit boxes with the map's values they show. The start lies within the grid (the map reader refuses
-// one outside it), the exit too or at -1, none; Axis names the size box that bounds them (-1: a fixed range).
-struct TStartBox {
-    TEdit* TForm2::*Box;
-    const char* Name;
-    int32_t* Value;
-    TBoxRange Range;
-    int Axis = -1;
-};
-const TStartBox cStartBoxes[] = {{&TForm2::Edit9, "start x", &startx, {0, 0}, 0},
-                                 {&TForm2::Edit10, "start y", &starty, {0, 0}, 1},
-                                 {&TForm2::Edit11, "exit x", &exitx, {-1, 0}, 0},
-                                 {&TForm2::Edit12, "exit y", &exity, {-1, 0}, 1},
-                                 {&TForm2::Edit13, "direction", &startdir, {0, 3}},
-                                 {&TForm2::Edit14, "spare", &mapspare, {}}};
-
 // The player light's boxes: attenuations in ten-thousandths (OpenGL refuses a negative one), colours in 0..255.
 constexpr double cAttenuationScale = 10000, cColourScale = 255;
-struct TLightBox {
-    TEdit* TForm2::*Box;
-    const char* Name;
-    double playerlightvalues::*Field;
-    double Scale;
-    TBoxRange Range;
-};
 constexpr TBoxRange cAttenuation{0, INT32_MAX}, cColour{0, 255};
-const TLightBox cLightBoxes[] = {{&TForm2::Edit35, "Atten c", &playerlightvalues::ca, cAttenuationScale, cAttenuation},
-                                 {&TForm2::Edit36, "Atten l", &playerlightvalues::la, cAttenuationScale, cAttenuation},
-                                 {&TForm2::Edit37, "Atten q", &playerlightvalues::qa, cAttenuationScale, cAttenuation},
-                                 {&TForm2::Edit38, "Color R", &playerlightvalues::dr, cColourScale, cColour},
-                                 {&TForm2::Edit39, "Color G", &playerlightvalues::dg, cColourScale, cColour},
-                                 {&TForm2::Edit40, "Color B", &playerlightvalues::db, cColourScale, cColour}};
+int32_t Scaled(double value, double scale) { return static_cast<int32_t>(Round(value * scale)); }
 
-// What a light box shows of the light.
-std::string LightText(const TLightBox& b, const playerlightvalues& l) { return IntToStr(Round(l.*b.Field * b.Scale)); }
-
-// Cell fields that a check box writes on every click.
-struct TCheckBinding {
-    TCheckBox* TForm2::*Box;
-    bool lcell::*Field;
-};
-constexpr TCheckBinding cCheckBindings[] = {
-    {&TForm2::CheckBox1, &lcell::wall},      {&TForm2::CheckBox2, &lcell::passable},
-    {&TForm2::CheckBox3, &lcell::door},      {&TForm2::CheckBox5, &lcell::chest},
-    {&TForm2::CheckBox12, &lcell::outdoors}, {&TForm2::CheckBox20, &lcell::shcast},
-    {&TForm2::CheckBox22, &lcell::ignored},  {&TForm2::CheckBox4, &lcell::trap},
-    {&TForm2::CheckBox6, &lcell::floor},     {&TForm2::CheckBox7, &lcell::ceil},
-    {&TForm2::CheckBox19, &lcell::grass}};
-
-// The movement blocks: a ticked box writes the side's value (-1 or 1), an unticked one 0.
-struct TBlockBinding {
-    TCheckBox* TForm2::*Box;
-    int32_t lcell::*Field;
-    int32_t Ticked;
-};
-constexpr TBlockBinding cBlockBindings[] = {{&TForm2::CheckBox14, &lcell::blocky1, -1},
-                                            {&TForm2::CheckBox15, &lcell::blocky2, 1},
-                                            {&TForm2::CheckBox16, &lcell::blockx1, -1},
-                                            {&TForm2::CheckBox17, &lcell::blockx2, 1}};
-
-// Cell texts that a list writes when a name is chosen or typed.
-struct TTextBinding {
-    TComboBox* TForm2::*Box;
-    std::string lcell::*Field;
-};
-constexpr TTextBinding cTextBindings[] = {{&TForm2::Edit8, &lcell::spritename},
-                                          {&TForm2::ComboBox5, &lcell::wco},
-                                          {&TForm2::ComboBox6, &lcell::fco},
-                                          {&TForm2::ComboBox7, &lcell::cco},
-                                          {&TForm2::ComboBox9, &lcell::gtp}};
+// The player light the properties' boxes give, as the level's light file gives the rest of it.
+playerlightvalues LightOf(const TMapProps& p)
+{
+    playerlightvalues l = playerlightdata;
+    l.ca = p.attenC / cAttenuationScale;
+    l.la = p.attenL / cAttenuationScale;
+    l.qa = p.attenQ / cAttenuationScale;
+    l.dr = p.red / cColourScale;
+    l.dg = p.green / cColourScale;
+    l.db = p.blue / cColourScale;
+    return l;
+}
 
 // The groups that a double click on their frame folds and unfolds to the height they were laid out with.
 constexpr TGroupBox* TForm2::*cFoldingGroups[] = {&TForm2::GroupBox5, &TForm2::GroupBox1, &TForm2::GroupBox6,
@@ -262,23 +171,114 @@ void TForm2::WirePanels()
 {
     for (const char* name : cEventNames) ComboBox3->Items()->Add(name);
 
-    // A box writes its cell as it changes while it holds a value it takes. A refused text is marked and gives the
-    // field back the value the cell was shown with, never the prefix typed on the way ("15" of "150"); the cursor
-    // does not leave the cell and the map's save names the box.
-    for (const TNumberBinding& b : cNumberBindings)
-        if (WritesOnChange(b)) (this->*b.Box)->OnChange = [this, b](TObject*) { WriteCellNumber(b.Field, [this, b] { return BoundNumber(*this, b); }); };
-    for (const TCheckBinding& b : cCheckBindings)
-        (this->*b.Box)->OnClick = [this, b](TObject*) {
-            if (lcell* cell = EditedCell()) cell->*b.Field = (this->*b.Box)->Checked();
-        };
-    for (const TBlockBinding& b : cBlockBindings)
-        (this->*b.Box)->OnClick = [this, b](TObject*) {
-            if (lcell* cell = EditedCell()) cell->*b.Field = (this->*b.Box)->Checked() ? b.Ticked : 0;
-        };
-    for (const TTextBinding& b : cTextBindings)
-        (this->*b.Box)->OnChange = [this, b](TObject*) {
-            if (lcell* cell = EditedCell()) cell->*b.Field = (this->*b.Box)->Text();
-        };
+    // The map's properties: taken by the map's save (the size by "build" and Enter too, the light by its "s", the
+    // size, start and exit by their "set"). The start lies within the grid the size boxes give (the map reader
+    // refuses one outside it), the exit too or at -1, none.
+    const auto within = [](int32_t lo, int32_t TMapProps::*highest) {
+        return [lo, highest](const TMapProps& p) { return TBoxRange{lo, p.*highest}; };
+    };
+    FProps.Fields.Key(Edit23, nullptr, "Map id")
+        .Number(Edit26, &TMapProps::highestX, cWidthName, cHighestIndex)
+        .Number(Edit27, &TMapProps::highestY, cHeightName, cHighestIndex)
+        .Number(Edit25, &TMapProps::skybox, "Skybox", cSkybox)
+        .Index(ComboBox4, &TMapProps::env, "Level env.")
+        .Text(Edit49, &TMapProps::name, "map name")
+        .Setting(ComboBox10, "map name language")
+        // How the view shows the map, and whether it takes the keys back.
+        .Setting(CheckBox10, "marks")
+        .Setting(CheckBox13, "focus")
+        .Setting(CheckBox21, "areas")
+        .Number(Edit9, &TMapProps::startX, "start x", cHighestIndex, within(0, &TMapProps::highestX))
+        .Number(Edit10, &TMapProps::startY, "start y", cHighestIndex, within(0, &TMapProps::highestY))
+        .Number(Edit11, &TMapProps::exitX, "exit x", {-1, 99}, within(-1, &TMapProps::highestX))
+        .Number(Edit12, &TMapProps::exitY, "exit y", {-1, 99}, within(-1, &TMapProps::highestY))
+        .Number(Edit13, &TMapProps::startDir, "direction", {0, 3})
+        .Number(Edit14, &TMapProps::spare, "spare")
+        .Number(Edit35, &TMapProps::attenC, "Atten c", cAttenuation)
+        .Number(Edit36, &TMapProps::attenL, "Atten l", cAttenuation)
+        .Number(Edit37, &TMapProps::attenQ, "Atten q", cAttenuation)
+        .Number(Edit38, &TMapProps::red, "Color R", cColour)
+        .Number(Edit39, &TMapProps::green, "Color G", cColour)
+        .Number(Edit40, &TMapProps::blue, "Color B", cColour)
+        // A name typed is one the game shows; the name a map came with (its id, none for a generated map) stays.
+        .Rule([this](const TMapProps& p) {
+            if (p.name != FProps.Stored().name) BoxShownName(*Edit49, "map name");
+        });
+
+    // The cursor cell: each control writes its field as it changes (see WriteCell). The event type shows in its box
+    // and its list; the override lists show the lines of the cell's side files.
+    FCell.Fields.Key(Edit1, nullptr, "cursor x")
+        .Key(Edit2, nullptr, "cursor y")
+        .Setting(Edit43, "selection x")
+        .Setting(Edit44, "selection y")
+        .Number(Edit7, &lcell::textid, "Cell ID", {-1, INT32_MAX}) // -1: none
+        .Number(Edit5, &lcell::power, "power", {-100000, 100000})
+        .Number(Edit42, &lcell::plz, "z shift", cShift)
+        .Number(Edit41, &lcell::doorface, "door face", {0, 270}, cDoorFaces)
+        .Check(CheckBox14, &lcell::blocky1, -1, "-y")
+        .Check(CheckBox15, &lcell::blocky2, 1, "+y")
+        .Check(CheckBox16, &lcell::blockx1, -1, "-x")
+        .Check(CheckBox17, &lcell::blockx2, 1, "+x")
+        .Check(CheckBox22, &lcell::ignored, "ign")
+        .Number(Edit46, &lcell::lgroup, "cell lght group", cGroup)
+        .Number(Edit47, &lcell::visarea, "cell visgroup", cGroup)
+        .Number(Edit48, &lcell::visarea2, "cell visgroup and", cGroup)
+        .Check(CheckBox1, &lcell::wall, "wall")
+        .Check(CheckBox2, &lcell::passable, "passable")
+        .Check(CheckBox3, &lcell::door, "door")
+        .Check(CheckBox5, &lcell::chest, "chest")
+        .Check(CheckBox12, &lcell::outdoors, "outdoors")
+        .Check(CheckBox20, &lcell::shcast, "shcast")
+        .Check(CheckBox4, &lcell::trap, "event")
+        .Number(Edit3, &lcell::traptype, "Event set", {0, 19})
+        .Index(ComboBox3, &lcell::traptype, "event type")
+        .Number(Edit4, &lcell::doorno, "par1")
+        .Number(Edit6, &lcell::chestno, "par2")
+        .Text(Edit8, &lcell::spritename, "Cell sprite")
+        .Text(ComboBox5, &lcell::wco, "wall override")
+        .Text(ComboBox6, &lcell::fco, "floor override")
+        .Text(ComboBox7, &lcell::cco, "ceiling override")
+        .Check(CheckBox6, &lcell::floor, "floor")
+        .Check(CheckBox7, &lcell::ceil, "ceiling")
+        .Check(CheckBox19, &lcell::grass, "grass")
+        .Number(Edit45, &lcell::dens, "dens", cGrassCount)
+        .Text(ComboBox9, &lcell::gtp, "grass sprite")
+        .Text(Edit24, &lcell::wmo, "cell mesh")
+        .Number(Edit28, &lcell::ta, "Turn angle", cAngle)
+        .Number(Edit29, &lcell::ra, "roll angle", cAngle)
+        .Number(Edit30, &lcell::pa, "pitch angle", cAngle)
+        .Number(Edit31, &lcell::dx, "Move X", cShift)
+        .Number(Edit32, &lcell::dy, "Move Y", cShift)
+        .Number(Edit33, &lcell::dz, "Move Z", cShift)
+        .Check(CheckBox18, &lcell::fwm, "forcewallmesh");
+    for (const TBoundControl& bound : FCell.Fields.Controls()) {
+        if (bound.Role != TBoundRole::Field) continue;
+        TWinControl* control = bound.Control;
+        const auto write = [this, control](TObject*) { WriteCell(control); };
+        if (auto* box = dynamic_cast<TEdit*>(control)) box->OnChange = write;
+        else if (auto* list = dynamic_cast<TComboBox*>(control)) list->OnChange = write;
+        else control->OnClick = write;
+    }
+
+    // The free sprite of slot edfsprite: its "set" and the map's save take it. Positions in world units on the grid
+    // and a cell around it, sizes up to the grid's, a direction's parts.
+    FSprite.Fields.Key(ComboBox1, ComboBox1, "free sprite slot")
+        .Text(ComboBox2, &freesprite::name, "free sprite name")
+        .Number(Edit16, &freesprite::x, "x", cWorldX)
+        .Number(Edit17, &freesprite::y, "y", cWorldX)
+        .Number(Edit18, &freesprite::z, "z", cWorldZ)
+        .Number(Edit19, &freesprite::w, "w", cWorldSize)
+        .Number(Edit20, &freesprite::h, "h", cWorldSize)
+        .Real(Edit21, &freesprite::dirx, "dr x", {-1, 1})
+        .Real(Edit22, &freesprite::diry, "dr y", {-1, 1})
+        .Check(CheckBox8, &freesprite::enabled, "Enabled")
+        .Check(CheckBox9, &freesprite::fixed, "fixed direction (x,y)");
+
+    // The script memo shows a file's script or nothing of a file (a dump of the copy buffer): only a file's is work.
+    FScript.Fields.Lines(ScrMemo, &TMemoScript::Lines, "script")
+        .When([this] { return !FScriptFile.empty(); })
+        .Setting(CheckBox11, "search script");
+
     for (TGroupBox* TForm2::*member : cFoldingGroups) {
         TGroupBox* group = this->*member;
         group->OnDblClick = [group, full = group->Height()](TObject*) {
@@ -297,13 +297,9 @@ void TForm2::WirePanels()
     change(Edit2, &TForm2::Edit1Change);
     change(Edit3, &TForm2::Edit3Change);
     change(ComboBox3, &TForm2::ComboBox3Change);
-    change(Edit26, &TForm2::Edit26Change);
-    change(Edit27, &TForm2::Edit27Change);
     // The size applies when Enter ends the number (and at the save or build), never a number half typed.
     for (TEdit* size : {Edit26, Edit27}) size->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) { ApplyMapSize(Key); };
-    change(Edit25, &TForm2::Edit25Change);
     change(ComboBox4, &TForm2::ComboBox4Change);
-    change(Edit49, &TForm2::Edit49Change);
     change(ComboBox10, &TForm2::ComboBox10Change);
     change(ComboBox1, &TForm2::ComboBox1Change);
     click(Button28, &TForm2::Button28Click);
@@ -335,7 +331,7 @@ void TForm2::WirePanels()
     click(SpeedButton1, &TForm2::SpeedButton1Click);
     // The other script of the cell comes into the memo, its changes asked about first.
     CheckBox11->OnClick = [this](TObject*) {
-        if (!FScriptWork->MayDrop()) return;
+        if (!FScriptWork.MayDrop()) return;
         FScriptX = FScriptY = -1;
         FollowCursorScript();
     };
@@ -382,43 +378,18 @@ void TForm2::showcelldata()
 {
     const lcell* found = CursorCell();
     if (!found) return;
-    // Showing a cell never changes it (a block of 5 ticks its box, which would write -1).
+    // Showing a cell never changes it (a block of 5 ticks its box, which would write -1); the override lists show
+    // the side files' lines, the cell's overrides stay as they are.
     const TShowingValues showing(FShowingValues);
-    const lcell& cell = *found;
-    FShownCell = cell;
-    Edit8->SetText(cell.spritename);
+    lcell shown = *found;
+    shown.wco = SideFileLine(edcurx, edcury, "w");
+    shown.fco = SideFileLine(edcurx, edcury, "f");
+    shown.cco = SideFileLine(edcurx, edcury, "c");
     Edit1->SetText(IntToStr(edcurx));
     Edit2->SetText(IntToStr(edcury));
     Edit43->SetText(IntToStr(edselx));
     Edit44->SetText(IntToStr(edsely));
-    Edit3->SetText(IntToStr(cell.traptype));
-    Edit4->SetText(IntToStr(cell.doorno));
-    Edit6->SetText(IntToStr(cell.chestno));
-    Edit7->SetText(IntToStr(cell.textid));
-    CheckBox16->SetChecked(cell.blockx1 != 0);
-    CheckBox17->SetChecked(cell.blockx2 != 0);
-    CheckBox14->SetChecked(cell.blocky1 != 0);
-    CheckBox15->SetChecked(cell.blocky2 != 0);
-    // The override boxes show the side files; setting a list's text writes nothing into the cell.
-    ComboBox5->SetText(SideFileLine(edcurx, edcury, "w"));
-    ComboBox6->SetText(SideFileLine(edcurx, edcury, "f"));
-    ComboBox7->SetText(SideFileLine(edcurx, edcury, "c"));
-    Edit24->SetText(cell.wmo);
-    const std::pair<TEdit*, int32_t> mesh[] = {{Edit28, cell.ta}, {Edit29, cell.ra}, {Edit30, cell.pa},
-                                               {Edit31, cell.dx}, {Edit32, cell.dy}, {Edit33, cell.dz}};
-    for (const auto& [box, value] : mesh) box->SetText(IntToStr(value));
-    CheckBox18->SetChecked(cell.fwm);
-    CheckBox22->SetChecked(cell.ignored);
-    Edit41->SetText(IntToStr(cell.doorface));
-    Edit42->SetText(IntToStr(cell.plz));
-    CheckBox19->SetChecked(cell.grass);
-    CheckBox20->SetChecked(cell.shcast);
-    Edit45->SetText(IntToStr(cell.dens));
-    ComboBox9->SetText(cell.gtp);
-    Edit5->SetText(IntToStr(cell.power));
-    Edit46->SetText(IntToStr(cell.lgroup));
-    Edit47->SetText(IntToStr(cell.visarea));
-    Edit48->SetText(IntToStr(cell.visarea2));
+    FCell.Read(std::move(shown));
     FollowCursorScript();
 }
 
@@ -432,38 +403,28 @@ void TForm2::Edit1Change(TObject*)
 void TForm2::Edit3Change(TObject*)
 {
     // As every cell box, and the type's item of the list chosen.
-    const TNumberBinding& b = *std::find_if(std::begin(cNumberBindings), std::end(cNumberBindings),
-                                            [](const TNumberBinding& n) { return !WritesOnChange(n); });
-    WriteCellNumber(b.Field, [this, &b] {
-        const int32_t type = BoundNumber(*this, b);
-        ComboBox3->SetItemIndex(type);
-        return type;
-    });
+    WriteCell(Edit3);
+    int32_t type = 0;
+    if (TextNumber(Edit3->Text(), {0, 19}, type)) ComboBox3->SetItemIndex(type);
 }
 
-void TForm2::WriteCellNumber(int32_t lcell::*field, const std::function<int32_t()>& take)
+void TForm2::WriteCell(const TWinControl* control)
 {
-    lcell* cell = EditedCell();
-    try {
-        const int32_t value = take();
-        if (cell) cell->*field = value;
-    } catch (const EEditorInput&) {
-        if (cell) cell->*field = FShownCell.*field;
-    }
+    if (lcell* cell = EditedCell()) FCell.Fields.CopyControl(control, *cell, FCell.Stored());
 }
 
 bool TForm2::MayMoveCursor()
 {
     // Every box of the cell holds what it takes, or the cursor stays with the box that does not.
     try {
-        for (const TNumberBinding& b : cNumberBindings) BoundNumber(*this, b);
-        // The memo follows the cursor: its changes are asked about first.
-        return FScriptWork->MayDrop();
+        FCell.Shown();
     } catch (const EEditorInput& e) {
         EditorNote(e.Message() + ". The cursor stays on cell " + IntToStr(edcurx) + "," + IntToStr(edcury) + ".",
                    mtError);
         return false;
     }
+    // The memo follows the cursor: its changes are asked about first.
+    return FScriptWork.MayDrop();
 }
 
 void TForm2::ComboBox3Change(TObject*)
@@ -471,12 +432,11 @@ void TForm2::ComboBox3Change(TObject*)
     const int32_t type = ComboBox3->ItemIndex();
     if (type < 0) return;
     Edit3->SetText(IntToStr(type));
-    lcell* cell = CursorCell();
+    const lcell* cell = EditedCell();
     if (!cell) return;
-    cell->traptype = type;
     // The event script of a multievent comes into the memo when there is one.
     const std::string fileName = EventScriptFile(cell->doorno);
-    if (type == cMultiEvent && DataFileExists(GamePath(fileName)) && FScriptWork->MayDrop())
+    if (type == cMultiEvent && DataFileExists(GamePath(fileName)) && FScriptWork.MayDrop())
         EditorCommand([this, &fileName] { ShowScript(fileName, true); });
 }
 
@@ -507,18 +467,58 @@ void TForm2::FormShow(TObject*)
     KeepMapAsUnchanged();
 }
 
+TMapProps TForm2::LevelProps() const
+{
+    TMapProps p;
+    p.highestX = mapmaxx;
+    p.highestY = mapmaxy;
+    // The box shows what the file holds: nothing without one.
+    const auto skybox = MapFile("skybox.txt");
+    try {
+        if (skybox && DataFileExists(GamePath(*skybox))) {
+            TLineBuffer lines;
+            lines.LoadFromFile(GamePath(*skybox));
+            int32_t number = 0;
+            if (TextNumber(lines.ReadTextLine(0), cSkybox, number)) p.skybox = number;
+        }
+    } catch (const EGameDataError& e) {
+        GameLog("The map editor could not read skybox.txt: " + e.Message());
+    }
+    // The name of the chosen language, or the map id without its file.
+    p.name = mapid;
+    const auto name = MapFile("mapname_" + ComboBox10->Text() + ".txt");
+    try {
+        if (name && DataFileExists(GamePath(*name))) {
+            const std::vector<std::string> lines = ReadDataLines(*name, lng);
+            p.name = lines.empty() ? std::string() : lines.front();
+        }
+    } catch (const EGameDataError&) {
+    }
+    p.env = envindex;
+    p.startX = startx;
+    p.startY = starty;
+    p.exitX = exitx;
+    p.exitY = exity;
+    p.startDir = startdir;
+    p.spare = mapspare;
+    // The level's own light, as its light file gives it: the light in play flickers by scripts (a torch), and
+    // while a map is read the light in play is still the previous map's.
+    const playerlightvalues& l = playerlightdata;
+    p.attenC = Scaled(l.ca, cAttenuationScale);
+    p.attenL = Scaled(l.la, cAttenuationScale);
+    p.attenQ = Scaled(l.qa, cAttenuationScale);
+    p.red = Scaled(l.dr, cColourScale);
+    p.green = Scaled(l.dg, cColourScale);
+    p.blue = Scaled(l.db, cColourScale);
+    return p;
+}
+
 void TForm2::ShowMapProperties()
 {
     const TShowingValues showing(FShowingValues);
     FPanelsShown = true;
     Edit23->SetText(mapid);
-    Edit26->SetText(IntToStr(mapmaxx));
-    Edit27->SetText(IntToStr(mapmaxy));
-    ShowSkybox();
-    ShowItemIndex(*ComboBox4, envindex);
-    ComboBox10Change(ComboBox10);
-    Button31Click(Button31);
-    Button5Click(Button5);
+    FProps.Read(LevelProps());
     displayfspritedata(edfsprite);
     showcelldata();
 }
@@ -569,11 +569,16 @@ void TForm2::TakeMapSize()
     mapmaxy = highest[1];
 }
 
-bool TForm2::PanelsPending() const
+void TForm2::PutMapProps(const TMapProps& p)
 {
-    return FPanelsShown && (Edit25->Text() != FShownSkybox || Edit49->Text() != FShownMapName ||
-                            Edit26->Text() != IntToStr(mapmaxx) || Edit27->Text() != IntToStr(mapmaxy) ||
-                            StartPending() || LightPending());
+    mapmaxx = p.highestX;
+    mapmaxy = p.highestY;
+    startx = p.startX;
+    starty = p.startY;
+    exitx = p.exitX;
+    exity = p.exitY;
+    startdir = p.startDir;
+    mapspare = p.spare;
 }
 
 bool TForm2::TakePanels()
@@ -581,22 +586,17 @@ bool TForm2::TakePanels()
     // Boxes that never showed the map hold nothing the user typed.
     if (!FPanelsShown) return true;
     try {
-        // Every box is checked before anything changes: the cursor cell's, the size, the start and exit (within
-        // the size), the light, the sky box and the name. The files of the light, sky box and name are written
+        // Every control is checked before anything changes: the cursor cell's, the free sprite's, the map's
+        // properties (the start and exit within the size). The files of the light, sky box and name are written
         // after the map's.
-        lcell* cell = CursorCell();
-        lcell taken = cell ? *cell : lcell{};
-        for (const TNumberBinding& b : cNumberBindings) taken.*b.Field = BoundNumber(*this, b);
-        const std::array<int32_t, 2> highest{BoxNumber(*Edit26, cWidthName, cHighestIndex),
-                                             BoxNumber(*Edit27, cHeightName, cHighestIndex)};
-        const std::vector<int32_t> start = TakeStartBoxes(highest);
-        if (LightPending()) TakeLightBoxes();
-        if (!Edit25->Text().empty()) BoxNumber(*Edit25, "Skybox", cSkybox);
-        if (Edit49->Text() != FShownMapName) BoxShownName(*Edit49, "map name");
-        if (cell) *cell = std::move(taken);
-        PutStartBoxes(start);
-        mapmaxx = highest[0];
-        mapmaxy = highest[1];
+        const TMapProps props = FProps.Shown();
+        const freesprite sprite = FSprite.Shown();
+        FCell.Shown();
+        if (lcell* cell = CursorCell()) FCell.Fields.TakeChanged(*cell, FCell.Stored());
+        if (edfsprite >= freesprites.Low() && edfsprite <= freesprites.High())
+            FSprite.Fields.TakeChanged(freesprites[edfsprite], FSprite.Stored());
+        PutMapProps(props);
+        envindex = props.env;
         return true;
     } catch (const EEditorInput& e) {
         EditorNote(e.Message() + ". Nothing is saved.", mtError);
@@ -604,24 +604,23 @@ bool TForm2::TakePanels()
     }
 }
 
-std::vector<std::string> TForm2::SavePanelFiles()
+std::vector<std::string> TForm2::SavePanelFiles(const TMapProps& p)
 {
     // Only what the user changed: a map without a sky box keeps having no file for it.
+    const TMapProps& stored = FProps.Stored();
     std::vector<std::string> written;
-    if (LightPending() && IsMapId(mapid)) written.push_back(SaveLight(TakeLightBoxes()));
-    const std::pair<TEdit*, std::string> lines[] = {
-        {Edit25, "skybox.txt"}, {Edit49, "mapname_" + ComboBox10->Text() + ".txt"}};
-    for (const auto& [box, name] : lines) {
-        if (box->Text() == (box == Edit25 ? FShownSkybox : FShownMapName)) continue;
-        const auto fileName = MapFile(name);
-        if (!fileName) continue;
+    if (!(LightOf(p) == LightOf(stored)) && IsMapId(mapid)) written.push_back(SaveLight(LightOf(p)));
+    // An emptied sky box is no sky box: 0.
+    const std::pair<bool, std::pair<std::string, std::string>> lines[] = {
+        {p.skybox != stored.skybox, {"skybox.txt", IntToStr(p.skybox.value_or(0))}},
+        {p.name != stored.name, {"mapname_" + ComboBox10->Text() + ".txt", p.name}}};
+    for (const auto& [changed, line] : lines) {
+        const auto fileName = MapFile(line.first);
+        if (!changed || !fileName) continue;
         MakeMapFolder();
-        // An emptied sky box is no sky box.
-        SaveDataLine(box == Edit25 && box->Text().empty() ? "0" : box->Text(), *fileName);
+        SaveDataLine(line.second, *fileName);
         written.push_back(*fileName);
     }
-    FShownSkybox = Edit25->Text();
-    FShownMapName = Edit49->Text();
     return written;
 }
 
@@ -631,11 +630,12 @@ TSetApartSave TForm2::SetMapApart()
     TLevelData level = DesignedLevelData();
     // The sky box, name and light boxes are written to their files by a save, not taken into the level: here they
     // go into the level set apart, whose save writes what differs from the files.
+    const TMapProps& stored = FProps.Stored();
     try {
-        if (Edit25->Text() != FShownSkybox)
-            level.skyboxno = Edit25->Text().empty() ? 0 : BoxNumber(*Edit25, "Skybox", cSkybox);
-        if (Edit49->Text() != FShownMapName && ComboBox10->Text() == lng) level.mapname = BoxShownName(*Edit49, "map name");
-        if (LightPending()) level.playerlight = TakeLightBoxes();
+        const TMapProps props = FProps.Shown();
+        if (props.skybox != stored.skybox) level.skyboxno = props.skybox.value_or(0);
+        if (props.name != stored.name && ComboBox10->Text() == lng) level.mapname = props.name;
+        if (!(LightOf(props) == LightOf(stored))) level.playerlight = LightOf(props);
     } catch (const EEditorInput&) {
         // Said by TakePanels.
     }
@@ -653,50 +653,18 @@ void TForm2::ApplyMapSize(uint16_t& Key)
     EditorCommand([this] { TakeMapSize(); });
 }
 
-void TForm2::Edit26Change(TObject*) {}
-
-void TForm2::Edit27Change(TObject*) {}
-
-void TForm2::Edit25Change(TObject*) {}
-
-void TForm2::ShowSkybox()
-{
-    // The box shows what the file holds: nothing without one.
-    std::string line;
-    const auto fileName = MapFile("skybox.txt");
-    try {
-        if (fileName && DataFileExists(GamePath(*fileName))) {
-            TLineBuffer lines;
-            lines.LoadFromFile(GamePath(*fileName));
-            line = lines.ReadTextLine(0);
-        }
-    } catch (const EGameDataError& e) {
-        GameLog("The map editor could not read skybox.txt: " + e.Message());
-    }
-    const TShowingValues showing(FShowingValues);
-    Edit25->SetText(line);
-    FShownSkybox = line;
-}
-
 void TForm2::ComboBox4Change(TObject*)
 {
     if (!FShowingValues && ComboBox4->ItemIndex() >= 0) envindex = ComboBox4->ItemIndex();
 }
 
-void TForm2::Edit49Change(TObject*)
-{
-    // The memo holds the file's lines; the box is its one line, which the map's save writes.
-    if (!FShowingValues) Memo1->Lines()->SetText(Edit49->Text());
-}
-
 void TForm2::ComboBox10Change(TObject*)
 {
-    const auto fileName = MapFile("mapname_" + ComboBox10->Text() + ".txt");
-    const bool read = fileName && TryLoadDataLines(*Memo1->Lines(), *fileName);
-    // Showing what the file holds writes nothing back.
-    const TShowingValues showing(FShowingValues);
-    Edit49->SetText(read ? Memo1->Text() : mapid);
-    FShownMapName = Edit49->Text();
+    // The name of the language chosen is the one stored, which the map's save writes when it is changed.
+    TMapProps stored = FProps.Stored();
+    stored.name = LevelProps().name;
+    FProps.Saved(stored);
+    FProps.Fields.ShowControl(Edit49, stored);
 }
 
 // ---- The player light ----
@@ -712,24 +680,10 @@ void TForm2::Button30Click(TObject*)
 {
     EditorCommand([this] {
         // A set is whole or not made: every box is read before the light or its file changes.
-        const playerlightvalues light = TakeLightBoxes();
+        const TMapProps props = FProps.Shown();
         if (!AskMapId("its player light")) return;
-        ConfirmSaved({SaveLight(light)});
+        ConfirmSaved({SaveLight(LightOf(props))});
     });
-}
-
-playerlightvalues TForm2::TakeLightBoxes() const
-{
-    // The light as the level's light file gives it, so that what applies it later keeps these values.
-    playerlightvalues l = playerlightdata;
-    for (const TLightBox& b : cLightBoxes) l.*b.Field = BoxNumber(*(this->*b.Box), b.Name, b.Range) / b.Scale;
-    return l;
-}
-
-bool TForm2::LightPending() const
-{
-    return std::any_of(std::begin(cLightBoxes), std::end(cLightBoxes),
-                       [this](const TLightBox& b) { return (this->*b.Box)->Text() != LightText(b, playerlightdata); });
 }
 
 std::string TForm2::SaveLight(const playerlightvalues& l)
@@ -738,51 +692,34 @@ std::string TForm2::SaveLight(const playerlightvalues& l)
     if (Form1) Form1->ApplyPlayerLight();
     MakeMapFolder();
     savelight(l.ca, l.la, l.qa, l.dr, l.dg, l.db, 1);
-    // The boxes show the light as the file now holds it.
-    Button31Click(Button31);
+    // The light is stored as the file now holds it.
+    TMapProps stored = FProps.Stored();
+    const TMapProps level = LevelProps();
+    std::tie(stored.attenC, stored.attenL, stored.attenQ, stored.red, stored.green, stored.blue) =
+        std::tie(level.attenC, level.attenL, level.attenQ, level.red, level.green, level.blue);
+    FProps.Saved(stored);
     return "\\levels\\" + mapid + "\\lightdata.txt";
 }
 
 void TForm2::Button31Click(TObject*)
 {
-    // The level's own light, as its light file gives it: the light in play flickers by scripts (a torch), and
-    // while a map is read the light in play is still the previous map's.
-    for (const TLightBox& b : cLightBoxes) (this->*b.Box)->SetText(LightText(b, playerlightdata));
+    // The level's own light, as its light file gives it.
+    const TMapProps level = LevelProps();
+    for (TEdit* box : {Edit35, Edit36, Edit37, Edit38, Edit39, Edit40}) FProps.Fields.ShowControl(box, level);
 }
 
 // ---- Start and exit ----
 
 void TForm2::Button4Click(TObject*)
 {
-    EditorCommand([this] { PutStartBoxes(TakeStartBoxes({mapmaxx, mapmaxy})); });
-}
-
-std::vector<int32_t> TForm2::TakeStartBoxes(std::array<int32_t, 2> highest) const
-{
-    // Every box is read before one value is written: a refused box leaves them all as they were.
-    std::vector<int32_t> values;
-    for (const TStartBox& b : cStartBoxes) {
-        TBoxRange range = b.Range;
-        if (b.Axis >= 0) range.Hi = highest[static_cast<std::size_t>(b.Axis)];
-        values.push_back(BoxNumber(*(this->*b.Box), b.Name, range));
-    }
-    return values;
-}
-
-void TForm2::PutStartBoxes(const std::vector<int32_t>& values)
-{
-    for (std::size_t i = 0; i < std::size(cStartBoxes); ++i) *cStartBoxes[i].Value = values[i];
-}
-
-bool TForm2::StartPending() const
-{
-    return std::any_of(std::begin(cStartBoxes), std::end(cStartBoxes),
-                       [this](const TStartBox& b) { return (this->*b.Box)->Text() != IntToStr(*b.Value); });
+    // Whole or not made: every box of the map's properties is checked before one value is written.
+    EditorCommand([this] { PutMapProps(FProps.Shown()); });
 }
 
 void TForm2::Button5Click(TObject*)
 {
-    for (const TStartBox& b : cStartBoxes) (this->*b.Box)->SetText(IntToStr(*b.Value));
+    const TMapProps level = LevelProps();
+    for (TEdit* box : {Edit9, Edit10, Edit11, Edit12, Edit13, Edit14}) FProps.Fields.ShowControl(box, level);
 }
 
 void TForm2::Button11Click(TObject*) { Edit13->SetText(IntToStr(lookside)); }
@@ -827,7 +764,7 @@ void TForm2::Button15Click(TObject*)
 void TForm2::Button16Click(TObject*)
 {
     const lcell* cell = CursorCell();
-    if (!cell || !FScriptWork->MayDrop()) return;
+    if (!cell || !FScriptWork.MayDrop()) return;
     const std::string fileName = EventScriptFile(cell->doorno);
     EditorCommand([this, &fileName] {
         ShowScript(fileName, true);
@@ -847,17 +784,9 @@ void TForm2::Button26Click(TObject*)
 {
     lcell* cell = CursorCell();
     if (!cell) return;
-    EditorCommand([this, cell] {
-        // Every box is read into a copy of the cell, which replaces it only when all hold their numbers.
-        lcell changed = *cell;
-        changed.wmo = Edit24->Text();
-        const std::tuple<TEdit*, const char*, int32_t lcell::*> boxes[] = {
-            {Edit28, "Turn angle", &lcell::ta}, {Edit29, "roll angle", &lcell::ra}, {Edit30, "pitch angle", &lcell::pa},
-            {Edit31, "Move X", &lcell::dx},     {Edit32, "Move Y", &lcell::dy},     {Edit33, "Move Z", &lcell::dz}};
-        for (const auto& [box, name, field] : boxes) changed.*field = BoxNumber(*box, name);
-        changed.fwm = CheckBox18->Checked();
-        *cell = std::move(changed);
-    });
+    // Every box of the cell is checked; then what the boxes show of it goes in, the mesh a button put into its
+    // list among it.
+    EditorCommand([this, cell] { FCell.Fields.TakeChanged(*cell, FCell.Stored()); });
 }
 
 void TForm2::Button25Click(TObject*)
@@ -887,47 +816,44 @@ void TForm2::Button39Click(TObject*) { Edit24->SetText("void"); }
 void TForm2::displayfspritedata(int32_t fs)
 {
     if (fs < freesprites.Low() || fs > freesprites.High()) return;
-    const freesprite& sprite = freesprites[fs];
-    const std::pair<TEdit*, int32_t> numbers[] = {
-        {Edit16, sprite.x}, {Edit17, sprite.y}, {Edit18, sprite.z}, {Edit19, sprite.w}, {Edit20, sprite.h}};
-    for (const auto& [box, value] : numbers) box->SetText(IntToStr(value));
-    Edit21->SetText(FloatToStr(sprite.dirx));
-    Edit22->SetText(FloatToStr(sprite.diry));
-    ComboBox2->SetText(sprite.name);
-    CheckBox8->SetChecked(sprite.enabled);
-    CheckBox9->SetChecked(sprite.fixed);
+    FSprite.Read(freesprites[fs]);
     edfsprite = fs;
+}
+
+bool TForm2::MayLeaveFreeSprite()
+{
+    const TUnsavedWork sprite{this, [] { return "Free sprite " + IntToStr(edfsprite); },
+                              [this] { return FSprite.Changed(); }, [this] { return SetFreeSprite(); },
+                              [this] { FSprite.Drop(); }};
+    return MayDropUnsavedWork(sprite);
 }
 
 void TForm2::ComboBox1Change(TObject*)
 {
     int32_t slot = 0;
-    const bool number = TryStrToInt(ComboBox1->Text(), slot);
+    const bool number = TryStrToInt(ComboBox1->Text(), slot) && slot >= freesprites.Low() && slot <= freesprites.High();
+    if (number && slot != edfsprite && !MayLeaveFreeSprite()) {
+        // The slot shown stays, with its boxes.
+        ComboBox1->SetItemIndex(edfsprite);
+        return;
+    }
     // Slot 0 has no slot before it to clone.
-    Button14->SetEnabled(number && slot > freesprites.Low() && slot <= freesprites.High());
+    Button14->SetEnabled(number && slot > freesprites.Low());
     if (number) displayfspritedata(slot);
 }
 
-void TForm2::Button7Click(TObject*)
+bool TForm2::SetFreeSprite()
 {
-    if (edfsprite < freesprites.Low() || edfsprite > freesprites.High()) return;
-    EditorCommand([this] {
-        // Every box is read into a copy of the sprite, which replaces it only when all hold their numbers.
-        // Positions in world units on the grid and a cell around it, sizes up to the grid's, a direction's parts.
-        freesprite sprite = freesprites[edfsprite];
-        const std::tuple<TEdit*, const char*, int32_t freesprite::*, TBoxRange> boxes[] = {
-            {Edit16, "x", &freesprite::x, cWorldX},  {Edit17, "y", &freesprite::y, cWorldX},
-            {Edit18, "z", &freesprite::z, cWorldZ},  {Edit19, "w", &freesprite::w, cWorldSize},
-            {Edit20, "h", &freesprite::h, cWorldSize}};
-        for (const auto& [box, name, field, range] : boxes) sprite.*field = BoxNumber(*box, name, range);
-        sprite.dirx = BoxReal(*Edit21, "dr x", {-1, 1});
-        sprite.diry = BoxReal(*Edit22, "dr y", {-1, 1});
-        sprite.enabled = CheckBox8->Checked();
-        sprite.fixed = CheckBox9->Checked();
-        sprite.name = ComboBox2->Text();
-        freesprites[edfsprite] = std::move(sprite);
+    if (edfsprite < freesprites.Low() || edfsprite > freesprites.High()) return false;
+    return EditorCommand([this] {
+        // Every box is checked before the sprite changes.
+        freesprite& sprite = freesprites[edfsprite];
+        FSprite.Fields.TakeChanged(sprite, FSprite.Stored());
+        FSprite.Saved(sprite);
     });
 }
+
+void TForm2::Button7Click(TObject*) { SetFreeSprite(); }
 
 void TForm2::Button13Click(TObject*)
 {
@@ -939,6 +865,7 @@ void TForm2::Button14Click(TObject*)
 {
     int32_t slot = 0;
     if (!TryStrToInt(ComboBox1->Text(), slot) || slot <= freesprites.Low() || slot > freesprites.High()) return;
+    if (slot == edfsprite && !MayLeaveFreeSprite()) return;
     freesprites[slot] = freesprites[slot - 1];
     displayfspritedata(slot);
 }
@@ -969,10 +896,8 @@ void TForm2::ShowScript(const std::string& fileName, bool read)
         if (!fileName.empty() && DataFileExists(GamePath(fileName))) LoadDataLines(*ScrMemo->Lines(), fileName, lng);
     }
     FScriptFile = fileName;
-    FScriptKept = ScrMemo->Text();
+    FScript.Saved({MemoLines(*ScrMemo)});
 }
-
-bool TForm2::ScriptChanged() const { return !FScriptFile.empty() && ScrMemo->Text() != FScriptKept; }
 
 bool TForm2::SaveScript(const std::string& fileName)
 {
@@ -1004,7 +929,7 @@ void TForm2::ForgetScript()
 
 void TForm2::SpeedButton1Click(TObject*)
 {
-    if (!FScriptWork->MayDrop()) return;
+    if (!FScriptWork.MayDrop()) return;
     const auto fileName = CellScriptFile(CheckBox11->Checked());
     FScriptX = edcurx;
     FScriptY = edcury;

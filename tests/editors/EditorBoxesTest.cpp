@@ -410,7 +410,7 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
         {&t, "text save", click(t.Button1), {{t.Edit1, "id", Whole(0, INT32_MAX), "-1"}}, {}},
     };
     // The boxes that hold text (names are checked by the names' test) and the map editor's read-only and hidden ones.
-    textBoxes = {m.Edit1, m.Edit2, m.Edit43, m.Edit44, m.Edit15, m.Edit34, m.Edit23, m.Edit49,
+    textBoxes = {m.Edit1, m.Edit2, m.Edit43, m.Edit44, m.Edit23, m.Edit49,
                                      f.Edit8, f.Edit13, f.Edit26, c.LabeledEdit9, c.Edit5, c.Edit2, h.LabeledEdit1,
                                      h.Edit2, h.Edit3, h.Edit13, i.LabeledEdit1, i.LabeledEdit2, i.LabeledEdit3,
                                      p.Edit2, p.Edit3, d.Edit3, d.Edit6, d.Edit10, d.Edit12, t.Edit2};

@@ -184,12 +184,14 @@ TEST_F(EditorRecords, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothin
         for (TEditorWork* work : EditorWorks(*window))
             for (TRecordPart* record : work->Records()) {
                 ShowFirstRecord(*record);
+                // No box may write a file: the files are compared with these after each box's presses (a write
+                // is never undone, so once a box suffices).
+                const auto files = Files();
                 for (const TBoundControl& control : record->Controls()) {
                     auto* box = dynamic_cast<TEdit*>(control.Control);
                     if (!box || !box->Visible() || !(control.Whole || control.Reals)) continue;
                     SCOPED_TRACE(window->Caption() + ": " + control.Caption);
                     const std::string kept = box->Text();
-                    const auto files = Files();
                     // A key's text is refused by its load, a field's by the save.
                     const auto press = [&] {
                         messages.clear();
@@ -200,7 +202,6 @@ TEST_F(EditorRecords, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothin
                         }
                         ASSERT_FALSE(messages.empty());
                         EXPECT_THAT(messages.front(), testing::StartsWith(control.Caption + ": "));
-                        EXPECT_EQ(Files(), files) << "a file was written";
                     };
                     std::vector<std::string> refused{"abc", Outside(control)};
                     if (control.Kind)
@@ -227,8 +228,8 @@ TEST_F(EditorRecords, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothin
                         EXPECT_THAT(messages[0], testing::HasSubstr("has changes that are not saved"));
                         EXPECT_THAT(messages[1], testing::StartsWith(control.Caption + ": "));
                         EXPECT_EQ(box->Text(), outside);
-                        EXPECT_EQ(Files(), files) << "a file was written";
                     }
+                    EXPECT_EQ(Files(), files) << "a file was written";
                     answers.clear();
                     box->SetText(kept);
                     work->Drop();

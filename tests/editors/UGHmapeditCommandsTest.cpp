@@ -134,7 +134,8 @@ TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
 }
 
 // A cancelled load still builds the level from the tables and puts the player on its start; the boxes show the
-// map's skybox, id and size. A chosen map is read first.
+// map's skybox, id and size. A chosen map is read first. No to the question takes the wall away from the level the
+// player walks in.
 TEST_F(MapEditorCommands, LoadRebuildsAndReturnsToTheStartEvenWhenCancelled)
 {
     for (const std::optional<std::string>& chosen : {std::optional<std::string>(), std::optional<std::string>(GamePath("\\levels\\map_0.map"))}) {
@@ -149,7 +150,8 @@ TEST_F(MapEditorCommands, LoadRebuildsAndReturnsToTheStartEvenWhenCancelled)
         EXPECT_EQ(mapid, expectedId);
         EXPECT_EQ(playerx, startx);
         EXPECT_EQ(playery, starty);
-        if (!chosen) EXPECT_NE(cellwalls[wallx][wally], nullptr);
+        EXPECT_FALSE(levelgrid[wallx][wally].wall);
+        if (!chosen) EXPECT_EQ(cellwalls[wallx][wally], nullptr);
         EXPECT_EQ(editor->Edit23->Text(), expectedId);
         EXPECT_EQ(editor->Edit26->Text(), IntToStr(mapmaxx));
         EXPECT_EQ(editor->Edit27->Text(), IntToStr(mapmaxy));
@@ -157,12 +159,15 @@ TEST_F(MapEditorCommands, LoadRebuildsAndReturnsToTheStartEvenWhenCancelled)
     }
 }
 
-// A map that cannot be read is refused naming its file, and the level stays as it was.
+// A map that cannot be read is refused naming its file, and the level stays as it was stored (No dropped the
+// edit).
 TEST_F(MapEditorCommands, AnUnreadableMapIsRefusedAndChangesNothing)
 {
     folder.Write("levels/bad.map", "22\nbad\nnot a number\n");
-    levelgrid[3][3].textid = 999;
+    // The level as built, which it is again after the edit is dropped.
+    main->BuildLevel();
     const TLevelData before = CurrentLevelData();
+    levelgrid[3][3].textid = 999;
     AnswerFileDialogs(GamePath("\\levels\\bad.map"));
     AnswerQuestions(mrNo); // the edit is not saved
     EXPECT_THAT(MessageOf<EGameDataError>([&] { editor->Open1->Click(); }), testing::HasSubstr("bad.map"));
@@ -457,15 +462,16 @@ TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
         ASSERT_TRUE(levelgrid[0][0].wall) << name;
     }
 
-    // No, then the open dialog cancelled: nothing is replaced, and the edit still counts as one.
+    // No, then the open dialog cancelled: no other map is read, but the edit is dropped: the wall is back and the
+    // next Open asks nothing.
     ClearABorderWall();
     AnswerQuestions(mrNo);
     AnswerFileDialogs(std::nullopt);
     boxes.clear();
     editor->Open1->Click();
     editor->Open1->Click();
-    EXPECT_EQ(boxes.size(), 2u);
-    EXPECT_FALSE(levelgrid[0][0].wall);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(levelgrid[0][0].wall);
     AnswerFileDialogs(GamePath("\\levels\\startmap.map"));
     editor->Open1->Click();
 
@@ -563,21 +569,28 @@ TEST_F(MapEditorCommands, RandomLeavesNoWandererOfTheMapBefore)
     for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i) EXPECT_FALSE(wanderers[i].enabled) << i;
 }
 
-// Yes saves first: the map goes to the file chosen, then the command goes on. A save that is not done (its
-// dialog cancelled) stops the command.
+// Yes saves first: the map goes to its own file (a map without one to the file chosen), then the command goes on.
+// A save that is not done (its dialog cancelled) stops the command.
 TEST_F(MapEditorCommands, YesToTheQuestionSavesTheEditFirst)
 {
     ClearABorderWall();
     AnswerQuestions(mrYes);
     AnswerFileDialogs(std::nullopt);
     editor->New1->Click();
-    EXPECT_FALSE(levelgrid[0][0].wall) << "the save was cancelled: nothing replaced";
-    EXPECT_EQ(mapid, "startmap");
+    EXPECT_TRUE(dialogs.empty()) << "the map's own file";
+    EXPECT_EQ(messages.back(), "save complete: levels/startmap.map");
+    EXPECT_EQ(mapid, "") << "emptied after the save";
+    const TLevelData saved = ReadMapFile(GamePath("\\levels\\startmap.map"));
+    EXPECT_TRUE(saved.levelgrid[0][0].passable && !saved.levelgrid[0][0].wall);
 
+    // The emptied map has no file: Yes chooses one.
+    ClearABorderWall();
+    editor->New1->Click();
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_FALSE(levelgrid[0][0].wall) << "the save was cancelled: nothing replaced";
     AnswerFileDialogs(GamePath("\\levels\\kept.map"));
     editor->New1->Click();
     EXPECT_EQ(messages.back(), "save complete: levels/kept.map");
-    EXPECT_EQ(mapid, "") << "emptied after the save";
     const TLevelData kept = ReadMapFile(GamePath("\\levels\\kept.map"));
     EXPECT_EQ(kept.mapid, "kept");
     EXPECT_TRUE(kept.levelgrid[0][0].passable && !kept.levelgrid[0][0].wall);

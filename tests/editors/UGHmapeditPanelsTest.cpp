@@ -640,21 +640,23 @@ TEST_F(MapEditorPanels, TheEventScriptButtonsAddLoadAndSaveTheScriptOfPar1)
     EXPECT_NE(messages[0].find("scr_43.txt"), std::string::npos) << messages[0];
 }
 
-// "ok" writes the mesh, its angles, offset and forcewallmesh, or none of them when a box holds no number.
+// "ok" writes the mesh a button put into its list with what the other boxes show, or nothing when a box holds no
+// number.
 TEST_F(MapEditorPanels, TheCellMeshOkWritesEveryBoxOrNone)
 {
     Cursor() = lcell{.x = 3, .y = 4};
     editor->showcelldata();
     editor->Edit24->SetText("pillar");
     editor->CheckBox18->SetChecked(true);
-    // The angle and offset boxes write their own fields as they change; "ok" writes the rest with them.
+    // The angle and offset boxes and forcewallmesh write their own fields as they change; "ok" writes the rest with
+    // them.
     editor->Edit28->SetText("45");
     editor->Edit32->SetText("2.5");
     editor->Button26->Click();
     EXPECT_EQ(Cursor().wmo, "");
     EXPECT_EQ(Cursor().ta, 45); // by its own box
     EXPECT_EQ(Cursor().dy, 0);
-    EXPECT_FALSE(Cursor().fwm);
+    EXPECT_TRUE(Cursor().fwm); // by its own box
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("Move Y"), std::string::npos) << messages[0];
 
