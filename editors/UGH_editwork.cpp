@@ -33,6 +33,7 @@ void TEditorWork::Register(TForm* window, std::function<std::string()> what, boo
 {
     Keep();
     FWindow = window;
+    FOfTheLevel = ofTheLevel;
     Works().push_back(this);
     FRegistration.Register(TUnsavedWork{window, std::move(what), [this] { return Changed(); },
                                         [this] { return SaveChanged(); }, [this] { Drop(); }, ofTheLevel,

@@ -114,6 +114,8 @@ public:
     // Yes, without the question: every changed part saved; false when one was not.
     bool SaveChanged();
     TForm* Window() const { return FWindow; }
+    // Whether the work is part of the level (Register).
+    bool OfTheLevel() const { return FOfTheLevel; }
     // The controls of the work's record tables; its records.
     std::vector<TBoundControl> Controls() const;
     std::vector<TRecordPart*> Records() const;
@@ -128,6 +130,7 @@ private:
     };
     std::deque<TPart> FParts;
     TForm* FWindow = nullptr;
+    bool FOfTheLevel = false;
     TUnsavedWorkRegistration FRegistration;
 };
 

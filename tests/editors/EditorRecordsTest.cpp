@@ -159,12 +159,6 @@ void Type(TEdit& box, const std::string& text)
 TEST_F(EditorRecords, EveryControlThatShowsAValueIsInARecordTableOfItsWindow)
 {
     for (TForm* window : Windows()) {
-        if (BoundControls(*window).empty()) {
-            // A window whose work has no record tables yet (the map editor's own,
-            // while it moves onto them).
-            RecordProperty("not on the record tables", window->Caption());
-            continue;
-        }
         std::set<TWinControl*> bound;
         for (const TBoundControl& control : BoundControls(*window)) bound.insert(control.Control);
         for (int i = 0; i < window->ComponentCount(); ++i) {
@@ -178,9 +172,25 @@ TEST_F(EditorRecords, EveryControlThatShowsAValueIsInARecordTableOfItsWindow)
     }
 }
 
-TEST_F(EditorRecords, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothing)
+// The windows walked in four shares, so that each test stays short: window i
+// in share i % 4.
+class EditorRecordsShare : public EditorRecords, public testing::WithParamInterface<int> {
+protected:
+    std::vector<TForm*> Share()
+    {
+        std::vector<TForm*> share;
+        const std::vector<TForm*> windows = Windows();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            if (static_cast<int>(i % 4) == GetParam()) share.push_back(windows[i]);
+        return share;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, EditorRecordsShare, testing::Values(0, 1, 2, 3));
+
+TEST_P(EditorRecordsShare, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothing)
 {
-    for (TForm* window : Windows())
+    for (TForm* window : Share())
         for (TEditorWork* work : EditorWorks(*window))
             for (TRecordPart* record : work->Records()) {
                 ShowFirstRecord(*record);
@@ -275,6 +285,14 @@ TEST_F(EditorRecords, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheStoredR
                 ASSERT_TRUE(work->Changed());
 
                 std::vector<TWorkTrigger> triggers = PathsThatReplaceTheWork(*window);
+                // Work on the level is asked about before another level or map replaces it: the exit, and the
+                // map editor's new, opened and generated maps.
+                if (work->OfTheLevel()) {
+                    triggers.push_back({"a level change by an exit", [this] { main->ChangeLevelNormally(); }});
+                    triggers.push_back({"a new map", [this] { editor->New1->Click(); }});
+                    triggers.push_back({"another map", [this] { editor->Open1->Click(); }});
+                    triggers.push_back({"a random map", [this] { editor->Random1->Click(); }});
+                }
                 if (HasAnotherRecord(*record))
                     triggers.push_back({"another record", [record] { MoveToAnotherRecord(*record); }});
                 // Cancel (no answer queued: the question's default) keeps the edit and the window.
