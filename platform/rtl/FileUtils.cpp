@@ -326,13 +326,6 @@ bool FlushToDisk(const std::string& name, int flags)
     return flushed;
 }
 
-// The folder holding name (which has no trailing separator), "." for a bare name.
-std::string ParentFolder(const std::string& name)
-{
-    const std::string parent = ExtractFilePath(name);
-    return parent.empty() ? "." : parent;
-}
-
 } // namespace
 
 bool FlushFileToDisk(std::string_view fileName)
@@ -343,25 +336,6 @@ bool FlushFileToDisk(std::string_view fileName)
 bool FlushFolderToDisk(std::string_view folder)
 {
     return FlushToDisk(ResolvePath(folder), O_DIRECTORY);
-}
-
-bool ExchangeFolders(std::string_view a, std::string_view b, int* unflushed)
-{
-    if (unflushed) *unflushed = 0;
-    std::string first = ResolvePath(a), second = ResolvePath(b);
-    while (first.size() > 1 && first.back() == '/') first.pop_back();
-    while (second.size() > 1 && second.back() == '/') second.pop_back();
-    if (!DirectoryExists(first) || !DirectoryExists(second)) {
-        errno = ENOENT;
-        return false;
-    }
-    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0) return false;
-    // The exchange is durable once both parents' entries are.
-    const std::string p1 = ParentFolder(first), p2 = ParentFolder(second);
-    int error = FlushToDisk(p1, O_DIRECTORY) ? 0 : errno;
-    if (p2 != p1 && !FlushToDisk(p2, O_DIRECTORY) && error == 0) error = errno;
-    if (unflushed) *unflushed = error;
-    return true;
 }
 
 void ReplaceFileAtomically(const std::string& fileName, const std::function<void(TStream&)>& write)

@@ -53,11 +53,6 @@ bool RenameFile(std::string_view oldName, std::string_view newName);
 // the name cannot be opened or the disk refuses.
 bool FlushFileToDisk(std::string_view fileName);
 bool FlushFolderToDisk(std::string_view folder);
-// Swaps two existing folders in one step: afterwards each name holds what the other held, and no moment shows
-// one of them missing or half of either. False (errno set) when either is missing or the file system cannot
-// exchange, and nothing has changed. Once exchanged, the folders above them are flushed; when one cannot be,
-// the exchange stands all the same (true), and *unflushed, when given, gets the error (0 when all were flushed).
-bool ExchangeFolders(std::string_view a, std::string_view b, int* unflushed = nullptr);
 
 // Writes a file through a temporary file in the same folder that replaces the old one only once it is
 // completely written and flushed: when writing fails, the old file is intact, the temporary file is removed

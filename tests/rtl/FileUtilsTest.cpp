@@ -238,12 +238,11 @@ TEST(FileNames, FolderSnapshotAnswersAsFileExistsFromOneListing)
     std::filesystem::current_path(before);
 }
 
-// A save set is made durable file by file and folder by folder, then swapped into place in one step.
-TEST(FileNames, FlushesAndExchangesFolders)
+// A file, and a folder's entries, are made durable by name in any letter case; what cannot be flushed says why.
+TEST(FileNames, FlushesFilesAndFolders)
 {
     TempFolder folder;
     folder.Write("saves/saved.map", "old map");
-    folder.Write("saves/chsave2.sav", "old player");
     folder.Write("saves.new/saved.map", "new map");
 
     EXPECT_TRUE(FlushFileToDisk(folder / "saves.new/saved.map"));
@@ -265,53 +264,4 @@ TEST(FileNames, FlushesAndExchangesFolders)
         EXPECT_FALSE(r.flush(r.name));
         EXPECT_EQ(errno, r.error);
     }
-
-    // Any letter case finds the folders; each name then holds the other's files.
-    ASSERT_TRUE(ExchangeFolders(folder / "saves.new", folder / "SAVES"));
-    EXPECT_EQ(folder.Read("saves/saved.map"), "new map");
-    EXPECT_FALSE(std::filesystem::exists(folder.path / "saves/chsave2.sav"));
-    EXPECT_EQ(folder.Read("saves.new/saved.map"), "old map");
-    EXPECT_EQ(folder.Read("saves.new/chsave2.sav"), "old player");
-
-    // A missing folder or a file in the place of one: refused, and both stay as they were.
-    EXPECT_FALSE(ExchangeFolders(folder / "saves", folder / "none"));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(ExchangeFolders(folder / "saves.new/saved.map", folder / "saves"));
-    EXPECT_EQ(folder.Read("saves/saved.map"), "new map");
-    EXPECT_EQ(folder.Read("saves.new/saved.map"), "old map");
-}
-
-// A folder above the two that cannot be flushed (one the player may write in but not read) leaves the exchange
-// done: it is reported as done, with the reason the flush failed.
-TEST(FileNames, AnExchangeWhoseFolderAboveCannotBeFlushedIsDoneAndSaysWhy)
-{
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
-    TempFolder folder;
-    folder.Write("games/saves/saved.map", "old map");
-    folder.Write("games/saves.new/saved.map", "new map");
-    std::filesystem::permissions(folder.path, std::filesystem::perms(0711));
-    std::filesystem::permissions(folder.path / "games", std::filesystem::perms(0733));
-    for (const char* set : {"games/saves", "games/saves.new"})
-        std::filesystem::permissions(folder.path / set, std::filesystem::perms(0777));
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) std::_Exit(2);
-        int unflushed = -1;
-        const bool done = ExchangeFolders(folder / "games/saves.new", folder / "games/saves", &unflushed);
-        std::_Exit(done && unflushed == EACCES ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the process cannot become another player here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the exchange is said to be done, with the flush's reason";
-    EXPECT_EQ(folder.Read("games/saves/saved.map"), "new map");
-    EXPECT_EQ(folder.Read("games/saves.new/saved.map"), "old map");
-
-    // Where every flush works there is no reason.
-    int unflushed = -1;
-    EXPECT_TRUE(ExchangeFolders(folder / "games/saves.new", folder / "games/saves", &unflushed));
-    EXPECT_EQ(unflushed, 0);
-    EXPECT_EQ(folder.Read("games/saves/saved.map"), "old map");
 }
