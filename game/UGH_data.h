@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,7 +50,19 @@ public:
     void Reserve(std::size_t bytes);
 
     int Count() const { return FCount; }
-    std::string_view Line(int line) const;
+    std::string_view Line(int line) const
+    {
+        if (line < 0 || line >= FCount) return {};
+        if (line == FCursorLine + 1) {
+            // The next line, as readers mostly ask.
+            FCursorStart = NextLineStart();
+            FCursorEnd = LineEnd(FCursorStart);
+            FCursorLine = line;
+        } else if (line != FCursorLine) {
+            MoveCursor(line);
+        }
+        return std::string_view(FText.data() + FCursorStart, FCursorEnd - FCursorStart);
+    }
     // The text as loaded, or as written so far.
     const std::string& Text() const { return FText; }
     const std::string& FileName() const { return FFileName; }
@@ -61,49 +74,141 @@ public:
     std::string LineMessage(int line, std::string_view reason) const;
     [[noreturn]] void LineError(int line, std::string_view reason) const;
 
-    // The integer and Boolean lines are written here, so that a writer's loop over hundreds of thousands of them
-    // makes no call for each.
+    // The lines are written here, so that a writer's loop over hundreds of thousands of them makes no call for
+    // each.
     void WriteIntLine(int32_t value)
     {
-        char line[16];
-        char* end = std::to_chars(line, line + sizeof line - 2, value).ptr;
-        *end++ = '\r';
-        *end++ = '\n';
-        FText.append(line, end);
+        WriteLines(cMostIntLine, [value](char* at) { return PutIntLine(at, value); });
     }
     // Non-finite values are written as 0, so that the file reads back.
-    void WriteFloatLine(double value);
+    void WriteFloatLine(double value)
+    {
+        WriteLines(cMostRealLine, [value](char* at) { return PutRealLine(at, value); });
+    }
     void WriteBoolLine(bool value)
     {
-        static constexpr char cTrue[] = "-1\r\n", cFalse[] = "0\r\n";
-        value ? FText.append(cTrue, 4) : FText.append(cFalse, 3);
+        WriteLines(cMostBoolLine, [value](char* at) { return PutBoolLine(at, value); });
     }
     // Line breaks inside the text would start new lines and shift every value after them: they become blanks.
-    void WriteTextLine(std::string_view value);
+    void WriteTextLine(std::string_view value)
+    {
+        WriteLines(value.size() + 2, [value](char* at) { return PutTextLine(at, value); });
+    }
+
+    // Lines written straight into the text, for a record of many lines at once: write gets room for at most
+    // bytes, puts its lines there with the Put routines, and answers where they end.
+    template <class F> void WriteLines(std::size_t bytes, F&& write)
+    {
+        const std::size_t from = FText.size();
+        FText.resize(from + bytes);
+        char* const start = FText.data() + from;
+        FText.resize(from + static_cast<std::size_t>(write(start) - start));
+    }
+    // The most bytes a line of each kind takes (a text line takes its length and 2).
+    static constexpr std::size_t cMostIntLine = 13, cMostBoolLine = 4, cMostRealLine = 32;
+    [[gnu::always_inline]] static char* PutIntLine(char* at, int32_t value)
+    {
+        // Most values of a map are single digits.
+        if (static_cast<uint32_t>(value) < 10) *at++ = static_cast<char>('0' + value);
+        else at = std::to_chars(at, at + 11, value).ptr;
+        *at++ = '\r';
+        *at++ = '\n';
+        return at;
+    }
+    // Booleans are written "-1" and "0" (four bytes are put either way).
+    [[gnu::always_inline]] static char* PutBoolLine(char* at, bool value)
+    {
+        std::memcpy(at, value ? "-1\r\n" : "0\r\n", 4);
+        return at + 3 + value;
+    }
+    // A real in at most 15 significant digits (FloatToStr), a non-finite one as 0.
+    static char* PutRealLine(char* at, double value);
+    [[gnu::always_inline]] static char* PutTextLine(char* at, std::string_view value)
+    {
+        for (const char c : value) *at++ = c == '\r' || c == '\n' ? ' ' : c;
+        *at++ = '\r';
+        *at++ = '\n';
+        return at;
+    }
 
     // Decimal text with optional leading blanks and sign; anything else raises.
-    int32_t ReadIntLine(int line) const;
+    int32_t ReadIntLine(int line) const
+    {
+        int32_t value = 0;
+        if (NextShortInt(line, value)) return value;
+        if (line >= 0 && line < FCount && TryStrToInt(Line(line), value)) return value;
+        RefuseIntLine(line);
+    }
     // A decimal real with "." or ","; anything else raises.
     double ReadFloatLine(int line) const;
     // Every character other than a digit, a leading "-" and an exponent becomes the separator first, so "2,5",
     // "2.5" and "2;5" read as 2.5; what still does not convert ("1,5,0") raises.
     double ReadLenientFloatLine(int line) const;
     // "0" and "False" are false; any other integer and "True" true (letter case ignored); anything else false.
-    bool ReadBoolLine(int line) const;
+    bool ReadBoolLine(int line) const
+    {
+        int32_t value = 0;
+        if (NextShortInt(line, value)) return value != 0;
+        const std::string_view text = Line(line);
+        if (TryStrToInt(text, value)) return value != 0;
+        return SameText(text, "True");
+    }
     std::string ReadTextLine(int line) const;
 
 private:
     // A line that is missing raises as a bad value does.
     std::string_view ValueLine(int line) const;
     // The end of the line that starts at start (its first CR or LF, or the end of the text).
-    std::size_t LineEnd(std::size_t start) const;
+    std::size_t LineEnd(std::size_t start) const
+    {
+        const char* text = FText.data();
+        const std::size_t size = FText.size();
+        while (start < size && text[start] != '\r' && text[start] != '\n') ++start;
+        return start;
+    }
+    // Where the line after the cursor line starts: past the cursor line's CR LF, CR or LF.
+    std::size_t NextLineStart() const
+    {
+        const std::size_t start = FCursorEnd + 1;
+        return FText[FCursorEnd] == '\r' && start < FText.size() && FText[start] == '\n' ? start + 1 : start;
+    }
+    // Reads line as an integer where it lies when it is the line after the cursor line and plainly one ("-" and
+    // up to nine digits, as most lines of a map are), and moves the cursor to it. False, with the cursor where it
+    // was, for any other line, which TryStrToInt then reads.
+    bool NextShortInt(int line, int32_t& value) const
+    {
+        if (line != FCursorLine + 1 || line >= FCount) return false;
+        const char* const text = FText.data();
+        const std::size_t size = FText.size();
+        const std::size_t start = NextLineStart();
+        const bool negative = start < size && text[start] == '-';
+        const std::size_t first = start + negative;
+        std::size_t at = first;
+        int32_t magnitude = 0;
+        for (; at < size && at - first < 9; ++at) {
+            const unsigned digit = static_cast<unsigned char>(text[at]) - unsigned('0');
+            if (digit > 9) break;
+            magnitude = magnitude * 10 + static_cast<int32_t>(digit);
+        }
+        // A tenth digit is no line end either.
+        if (at == first || (at < size && text[at] != '\r' && text[at] != '\n')) return false;
+        FCursorLine = line;
+        FCursorStart = start;
+        FCursorEnd = at;
+        value = negative ? -magnitude : magnitude;
+        return true;
+    }
+    // Raises for a line ReadIntLine cannot read: missing, or not an integer.
+    [[noreturn]] void RefuseIntLine(int line) const;
+    // Moves the cursor to line, which is one of the text's.
+    void MoveCursor(int line) const;
 
     std::string FText;
     int FCount = 0;
-    // Readers go through a file line after line: the start of the line read last is kept, so that reading the
-    // next one costs only that line and no table of lines is built.
+    // Readers go through a file line after line: the start and the end of the line read last are kept, so that
+    // reading the next one costs only that line and no table of lines is built.
     mutable int FCursorLine = 0;
-    mutable std::size_t FCursorStart = 0;
+    mutable std::size_t FCursorStart = 0, FCursorEnd = 0;
     std::string FFileName;
 };
 
@@ -353,6 +458,8 @@ public:
 // outside the range of member in file; a member without a range takes any value. The writers of these files call
 // it too, so that no file is written that its reader refuses.
 void CheckNumberValue(const std::string& fileName, int line, TNumberFile file, std::string_view member, int64_t value);
+// The same for a field found once, for a loop over many values of it.
+void CheckNumberValue(const std::string& fileName, int line, const TNumberField& field, int64_t value);
 // value held within the range of member in file (within Integer for a member without a range). Play holds every
 // number of a saved game it changes so: what the game shows, it can save and load.
 int32_t HoldInRange(TNumberFile file, std::string_view member, int64_t value);
@@ -363,6 +470,7 @@ int32_t AddInRange(int32_t& value, TNumberFile file, std::string_view member, in
 // naming the field and its range ("level 'x' is not a valid integer value of 0..100"); a missing line raises as
 // ReadIntLine does. A member without a range reads as ReadIntLine.
 int32_t ReadNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member);
+int32_t ReadNumberLine(const TLineBuffer& buffer, int line, const TNumberField& field);
 
 // ---- Content files (cards, perks, characters, items) ----
 //

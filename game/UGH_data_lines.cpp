@@ -56,30 +56,24 @@ void TLineBuffer::LoadFromFile(const std::string& fileName, TLegacyCodePage code
     } catch (const EStreamError& e) {
         throw EGameDataError(e.Message());
     }
-    SetText(DecodeText(bytes, codePage), fileName);
+    SetText(DecodeText(std::move(bytes), codePage), fileName);
 }
 
 void TLineBuffer::SetText(std::string text, std::string fileName)
 {
     FText = std::move(text);
     FFileName = std::move(fileName);
-    FCount = 0;
+    // Each LF, each CR not before an LF, and the end of a text that does not end in a line break ends a line.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(FText.data());
+    const std::size_t size = FText.size();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i + 1 < size; ++i)
+        count += (bytes[i] == '\n') | ((bytes[i] == '\r') & (bytes[i + 1] != '\n'));
+    if (size > 0) count += 1;
+    FCount = static_cast<int>(count);
     FCursorLine = 0;
     FCursorStart = 0;
-    for (std::size_t start = 0; start < FText.size(); ++FCount) {
-        start = LineEnd(start);
-        if (start < FText.size() && FText[start] == '\r' && start + 1 < FText.size() && FText[start + 1] == '\n')
-            ++start;
-        ++start;
-    }
-}
-
-std::size_t TLineBuffer::LineEnd(std::size_t start) const
-{
-    const char* text = FText.data();
-    const std::size_t size = FText.size();
-    while (start < size && text[start] != '\r' && text[start] != '\n') ++start;
-    return start;
+    FCursorEnd = LineEnd(0);
 }
 
 void TLineBuffer::SaveToFile(const std::string& fileName) const
@@ -106,19 +100,19 @@ void TLineBuffer::Reserve(std::size_t bytes)
     FText.reserve(bytes);
 }
 
-std::string_view TLineBuffer::Line(int line) const
+void TLineBuffer::MoveCursor(int line) const
 {
-    if (line < 0 || line >= FCount) return {};
     if (line < FCursorLine) {
         FCursorLine = 0;
         FCursorStart = 0;
+        FCursorEnd = LineEnd(0);
     }
     for (; FCursorLine < line; ++FCursorLine) {
-        std::size_t end = LineEnd(FCursorStart);
+        std::size_t end = FCursorEnd;
         if (FText[end] == '\r' && end + 1 < FText.size() && FText[end + 1] == '\n') ++end;
         FCursorStart = end + 1;
+        FCursorEnd = LineEnd(FCursorStart);
     }
-    return std::string_view(FText).substr(FCursorStart, LineEnd(FCursorStart) - FCursorStart);
 }
 
 std::string TLineBuffer::Quoted(std::string_view value)
@@ -167,27 +161,16 @@ std::string_view TLineBuffer::ValueLine(int line) const
     return Line(line);
 }
 
-void TLineBuffer::WriteFloatLine(double value)
+char* TLineBuffer::PutRealLine(char* at, double value)
 {
-    FText.append(std::isfinite(value) ? FloatToStr(value) : "0");
-    FText.append("\r\n");
+    // Sign, 15 digits, point and a three-digit exponent fit well within the line.
+    const std::string text = std::isfinite(value) ? FloatToStr(value) : "0";
+    return PutTextLine(at, text);
 }
 
-void TLineBuffer::WriteTextLine(std::string_view value)
+void TLineBuffer::RefuseIntLine(int line) const
 {
-    const std::size_t from = FText.size();
-    FText.append(value);
-    for (std::size_t i = from; i < FText.size(); ++i)
-        if (FText[i] == '\r' || FText[i] == '\n') FText[i] = ' ';
-    FText.append("\r\n");
-}
-
-int32_t TLineBuffer::ReadIntLine(int line) const
-{
-    const std::string_view text = ValueLine(line);
-    int32_t value = 0;
-    if (!TryStrToInt(text, value)) LineError(line, Quoted(text) + " is not a valid integer value");
-    return value;
+    LineError(line, Quoted(ValueLine(line)) + " is not a valid integer value");
 }
 
 double TLineBuffer::ReadFloatLine(int line) const
@@ -205,14 +188,6 @@ double TLineBuffer::ReadLenientFloatLine(int line) const
     if (!TryStrToFloat(LenientRealText(text), value))
         LineError(line, Quoted(text) + " is not a valid floating point value");
     return value;
-}
-
-bool TLineBuffer::ReadBoolLine(int line) const
-{
-    const std::string_view text = Line(line);
-    int32_t value = 0;
-    if (TryStrToInt(text, value)) return value != 0;
-    return SameText(text, "True");
 }
 
 std::string TLineBuffer::ReadTextLine(int line) const

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <variant>
 
 playerlightvalues playerlightdata;
@@ -28,7 +29,7 @@ template <class R> struct TField {
     int32_t Since = 0;
     TDefault Default = {};
 
-    TField From(int32_t version, TDefault older = {}) const
+    constexpr TField From(int32_t version, TDefault older = {}) const
     {
         TField field = *this;
         field.Since = version;
@@ -46,14 +47,14 @@ template <class R> constexpr TField<R> Colour(double R::* member) { return {fkCo
 template <class R> constexpr TField<R> Attenuation(double R::* member) { return {fkAttenuation, member}; }
 
 // The map header after the version and the map id.
-const TField<TLevelData> cHeaderFields[] = {
+constexpr TField<TLevelData> cHeaderFields[] = {
     Int(&TLevelData::mapmaxx), Int(&TLevelData::mapmaxy), Int(&TLevelData::envindex),
     Int(&TLevelData::startx),  Int(&TLevelData::starty),  Int(&TLevelData::exitx),
     Int(&TLevelData::exity),   Int(&TLevelData::startdir), Int(&TLevelData::mapspare),
 };
 
 // A cell after its x and y, in file order (which is not the record's).
-const TField<lcell> cCellFields[] = {
+constexpr TField<lcell> cCellFields[] = {
     Bool(&lcell::wall),
     Bool(&lcell::passable),
     Bool(&lcell::chest),
@@ -97,14 +98,14 @@ const TField<lcell> cCellFields[] = {
     Bool(&lcell::ignored).From(22, false),
 };
 
-const TField<freesprite> cFreeSpriteFields[] = {
+constexpr TField<freesprite> cFreeSpriteFields[] = {
     Int(&freesprite::x),     Int(&freesprite::y),     Int(&freesprite::z),       Int(&freesprite::w),
     Int(&freesprite::h),     Real(&freesprite::dirx), Real(&freesprite::diry),   Bool(&freesprite::enabled),
     Bool(&freesprite::fixed), Text(&freesprite::name),
 };
 
 // The path fields of files older than 7 keep the previous values; the mesh then stands at its home position.
-const TField<freemesh> cFreeMeshFields[] = {
+constexpr TField<freemesh> cFreeMeshFields[] = {
     Int(&freemesh::x),
     Int(&freemesh::y),
     Int(&freemesh::z),
@@ -141,7 +142,7 @@ const TField<freemesh> cFreeMeshFields[] = {
 };
 
 // Colours in the order ambient, diffuse, specular (the record keeps specular before diffuse).
-const TField<lightslot> cLightFields[] = {
+constexpr TField<lightslot> cLightFields[] = {
     Colour(&lightslot::ar),
     Colour(&lightslot::ag),
     Colour(&lightslot::ab),
@@ -169,7 +170,7 @@ const TField<lightslot> cLightFields[] = {
     Int(&lightslot::lgroup).From(17, 0),
 };
 
-const TField<wanderer> cWandererFields[] = {
+constexpr TField<wanderer> cWandererFields[] = {
     Bool(&wanderer::enabled), Int(&wanderer::x), Int(&wanderer::y), Int(&wanderer::mtype), Int(&wanderer::behav),
     Text(&wanderer::script).From(15, ""),
 };
@@ -192,23 +193,41 @@ int32_t ScaledInteger(double value, double scale)
     return static_cast<int32_t>(Round(scaled));
 }
 
-template <class R> void WriteRecord(TLineBuffer& buffer, const R& record, std::span<const TField<R>> fields)
+// Calls f(std::integral_constant<std::size_t, i>) for each index i of Fields: each field of a table as code of its
+// own, so that the hundreds of thousands of lines of a map file are read and written without a look at the table.
+template <auto& Fields, class F> void ForEachField(F&& f)
 {
-    for (const TField<R>& field : fields) {
-        switch (field.Kind) {
-        case fkInt: buffer.WriteIntLine(record.*std::get<int32_t R::*>(field.Member)); break;
-        case fkBool: buffer.WriteBoolLine(record.*std::get<bool R::*>(field.Member)); break;
-        case fkText: buffer.WriteTextLine(record.*std::get<std::string R::*>(field.Member)); break;
-        case fkReal:
-        case fkLenientReal: buffer.WriteFloatLine(record.*std::get<double R::*>(field.Member)); break;
-        case fkColour:
-            buffer.WriteIntLine(ScaledInteger(record.*std::get<double R::*>(field.Member), cColourScale));
-            break;
-        case fkAttenuation:
-            buffer.WriteIntLine(ScaledInteger(record.*std::get<double R::*>(field.Member), cAttenuationScale));
-            break;
-        }
-    }
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (f(std::integral_constant<std::size_t, I>()), ...);
+    }(std::make_index_sequence<std::size(Fields)>());
+}
+
+// The record member of the field at index I of Fields.
+template <auto& Fields, std::size_t I> constexpr auto cMemberOf = std::get<Fields[I].Member.index()>(Fields[I].Member);
+
+template <auto& Fields, class R> void WriteRecord(TLineBuffer& buffer, const R& record)
+{
+    std::size_t most = 0;
+    ForEachField<Fields>([&](auto i) {
+        constexpr TFieldKind kind = Fields[i].Kind;
+        if constexpr (kind == fkText) most += (record.*cMemberOf<Fields, i>).size() + 2;
+        else if constexpr (kind == fkBool) most += TLineBuffer::cMostBoolLine;
+        else if constexpr (kind == fkReal || kind == fkLenientReal) most += TLineBuffer::cMostRealLine;
+        else most += TLineBuffer::cMostIntLine;
+    });
+    buffer.WriteLines(most, [&](char* at) {
+        ForEachField<Fields>([&](auto i) {
+            constexpr TFieldKind kind = Fields[i].Kind;
+            const auto& value = record.*cMemberOf<Fields, i>;
+            if constexpr (kind == fkInt) at = TLineBuffer::PutIntLine(at, value);
+            else if constexpr (kind == fkBool) at = TLineBuffer::PutBoolLine(at, value);
+            else if constexpr (kind == fkText) at = TLineBuffer::PutTextLine(at, value);
+            else if constexpr (kind == fkReal || kind == fkLenientReal) at = TLineBuffer::PutRealLine(at, value);
+            else if constexpr (kind == fkColour) at = TLineBuffer::PutIntLine(at, ScaledInteger(value, cColourScale));
+            else at = TLineBuffer::PutIntLine(at, ScaledInteger(value, cAttenuationScale));
+        });
+        return at;
+    });
 }
 
 // The default an older file gives the field.
@@ -225,46 +244,41 @@ template <class R> void SetDefault(R& record, const TField<R>& field)
 }
 
 // Reads the fields a file of version stores from line on and moves line past them; the others take their default.
-template <class R>
-void ReadRecord(const TLineBuffer& buffer, int& line, R& record, std::span<const TField<R>> fields,
-                int32_t version = cMapVersion)
+template <auto& Fields, class R>
+void ReadRecord(const TLineBuffer& buffer, int& line, R& record, int32_t version = cMapVersion)
 {
-    for (const TField<R>& field : fields) {
-        if (version < field.Since) {
-            SetDefault(record, field);
-            continue;
+    ForEachField<Fields>([&](auto i) {
+        constexpr TFieldKind kind = Fields[i].Kind;
+        if (version < Fields[i].Since) {
+            SetDefault(record, Fields[i]);
+            return;
         }
-        switch (field.Kind) {
-        case fkInt: record.*std::get<int32_t R::*>(field.Member) = buffer.ReadIntLine(line); break;
-        case fkBool: record.*std::get<bool R::*>(field.Member) = buffer.ReadBoolLine(line); break;
-        case fkText: record.*std::get<std::string R::*>(field.Member) = buffer.ReadTextLine(line); break;
-        case fkReal: record.*std::get<double R::*>(field.Member) = buffer.ReadFloatLine(line); break;
-        case fkLenientReal: record.*std::get<double R::*>(field.Member) = buffer.ReadLenientFloatLine(line); break;
-        case fkColour: record.*std::get<double R::*>(field.Member) = buffer.ReadIntLine(line) / cColourScale; break;
-        case fkAttenuation:
-            record.*std::get<double R::*>(field.Member) = buffer.ReadIntLine(line) / cAttenuationScale;
-            break;
-        }
+        auto& value = record.*cMemberOf<Fields, i>;
+        if constexpr (kind == fkInt) value = buffer.ReadIntLine(line);
+        else if constexpr (kind == fkBool) value = buffer.ReadBoolLine(line);
+        else if constexpr (kind == fkText) value = buffer.Line(line);
+        else if constexpr (kind == fkReal) value = buffer.ReadFloatLine(line);
+        else if constexpr (kind == fkLenientReal) value = buffer.ReadLenientFloatLine(line);
+        else if constexpr (kind == fkColour) value = buffer.ReadIntLine(line) / cColourScale;
+        else value = buffer.ReadIntLine(line) / cAttenuationScale;
         ++line;
-    }
+    });
 }
 
-template <class R, class TTable>
-void WriteTable(TLineBuffer& buffer, const TTable& table, std::span<const TField<R>> fields,
-                const std::function<void()>& step)
+template <auto& Fields, class TTable>
+void WriteTable(TLineBuffer& buffer, const TTable& table, const std::function<void()>& step)
 {
-    for (const R& record : table) {
-        WriteRecord<R>(buffer, record, fields);
+    for (const auto& record : table) {
+        WriteRecord<Fields>(buffer, record);
         if (step) step();
     }
 }
 
-template <class R, class TTable>
-void ReadTable(const TLineBuffer& buffer, int& line, TTable& table, std::span<const TField<R>> fields,
-               int32_t version, const std::function<void()>& step)
+template <auto& Fields, class TTable>
+void ReadTable(const TLineBuffer& buffer, int& line, TTable& table, int32_t version, const std::function<void()>& step)
 {
-    for (R& record : table) {
-        ReadRecord<R>(buffer, line, record, fields, version);
+    for (auto& record : table) {
+        ReadRecord<Fields>(buffer, line, record, version);
         if (step) step();
     }
 }
@@ -405,7 +419,7 @@ int32_t ReadMapLines(const TLineBuffer& buffer, TLevelData& level, const TMapPro
     step();
 
     const int headerLine = line;
-    ReadRecord<TLevelData>(buffer, line, level, cHeaderFields);
+    ReadRecord<cHeaderFields>(buffer, line, level);
     if (const auto fault = HeaderFault(level)) buffer.LineError(headerLine + fault->Field, fault->Reason);
     if (level.startdir < 0 || level.startdir > 3) level.startdir = 0;
     if (version >= cRndonsSince)
@@ -419,16 +433,16 @@ int32_t ReadMapLines(const TLineBuffer& buffer, TLevelData& level, const TMapPro
             buffer.ReadIntLine(line++);
             buffer.ReadIntLine(line++);
             lcell& cell = level.levelgrid[x][y];
-            ReadRecord<lcell>(buffer, line, cell, cCellFields, version);
+            ReadRecord<cCellFields>(buffer, line, cell, version);
             cell.x = x;
             cell.y = y;
             step();
         }
-    ReadTable<freesprite>(buffer, line, level.freesprites, cFreeSpriteFields, version, step);
+    ReadTable<cFreeSpriteFields>(buffer, line, level.freesprites, version, step);
     if (version >= cFreeMeshesSince)
-        ReadTable<freemesh>(buffer, line, level.mapfreemeshes, cFreeMeshFields, version, step);
-    if (version >= cLightsSince) ReadTable<lightslot>(buffer, line, level.levellights, cLightFields, version, {});
-    if (version >= cWanderersSince) ReadTable<wanderer>(buffer, line, level.wanderers, cWandererFields, version, {});
+        ReadTable<cFreeMeshFields>(buffer, line, level.mapfreemeshes, version, step);
+    if (version >= cLightsSince) ReadTable<cLightFields>(buffer, line, level.levellights, version, {});
+    if (version >= cWanderersSince) ReadTable<cWandererFields>(buffer, line, level.wanderers, version, {});
     level.freemeshes = level.mapfreemeshes;
     return version;
 }
@@ -670,19 +684,19 @@ void WriteLevelFile(const std::string& fileName, const TLevelData& level, bool d
     buffer.Reserve(std::size_t(level.mapmaxx + 1) * std::size_t(level.mapmaxy + 1) * 42 * 4 + 65536);
     buffer.WriteIntLine(cMapVersion);
     buffer.WriteTextLine(level.mapid);
-    WriteRecord<TLevelData>(buffer, level, cHeaderFields);
+    WriteRecord<cHeaderFields>(buffer, level);
     for (const std::string& name : level.rndons) buffer.WriteTextLine(name);
     for (int32_t x = 0; x <= level.mapmaxx; ++x)
         for (int32_t y = 0; y <= level.mapmaxy; ++y) {
             buffer.WriteIntLine(x);
             buffer.WriteIntLine(y);
-            WriteRecord<lcell>(buffer, level.levelgrid[x][y], cCellFields);
+            WriteRecord<cCellFields>(buffer, level.levelgrid[x][y]);
             if (step) step();
         }
-    WriteTable<freesprite>(buffer, level.freesprites, cFreeSpriteFields, step);
-    WriteTable<freemesh>(buffer, design ? level.mapfreemeshes : level.freemeshes, cFreeMeshFields, step);
-    WriteTable<lightslot>(buffer, level.levellights, cLightFields, {});
-    WriteTable<wanderer>(buffer, level.wanderers, cWandererFields, {});
+    WriteTable<cFreeSpriteFields>(buffer, level.freesprites, step);
+    WriteTable<cFreeMeshFields>(buffer, design ? level.mapfreemeshes : level.freemeshes, step);
+    WriteTable<cLightFields>(buffer, level.levellights, {});
+    WriteTable<cWandererFields>(buffer, level.wanderers, {});
     buffer.SaveToFile(fileName);
 }
 

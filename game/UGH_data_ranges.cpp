@@ -180,10 +180,14 @@ bool IsWholeNumberText(std::string_view text)
 
 void CheckNumberValue(const std::string& fileName, int line, TNumberFile file, std::string_view member, int64_t value)
 {
-    const TNumberField* field = FindNumberField(file, member);
-    if (!field || field->Contains(value)) return;
+    if (const TNumberField* field = FindNumberField(file, member)) CheckNumberValue(fileName, line, *field, value);
+}
+
+void CheckNumberValue(const std::string& fileName, int line, const TNumberField& field, int64_t value)
+{
+    if (field.Contains(value)) return;
     throw ENumberRangeError(
-        Format("%s, line %d: %s", {fileName, int64_t(line) + 1, OutsideMessage(*field, std::to_string(value))}));
+        Format("%s, line %d: %s", {fileName, int64_t(line) + 1, OutsideMessage(field, std::to_string(value))}));
 }
 
 int32_t HoldInRange(TNumberFile file, std::string_view member, int64_t value)
@@ -203,15 +207,20 @@ int32_t AddInRange(int32_t& value, TNumberFile file, std::string_view member, in
 int32_t ReadNumberLine(const TLineBuffer& buffer, int line, TNumberFile file, std::string_view member)
 {
     const TNumberField* field = FindNumberField(file, member);
+    return field ? ReadNumberLine(buffer, line, *field) : buffer.ReadIntLine(line);
+}
+
+int32_t ReadNumberLine(const TLineBuffer& buffer, int line, const TNumberField& field)
+{
+    if (line >= buffer.Count()) return buffer.ReadIntLine(line); // raises: the line is missing
+    const std::string_view text = buffer.Line(line);
     int32_t value = 0;
-    if (!field || line >= buffer.Count() || TryStrToInt(buffer.Line(line), value)) {
-        value = buffer.ReadIntLine(line);
-        CheckNumberValue(buffer.FileName(), line, file, member, value);
+    if (TryStrToInt(text, value)) {
+        CheckNumberValue(buffer.FileName(), line, field, value);
         return value;
     }
-    const std::string_view text = buffer.Line(line);
     if (IsWholeNumberText(text))
-        throw ENumberRangeError(buffer.LineMessage(line, OutsideMessage(*field, TLineBuffer::Quoted(text))));
+        throw ENumberRangeError(buffer.LineMessage(line, OutsideMessage(field, TLineBuffer::Quoted(text))));
     buffer.LineError(line, Format("%s %s is not a valid integer value of %d..%d",
-                                  {field->Label, TLineBuffer::Quoted(text), int64_t(field->Low), int64_t(field->High)}));
+                                  {field.Label, TLineBuffer::Quoted(text), int64_t(field.Low), int64_t(field.High)}));
 }

@@ -472,8 +472,9 @@ void SavePlayer(const TPlayerState& state, int32_t maxx, int32_t maxy, const std
     for (const std::string& text : state.strvars) buffer.WriteTextLine(text);
     for (const int32_t value : state.intvars) buffer.WriteIntLine(value);
     line += state.strvars.Length() + state.intvars.Length();
+    const TNumberField& countField = *FindNumberField(TNumberFile::Save, "count");
     for (const int32_t count : state.itemcounts) {
-        CheckNumberValue(fn, line++, TNumberFile::Save, "count", count);
+        CheckNumberValue(fn, line++, countField, count);
         buffer.WriteIntLine(count);
     }
     for (const bool on : state.player.spellen) buffer.WriteBoolLine(on);
@@ -507,7 +508,8 @@ TPlayerState LoadPlayer(const std::string& fn, int32_t maxx, int32_t maxy, const
     if (state.lookside < 0 || state.lookside > 3) state.lookside = 0;
     for (std::string& text : state.strvars) text = buffer.ReadTextLine(line++);
     for (int32_t& value : state.intvars) value = buffer.ReadIntLine(line++);
-    for (int32_t& count : state.itemcounts) count = ReadNumberLine(buffer, line++, TNumberFile::Save, "count");
+    const TNumberField& countField = *FindNumberField(TNumberFile::Save, "count");
+    for (int32_t& count : state.itemcounts) count = ReadNumberLine(buffer, line++, countField);
     for (bool& on : state.player.spellen) on = buffer.ReadBoolLine(line++);
     state.equipped[0] = WornItem(buffer, line, buffer.ReadIntLine(line));
     ++line;
@@ -550,8 +552,9 @@ std::vector<std::string> LoadGS(const std::string& fn)
 void SaveJSeq(const std::string& fn)
 {
     TLineBuffer buffer;
+    const TNumberField& range = *FindNumberField(TNumberFile::Save, "jseq");
     for (std::size_t line = 0; line < jseq.size(); ++line) {
-        CheckNumberValue(fn, static_cast<int>(line), TNumberFile::Save, "jseq", jseq[line]);
+        CheckNumberValue(fn, static_cast<int>(line), range, jseq[line]);
         buffer.WriteIntLine(jseq[line]);
     }
     buffer.SaveToFile(fn);
@@ -570,7 +573,7 @@ TDynArray<int32_t> LoadJSeq(const std::string& fn)
                                        {fn, int64_t(buffer.Count()), most}));
     TDynArray<int32_t> entries(static_cast<std::size_t>(buffer.Count()));
     for (int line = 0; line < buffer.Count(); ++line)
-        entries[line] = ReadNumberLine(buffer, line, TNumberFile::Save, "jseq");
+        entries[line] = ReadNumberLine(buffer, line, range);
     return entries;
 }
 

@@ -250,7 +250,7 @@ void TStrings::LoadFromStream(TStream& Stream, TLegacyCodePage CodePage)
     const int64_t size = Stream.Size() - Stream.Position();
     std::string bytes(static_cast<size_t>(std::max<int64_t>(size, 0)), '\0');
     Stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    SetText(DecodeText(bytes, CodePage));
+    SetText(DecodeText(std::move(bytes), CodePage));
 }
 
 void TStrings::LoadFromFile(const std::string& FileName, TLegacyCodePage CodePage)

@@ -73,16 +73,31 @@ struct TDecimal {
 // (count <= 0 rounds at or before it). Rounding the 18-digit form is what the system's float texts do.
 TDecimal ToDecimal(double value, int count)
 {
-    char buffer[40];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17).ptr;
-    const std::string_view text(buffer, end - buffer);
-    TDecimal d;
-    d.Negative = text[0] == '-';
-    const size_t e = text.find('e');
-    for (char c : text.substr(0, e))
-        if (c >= '0' && c <= '9') d.Digits += c;
-    std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.Exponent);
-    d.Exponent += 1;
+    // The digits of to_chars's scientific form ("-1.25e+02") with its exponent.
+    const auto decimal = [value](auto... precision) {
+        char buffer[40];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                       precision...).ptr;
+        const std::string_view text(buffer, end - buffer);
+        TDecimal d;
+        d.Negative = text[0] == '-';
+        const size_t e = text.find('e');
+        for (char c : text.substr(0, e))
+            if (c >= '0' && c <= '9') d.Digits += c;
+        std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), d.Exponent);
+        d.Exponent += 1;
+        return d;
+    };
+    // The shortest digits that read back as value are the rounded ones whenever there are no more than count of
+    // them and count is at most 15: the 18-digit form lies within an eighth of a unit in the 15th digit of them.
+    // Most reals of the data files take this way, which builds no 18-digit text.
+    if (count >= 1 && count <= 15) {
+        TDecimal shortest = decimal();
+        while (!shortest.Digits.empty() && shortest.Digits.back() == '0') shortest.Digits.pop_back();
+        if (shortest.Digits.empty()) return TDecimal(); // no "-0"
+        if (shortest.Digits.size() <= static_cast<size_t>(count)) return shortest;
+    }
+    TDecimal d = decimal(17);
     if (count < 0) {
         d.Digits.clear();
     } else if (static_cast<size_t>(count) < d.Digits.size()) {
@@ -341,17 +356,24 @@ std::string FloatToStr(double value)
 
 bool TryStrToInt(std::string_view text, int32_t& value)
 {
-    size_t pos = 0;
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
-    if (pos < text.size() && text[pos] == '+') { // from_chars takes '-' only
-        ++pos;
-        if (pos < text.size() && text[pos] == '-') return false;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+')) ++at;
+    if (at == end) return false;
+    // Digits alone up to the end. Eighteen of them cannot overflow the sum; beyond that, leading zeros are no
+    // digits of the size, which is checked as it grows.
+    uint64_t magnitude = 0;
+    const bool checked = end - at > 18;
+    for (; at < end; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned('0');
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + digit;
+        if (checked && magnitude > uint64_t(INT32_MAX) + 1) return false;
     }
-    const char* end = text.data() + text.size();
-    int32_t parsed = 0;
-    const auto result = std::from_chars(text.data() + pos, end, parsed);
-    if (result.ec != std::errc() || result.ptr != end) return false;
-    value = parsed;
+    if (magnitude > uint64_t(INT32_MAX) + negative) return false;
+    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char32_t ReplacementChar = 0xFFFD;
@@ -134,6 +136,12 @@ bool IsValidUtf8(std::string_view bytes)
 {
     char32_t c;
     for (size_t pos = 0; pos < bytes.size();) {
+        // Plain ASCII, the bulk of every data file, eight bytes at a time.
+        uint64_t eight;
+        if (bytes.size() - pos >= 8 && (std::memcpy(&eight, bytes.data() + pos, 8), eight & 0x8080808080808080u) == 0) {
+            pos += 8;
+            continue;
+        }
         const size_t length = DecodeUtf8(bytes, pos, c);
         if (length == 0) return false;
         pos += length;
@@ -215,6 +223,13 @@ std::string DecodeText(std::string_view bytes, TLegacyCodePage codePage)
     if (bytes.starts_with("\xFE\xFF")) return DecodeUtf16(bytes.substr(2), true);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return LegacyToUtf8(bytes, codePage);
+}
+
+std::string DecodeText(std::string&& bytes, TLegacyCodePage codePage)
+{
+    // Unmarked UTF-8 (plain ASCII among it) is the text itself.
+    if (!bytes.starts_with("\xEF\xBB\xBF") && IsValidUtf8(bytes)) return std::move(bytes);
+    return DecodeText(std::string_view(bytes), codePage);
 }
 
 char32_t UnicodeLowerCase(char32_t c)

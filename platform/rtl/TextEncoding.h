@@ -36,6 +36,8 @@ std::u16string Utf8ToUtf16(std::string_view text);
 // dropped; without one, valid UTF-8 stays as it is and anything else is read in the legacy code page. Bytes
 // that do not fit the marked encoding become U+FFFD.
 std::string DecodeText(std::string_view bytes, TLegacyCodePage codePage);
+// The same for bytes the caller no longer needs: text that needs no decoding is taken over, not copied.
+std::string DecodeText(std::string&& bytes, TLegacyCodePage codePage);
 
 // Simple lower-case mapping for ASCII, Latin-1, Latin Extended-A and Cyrillic; other code points unchanged.
 char32_t UnicodeLowerCase(char32_t codePoint);

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 TEST(Assert, RaisesWithTextUnitAndLine)
 {
@@ -82,6 +87,45 @@ TEST(NumberText, IntegersAndReals)
     for (const auto& r : reals) EXPECT_EQ(FloatToStr(r.value), r.text) << r.value;
 }
 
+// A real's text holds the digits of its 18-digit form rounded half away from zero to 15, whichever way they are
+// found: short decimals (0.35, 1.5E-7), thirds, powers of two and values of any bit pattern.
+TEST(NumberText, RealsKeepTheirRoundedDigits)
+{
+    const auto rounded = [](double value) {
+        char buffer[40];
+        const char* end =
+            std::to_chars(buffer, buffer + sizeof buffer, std::abs(value), std::chars_format::scientific, 17).ptr;
+        std::string digits;
+        for (const char* c = buffer; c < end && *c != 'e'; ++c)
+            if (std::isdigit(static_cast<unsigned char>(*c))) digits += *c;
+        const bool up = digits[15] >= '5';
+        digits.resize(15);
+        int i = 14;
+        for (; up && i >= 0 && digits[i] == '9'; --i) digits[i] = '0';
+        if (up && i >= 0) ++digits[i];
+        if (up && i < 0) digits.insert(0, 1, '1');
+        return digits.substr(0, digits.find_last_not_of('0') + 1);
+    };
+    const auto shown = [](const std::string& text) {
+        std::string digits;
+        for (const char c : text.substr(0, text.find('E')))
+            if (std::isdigit(static_cast<unsigned char>(c)) && (c != '0' || !digits.empty())) digits += c;
+        return digits.substr(0, digits.find_last_not_of('0') + 1);
+    };
+    std::mt19937_64 random(7);
+    for (int k = 0; k < 5000; ++k) {
+        uint64_t bits = random();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        const double cases[] = {any, static_cast<double>(k) / 100 - 37, k * 1e-9, 1.0 / (k + 3), std::ldexp(1.0, k % 2000 - 1000),
+                                static_cast<double>(bits >> 11) / 1e5};
+        for (const double value : cases) {
+            if (!std::isfinite(value) || value == 0) continue;
+            EXPECT_EQ(shown(FloatToStr(value)), rounded(value)) << FloatToStr(value);
+        }
+    }
+}
+
 TEST(NumberText, ParsingIntegers)
 {
     const struct {
@@ -94,6 +138,8 @@ TEST(NumberText, ParsingIntegers)
         {"2147483648", false, 0}, {"", false, 0},              {" ", false, 0},
         {"12 ", false, 0},       {"1.5", false, 0},           {"abc", false, 0},
         {"+-1", false, 0},       {"--1", false, 0},           {"0x10", false, 0},
+        {"-2147483649", false, 0}, {"4294967338", false, 0},  {"99999999999999999999", false, 0},
+        {"00000000000042", true, 42}, {"-0", true, 0},         {"-", false, 0},
     };
     for (const auto& c : cases) {
         int32_t value = -99;

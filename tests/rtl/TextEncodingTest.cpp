@@ -19,6 +19,8 @@ TEST(TextEncoding, DecodingByMarkUtf8OrCodePage)
         {"\xFF\xFE" "A", lcpWindows1252, "\xEF\xBF\xBD"},                                  // odd last byte
         {"caf\xC3\xA9", lcpWindows1251, "caf\xC3\xA9"},                           // valid UTF-8 wins
         {"caf\xE9 \x80\x9F", lcpWindows1252, "caf\xC3\xA9 \xE2\x82\xAC\xC5\xB8"}, // 1252: é € Ÿ
+        {"plain ASCII, then caf\xC3\xA9", lcpWindows1251, "plain ASCII, then caf\xC3\xA9"}, // past a long ASCII run
+        {"plain ASCII, then caf\xE9", lcpWindows1252, "plain ASCII, then caf\xC3\xA9"},
         {"\xCF\xF0\xE8\xE2\xE5\xF2 \xA8\xB8", lcpWindows1251,
          "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\x81\xD1\x91"}, // 1251: Привет Ёё
         {"\xC0\x80", lcpWindows1252, "\xC3\x80\xE2\x82\xAC"},          // overlong UTF-8 is not UTF-8
