@@ -595,3 +595,5 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation)
     if (Operation == opRemove && AComponent == FMainForm) FMainForm = nullptr;
     TComponent::Notification(AComponent, Operation);
 }
+
+TModalResult ShowScreenMessageBox(const TMessageBoxRequest& Request) { return QtMessageBox(Request); }

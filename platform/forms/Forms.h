@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Controls.h"
+#include "Dialogs.h"
 
 #include <functional>
 #include <memory>
@@ -178,3 +179,6 @@ private:
 
 // The application object; set by TApplication's constructor, cleared by its destructor.
 extern TApplication* Application;
+
+// The message box on the screen that Initialize installs as the hook, shown whatever hook is set now.
+TModalResult ShowScreenMessageBox(const TMessageBoxRequest& Request);
