@@ -195,14 +195,15 @@ void TForm2::WireCommands()
         }
         Form2->ShowNewMap(true);
     };
-    // The map is the level's work: the panels' records and the level's tables, all saved by the map's save into
-    // the map's own file. The tables come last: their drop puts the stored map back and shows it in every panel.
+    // The map is the level's work: the level's tables and the panels' records, all saved by the map's save into
+    // the map's own file. The tables come first: their drop puts the stored map back, builds it and shows it in
+    // every panel, before a record's drop shows its controls again (the cell's write into the cell as they do).
     const auto save = [this] { return SaveMapCommand(false); };
+    FWork.AddPart([this] { return !(StoredMap() == *FUnchangedMap); }, save,
+                  [this] { *FUnchangedMap = StoredMap(); }, [this] { DropMapChanges(); });
     FWork.AddPart(FCell, save);
     FWork.AddPart(FSprite, save);
     FWork.AddPart(FProps, save);
-    FWork.AddPart([this] { return !(StoredMap() == *FUnchangedMap); }, save,
-                  [this] { *FUnchangedMap = StoredMap(); }, [this] { DropMapChanges(); });
     // When play replaces the level without waiting, the map is set apart (after the other works of the level went
     // into it), and the script memo with the file it shows, of the map it came from.
     FWork.Register(this, [] { return MapTitle(); }, true, [this] { return SetMapApart(); }, true);

@@ -2,6 +2,8 @@
 // tables as a spreadsheet (through a recording program, and as a workbook file read back).
 #include "EditorFixture.h"
 
+#include "UGH_levelplay.h"
+
 #include "UFreeMeshEd.h"
 #include "UGHLSourc.h"
 #include "UGHMonsterlist.h"
@@ -157,6 +159,38 @@ TEST_F(MapEditorCommands, LoadRebuildsAndReturnsToTheStartEvenWhenCancelled)
         EXPECT_EQ(editor->Edit27->Text(), IntToStr(mapmaxy));
         EXPECT_EQ(editor->Edit25->Text(), folder.Read("levels/" + expectedId + "/skybox.txt").substr(0, 1));
     }
+}
+
+// No to the question puts the map as stored back into the level the player walks in: a wall the editor placed
+// goes from the cells and from the built level; what play changed of the level stays; no file is written.
+TEST_F(MapEditorCommands, NoPutsTheStoredMapBackIntoTheRunningLevel)
+{
+    const int32_t x = startx, y = starty + 1;
+    ASSERT_FALSE(levelgrid[x][y].wall);
+    const lcell floor = levelgrid[x][y];
+    const std::string map = folder.Read("levels/startmap.map");
+    main->BuildLevel();
+    {
+        // Play changes a cell the editor does not touch.
+        TPlayChange<lcell> played = PlayOnCell(2, 2);
+        played->textid = 77;
+    }
+    editor->Show();
+    editor->SpeedButton15->Click(); // the wall tool
+    ClickCell(x, y);
+    ASSERT_TRUE(levelgrid[x][y].wall);
+    ASSERT_TRUE(editor->IsShortCut('B', TShiftState{ssCtrl}));
+    ASSERT_NE(cellwalls[x][y], nullptr);
+
+    AnswerQuestions(mrNo);
+    editor->Close();
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_EQ(levelgrid[x][y].wall, floor.wall);
+    EXPECT_EQ(levelgrid[x][y].passable, floor.passable);
+    EXPECT_EQ(cellwalls[x][y], nullptr) << "the level was built again";
+    EXPECT_EQ(levelgrid[2][2].textid, 77) << "play's change stays";
+    EXPECT_FALSE(editor->MapChanged());
+    EXPECT_EQ(folder.Read("levels/startmap.map"), map);
 }
 
 // A map that cannot be read is refused naming its file, and the level stays as it was stored (No dropped the

@@ -432,6 +432,24 @@ TEST_F(MapEditorPanels, SkyboxAndMapNameGoToTheMapsFolderWithTheMapsSave)
     EXPECT_EQ(FileLines("\\levels\\fresh\\skybox.txt"), std::vector<std::string>{"2"});
 }
 
+// The sky box writes the number it reads, in the file's own form: "+5" and "007" as 5 and 7, and a number typed
+// otherwise that is the one stored is no change at all.
+TEST_F(MapEditorPanels, TheSkyboxWritesTheNumberItReads)
+{
+    editor->FormShow(editor.get());
+    for (const auto& [typed, written] : {std::pair{"+5", "5"}, std::pair{"007", "7"}}) {
+        editor->Edit25->SetText(typed);
+        messages.clear();
+        editor->Save1->Click();
+        ASSERT_EQ(messages.size(), 1u) << typed;
+        EXPECT_THAT(messages[0], testing::HasSubstr("levels/startmap/skybox.txt")) << typed;
+        EXPECT_EQ(FileLines("\\levels\\startmap\\skybox.txt"), std::vector<std::string>{written}) << typed;
+        EXPECT_EQ(editor->Edit25->Text(), written) << typed;
+    }
+    editor->Edit25->SetText("+7");
+    EXPECT_FALSE(editor->MapChanged());
+}
+
 TEST_F(MapEditorPanels, TheLightsSaveThenReadRoundTripsThroughTheLightAndTheMapsLightFile)
 {
     const std::vector<std::string> values = {"500", "20", "3", "200", "100", "50"};
