@@ -637,6 +637,8 @@ bool PglMakeCurrent(TPglSurface ASurface, TPglContext AContext)
     const EGLSurface surface = ASurface ? ASurface->Surface : EGL_NO_SURFACE;
     if (!eglMakeCurrent(display, surface, surface, AContext ? AContext->Context : EGL_NO_CONTEXT))
         return FailWithEglError();
+    // A frame begins: the window's size its present checks is asked for now.
+    if (ASurface && AContext && MayShareMemory(*ASurface)) ASurface->Presenter->AskSize();
     return true;
 }
 

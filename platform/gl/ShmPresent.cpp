@@ -105,16 +105,23 @@ void ReadBackBuffer(int32_t AWidth, int32_t AHeight, void* APixels)
     if (readFramebuffer) gl.BindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer);
 }
 
-// The window's size, one round trip; false when the server does not answer.
-bool WindowSize(xcb_connection_t* AConnection, xcb_window_t AWindow, int32_t& AWidth, int32_t& AHeight)
+// The size a geometry request answers (waiting for the answer when it has not come yet); false when the server
+// does not answer.
+bool AnsweredSize(xcb_connection_t* AConnection, xcb_get_geometry_cookie_t ARequest, int32_t& AWidth,
+                  int32_t& AHeight)
 {
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(AConnection, xcb_get_geometry(AConnection, AWindow), nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(AConnection, ARequest, nullptr);
     if (!geometry) return false;
     AWidth = geometry->width;
     AHeight = geometry->height;
     std::free(geometry);
     return true;
+}
+
+// The window's size, one round trip; false when the server does not answer.
+bool WindowSize(xcb_connection_t* AConnection, xcb_window_t AWindow, int32_t& AWidth, int32_t& AHeight)
+{
+    return AnsweredSize(AConnection, xcb_get_geometry(AConnection, AWindow), AWidth, AHeight);
 }
 
 // Whether the window's pixels are 32-bit words 0x00RRGGBB in this machine's byte order, as the read gives.
@@ -165,6 +172,33 @@ struct TShmPresenter::TState {
     // The last put, not yet known to be done.
     bool PutPending = false;
     xcb_void_cookie_t Put{};
+    // The window's size, asked for as the frame began and read when it is presented: by then the answer has come,
+    // so the frame does not wait for the server (on a busy machine a round trip took over a millisecond a frame).
+    bool SizePending = false;
+    xcb_get_geometry_cookie_t SizeAsked{};
+
+    void AskSize()
+    {
+        ForgetSize();
+        SizeAsked = xcb_get_geometry(Connection, Window);
+        SizePending = true;
+        xcb_flush(Connection);
+    }
+
+    void ForgetSize()
+    {
+        if (SizePending) xcb_discard_reply(Connection, SizeAsked.sequence);
+        SizePending = false;
+    }
+
+    // The window's size: the answer to the question asked as the frame began, or to one asked now; false
+    // when the server does not answer.
+    bool TakeSize(int32_t& AWidth, int32_t& AHeight)
+    {
+        if (!SizePending) return WindowSize(Connection, Window, AWidth, AHeight);
+        SizePending = false;
+        return AnsweredSize(Connection, SizeAsked, AWidth, AHeight);
+    }
 
     // Waits for the last put; false when the server refused it.
     bool WaitForPut()
@@ -235,6 +269,7 @@ TShmPresenter::TShmPresenter(void* ANativeDisplay, unsigned long AWindow) : F(st
 
 TShmPresenter::~TShmPresenter()
 {
+    F->ForgetSize();
     F->WaitForPut();
     F->FreeSegment();
     if (F->GC) xcb_free_gc(F->Connection, F->GC);
@@ -247,8 +282,7 @@ bool TShmPresenter::Present()
     if (F->Way == TState::Refused || F->DriverWidth <= 0) return false;
     // A window resized since the driver's swap: the back buffer has the old size until the driver swaps again.
     int32_t width = 0, height = 0;
-    if (!WindowSize(F->Connection, F->Window, width, height) || width != F->DriverWidth ||
-        height != F->DriverHeight) {
+    if (!F->TakeSize(width, height) || width != F->DriverWidth || height != F->DriverHeight) {
         F->DriverWidth = F->DriverHeight = 0;
         return false;
     }
@@ -266,8 +300,14 @@ bool TShmPresenter::Present()
     return true;
 }
 
+void TShmPresenter::AskSize()
+{
+    if (F->Way != TState::Refused) F->AskSize();
+}
+
 void TShmPresenter::DriverSwapped(bool ANoteSize)
 {
+    F->ForgetSize();
     int32_t width = 0, height = 0;
     if (!ANoteSize || F->Way == TState::Refused || !WindowSize(F->Connection, F->Window, width, height))
         width = height = 0;

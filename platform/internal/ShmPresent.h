@@ -26,6 +26,9 @@ public:
     // Copies the current context's back buffer to the window. Returns before the server has finished; the next
     // call or the destructor waits for it.
     bool Present();
+    // Asks the server for the window's size as a frame begins; the frame's Present reads the answer, which has come
+    // while the frame was drawn, where it would otherwise wait for a round trip.
+    void AskSize();
     // Called after each swap through the driver. With ANoteSize the window's size is noted (a round trip): the
     // driver's next frame has it, so later frames of that size may come here. Without, it is forgotten.
     void DriverSwapped(bool ANoteSize);

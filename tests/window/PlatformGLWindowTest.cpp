@@ -204,16 +204,24 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
     gl.PixelTransferf(GL_RED_SCALE, 1);
 
     // Larger and smaller: the frame after the resize goes through the driver, which learns the new size from its
-    // swap; from the next one on, frames take the shared memory again, each filling the window.
-    for (const auto& [width, height] : {std::pair(96, 48), std::pair(40, 20)}) {
-        XResizeWindow(XDisplay(), window, width, height);
-        XSync(XDisplay(), False);
-        ASSERT_TRUE(swapHalves(width, height, 0x00FF00, 0xFFFF00));
-        EXPECT_EQ(PglPresentPathOf(surface), TPglPresentPath::DriverSwap) << width << " x " << height;
-        for (const uint32_t above : {0xFFFF00u, 0xFF00FFu}) {
-            ASSERT_TRUE(swapHalves(width, height, 0x00FF00, above));
-            EXPECT_EQ(PglPresentPathOf(surface), path(shared)) << width << " x " << height;
-            EXPECT_EQ(wrongPixels(width, height, 0x00FF00, above), 0) << width << " x " << height;
+    // swap; from the next one on, frames take the shared memory again, each filling the window. The same where each
+    // frame begins by making the context current, as a viewer's frames do (the window's size is asked for then).
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "each frame made current" : "the context kept current");
+        for (const auto& [width, height] : {std::pair(96, 48), std::pair(40, 20), std::pair(64, 32)}) {
+            const auto frame = [&, width = width, height = height](uint32_t above) {
+                if (begun) EXPECT_TRUE(PglMakeCurrent(surface, Context));
+                return swapHalves(width, height, 0x00FF00, above);
+            };
+            XResizeWindow(XDisplay(), window, width, height);
+            XSync(XDisplay(), False);
+            ASSERT_TRUE(frame(0xFFFF00));
+            EXPECT_EQ(PglPresentPathOf(surface), TPglPresentPath::DriverSwap) << width << " x " << height;
+            for (const uint32_t above : {0xFFFF00u, 0xFF00FFu}) {
+                ASSERT_TRUE(frame(above));
+                EXPECT_EQ(PglPresentPathOf(surface), path(shared)) << width << " x " << height;
+                EXPECT_EQ(wrongPixels(width, height, 0x00FF00, above), 0) << width << " x " << height;
+            }
         }
     }
     EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
