@@ -126,6 +126,11 @@ protected:
         EXPECT_NE(apart[0].find("(" + level + ")"), std::string::npos) << path << ": " << apart[0];
         EXPECT_FALSE(Form2->MapChanged()) << path << ": the editor shows the new level";
         EXPECT_EQ(Changed(files, LevelFiles()), std::vector<std::string>{}) << path << ": nothing written yet";
+        // Quitting asks about it as well; Cancel keeps it apart and stops the quit.
+        MessageBoxes().Clear();
+        MessageBoxes().QueueAnswer(mrCancel);
+        EXPECT_FALSE(MayDropAllUnsavedWork()) << path;
+        EXPECT_EQ(WorkSetApart().size(), 1u) << path;
 
         MessageBoxes().Clear();
         MessageBoxes().QueueAnswer(answer);
