@@ -274,13 +274,13 @@ void TForm2::DropMapChanges()
         mapspare = stored.mapspare;
         rndons = stored.rndons;
         mapfreemeshes = stored.mapfreemeshes;
-        // The player walks in the level as stored.
+        // The player walks in the level as stored, and the panels show it, which counts as unchanged (the tables
+        // unchanged, the records' own drops show theirs).
         if (Form1) Form1->BuildLevel();
+        edcurx = std::clamp(edcurx, 0, UsedMaxX());
+        edcury = std::clamp(edcury, 0, UsedMaxY());
+        ShowMapProperties();
     }
-    // The panels show the map as stored again, which counts as unchanged.
-    edcurx = std::clamp(edcurx, 0, UsedMaxX());
-    edcury = std::clamp(edcury, 0, UsedMaxY());
-    ShowMapProperties();
 }
 
 bool TForm2::SaveChangesFirst()

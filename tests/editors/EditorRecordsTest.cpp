@@ -172,8 +172,8 @@ TEST_F(EditorRecords, EveryControlThatShowsAValueIsInARecordTableOfItsWindow)
     }
 }
 
-// The windows walked in four shares, so that each test stays short: window i
-// in share i % 4.
+// The windows walked in five shares, so that each test stays short under load:
+// window i in share i % 5.
 class EditorRecordsShare : public EditorRecords, public testing::WithParamInterface<int> {
 protected:
     std::vector<TForm*> Share()
@@ -181,12 +181,12 @@ protected:
         std::vector<TForm*> share;
         const std::vector<TForm*> windows = Windows();
         for (std::size_t i = 0; i < windows.size(); ++i)
-            if (static_cast<int>(i % 4) == GetParam()) share.push_back(windows[i]);
+            if (static_cast<int>(i % 5) == GetParam()) share.push_back(windows[i]);
         return share;
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Windows, EditorRecordsShare, testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Windows, EditorRecordsShare, testing::Values(0, 1, 2, 3, 4));
 
 TEST_P(EditorRecordsShare, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothing)
 {
