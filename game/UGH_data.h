@@ -45,6 +45,23 @@ public:
     void SetText(std::string text, std::string fileName);
     // Writes the lines, each ended by CR LF, as UTF-8; the old file is replaced only by a complete new one.
     void SaveToFile(const std::string& fileName) const;
+    // While one lives on a thread, SaveToFile of a file of folder (with its trailing separator) that holds the
+    // bytes of the file of the same name in earlier makes it a second link to that file, on the disk at once,
+    // instead of a copy; where that cannot be, the file is written.
+    class TLinkUnchanged {
+    public:
+        TLinkUnchanged(std::string folder, std::string earlier);
+        ~TLinkUnchanged();
+        TLinkUnchanged(const TLinkUnchanged&) = delete;
+        TLinkUnchanged& operator=(const TLinkUnchanged&) = delete;
+
+        // Makes fileName such a link when it is one of folder's and its earlier copy holds bytes.
+        static bool Linked(const std::string& fileName, std::string_view bytes);
+
+    private:
+        std::string FFolder, FEarlier;
+        const TLinkUnchanged* FOuter;
+    };
     void Clear();
     // Room for that many bytes of text, so that a writer that knows about how much it writes grows it once.
     void Reserve(std::size_t bytes);
@@ -605,8 +622,11 @@ struct TSavedGame {
 // with what to tell the player. The set is written whole, each file flushed to the disk, into a set folder
 // "set1", "set2" or "set3" that holds no set a load would read, after which the marker file "current.txt" is
 // switched to name it and the sets it replaced go: a failure, or a crash, leaves the whole old set or the whole
-// new one. The saves folder itself is never renamed or exchanged. A failure raises EGameDataError, a full disk
-// naming the saves folder with "no space left on the disk", and what the save had written goes at once.
+// new one. A file whose bytes are those of the same file of the set it replaces is linked to that file rather
+// than written again, so that a save needs room only for what changed (files are replaced, never written over,
+// so the old set stays as it was). The saves folder itself is never renamed or exchanged. A failure raises
+// EGameDataError, a full disk naming the saves folder with "no space left on the disk", and what the save had
+// written goes at once.
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;

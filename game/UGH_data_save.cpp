@@ -409,11 +409,17 @@ void MakeFreshFolder(const std::string& folder, const std::string& saves)
 void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
 {
     const std::string inside = saves + "/";
-    const std::string next = NextSetFolder(inside, CurrentSet(inside));
+    const std::optional<std::string> current = CurrentSet(inside);
+    const std::string next = NextSetFolder(inside, current);
     const std::string folder = inside + next;
     MakeFreshFolder(folder, saves);
     try {
-        WriteSetFiles(folder + "/", saves, light, activecard);
+        {
+            // What did not change since the current set takes no room of its own.
+            std::optional<TLineBuffer::TLinkUnchanged> linked;
+            if (current) linked.emplace(folder + "/", *current);
+            WriteSetFiles(folder + "/", saves, light, activecard);
+        }
         TLineBuffer marker;
         marker.WriteTextLine(next);
         errno = 0;
@@ -470,18 +476,22 @@ void SavePlayer(const TPlayerState& state, int32_t maxx, int32_t maxy, const std
         ++line;
     }
     for (const std::string& text : state.strvars) buffer.WriteTextLine(text);
-    for (const int32_t value : state.intvars) buffer.WriteIntLine(value);
     line += state.strvars.Length() + state.intvars.Length();
     const TNumberField& countField = *FindNumberField(TNumberFile::Save, "count");
-    for (const int32_t count : state.itemcounts) {
-        CheckNumberValue(fn, line++, countField, count);
-        buffer.WriteIntLine(count);
-    }
-    for (const bool on : state.player.spellen) buffer.WriteBoolLine(on);
-    buffer.WriteIntLine(state.equipped[0]);
-    buffer.WriteIntLine(state.equipped[1]);
-    for (int32_t x = 0; x <= maxx; ++x)
-        for (int32_t y = 0; y <= maxy; ++y) buffer.WriteBoolLine(state.explored[x][y]);
+    for (const int32_t count : state.itemcounts) CheckNumberValue(fn, line++, countField, count);
+    // The long blocks of numbers each in one go.
+    const std::size_t numbers = std::size_t(state.intvars.Length()) + std::size_t(state.itemcounts.Length());
+    const std::size_t booleans = std::size_t(state.player.spellen.Length()) + std::size_t(maxx + 1) * (maxy + 1);
+    buffer.WriteLines((numbers + 2) * TLineBuffer::cMostIntLine + booleans * TLineBuffer::cMostBoolLine, [&](char* at) {
+        for (const int32_t value : state.intvars) at = TLineBuffer::PutIntLine(at, value);
+        for (const int32_t count : state.itemcounts) at = TLineBuffer::PutIntLine(at, count);
+        for (const bool on : state.player.spellen) at = TLineBuffer::PutBoolLine(at, on);
+        at = TLineBuffer::PutIntLine(at, state.equipped[0]);
+        at = TLineBuffer::PutIntLine(at, state.equipped[1]);
+        for (int32_t x = 0; x <= maxx; ++x)
+            for (int32_t y = 0; y <= maxy; ++y) at = TLineBuffer::PutBoolLine(at, state.explored[x][y]);
+        return at;
+    });
     buffer.WriteIntLine(state.equipped[2]);
     buffer.WriteBoolLine(state.randommode);
     buffer.WriteIntLine(state.activecard);

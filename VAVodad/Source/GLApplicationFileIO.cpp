@@ -49,6 +49,11 @@ bool FileIOHooksAssigned()
     return gStreamFactoryHook && gFileExistsHook;
 }
 
+bool StreamFactoryHookAssigned()
+{
+    return static_cast<bool>(StreamFactoryHook());
+}
+
 std::unique_ptr<TStream> CreateHookedFileStream(const std::string& fileName, uint16_t mode)
 {
     // A hook that gives no stream leaves the file to the disk rather than handing callers nothing.

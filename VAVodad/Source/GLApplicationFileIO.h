@@ -19,6 +19,8 @@ void SetStreamFactoryHook(TGLStreamFactoryHook hook);
 void SetFileExistsHook(TGLFileExistsHook hook);
 // True when both hooks are set: callers then skip their own disk checks.
 bool FileIOHooksAssigned();
+// Whether files are created through the stream factory hook.
+bool StreamFactoryHookAssigned();
 
 // The stream hook's stream when it gives one; otherwise the file on disk. A mode other than fmCreate on a
 // missing file raises EFOpenError 'File not found: "<fileName>"'. The modes the engine uses are

@@ -30,6 +30,7 @@
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1032,6 +1033,51 @@ TEST_F(SaveSet, AStartClearsTheSiblingSetAnEarlierVersionsKilledSaveLeft)
     EXPECT_EQ(ReadSaveSet().activecard, 4);
 }
 
+// A file of a save with the bytes of its copy in the set it replaces is that copy under a second name: a saves disk
+// with room for one set and a bit takes save after save, and a save that does not fit keeps the last set.
+TEST_F(SaveSet, UnchangedFilesAreLinkedSoADiskWithRoomForOneSetAndABitTakesTheNextSave)
+{
+    WriteSaveSet(light, 1);
+    const auto fileId = [&](const std::string& name) {
+        struct stat status {};
+        ::stat((folder.path / SavedSetPath() / name).c_str(), &status);
+        return status.st_ino;
+    };
+    std::map<std::string, ino_t> before;
+    for (const auto& [name, bytes] : CurrentSet()) before[name] = fileId(name);
+    const std::string oldPlayer = CurrentSet()["chsave2.sav"];
+    WriteSaveSet(light, 2); // the active card is in the player state alone
+    ASSERT_EQ(before.size(), 6u);
+    for (const auto& [name, id] : before) EXPECT_EQ(fileId(name) == id, name != "chsave2.sav") << name;
+    EXPECT_NE(CurrentSet()["chsave2.sav"], oldPlayer);
+    EXPECT_EQ(ReadSaveSet().activecard, 2);
+
+    // Room for the set, a new player state, a marker and a page over: not for a second copy of the map.
+    std::size_t pages = 0;
+    for (const auto& [name, bytes] : CurrentSet()) pages += (bytes.size() + 4095) / 4096;
+    const std::size_t spare = (CurrentSet()["chsave2.sav"].size() + 4095) / 4096 + 2;
+    ASSERT_GT(CurrentSet()["saved.map"].size(), spare * 4096);
+    const std::string size = "size=" + std::to_string((pages + spare) * 4096);
+    const std::filesystem::path small = folder.path / "small";
+    const std::optional<std::string> mounted = InMountedChild(small, size.c_str(), [&] {
+        gamedir = small.string();
+        std::filesystem::copy(folder.path / "saves", small / "saves", std::filesystem::copy_options::recursive);
+        std::string failed;
+        for (int32_t card = 3; card <= 5; ++card) {
+            const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, card); });
+            failed += Failed(message == cNoException, "save " + std::to_string(card) + ": " + message);
+            failed += Failed(ReadSaveSet().activecard == card, "save " + std::to_string(card) + " loads");
+        }
+        levelgrid[4][3].traptype = 12;
+        const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 6); });
+        return failed + Failed(message.ends_with("no space left on the disk"), "message: " + message) +
+               Failed(ReadSaveSet().activecard == 5, "the last set loads");
+    });
+    if (mounted) {
+        EXPECT_EQ(*mounted, "");
+    }
+}
+
 TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
 {
     WriteSaveSet(light, 1);
@@ -1047,7 +1093,11 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
     const std::optional<std::string> mounted = InMountedChild(small, size.c_str(), [&] {
         gamedir = small.string();
         std::filesystem::copy(folder.path / "saves", small / "saves", std::filesystem::copy_options::recursive);
-        const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); });
+        // Every file but the script list changes, so that none is linked to its old copy.
+        levelgrid[4][3].traptype = 12;
+        player.strength = 15;
+        jseq = {0, 4, 9, 12};
+        const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet({0.25, 0, 0, 1, 1, 1}, 2); });
         return Failed(message == std::filesystem::canonical(small).string() + "/saves" + full, "message: " + message) +
                Failed(std::distance(std::filesystem::directory_iterator(small / "saves"), {}) == 2,
                       "the partial set is gone") +
