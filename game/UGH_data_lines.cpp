@@ -1,6 +1,7 @@
 // Line files: one value per line, read by line number and written line after line.
 #include "UGH_data.h"
 
+#include "FileUtils.h"
 #include "GLApplicationFileIO.h"
 #include "Streams.h"
 
@@ -127,9 +128,7 @@ bool TLineBuffer::TLinkUnchanged::Linked(const std::string& fileName, std::strin
     if (FileBytes(earlier, bytes.size()) != bytes) return false;
     if (::link(earlier.c_str(), fileName.c_str()) != 0) return false;
     // The earlier file is on the disk already; its new name is once the folder is.
-    const int folder = ::open(scope->FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool flushed = folder >= 0 && ::fsync(folder) == 0;
-    if (folder >= 0) ::close(folder);
+    const bool flushed = FlushFolderToDisk(scope->FFolder);
     if (!flushed) ::unlink(fileName.c_str());
     return flushed;
 }

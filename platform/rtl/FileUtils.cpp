@@ -312,30 +312,16 @@ bool RenameFile(std::string_view oldName, std::string_view newName)
     return !Exists(target) && ::rename(ResolvePath(oldName).c_str(), target.c_str()) == 0;
 }
 
-namespace {
-
-// fsync of a file or folder opened read-only; errno is kept from the call that failed.
-bool FlushToDisk(const std::string& name, int flags)
+bool FlushFolderToDisk(std::string_view folder)
 {
-    const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    const int handle = ::open(ResolvePath(folder).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
     if (handle < 0) return false;
     const bool flushed = ::fsync(handle) == 0;
+    // errno stays that of the call that failed.
     const int error = errno;
     ::close(handle);
     errno = error;
     return flushed;
-}
-
-} // namespace
-
-bool FlushFileToDisk(std::string_view fileName)
-{
-    return FlushToDisk(ResolvePath(fileName), 0);
-}
-
-bool FlushFolderToDisk(std::string_view folder)
-{
-    return FlushToDisk(ResolvePath(folder), O_DIRECTORY);
 }
 
 void ReplaceFileAtomically(const std::string& fileName, const std::function<void(TStream&)>& write)

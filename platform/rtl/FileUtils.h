@@ -49,9 +49,8 @@ bool DeleteFile(std::string_view fileName);
 // Fails when the new name exists already.
 bool RenameFile(std::string_view oldName, std::string_view newName);
 
-// Makes a file's contents, or a folder's entries, durable: on the disk when it returns. False (errno set) when
-// the name cannot be opened or the disk refuses.
-bool FlushFileToDisk(std::string_view fileName);
+// Makes a folder's entries durable (a name just linked or renamed in it): on the disk when it returns. False
+// (errno set) when the folder cannot be opened or the disk refuses.
 bool FlushFolderToDisk(std::string_view folder);
 
 // Writes a file through a temporary file in the same folder that replaces the old one only once it is

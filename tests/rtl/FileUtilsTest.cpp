@@ -238,30 +238,25 @@ TEST(FileNames, FolderSnapshotAnswersAsFileExistsFromOneListing)
     std::filesystem::current_path(before);
 }
 
-// A file, and a folder's entries, are made durable by name in any letter case; what cannot be flushed says why.
-TEST(FileNames, FlushesFilesAndFolders)
+// A folder's entries are made durable by name in any letter case; what cannot be flushed says why.
+TEST(FileNames, FlushesFolders)
 {
     TempFolder folder;
-    folder.Write("saves/saved.map", "old map");
     folder.Write("saves.new/saved.map", "new map");
 
-    EXPECT_TRUE(FlushFileToDisk(folder / "saves.new/saved.map"));
     EXPECT_TRUE(FlushFolderToDisk(folder / "Saves.NEW"));
-    struct TRefusal {
+    const struct {
         const char* what;
-        bool (*flush)(std::string_view);
         std::string name;
         int error;
+    } refusals[] = {
+        {"a file flushed as a folder", folder / "saves.new/saved.map", ENOTDIR},
+        {"a missing folder", folder / "none", ENOENT},
     };
-    const TRefusal refusals[] = {
-        {"a missing file", FlushFileToDisk, folder / "saves/none.sav", ENOENT},
-        {"a file flushed as a folder", FlushFolderToDisk, folder / "saves/saved.map", ENOTDIR},
-        {"a missing folder", FlushFolderToDisk, folder / "none", ENOENT},
-    };
-    for (const TRefusal& r : refusals) {
+    for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);
         errno = 0;
-        EXPECT_FALSE(r.flush(r.name));
+        EXPECT_FALSE(FlushFolderToDisk(r.name));
         EXPECT_EQ(errno, r.error);
     }
 }
