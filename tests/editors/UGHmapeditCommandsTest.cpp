@@ -19,6 +19,7 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -462,39 +463,45 @@ TEST_F(MapEditorCommands, SavingTheLevelOfASavedGameAsksFirst)
 // An edited map is not replaced or left without a question naming it (Yes, No, Cancel) before a map is
 // opened, a new one made or one generated, and before the editor closes. Cancel keeps the edit and the window,
 // No goes on without saving; a map without edits is replaced without a question.
+const char* const cUnsavedMapQuestion =
+    "The map \"The Flooded Cellar\" (startmap) has changes that are not saved. Save them?";
+
+// The commands that replace the shown map, each a case of its own (every one opens and builds maps).
+class MapEditorReplacing : public MapEditorCommands, public testing::WithParamInterface<TMenuItem* TForm2::*> {};
+
+TEST_P(MapEditorReplacing, AnEditedMapIsReplacedOnlyAfterItsQuestion)
+{
+    TMenuItem* const item = editor.get()->*GetParam();
+    const std::string name = item->Caption();
+    ClearABorderWall();
+    const TLevelData edited = CurrentLevelData();
+    AnswerFileDialogs(GamePath("\\levels\\startmap.map"));
+    AnswerQuestions(mrCancel);
+    item->Click();
+    ASSERT_EQ(boxes.size(), 1u) << name;
+    EXPECT_EQ(boxes[0].Text, cUnsavedMapQuestion);
+    EXPECT_EQ(boxes[0].Buttons, mbsYesNoCancel);
+    EXPECT_EQ(boxes[0].Caption, Application ? Application->Title() : std::string());
+    EXPECT_TRUE(dialogs.empty()) << name;
+    EXPECT_TRUE(CurrentLevelData() == edited) << name << ": Cancel keeps the edit";
+
+    AnswerQuestions(mrNo);
+    item->Click();
+    EXPECT_FALSE(CurrentLevelData() == edited) << name;
+}
+INSTANTIATE_TEST_SUITE_P(Commands, MapEditorReplacing,
+                         testing::Values(&TForm2::Open1, &TForm2::New1, &TForm2::Random1),
+                         [](const testing::TestParamInfo<TMenuItem* TForm2::*>& info) {
+                             return std::string(std::array{"Open", "New", "Random"}[info.index]);
+                         });
+
 TEST_F(MapEditorCommands, ReplacingOrClosingAnEditedMapAsksToSaveItFirst)
 {
-    const std::string cQuestion =
-        "The map \"The Flooded Cellar\" (startmap) has changes that are not saved. Save them?";
+    const std::string cQuestion = cUnsavedMapQuestion;
     AnswerFileDialogs(GamePath("\\levels\\startmap.map"));
     AnswerQuestions(mrCancel);
     editor->Open1->Click();
     EXPECT_TRUE(boxes.empty()) << "nothing edited";
-
-    TMenuItem* TForm2::*const commands[] = {&TForm2::Open1, &TForm2::New1, &TForm2::Random1};
-    for (TMenuItem* TForm2::*command : commands) {
-        const std::string name = (editor.get()->*command)->Caption();
-        ClearABorderWall();
-        const TLevelData edited = CurrentLevelData();
-        dialogs.clear();
-        boxes.clear();
-        AnswerQuestions(mrCancel);
-        (editor.get()->*command)->Click();
-        ASSERT_EQ(boxes.size(), 1u) << name;
-        EXPECT_EQ(boxes[0].Text, cQuestion);
-        EXPECT_EQ(boxes[0].Buttons, mbsYesNoCancel);
-        EXPECT_EQ(boxes[0].Caption, Application ? Application->Title() : std::string());
-        EXPECT_TRUE(dialogs.empty()) << name;
-        EXPECT_TRUE(CurrentLevelData() == edited) << name << ": Cancel keeps the edit";
-
-        AnswerQuestions(mrNo);
-        (editor.get()->*command)->Click();
-        EXPECT_FALSE(CurrentLevelData() == edited) << name;
-        // The start map again for the next command (a generated map counts as changed: No to its question).
-        editor->Open1->Click();
-        ASSERT_EQ(mapid, "startmap");
-        ASSERT_TRUE(levelgrid[0][0].wall) << name;
-    }
 
     // No, then the open dialog cancelled: no other map is read, but the edit is dropped: the wall is back and the
     // next Open asks nothing.
