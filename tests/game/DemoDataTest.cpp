@@ -29,16 +29,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every file below folder by its relative path, with its bytes; folders as empty entries ending in "/".
-std::map<std::string, std::string> FolderContents(const TempFolder& folder)
+// Every file below folder by its relative path, with its time of writing (a file written again gets a new one);
+// folders as entries ending in "/" with no time.
+std::map<std::string, fs::file_time_type> FolderStamps(const TempFolder& folder)
 {
-    std::map<std::string, std::string> contents;
+    std::map<std::string, fs::file_time_type> stamps;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.path)) {
         const std::string name = fs::relative(entry.path(), folder.path).generic_string();
-        if (entry.is_directory()) contents[name + "/"];
-        else contents[name] = folder.Read(name);
+        if (entry.is_directory()) stamps[name + "/"];
+        else stamps[name] = entry.last_write_time();
     }
-    return contents;
+    return stamps;
 }
 
 // The generator runs for seconds under the sanitizers, so the suite runs it once into a shared folder that the
@@ -79,7 +80,7 @@ TEST_F(DemoData, SameSourcesGiveSameBytesAndASecondRunTouchesNothing)
     // full runs into fresh folders would do the same, at twice the time.)
     fs::copy(data, folder.path, fs::copy_options::recursive);
     const TDemoWriteCount& first = firstRun;
-    const auto contents = FolderContents(folder);
+    auto contents = FolderStamps(folder);
     EXPECT_EQ(first.unchanged, 0);
     for (const char* name :
          {"gh.cfg", "text/adventureid.txt", "text/en/strings.txt", "text/en/cpe.txt", "levels/mm_map.map",
@@ -92,17 +93,23 @@ TEST_F(DemoData, SameSourcesGiveSameBytesAndASecondRunTouchesNothing)
           "text/en/txt_1.txt", "text/en/txt_1_h.txt", "textures/lq/1/tex_9.tga", "textures/pq/skyboxes/1/top.tga"})
         EXPECT_TRUE(contents.contains(name)) << name;
 
-    // Unchanged files keep their time; a damaged one is written again.
+    // Unchanged files keep their time; a damaged one is written again, with the bytes it had.
     const fs::path map = folder.path / "levels" / "mm_map.map";
     const auto written = fs::last_write_time(map) - std::chrono::hours(1);
     fs::last_write_time(map, written);
-    folder.Write("text/adventureid.txt", "damaged");
+    contents[map.lexically_relative(folder.path).generic_string()] = written;
+    const std::string damaged = "text/adventureid.txt", undamaged = folder.Read(damaged);
+    folder.Write(damaged, "damaged");
     const TDemoWriteCount again = WriteDemoData(MIREFALL_DEMO_SOURCES, folder.path.string());
     EXPECT_EQ(gamedir, data.string()); // the generator's staging leaves gamedir as it found it
     EXPECT_EQ(again.written, 1);
     EXPECT_EQ(again.unchanged, first.written - 1);
     EXPECT_EQ(fs::last_write_time(map), written);
-    EXPECT_EQ(FolderContents(folder), contents);
+    EXPECT_EQ(folder.Read(damaged), undamaged);
+    auto after = FolderStamps(folder);
+    after.erase(damaged);
+    contents.erase(damaged);
+    EXPECT_EQ(after, contents); // no file written, added or removed but the damaged one
 }
 
 TEST_F(DemoData, TheGameReadsWhatItWrites)
