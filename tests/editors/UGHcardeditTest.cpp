@@ -576,8 +576,12 @@ TEST_F(CardEditor, AllWritesEveryListedCardAndKeepsTheCardEdited)
     EXPECT_EQ(form->LabeledEdit9->Text(), "Typed");
 }
 
-// "All" in "en" over the demo adventure draws its card pictures byte for byte.
-TEST(CardEditorDemo, TheDemoCardPicturesAreTheRoutinesOwn)
+// "All" in "en" over the demo adventure draws its card pictures byte for byte. The cards are drawn in three
+// shares, so that each test stays short under load: card i in share i % 3.
+class CardEditorDemo : public testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Cards, CardEditorDemo, testing::Values(0, 1, 2));
+
+TEST_P(CardEditorDemo, TheDemoCardPicturesAreTheRoutinesOwn)
 {
     ResetGameTables();
     gamedir = ProgramFolder();
@@ -589,6 +593,7 @@ TEST(CardEditorDemo, TheDemoCardPicturesAreTheRoutinesOwn)
         items[id] = LoadLoot(GamePath("\\items\\" + IntToStr(id) + ".lot"));
     int32_t cards = 0;
     for (; DataFileExists(GamePath("\\cards\\" + IntToStr(cards) + ".crd")); ++cards) {
+        if (cards % 3 != GetParam()) continue;
         const card c = LoadCard(GamePath("\\cards\\" + IntToStr(cards) + ".crd"), "en");
         int32_t pass = 2;
         RenderCard(c, cards, false, style, [&](TBitmap& variant) {
