@@ -25,6 +25,12 @@ namespace {
 
 class GameBattleScreen : public GamePlay {
 protected:
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        PlayBeforeTheTests([] { BattleAgainst({3, 4}, 4242); });
+    }
+
     // Whether the tooltip's box lies over one of the battle's command buttons: skip, flee, show enemy, stance and
     // the target arrows.
     static bool TooltipCoversACommand()

@@ -73,7 +73,17 @@ protected:
 };
 
 // Suites of their own, as each suite that ends the game runs alone.
-class GameFullScreen : public GameSettings {};
+class GameFullScreen : public GameSettings {
+protected:
+    static void SetUpTestSuite()
+    {
+        GameSettings::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            StepFrames(1, cFrame);
+            StartNewGame();
+        });
+    }
+};
 class GameSettingsWindowState : public GameSettings {};
 
 // How many pixels of the frame's bottom rows, where the HUD ends, the screen does not show at the view's place.

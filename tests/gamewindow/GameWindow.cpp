@@ -217,6 +217,14 @@ void GameWindow::SetUpTestSuite()
     BackToTheMainMenu();
 }
 
+void GameWindow::PlayBeforeTheTests(void (*play)())
+{
+    if (!vSession || !vSession->Windows.Started || vSession->Ended) return;
+    play();
+    vSession->Played = true;
+    BackToTheMainMenu();
+}
+
 void GameWindow::SetUp()
 {
     ASSERT_TRUE(vSession->Windows.Started) << "the game did not start; it said:\n" << StartUpReport();

@@ -114,6 +114,11 @@ protected:
     // story's first test and of tests that each start from the menu.
     static void BackToTheMainMenu();
 
+    // For a suite's set-up (after GameWindow's): play runs on the game at its main menu, and the game goes back
+    // there as after a test. A first new game loads what the program loads on first use (the level's and the
+    // screens' pictures and meshes), so that the suite's first test does not pay for it alone.
+    static void PlayBeforeTheTests(void (*play)());
+
     // For a story's tests (GameStory): the first test of the suite's story starts from the main menu; every other
     // one goes on only where the test before it in the file has just passed, and is skipped otherwise (the story is
     // not where it goes on, as in a shuffled order).
