@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,13 +28,12 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     bool Exists(const std::string& name) const { return std::filesystem::exists(folder.path / name); }
-    // Every file of the data folder with its bytes.
-    std::map<std::string, std::string> Files() const
+    // Every file of the data folder with its size and time of writing (a file written gets a new time).
+    std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Files() const
     {
-        std::map<std::string, std::string> files;
+        std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> files;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
-            if (entry.is_regular_file())
-                files[entry.path().string()] = Read(entry.path().lexically_relative(folder.path));
+            if (entry.is_regular_file()) files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
         return files;
     }
 };
