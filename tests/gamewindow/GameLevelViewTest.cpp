@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -486,8 +487,32 @@ TEST_F(GameLevelView, ASavedGameLoadedGivesTheSameAltarGiftAndGrass)
 // the default one (the longest): a test for each level, distance and half of the level, each starting the level
 // anew.
 using TLevelToWalk = std::tuple<const char*, int32_t, uint32_t>;
+// The demo's levels in the order they are played, by the name of their suite, the generated one as the crypt's
+// stair makes it. The second adventure's cave and the main menu's hall hold nothing but the plain pieces and cell
+// sprites.
+const std::map<std::string, TLevelToWalk> vLevelsToWalk = {
+    {"Cellar", {"startmap", 0, 5}}, {"Crypt", {"map_0", 1, 5}}, {"Generated", {"no such level", 1, 4406}},
+    {"Grotto", {"map_2", 2, 5}},    {"SunkenHall", {"map_3", 3, 5}},
+};
 class GameLevelWalk : public GameLevelView,
-                      public ::testing::WithParamInterface<std::tuple<TLevelToWalk, bool, int32_t>> {};
+                      public ::testing::WithParamInterface<std::tuple<TLevelToWalk, bool, int32_t>> {
+protected:
+    // The suite's level played and seen each way from its start once, so that what the level loads and draws for
+    // the first time is not paid by the suite's first test alone.
+    static void SetUpTestSuite()
+    {
+        GameLevelView::SetUpTestSuite();
+        const std::string suite = ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+        vFirstLevel = vLevelsToWalk.at(suite.substr(0, suite.find('/')));
+        PlayBeforeTheTests([] {
+            const auto& [name, from, seed] = vFirstLevel;
+            Play(name, from, seed);
+            StandAt(startx, starty, maxvd);
+            for (int32_t side = 0; side < 4; ++side) Facing(side);
+        });
+    }
+    static inline TLevelToWalk vFirstLevel;
+};
 
 TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
 {
@@ -499,18 +524,15 @@ TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
     viewdist = saved;
 }
 
-// The demo's levels in the order they are played, a suite each, the generated one as the crypt's stair makes it.
-// The second adventure's cave and the main menu's hall hold nothing but the plain pieces and cell sprites.
-INSTANTIATE_TEST_SUITE_P(Cellar, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"startmap", 0, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
-INSTANTIATE_TEST_SUITE_P(Crypt, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_0", 1, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
-INSTANTIATE_TEST_SUITE_P(Generated, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"no such level", 1, 4406}),
-                                            ::testing::Bool(), ::testing::Range(0, 2)));
-INSTANTIATE_TEST_SUITE_P(Grotto, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_2", 2, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
-INSTANTIATE_TEST_SUITE_P(SunkenHall, GameLevelWalk,
-                         ::testing::Combine(::testing::Values(TLevelToWalk{"map_3", 3, 5}), ::testing::Bool(), ::testing::Range(0, 2)));
+#define WALK_SUITE(name)                                                                                              \
+    INSTANTIATE_TEST_SUITE_P(name, GameLevelWalk,                                                                      \
+                             ::testing::Combine(::testing::Values(vLevelsToWalk.at(#name)), ::testing::Bool(),         \
+                                                ::testing::Range(0, 2)))
+WALK_SUITE(Cellar);
+WALK_SUITE(Crypt);
+WALK_SUITE(Generated);
+WALK_SUITE(Grotto);
+WALK_SUITE(SunkenHall);
+#undef WALK_SUITE
 
 } // namespace
