@@ -268,10 +268,10 @@ bool EditableBox(const TRecordPart& record, TEdit*& box, std::string& other)
     return false;
 }
 
-TEST_F(EditorRecords, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheStoredRecordBack)
+TEST_P(EditorRecordsShare, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheStoredRecordBack)
 {
     const std::string unsaved = " has changes that are not saved. Save them?";
-    for (TForm* window : Windows())
+    for (TForm* window : Share())
         for (TEditorWork* work : EditorWorks(*window))
             for (TRecordPart* record : work->Records()) {
                 ShowFirstRecord(*record);
