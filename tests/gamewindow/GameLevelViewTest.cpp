@@ -223,11 +223,8 @@ protected:
         Game().orientallsprites();
         return SmallFrame(background.value_or(Game().VAVodadViewer1->Buffer()->BackgroundColor()));
     }
-    // Every view, each way, from the cells of the level in play that hold something built (HoldsSomethingBuilt),
-    // with its doors and chests open and no wanderer about, at the view distance given: no large area of it is one
-    // flat colour. The first views that fail are kept as pictures, drawn whole.
-    // Every other cell to walk, the first or the second of each pair, so that each test stays short.
-    static void WalkTheLevel(const std::string& name, int32_t distance, int32_t half)
+    // The level in play with its doors and chests open and no wanderer about.
+    static void OpenTheLevel()
     {
         for (int32_t i = 0; i <= wanderers.High(); ++i) {
             wanderers[i].enabled = false;
@@ -239,6 +236,14 @@ protected:
                     levelgrid[x][y].passable = true;
                     Game().BuildCell(x, y);
                 }
+    }
+    // Every view, each way, from the cells of the level in play that hold something built (HoldsSomethingBuilt),
+    // with its doors and chests open and no wanderer about, at the view distance given: no large area of it is one
+    // flat colour. The first views that fail are kept as pictures, drawn whole.
+    // Every other cell to walk, the first or the second of each pair, so that each test stays short.
+    static void WalkTheLevel(const std::string& name, int32_t distance, int32_t half)
+    {
+        OpenTheLevel();
         // A level where nothing built stands on a walkable cell is walked over a dozen of its walkable cells a half,
         // spread over the level.
         const auto walkable = [](int32_t x, int32_t y) { return levelgrid[x][y].passable && !levelgrid[x][y].ignored; };
@@ -497,8 +502,8 @@ const std::map<std::string, TLevelToWalk> vLevelsToWalk = {
 class GameLevelWalk : public GameLevelView,
                       public ::testing::WithParamInterface<std::tuple<TLevelToWalk, bool, int32_t>> {
 protected:
-    // The suite's level played and seen each way from its start once, so that what the level loads and draws for
-    // the first time is not paid by the suite's first test alone.
+    // The suite's level played, opened and seen each way from its start once, so that what the level loads and
+    // draws for the first time is not paid by the suite's first test alone.
     static void SetUpTestSuite()
     {
         GameLevelView::SetUpTestSuite();
@@ -507,6 +512,7 @@ protected:
         PlayBeforeTheTests([] {
             const auto& [name, from, seed] = vFirstLevel;
             Play(name, from, seed);
+            OpenTheLevel();
             StandAt(startx, starty, maxvd);
             for (int32_t side = 0; side < 4; ++side) Facing(side);
         });
