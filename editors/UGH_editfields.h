@@ -365,6 +365,8 @@ private:
         std::function<void(R& to, const R& from)> assign;
     };
     static bool Shown(const TBinding& b) { return !b.shows || b.shows(); }
+    // A control whose text is the field (a box, a list that takes typing).
+    template <class Box> TFieldBindings& TextOf(Box* box, std::string R::*field, std::string name);
     template <class F> static std::function<void(R&, const R&)> Assign(F R::*field)
     {
         return [field](R& to, const R& from) { to.*field = from.*field; };
@@ -383,16 +385,18 @@ private:
 
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Text(TEdit* box, std::string R::*field, std::string name)
 {
-    return Add({box, TBoundRole::Field, std::move(name)}, [box, field](const R& r) { box->SetText(r.*field); },
-               [box, field](R& r, bool) {
-                   r.*field = box->Text();
-                   return true;
-               },
-               [box, field](const R& r) { return box->Text() != r.*field; }, Assign(field));
+    return TextOf(box, field, std::move(name));
 }
 
 template <class R>
 TFieldBindings<R>& TFieldBindings<R>::Text(TComboBox* box, std::string R::*field, std::string name)
+{
+    return TextOf(box, field, std::move(name));
+}
+
+template <class R>
+template <class Box>
+TFieldBindings<R>& TFieldBindings<R>::TextOf(Box* box, std::string R::*field, std::string name)
 {
     return Add({box, TBoundRole::Field, std::move(name)}, [box, field](const R& r) { box->SetText(r.*field); },
                [box, field](R& r, bool) {
