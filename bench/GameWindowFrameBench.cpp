@@ -184,6 +184,9 @@ public:
         state.counters["game_ms"] = FTick * perFrame;
         state.counters["paint_ms"] = FPaint * perFrame;
         state.counters["viewdist"] = viewdist;
+        // The view's size: the window is laid out as the program lays it out, and the renderer's work grows with it.
+        state.counters["view_w"] = scrw;
+        state.counters["view_h"] = scrh;
         state.counters["allocs"] = static_cast<double>(vNewCount) / static_cast<double>(std::max<int64_t>(frames, 1));
     }
 
