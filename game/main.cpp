@@ -3,6 +3,7 @@
 #include "AudioLibraries.h"
 #include "Forms.h"
 #include "RendererHeap.h"
+#include "RendererThreads.h"
 #include "UGH_log.h"
 #include "UGH_program.h"
 #include "VAVodadInit.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
         std::fputs("Mirefall needs a display: DISPLAY is not set.\n", stderr);
         return 1;
     }
+    GiveRendererThreadsTheirShare();
     QuietAudioLibrariesAtStart();
     TApplication application;
     application.Initialize(&argc, argv);
