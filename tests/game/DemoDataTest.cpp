@@ -7,6 +7,8 @@
 #include "GLSound.h"
 #include "UGH_main.h"
 
+#include "DemoDataCopy.h"
+#include "FileUtils.h"
 #include "GameDataFolder.h"
 #include "JPEG.h"
 #include "PngImage.h"
@@ -25,31 +27,46 @@
 #include <set>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Every file below folder by its relative path, with its time of writing (a file written again gets a new one);
-// folders as entries ending in "/" with no time.
-std::map<std::string, fs::file_time_type> FolderStamps(const TempFolder& folder)
+// A file's identity and time of writing: a file written again gets a new time, one replaced gets a new inode.
+struct TFileStamp {
+    fs::file_time_type written;
+    ino_t inode = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+// Every file below folder by its relative path, with its stamp; folders as entries ending in "/" with no stamp.
+std::map<std::string, TFileStamp> FolderStamps(const TempFolder& folder)
 {
-    std::map<std::string, fs::file_time_type> stamps;
+    std::map<std::string, TFileStamp> stamps;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.path)) {
         const std::string name = fs::relative(entry.path(), folder.path).generic_string();
-        if (entry.is_directory()) stamps[name + "/"];
-        else stamps[name] = entry.last_write_time();
+        if (entry.is_directory()) {
+            stamps[name + "/"];
+            continue;
+        }
+        struct stat status {};
+        EXPECT_EQ(stat(entry.path().c_str(), &status), 0) << name;
+        stamps[name] = {entry.last_write_time(), status.st_ino};
     }
     return stamps;
 }
 
-// The generator runs for seconds under the sanitizers, so the suite runs it once into a shared folder that the
-// tests read (gamedir points at it); only the second-run test writes, into a copy of its own.
+// The generator runs for seconds under the sanitizers, and the build has already run it from the same sources
+// into the program's folder (the test program depends on it): the suite copies that folder into a shared one that
+// the tests read (gamedir points at it); only the second-run test writes, into a copy of its own. The save set is
+// left behind, as game tests running at the same time write there.
 class DemoData : public GameDataFolder {
 protected:
     static void SetUpTestSuite()
     {
         shared = std::make_unique<TempFolder>();
-        firstRun = WriteDemoData(MIREFALL_DEMO_SOURCES, shared->path.string());
+        CopyDemoData(ProgramFolder(), shared->path);
     }
     static void TearDownTestSuite() { shared.reset(); }
     // The names the sprite list gives, its lines' first fields.
@@ -67,49 +84,48 @@ protected:
     }
 
     static std::unique_ptr<TempFolder> shared;
-    static TDemoWriteCount firstRun; // the run into the shared folder, which started empty
     const fs::path data = shared->path;
 };
 std::unique_ptr<TempFolder> DemoData::shared;
-TDemoWriteCount DemoData::firstRun;
 
 TEST_F(DemoData, SameSourcesGiveSameBytesAndASecondRunTouchesNothing)
 {
-    // The suite's run into an empty folder wrote every file; the second run below, into a copy of that folder,
-    // finds every file but the damaged one with the bytes it makes: the same sources gave the same bytes. (Two
-    // full runs into fresh folders would do the same, at twice the time.)
+    // The build's run wrote the folder; the run below, from the same sources into a copy of it, finds every file but
+    // the damaged one with the bytes it makes: the same sources gave the same bytes. (A run of its own into an
+    // empty folder first would do the same, at twice the time.)
     fs::copy(data, folder.path, fs::copy_options::recursive);
-    const TDemoWriteCount& first = firstRun;
     auto contents = FolderStamps(folder);
-    EXPECT_EQ(first.unchanged, 0);
     for (const char* name :
          {"gh.cfg", "text/adventureid.txt", "text/en/strings.txt", "text/en/cpe.txt", "levels/mm_map.map",
           "levels/mm_map/mapname_en.txt", "levels/mm_map/skybox.txt", "levels/startmap.map", "levels/map_0.map",
-          "levels/startmap/lightdata.txt", "levels/map_0/monsterlist.txt", "saves/", "screenshots/",
+          "levels/startmap/lightdata.txt", "levels/map_0/monsterlist.txt", "screenshots/",
           "textures/splashscreen.jpg", "textures/pq/0/tex_9.tga", "textures/lq/loadscr/1.tga", "cards/4.crd",
           "perks/p_2.prk", "monsters/2.mon", "items/5.lot", "items/lootlist.txt", "text/en/overrides/spells/1.txt",
           "text/en/overrides/perks/1.txt", "text/en/overrides/monsters/1.txt", "text/en/overrides/items/1.txt",
           "levels/map_2.map", "meshes/m_wall.obj", "meshes/m_door_0_o.obj", "meshes/crate.red", "scripts/scr_1.txt",
           "text/en/txt_1.txt", "text/en/txt_1_h.txt", "textures/lq/1/tex_9.tga", "textures/pq/skyboxes/1/top.tga"})
         EXPECT_TRUE(contents.contains(name)) << name;
+    const auto files = std::ranges::count_if(contents, [](const auto& entry) { return !entry.first.ends_with("/"); });
 
-    // Unchanged files keep their time; a damaged one is written again, with the bytes it had.
+    // Unchanged files keep their time and inode; a damaged one is written again, with the bytes it had.
     const fs::path map = folder.path / "levels" / "mm_map.map";
     const auto written = fs::last_write_time(map) - std::chrono::hours(1);
     fs::last_write_time(map, written);
-    contents[map.lexically_relative(folder.path).generic_string()] = written;
+    contents[map.lexically_relative(folder.path).generic_string()].written = written;
     const std::string damaged = "text/adventureid.txt", undamaged = folder.Read(damaged);
     folder.Write(damaged, "damaged");
     const TDemoWriteCount again = WriteDemoData(MIREFALL_DEMO_SOURCES, folder.path.string());
     EXPECT_EQ(gamedir, data.string()); // the generator's staging leaves gamedir as it found it
     EXPECT_EQ(again.written, 1);
-    EXPECT_EQ(again.unchanged, first.written - 1);
+    EXPECT_EQ(again.unchanged, files - 1); // every other file the build wrote, this run gives too
     EXPECT_EQ(fs::last_write_time(map), written);
     EXPECT_EQ(folder.Read(damaged), undamaged);
     auto after = FolderStamps(folder);
     after.erase(damaged);
     contents.erase(damaged);
-    EXPECT_EQ(after, contents); // no file written, added or removed but the damaged one
+    // The save folder, left out of the copy, is made again; no other file was written, added or removed.
+    EXPECT_EQ(after.erase("saves/"), 1u);
+    EXPECT_EQ(after, contents);
 }
 
 TEST_F(DemoData, TheGameReadsWhatItWrites)
