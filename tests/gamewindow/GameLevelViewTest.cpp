@@ -280,14 +280,31 @@ TEST_F(GameLevelView, AGeneratedLevelIsWalledAllRound)
     // The generated level the crypt's stair leads down to.
     Play("no such level", 1, 4406);
     ASSERT_EQ(mapid, "");
-    // From every open cell beside the border, facing it: the wall there fills the middle of the view.
+    // From every open cell beside the border, facing it: the wall there fills the middle of the view, no clear
+    // colour showing through. The first view is the player's whole frame; the others are drawn small, the level
+    // alone on a clear colour that no level has (pure magenta), which is all they need to show a gap.
+    constexpr TColor cMagenta = 0xFF00FF;
     int32_t looked = 0;
     for (int32_t x = 1; x < mapmaxx; ++x)
         for (int32_t y = 1; y < mapmaxy; ++y) {
             const int32_t side = x == 1 ? 2 : y == 1 ? 1 : x == mapmaxx - 1 ? 0 : y == mapmaxy - 1 ? 3 : -1;
             if (side < 0 || !levelgrid[x][y].passable || levelgrid[x][y].trap) continue;
-            const std::unique_ptr<TBitmap> frame = View(x, y, side, looked++ == 0 ? "generated-border" : "");
-            EXPECT_LT(Background(*frame, 312, 184, 712, 584), 0.05) << "looking from " << x << ", " << y << " way " << side;
+            if (looked++ == 0) {
+                EXPECT_LT(Background(*View(x, y, side, "generated-border"), 312, 184, 712, 584), 0.05)
+                    << "looking from " << x << ", " << y << " way " << side;
+                continue;
+            }
+            StandAt(x, y, viewdist);
+            const std::unique_ptr<TGLImage> frame = Facing(side, cMagenta);
+            // The middle of the view as the whole frame's check takes it.
+            const int32_t width = frame->Width(), height = frame->Height();
+            int32_t clear = 0, all = 0;
+            for (int32_t row = height * 184 / 768; row < height * 584 / 768; ++row)
+                for (int32_t column = width * 312 / 1024; column < width * 712 / 1024; ++column, ++all) {
+                    const uint8_t* p = frame->ScanLine(row) + column * 4;
+                    clear += p[0] == 255 && p[1] == 0 && p[2] == 255;
+                }
+            EXPECT_LT(static_cast<double>(clear) / all, 0.05) << "looking from " << x << ", " << y << " way " << side;
         }
     EXPECT_GT(looked, 4);
     // From the start: walls, floor and ceiling, and the dark where the fog swallows them.
