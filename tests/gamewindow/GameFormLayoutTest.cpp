@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ struct TViewSize {
     int32_t W, H;
 };
 // The size the panels were made for first: they are opened there.
-constexpr TViewSize cViewSizes[] = {{1024, 768}, {800, 600}, {1024, 576}, {1600, 900}, {1280, 1024}};
+constexpr TViewSize cViewSizes[] = {{1024, 768}, {800, 600}, {1024, 576}, {1280, 1024}, {1600, 900}};
+// The panels' walk over the other sizes in two shares, so that each test stays short under load: size i in share
+// i % 2, a small and a large one each.
+constexpr size_t cSizeShares = 2;
 
 // Where a panel stands on a view it fits: centred on it (every request form, a notice and a choice too), or left
 // where it stands (the character screen and the lists, in the view's top left).
@@ -39,9 +43,18 @@ struct TFormCase {
     TPlace Place;
 };
 
+// Parameter: form case index * cSizeShares + share of the view sizes.
 class GameFormLayout : public GamePlay, public ::testing::WithParamInterface<size_t> {
 public:
     static const std::vector<TFormCase>& FormCases();
+    // The sizes of a share: the first (where the panel opens) and those of the share.
+    static std::vector<TViewSize> SizesOfShare(size_t share)
+    {
+        std::vector<TViewSize> sizes{cViewSizes[0]};
+        for (size_t i = 1; i < std::size(cViewSizes); ++i)
+            if (i % cSizeShares == share) sizes.push_back(cViewSizes[i]);
+        return sizes;
+    }
 
 protected:
     static void SetUpTestSuite()
@@ -135,15 +148,16 @@ protected:
 
 TEST_P(GameFormLayout, StandsWholeOnEveryView)
 {
-    const TFormCase& form = FormCases()[GetParam()];
+    const TFormCase& form = FormCases()[GetParam() / cSizeShares];
     form.Open();
     StepFrames(2, cFrame);
     const TGLHUDSprite& panel = *(Game().*form.Panel);
     ASSERT_TRUE(panel.Visible()) << form.Name << " did not show";
-    for (const TViewSize& size : cViewSizes) {
+    for (const TViewSize& size : SizesOfShare(GetParam() % cSizeShares)) {
         SCOPED_TRACE(std::string(form.Name) + " on " + std::to_string(size.W) + " x " + std::to_string(size.H));
         SetViewSize(size);
-        StepFrames(1, cFrame);
+        // The frame's tick lays the panel out; what it draws is looked at in the snapshot below alone.
+        TickFrame(cFrame);
         ASSERT_EQ(scrw, size.W);
         ASSERT_EQ(scrh, size.H);
         ExpectWholeOnTheView(panel);
@@ -225,10 +239,14 @@ const std::vector<TFormCase>& GameFormLayout::FormCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPanel, GameFormLayout, ::testing::Range<size_t>(0, GameFormLayout::FormCases().size()),
+INSTANTIATE_TEST_SUITE_P(EveryPanel, GameFormLayout,
+                         ::testing::Range<size_t>(0, GameFormLayout::FormCases().size() * cSizeShares),
                          [](const ::testing::TestParamInfo<size_t>& info) {
-                             std::string name = GameFormLayout::FormCases()[info.param].Name;
+                             std::string name = GameFormLayout::FormCases()[info.param / cSizeShares].Name;
                              std::replace(name.begin(), name.end(), '-', '_');
+                             const std::vector<TViewSize> sizes = GameFormLayout::SizesOfShare(info.param % cSizeShares);
+                             for (size_t i = 1; i < sizes.size(); ++i)
+                                 name += "_" + std::to_string(sizes[i].W) + "x" + std::to_string(sizes[i].H);
                              return name;
                          });
 
@@ -292,6 +310,8 @@ TEST_P(GameJournalLayout, KeepsItsBoxAndButtonsOnEveryPageAfterEveryEntry)
         EXPECT_LE(bottom, gbuttons[48].y - gbuttons[48].h / 2.0f) << "the page runs under OK";
     };
     Game().ClearJournal();
+    // The layout is read from the game: no picture of the walk is looked at but the last page's, kept for a person.
+    std::optional<TViewKept> kept(std::in_place);
     for (size_t k = 0; k < std::size(cEntries); ++k) {
         const int32_t entry = cEntries[k];
         SCOPED_TRACE("entry " + std::to_string(entry));
@@ -312,6 +332,7 @@ TEST_P(GameJournalLayout, KeepsItsBoxAndButtonsOnEveryPageAfterEveryEntry)
             expectThePageInside();
         }
         if (jseq.size() == std::size(cEntries)) {
+            kept.reset();
             ClickGameButton(55, cFrame);
             StepFrames(2, cFrame);
             SavePicture(*Snapshot(), "journal-" + std::to_string(size.W) + "x" + std::to_string(size.H) + ".png");
