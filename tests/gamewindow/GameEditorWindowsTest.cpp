@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -42,14 +43,18 @@ struct TEditorWindow {
     std::function<void()> Mode = {};
 };
 
-class GameEditorWindows : public GameWindow, public ::testing::WithParamInterface<TScreenCase> {
+// The windows of a test are walked in two shares, so that each test stays short under load: window i in share i % 2.
+constexpr int cWindowShares = 2;
+
+// Parameters: the screen and the share of the windows.
+class GameEditorWindows : public GameWindow, public ::testing::WithParamInterface<std::tuple<TScreenCase, int>> {
 protected:
     void SetUp() override
     {
         GameWindow::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(X.display(), nullptr) << "no X server";
-        const TScreenCase& screen = GetParam();
+        const TScreenCase& screen = ScreenCase();
         const std::string size = std::to_string(screen.Width) + "x" + std::to_string(screen.Height);
         if (X.ScreenSize() != std::vector<int>{screen.Width, screen.Height}) {
             // The suite's own session gives it its screen; all suites in one process share the default one.
@@ -73,11 +78,14 @@ protected:
         Application->ProcessMessages();
     }
 
-    // Each window shown as the window manager frames and places it, checked whole, pictured with the screen
-    // around it, and hidden again (the map editor stays).
+    const TScreenCase& ScreenCase() const { return std::get<0>(GetParam()); }
+
+    // Each window of the test's share shown as the window manager frames and places it, checked whole, pictured
+    // with the screen around it, and hidden again (the map editor stays).
     void ExpectEachShownWhole(const std::vector<TEditorWindow>& windows)
     {
-        for (const TEditorWindow& each : windows) {
+        for (size_t i = std::get<1>(GetParam()); i < windows.size(); i += cWindowShares) {
+            const TEditorWindow& each = windows[i];
             TForm* window = each.Window;
             ASSERT_NE(window, nullptr) << each.Name;
             window->Show();
@@ -90,7 +98,7 @@ protected:
     void ExpectShownWhole(TForm& window, const std::string& name)
     {
         const Window native = NativeWindowOf(window), game = NativeWindowOf(Game());
-        const bool managed = GetParam().WindowManager;
+        const bool managed = ScreenCase().WindowManager;
         ASSERT_TRUE(ProcessUntil([&] {
             return X.Viewable(native) && (!managed || X.TopLevel(native) != native) && X.Over(native, game);
         })) << name << " does not show above the game";
@@ -106,7 +114,7 @@ protected:
         for (const std::string& fault : CheckFormLayout(window)) faults += fault + "\n";
         EXPECT_EQ(faults, "") << name;
 
-        const std::string screen = std::to_string(GetParam().Width) + "x" + std::to_string(GetParam().Height) +
+        const std::string screen = std::to_string(ScreenCase().Width) + "x" + std::to_string(ScreenCase().Height) +
                                    (managed ? "-openbox" : "");
         SavePictureTo(*Screen(), std::filesystem::path(MIREFALL_BINARY_DIR) / "artifacts" / "editor-windows" /
                                      (screen + "-" + name + ".png"));
@@ -138,11 +146,13 @@ TEST_P(GameEditorWindows, TheRecordEditorsOpenWholeOnTheScreenBesideTheGame)
     Form11->Button3->Click(); // back to the first mode
 }
 
-INSTANTIATE_TEST_SUITE_P(Screen1280x1024, GameEditorWindows, ::testing::Values(TScreenCase{1280, 1024, false}));
-INSTANTIATE_TEST_SUITE_P(Screen1280x1024UnderOpenbox, GameEditorWindows,
-                         ::testing::Values(TScreenCase{1280, 1024, true}));
-INSTANTIATE_TEST_SUITE_P(Screen1600x1200, GameEditorWindows, ::testing::Values(TScreenCase{1600, 1200, false}));
-INSTANTIATE_TEST_SUITE_P(Screen1600x1200UnderOpenbox, GameEditorWindows,
-                         ::testing::Values(TScreenCase{1600, 1200, true}));
+#define SCREEN_SUITE(name, screen)                                                                                    \
+    INSTANTIATE_TEST_SUITE_P(name, GameEditorWindows,                                                                  \
+                             ::testing::Combine(::testing::Values(screen), ::testing::Range(0, cWindowShares)))
+SCREEN_SUITE(Screen1280x1024, (TScreenCase{1280, 1024, false}));
+SCREEN_SUITE(Screen1280x1024UnderOpenbox, (TScreenCase{1280, 1024, true}));
+SCREEN_SUITE(Screen1600x1200, (TScreenCase{1600, 1200, false}));
+SCREEN_SUITE(Screen1600x1200UnderOpenbox, (TScreenCase{1600, 1200, true}));
+#undef SCREEN_SUITE
 
 } // namespace
