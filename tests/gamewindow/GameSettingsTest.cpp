@@ -174,8 +174,12 @@ TEST_F(GameSettingsWindowState, OkWithOnlyTheDifficultyChangedLeavesTheWindowAsI
 // border.
 TEST_F(GameFullScreen, TheWholeViewIsOnTheScreenAndTheWindowComesBack)
 {
-    StepFrames(1, cFrame);
-    StartNewGame();
+    {
+        // No frame of the new game is looked at until the settings change.
+        const TViewKept kept;
+        StepFrames(1, cFrame);
+        StartNewGame();
+    }
     // Through the main menu's settings button and OK, then back to the game.
     const auto chooseFullScreen = [](bool on, const std::string& picture) {
         PressKey(VK_ESCAPE);
@@ -199,16 +203,18 @@ TEST_F(GameFullScreen, TheWholeViewIsOnTheScreenAndTheWindowComesBack)
     };
     const TPoint windowed = Game().ClientOrigin();
     const std::vector<int32_t> bounds{Game().Left(), Game().Top(), Game().Width(), Game().Height()};
-    const std::unique_ptr<TBitmap> screen = Screen();
-    ASSERT_GT(screen->Width(), Game().Width());
+    const TXServer x;
+    ASSERT_NE(x.display(), nullptr) << "no X server";
+    const std::vector<int> screen = x.ScreenSize();
+    ASSERT_GT(screen[0], Game().Width());
     ASSERT_NE(windowed.Y, 0) << "a window away from the screen's origin";
 
     chooseFullScreen(true, "settings-full-screen.png");
     EXPECT_EQ(Game().BorderStyle(), bsNone);
     EXPECT_EQ(Game().ClientOrigin().X, 0);
     EXPECT_EQ(Game().ClientOrigin().Y, 0);
-    EXPECT_EQ(Game().ClientWidth(), screen->Width());
-    EXPECT_EQ(Game().ClientHeight(), screen->Height());
+    EXPECT_EQ(Game().ClientWidth(), screen[0]);
+    EXPECT_EQ(Game().ClientHeight(), screen[1]);
 
     chooseFullScreen(false, "settings-windowed-again.png");
     EXPECT_EQ(Game().BorderStyle(), bsSizeable);
