@@ -472,6 +472,8 @@ TEST_F(GameLevelView, TheSkyShowsFromTheStepOutUnderIt)
 TEST_F(GameLevelView, ASavedGameLoadedGivesTheSameAltarGiftAndGrass)
 {
     Play("startmap", 0, 2);
+    // What the level decides is read from the game: no frame is looked at.
+    const TViewKept kept;
     const auto grass = [] {
         std::vector<std::array<float, 3>> blades;
         for (int32_t k = 0; k < levelgrid[8][9].dens; ++k) {
