@@ -45,7 +45,7 @@ std::map<std::string, TFileStamp> FolderStamps(const TempFolder& folder)
 {
     std::map<std::string, TFileStamp> stamps;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.path)) {
-        const std::string name = fs::relative(entry.path(), folder.path).generic_string();
+        const std::string name = entry.path().lexically_relative(folder.path).generic_string();
         if (entry.is_directory()) {
             stamps[name + "/"];
             continue;
