@@ -16,9 +16,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -150,23 +152,57 @@ void RemoveOrphanedTemporaryFiles(const std::string& folder)
     ::closedir(dir);
 }
 
-// Runs make (answering 0 or an errno value) with fresh temporary names beside the target until one is not
-// taken, a few times at most; answers the name that worked, or "" with errno set. The names are short and of
-// a fixed length, so they fit wherever the target's own name fits.
-template <class Make> std::string WithFreshTemporaryName(const std::string& folder, Make make)
+// Whether this process writes into folder for the first time. Temporary files are left only by writers that
+// died, so a folder tidied once holds none of an earlier process; one that dies later leaves its file to the
+// next process that writes there.
+bool FirstWriteInto(const std::string& folder)
+{
+    // A forked child is a process of its own: it starts with no folder written.
+    static std::atomic<unsigned> forks = (::pthread_atfork(nullptr, nullptr, [] { ++forks; }), 0u);
+    static std::mutex mutex;
+    static std::unordered_set<std::string> written;
+    static unsigned writtenAfter = 0; // the number of forks when written was filled
+    const std::string key = folder.starts_with('/') ? folder : CurrentFolder() + '/' + folder;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (writtenAfter != forks) {
+        written.clear();
+        writtenAfter = forks;
+    }
+    return written.insert(key).second;
+}
+
+// Runs make (answering 0 or an errno value) with fresh temporary names until one is not taken, a few times at
+// most; answers the name that worked, or "" with errno set. The names are short and of a fixed length, so they
+// fit wherever the target's own name fits.
+template <class Make> std::string WithFreshTemporaryName(Make make)
 {
     static std::atomic<unsigned> counter{0};
     int error = EEXIST;
     for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
         char name[32];
         std::snprintf(name, sizeof name, cTemporaryName, static_cast<unsigned>(::getpid()), counter++);
-        std::string temporary = folder + name;
-        error = make(temporary);
-        if (error == 0) return temporary;
+        error = make(name);
+        if (error == 0) return name;
     }
     errno = error;
     return std::string();
 }
+
+// A handle that is closed with its holder.
+class THandle {
+public:
+    explicit THandle(int handle) : FHandle(handle) {}
+    ~THandle()
+    {
+        if (FHandle >= 0) ::close(FHandle);
+    }
+    THandle(const THandle&) = delete;
+    THandle& operator=(const THandle&) = delete;
+    int Get() const { return FHandle; }
+
+private:
+    int FHandle;
+};
 
 } // namespace
 
@@ -328,22 +364,40 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
 {
     // A NUL would cut every name built from this one short.
     if (fileName.find('\0') != std::string::npos) throw EFCreateError(CannotCreate(fileName, EINVAL));
-    const std::string target = ResolvePath(fileName);
+    // A name that exists as spelled needs no lookup: one call tells that and the old file's rights.
+    std::string target(fileName);
+    std::replace(target.begin(), target.end(), '\\', '/');
+    struct stat old;
+    bool replaces = ::stat(target.c_str(), &old) == 0;
+    if (!replaces) {
+        std::string resolved = ResolvePath(target);
+        if (resolved != target) replaces = ::stat(resolved.c_str(), &old) == 0;
+        target = std::move(resolved);
+    }
     const std::string folder = ExtractFilePath(target);
+    const std::string name = ExtractFileName(target);
+
+    // The folder stays open for the file's creation, its rename and the flush of the rename. A folder that may be
+    // written but not read still takes the file; its rename then reaches the disk in the system's own time.
+    const char* const folderPath = folder.empty() ? "." : folder.c_str();
+    int opened = ::open(folderPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0 && errno == EACCES) opened = ::open(folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const THandle dir(opened);
+    if (dir.Get() < 0) throw EFCreateError(CannotCreate(fileName, errno));
+    if (FirstWriteInto(folder)) RemoveOrphanedTemporaryFiles(folder);
 
     // An unnamed file in the target's folder, so that a process killed while writing leaves nothing behind;
     // where the file system has no unnamed files, a named temporary file.
     std::string temporary;
-    int handle = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    int handle = ::openat(dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (handle < 0) {
-        temporary = WithFreshTemporaryName(folder, [&](const std::string& name) {
-            handle = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = WithFreshTemporaryName([&](const char* name) {
+            handle = ::openat(dir.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             return handle < 0 ? errno : 0;
         });
         if (handle < 0) throw EFCreateError(CannotCreate(fileName, errno));
     }
-    struct stat old;
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(handle, old.st_mode & 07777);
+    if (replaces) ::fchmod(handle, old.st_mode & 07777);
 
     try {
         {
@@ -362,26 +416,21 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
             // The written file gets a name only now, for the moment until it replaces the target.
             if (temporary.empty()) {
                 const std::string self = "/proc/self/fd/" + std::to_string(handle);
-                std::string linked = WithFreshTemporaryName(folder, [&](const std::string& name) {
-                    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                                           : errno;
+                std::string linked = WithFreshTemporaryName([&](const char* name) {
+                    return ::linkat(AT_FDCWD, self.c_str(), dir.Get(), name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
                 });
                 if (linked.empty()) throw EFCreateError(CannotCreate(fileName, errno));
                 temporary = std::move(linked);
             }
         }
-        if (::rename(temporary.c_str(), target.c_str()) != 0) throw EFCreateError(CannotCreate(fileName, errno));
+        if (::renameat(dir.Get(), temporary.c_str(), dir.Get(), name.c_str()) != 0)
+            throw EFCreateError(CannotCreate(fileName, errno));
     } catch (...) {
-        if (!temporary.empty()) ::unlink(temporary.c_str());
+        if (!temporary.empty()) ::unlinkat(dir.Get(), temporary.c_str(), 0);
         throw;
     }
     // Make the rename itself durable.
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    RemoveOrphanedTemporaryFiles(folder);
+    ::fsync(dir.Get());
 }
 
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes)

@@ -55,6 +55,7 @@ bool FlushFolderToDisk(std::string_view folder);
 
 // Writes a file through a temporary file in the same folder that replaces the old one only once it is
 // completely written and flushed: when writing fails, the old file is intact, the temporary file is removed
-// and the error passes on.
+// and the error passes on. A process's first write into a folder removes the temporary files that writers
+// killed there before left behind.
 void ReplaceFileAtomically(const std::string& fileName, const std::function<void(TStream&)>& write);
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);

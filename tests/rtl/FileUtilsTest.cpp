@@ -159,8 +159,9 @@ TEST(FileNames, AtomicReplacementNamesWhyAWriteStoppedShort)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
 }
 
-// A writer killed between naming its temporary file and the rename leaves that file behind: the next write in
-// the folder removes it, but not the file of a process still running, whose write may be under way.
+// A writer killed between naming its temporary file and the rename leaves that file behind: a process's first
+// write into the folder removes it, but not the file of a process still running, whose write may be under way.
+// A writer killed later leaves its file to the first write of the next process there.
 TEST(FileNames, AtomicReplacementClearsTheTemporaryFilesOfKilledWriters)
 {
     TempFolder folder;
@@ -169,26 +170,41 @@ TEST(FileNames, AtomicReplacementClearsTheTemporaryFilesOfKilledWriters)
         std::snprintf(name, sizeof name, ".~%08x%08x.tmp", static_cast<unsigned>(pid), 0u);
         return std::string(name);
     };
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        folder.Write(temporaryOf(::getpid()), "partial");
-        ::kill(::getpid(), SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    const std::filesystem::path killed = folder.path / temporaryOf(child);
+    // The temporary file of a writer killed before its rename.
+    const auto killedWriter = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            folder.Write(temporaryOf(::getpid()), "partial");
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        return folder.path / temporaryOf(child);
+    };
+    const std::filesystem::path killed = killedWriter();
     const std::string running = temporaryOf(::getppid());
     folder.Write(running, "being written");
-    folder.Write("other/" + temporaryOf(child), "elsewhere");
+    folder.Write("other/" + killed.filename().string(), "elsewhere");
     ASSERT_TRUE(std::filesystem::exists(killed));
 
     ReplaceFileAtomically(folder / "gh.cfg", "settings");
     EXPECT_FALSE(std::filesystem::exists(killed));
     EXPECT_EQ(folder.Read(running), "being written");
-    EXPECT_EQ(folder.Read("other/" + temporaryOf(child)), "elsewhere");
+    EXPECT_EQ(folder.Read("other/" + killed.filename().string()), "elsewhere");
     EXPECT_EQ(folder.Read("gh.cfg"), "settings");
+
+    const std::filesystem::path killedLater = killedWriter();
+    ASSERT_TRUE(std::filesystem::exists(killedLater));
+    EXPECT_EXIT(
+        {
+            ReplaceFileAtomically(folder / "gh.cfg", "next start");
+            std::_Exit(std::filesystem::exists(killedLater) ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::filesystem::exists(killedLater));
+    EXPECT_EQ(folder.Read("gh.cfg"), "next start");
+    EXPECT_EQ(folder.Read(running), "being written");
 }
 
 // Only valid UTF-8 is matched case-insensitively: bytes that are no UTF-8 never match other invalid bytes or
