@@ -112,22 +112,30 @@ public:
         WriteLines(value.size() + 2, [value](char* at) { return PutTextLine(at, value); });
     }
 
-    // Lines written straight into the text, for a record of many lines at once: write gets room for at most
-    // bytes, puts its lines there with the Put routines, and answers where they end.
+    // Lines of a record of many lines at once: write gets room for at most bytes, puts its lines there with the
+    // Put routines, and answers where they end; the lines are then added to the text.
     template <class F> void WriteLines(std::size_t bytes, F&& write)
     {
-        const std::size_t from = FText.size();
-        FText.resize(from + bytes);
-        char* const start = FText.data() + from;
-        FText.resize(from + static_cast<std::size_t>(write(start) - start));
+        // The room is kept from record to record: growing the text by it would clear it for every record.
+        if (FRoom.size() < bytes) FRoom.resize(bytes);
+        char* const room = FRoom.data();
+        FText.append(room, static_cast<std::size_t>(write(room) - room));
     }
     // The most bytes a line of each kind takes (a text line takes its length and 2).
     static constexpr std::size_t cMostIntLine = 13, cMostBoolLine = 4, cMostRealLine = 32;
     [[gnu::always_inline]] static char* PutIntLine(char* at, int32_t value)
     {
-        // Most values of a map are single digits.
-        if (static_cast<uint32_t>(value) < 10) *at++ = static_cast<char>('0' + value);
-        else at = std::to_chars(at, at + 11, value).ptr;
+        // Most values of a map are of one or two digits.
+        const auto small = static_cast<uint32_t>(value);
+        if (small < 10) {
+            *at++ = static_cast<char>('0' + small);
+        } else if (small < 100) {
+            at[0] = static_cast<char>('0' + small / 10);
+            at[1] = static_cast<char>('0' + small % 10);
+            at += 2;
+        } else {
+            at = std::to_chars(at, at + 11, value).ptr;
+        }
         *at++ = '\r';
         *at++ = '\n';
         return at;
@@ -221,6 +229,8 @@ private:
     void MoveCursor(int line) const;
 
     std::string FText;
+    // Where WriteLines puts a record's lines; as large as the largest record written.
+    std::vector<char> FRoom;
     int FCount = 0;
     // Readers go through a file line after line: the start and the end of the line read last are kept, so that
     // reading the next one costs only that line and no table of lines is built.

@@ -205,6 +205,27 @@ template <auto& Fields, class F> void ForEachField(F&& f)
 // The record member of the field at index I of Fields.
 template <auto& Fields, std::size_t I> constexpr auto cMemberOf = std::get<Fields[I].Member.index()>(Fields[I].Member);
 
+// Puts the line of a field of kind Kind at at and answers where it ends.
+template <TFieldKind Kind, class V> [[gnu::always_inline]] char* PutField(char* at, const V& value)
+{
+    if constexpr (Kind == fkInt) return TLineBuffer::PutIntLine(at, value);
+    else if constexpr (Kind == fkBool) return TLineBuffer::PutBoolLine(at, value);
+    else if constexpr (Kind == fkText) return TLineBuffer::PutTextLine(at, value);
+    else if constexpr (Kind == fkReal || Kind == fkLenientReal) return TLineBuffer::PutRealLine(at, value);
+    else if constexpr (Kind == fkColour) return TLineBuffer::PutIntLine(at, ScaledInteger(value, cColourScale));
+    else return TLineBuffer::PutIntLine(at, ScaledInteger(value, cAttenuationScale));
+}
+
+// Puts the lines of all fields at at and answers where they end. The position stays a local of this one
+// function: as a variable of a caller it would be read back from memory after every byte put, since a store
+// through a char pointer may change any variable the compiler cannot see to be private.
+template <auto& Fields, class R, std::size_t... I>
+char* PutFields(char* at, const R& record, std::index_sequence<I...>)
+{
+    ((at = PutField<Fields[I].Kind>(at, record.*cMemberOf<Fields, I>)), ...);
+    return at;
+}
+
 template <auto& Fields, class R> void WriteRecord(TLineBuffer& buffer, const R& record)
 {
     std::size_t most = 0;
@@ -216,17 +237,7 @@ template <auto& Fields, class R> void WriteRecord(TLineBuffer& buffer, const R& 
         else most += TLineBuffer::cMostIntLine;
     });
     buffer.WriteLines(most, [&](char* at) {
-        ForEachField<Fields>([&](auto i) {
-            constexpr TFieldKind kind = Fields[i].Kind;
-            const auto& value = record.*cMemberOf<Fields, i>;
-            if constexpr (kind == fkInt) at = TLineBuffer::PutIntLine(at, value);
-            else if constexpr (kind == fkBool) at = TLineBuffer::PutBoolLine(at, value);
-            else if constexpr (kind == fkText) at = TLineBuffer::PutTextLine(at, value);
-            else if constexpr (kind == fkReal || kind == fkLenientReal) at = TLineBuffer::PutRealLine(at, value);
-            else if constexpr (kind == fkColour) at = TLineBuffer::PutIntLine(at, ScaledInteger(value, cColourScale));
-            else at = TLineBuffer::PutIntLine(at, ScaledInteger(value, cAttenuationScale));
-        });
-        return at;
+        return PutFields<Fields>(at, record, std::make_index_sequence<std::size(Fields)>());
     });
 }
 

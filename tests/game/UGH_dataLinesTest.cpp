@@ -160,6 +160,9 @@ TEST(LineBuffer, ABadValueIsQuotedPrintableAndShort)
 TEST(LineBuffer, WritersEndEveryLineWithCrLfAndReadBack)
 {
     TLineBuffer buffer;
+    // The integers at the ends of each length of digits.
+    const int32_t integers[] = {0, 9, 10, 99, 100, -1, -10, INT32_MIN};
+    for (const int32_t value : integers) buffer.WriteIntLine(value);
     buffer.WriteIntLine(-5);
     buffer.WriteIntLine(INT32_MAX);
     buffer.WriteFloatLine(2.5);
@@ -174,21 +177,23 @@ TEST(LineBuffer, WritersEndEveryLineWithCrLfAndReadBack)
     buffer.WriteTextLine("");
     buffer.WriteTextLine("x\r\ny\nz"); // a break would shift every later line
     EXPECT_EQ(buffer.Text(),
+              "0\r\n9\r\n10\r\n99\r\n100\r\n-1\r\n-10\r\n-2147483648\r\n"
               "-5\r\n2147483647\r\n2.5\r\n-0.1\r\n1E-5\r\n1E20\r\n0\r\n0\r\n-1\r\n0\r\na b\r\n\r\nx  y z\r\n");
 
     TLineBuffer back;
     back.SetText(buffer.Text(), "f.txt");
-    ASSERT_EQ(back.Count(), 13);
-    EXPECT_EQ(back.ReadIntLine(0), -5);
-    EXPECT_EQ(back.ReadIntLine(1), INT32_MAX);
+    ASSERT_EQ(back.Count(), 21);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(back.ReadIntLine(i), integers[i]) << i;
+    EXPECT_EQ(back.ReadIntLine(8), -5);
+    EXPECT_EQ(back.ReadIntLine(9), INT32_MAX);
     const double reals[] = {2.5, -0.1, 1e-5, 1e20, 0, 0};
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(back.ReadFloatLine(2 + i), reals[i]) << i;
-        EXPECT_EQ(back.ReadLenientFloatLine(2 + i), reals[i]) << i;
+        EXPECT_EQ(back.ReadFloatLine(10 + i), reals[i]) << i;
+        EXPECT_EQ(back.ReadLenientFloatLine(10 + i), reals[i]) << i;
     }
-    EXPECT_TRUE(back.ReadBoolLine(8));
-    EXPECT_FALSE(back.ReadBoolLine(9));
-    EXPECT_EQ(back.ReadTextLine(12), "x  y z");
+    EXPECT_TRUE(back.ReadBoolLine(16));
+    EXPECT_FALSE(back.ReadBoolLine(17));
+    EXPECT_EQ(back.ReadTextLine(20), "x  y z");
 }
 
 TEST(LineBuffer, FilesRoundTripAndDecodeByMarkUtf8OrTheLanguageCodePage)
