@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -57,18 +58,46 @@ std::map<std::string, TFileStamp> FolderStamps(const TempFolder& folder)
     return stamps;
 }
 
-// The generator runs for seconds under the sanitizers, and the build has already run it from the same sources
-// into the program's folder (the test program depends on it): the suite copies that folder into a shared one that
-// the tests read (gamedir points at it); only the second-run test writes, into a copy of its own. The save set is
-// left behind, as game tests running at the same time write there.
+// The generator runs for seconds under the sanitizers, and the build has already run it from the same sources into
+// the program's folder (the test program depends on it). The suite runs it once more, over a copy of that folder
+// (the save set left behind, as game tests running at the same time write there) with one file damaged and another
+// one's time set back; the tests read what it leaves there (gamedir points at it), and the first test below checks
+// what the run touched.
 class DemoData : public GameDataFolder {
 protected:
+    // What the suite's run found and did.
+    struct TSecondRun {
+        std::map<std::string, TFileStamp> before, after; // the copy's stamps, the time set back among them
+        TDemoWriteCount count;
+        std::string gamedir; // as the run left it
+        std::string undamaged; // the damaged file's bytes as the build wrote them
+    };
+    static constexpr const char* cDamaged = "text/adventureid.txt";
+    static constexpr const char* cSetBack = "levels/mm_map.map";
+    static constexpr const char* cGamedir = "a game folder the generator leaves alone";
+
     static void SetUpTestSuite()
     {
         shared = std::make_unique<TempFolder>();
         CopyDemoData(ProgramFolder(), shared->path);
+        secondRun = std::make_unique<TSecondRun>();
+        TSecondRun& run = *secondRun;
+        run.before = FolderStamps(*shared);
+        const fs::path setBack = shared->path / cSetBack;
+        run.before[cSetBack].written = fs::last_write_time(setBack) - std::chrono::hours(1);
+        fs::last_write_time(setBack, run.before[cSetBack].written);
+        run.undamaged = shared->Read(cDamaged);
+        shared->Write(cDamaged, "damaged");
+        const std::string kept = std::exchange(gamedir, cGamedir);
+        run.count = WriteDemoData(MIREFALL_DEMO_SOURCES, shared->path.string());
+        run.gamedir = std::exchange(gamedir, kept);
+        run.after = FolderStamps(*shared);
     }
-    static void TearDownTestSuite() { shared.reset(); }
+    static void TearDownTestSuite()
+    {
+        secondRun.reset();
+        shared.reset();
+    }
     // The names the sprite list gives, its lines' first fields.
     static std::vector<std::string> SpriteNames()
     {
@@ -84,17 +113,18 @@ protected:
     }
 
     static std::unique_ptr<TempFolder> shared;
+    static std::unique_ptr<TSecondRun> secondRun;
     const fs::path data = shared->path;
 };
 std::unique_ptr<TempFolder> DemoData::shared;
+std::unique_ptr<DemoData::TSecondRun> DemoData::secondRun;
 
 TEST_F(DemoData, SameSourcesGiveSameBytesAndASecondRunTouchesNothing)
 {
-    // The build's run wrote the folder; the run below, from the same sources into a copy of it, finds every file but
-    // the damaged one with the bytes it makes: the same sources gave the same bytes. (A run of its own into an
-    // empty folder first would do the same, at twice the time.)
-    fs::copy(data, folder.path, fs::copy_options::recursive);
-    auto contents = FolderStamps(folder);
+    // The build's run wrote the folder; the suite's run from the same sources over a copy of it found every file but
+    // the damaged one with the bytes it makes: the same sources gave the same bytes. (A run of its own into an empty
+    // folder first would do the same, at twice the time.)
+    TSecondRun run = *secondRun;
     for (const char* name :
          {"gh.cfg", "text/adventureid.txt", "text/en/strings.txt", "text/en/cpe.txt", "levels/mm_map.map",
           "levels/mm_map/mapname_en.txt", "levels/mm_map/skybox.txt", "levels/startmap.map", "levels/map_0.map",
@@ -104,28 +134,20 @@ TEST_F(DemoData, SameSourcesGiveSameBytesAndASecondRunTouchesNothing)
           "text/en/overrides/perks/1.txt", "text/en/overrides/monsters/1.txt", "text/en/overrides/items/1.txt",
           "levels/map_2.map", "meshes/m_wall.obj", "meshes/m_door_0_o.obj", "meshes/crate.red", "scripts/scr_1.txt",
           "text/en/txt_1.txt", "text/en/txt_1_h.txt", "textures/lq/1/tex_9.tga", "textures/pq/skyboxes/1/top.tga"})
-        EXPECT_TRUE(contents.contains(name)) << name;
-    const auto files = std::ranges::count_if(contents, [](const auto& entry) { return !entry.first.ends_with("/"); });
+        EXPECT_TRUE(run.before.contains(name)) << name;
+    const auto files = std::ranges::count_if(run.before, [](const auto& entry) { return !entry.first.ends_with("/"); });
 
-    // Unchanged files keep their time and inode; a damaged one is written again, with the bytes it had.
-    const fs::path map = folder.path / "levels" / "mm_map.map";
-    const auto written = fs::last_write_time(map) - std::chrono::hours(1);
-    fs::last_write_time(map, written);
-    contents[map.lexically_relative(folder.path).generic_string()].written = written;
-    const std::string damaged = "text/adventureid.txt", undamaged = folder.Read(damaged);
-    folder.Write(damaged, "damaged");
-    const TDemoWriteCount again = WriteDemoData(MIREFALL_DEMO_SOURCES, folder.path.string());
-    EXPECT_EQ(gamedir, data.string()); // the generator's staging leaves gamedir as it found it
-    EXPECT_EQ(again.written, 1);
-    EXPECT_EQ(again.unchanged, files - 1); // every other file the build wrote, this run gives too
-    EXPECT_EQ(fs::last_write_time(map), written);
-    EXPECT_EQ(folder.Read(damaged), undamaged);
-    auto after = FolderStamps(folder);
-    after.erase(damaged);
-    contents.erase(damaged);
+    EXPECT_EQ(run.gamedir, cGamedir); // the generator's staging leaves gamedir as it found it
+    // Unchanged files keep their time and inode; the damaged one is written again, with the bytes it had.
+    EXPECT_EQ(run.count.written, 1);
+    EXPECT_EQ(run.count.unchanged, files - 1); // every other file the build wrote, this run gives too
+    EXPECT_EQ(run.after[cSetBack].written, run.before[cSetBack].written);
+    EXPECT_EQ(shared->Read(cDamaged), run.undamaged);
+    run.before.erase(cDamaged);
+    run.after.erase(cDamaged);
     // The save folder, left out of the copy, is made again; no other file was written, added or removed.
-    EXPECT_EQ(after.erase("saves/"), 1u);
-    EXPECT_EQ(after, contents);
+    EXPECT_EQ(run.after.erase("saves/"), 1u);
+    EXPECT_EQ(run.after, run.before);
 }
 
 TEST_F(DemoData, TheGameReadsWhatItWrites)
