@@ -226,9 +226,11 @@ char* PutFields(char* at, const R& record, std::index_sequence<I...>)
     return at;
 }
 
-template <auto& Fields, class R> void WriteRecord(TLineBuffer& buffer, const R& record)
+// Writes the lines of the record, after those of lead: the integers that precede a record in its table, such as a
+// cell's x and y.
+template <auto& Fields, class R, class... Lead> void WriteRecord(TLineBuffer& buffer, const R& record, Lead... lead)
 {
-    std::size_t most = 0;
+    std::size_t most = sizeof...(Lead) * TLineBuffer::cMostIntLine;
     ForEachField<Fields>([&](auto i) {
         constexpr TFieldKind kind = Fields[i].Kind;
         if constexpr (kind == fkText) most += (record.*cMemberOf<Fields, i>).size() + 2;
@@ -237,6 +239,7 @@ template <auto& Fields, class R> void WriteRecord(TLineBuffer& buffer, const R& 
         else most += TLineBuffer::cMostIntLine;
     });
     buffer.WriteLines(most, [&](char* at) {
+        ((at = TLineBuffer::PutIntLine(at, lead)), ...);
         return PutFields<Fields>(at, record, std::make_index_sequence<std::size(Fields)>());
     });
 }
@@ -699,9 +702,7 @@ void WriteLevelFile(const std::string& fileName, const TLevelData& level, bool d
     for (const std::string& name : level.rndons) buffer.WriteTextLine(name);
     for (int32_t x = 0; x <= level.mapmaxx; ++x)
         for (int32_t y = 0; y <= level.mapmaxy; ++y) {
-            buffer.WriteIntLine(x);
-            buffer.WriteIntLine(y);
-            WriteRecord<cCellFields>(buffer, level.levelgrid[x][y]);
+            WriteRecord<cCellFields>(buffer, level.levelgrid[x][y], x, y);
             if (step) step();
         }
     WriteTable<cFreeSpriteFields>(buffer, level.freesprites, step);
