@@ -416,9 +416,10 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
             // The written file gets a name only now, for the moment until it replaces the target.
             if (temporary.empty()) {
                 std::string linked = WithFreshTemporaryName([&](const char* name) {
-                    // By its handle where the system lets the file's opener do that, else by its name in /proc.
+                    // By its handle where the system lets the file's opener do that, else by its name in /proc
+                    // (refused, the handle's link says ENOENT, or EPERM where a filter stands between).
                     if (::linkat(handle, "", dir.Get(), name, AT_EMPTY_PATH) == 0) return 0;
-                    if (errno != ENOENT) return errno;
+                    if (errno == EEXIST) return errno;
                     const std::string self = "/proc/self/fd/" + std::to_string(handle);
                     return ::linkat(AT_FDCWD, self.c_str(), dir.Get(), name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
                 });
