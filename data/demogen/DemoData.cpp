@@ -129,6 +129,16 @@ void PublishAsWritten(const fs::path& folder, const std::string& target, TDemoOu
         output.Publish(target + file.filename().string(), ReadSourceFile(file));
 }
 
+// Removes the cell scripts under target that the source folder does not give.
+void WithdrawCellScriptsNotIn(const fs::path& folder, const std::string& target, TDemoOutput& output)
+{
+    for (const fs::path& written : output.FilesIn(target)) {
+        const std::string name = written.filename().string();
+        const bool cellScript = name.starts_with("script_") || name.starts_with("sscript_");
+        if (cellScript && written.extension() == ".txt" && !fs::exists(folder / name)) output.Withdraw(target + name);
+    }
+}
+
 // Event scripts "scripts/scr_<n>.txt" (three integer lines an event) and the text scripts beside them: global,
 // nested, choice, wanderer and free-mesh scripts, and "startscript.txt" of a new game.
 void WriteScripts(const fs::path& sources, TDemoOutput& output)
@@ -184,8 +194,10 @@ std::set<int32_t> WriteLevels(const fs::path& sources, TDemoOutput& output)
             output.Publish("levels/" + id + "/" + writers[at].first, sideFiles[at]);
         output.Publish("levels/" + id + "/mapname_en.txt", LinesText({level->mapname}));
         output.Publish("levels/" + id + "/skybox.txt", LinesText({std::to_string(info.skybox)}));
-        // The cells' scripts: "script_<x>_<y>.txt" on activation, "sscript_<x>_<y>.txt" on a search.
+        // The cells' scripts: "script_<x>_<y>.txt" on activation, "sscript_<x>_<y>.txt" on a search. One an earlier
+        // run wrote for a cell these sources give none would still run there: it goes.
         PublishAsWritten(sources / "levels" / id, "levels/" + id + "/", output);
+        WithdrawCellScriptsNotIn(sources / "levels" / id, "levels/" + id + "/", output);
         wallSets.insert(level->envindex);
     }
     return wallSets;

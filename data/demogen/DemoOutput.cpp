@@ -77,6 +77,15 @@ void TDemoOutput::Withdraw(const std::string& relativePath)
     if (fs::remove(FFolder / relativePath)) ++FCount.written;
 }
 
+std::vector<fs::path> TDemoOutput::FilesIn(const std::string& relativePath) const
+{
+    std::vector<fs::path> files;
+    std::error_code noFolder;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FFolder / relativePath, noFolder))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    return files;
+}
+
 std::string TDemoOutput::Stage(const std::string& gamePath, const std::function<void()>& write)
 {
     if (FStaging.empty()) {

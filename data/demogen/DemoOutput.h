@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TDemoOutput {
 public:
@@ -21,6 +22,8 @@ public:
     // Removes what an earlier run published under relativePath and these sources no longer give (counted as a
     // file written); nothing when there is no such file.
     void Withdraw(const std::string& relativePath);
+    // The files in the folder relativePath (its own, not those of its subfolders); none when there is no such folder.
+    std::vector<std::filesystem::path> FilesIn(const std::string& relativePath) const;
     // Runs write with gamedir at an empty staging folder and answers the bytes it left at gamePath (a game path
     // such as "\gh.cfg"); gamedir is restored however write ends.
     std::string Stage(const std::string& gamePath, const std::function<void()>& write);

@@ -74,12 +74,15 @@ protected:
     };
     static constexpr const char* cDamaged = "text/adventureid.txt";
     static constexpr const char* cSetBack = "levels/mm_map.map";
+    // A cell script of an earlier demo, for a cell these sources give none: left there, the game would run it.
+    static constexpr const char* cStale = "levels/map_0/script_98_99.txt";
     static constexpr const char* cGamedir = "a game folder the generator leaves alone";
 
     static void SetUpTestSuite()
     {
         shared = std::make_unique<TempFolder>();
         CopyDemoData(ProgramFolder(), shared->path);
+        shared->Write(cStale, "KillPlayer\r\n");
         secondRun = std::make_unique<TSecondRun>();
         TSecondRun& run = *secondRun;
         run.before = FolderStamps(*shared);
@@ -138,9 +141,12 @@ TEST_F(DemoData, SameSourcesGiveSameBytesAndASecondRunTouchesNothing)
     const auto files = std::ranges::count_if(run.before, [](const auto& entry) { return !entry.first.ends_with("/"); });
 
     EXPECT_EQ(run.gamedir, cGamedir); // the generator's staging leaves gamedir as it found it
-    // Unchanged files keep their time and inode; the damaged one is written again, with the bytes it had.
-    EXPECT_EQ(run.count.written, 1);
-    EXPECT_EQ(run.count.unchanged, files - 1); // every other file the build wrote, this run gives too
+    // Unchanged files keep their time and inode; the damaged one is written again, with the bytes it had, and the
+    // stale script is gone.
+    EXPECT_EQ(run.count.written, 2);
+    EXPECT_EQ(run.count.unchanged, files - 2); // every other file the build wrote, this run gives too
+    EXPECT_FALSE(run.after.contains(cStale));
+    run.before.erase(cStale);
     EXPECT_EQ(run.after[cSetBack].written, run.before[cSetBack].written);
     EXPECT_EQ(shared->Read(cDamaged), run.undamaged);
     run.before.erase(cDamaged);
