@@ -23,9 +23,8 @@ int RendererThreadsRunning()
     return count;
 }
 
-// In a process of its own that may run on two cores, the program's start-up and then the renderer's: the
-// number of drawing threads it has once its display is open.
-[[noreturn]] void StartOnTwoCores(const char* AGivenCount)
+// The cores this process may run on, narrowed to the first two of them.
+cpu_set_t TwoCores()
 {
     cpu_set_t cores, two;
     sched_getaffinity(0, sizeof cores, &cores);
@@ -35,9 +34,16 @@ int RendererThreadsRunning()
             CPU_SET(core, &two);
             ++kept;
         }
+    return two;
+}
+
+// In a process of its own that may run on two cores, the program's start-up and then the renderer's: the
+// number of drawing threads it has once its display is open.
+[[noreturn]] void StartOnTwoCores()
+{
+    const cpu_set_t two = TwoCores();
     sched_setaffinity(0, sizeof two, &two);
-    if (AGivenCount) setenv("LP_NUM_THREADS", AGivenCount, 1);
-    else unsetenv("LP_NUM_THREADS");
+    unsetenv("LP_NUM_THREADS");
     GiveRendererThreadsTheirShare();
     TEglTestContext context;
     std::_Exit(RendererThreadsRunning());
@@ -45,11 +51,27 @@ int RendererThreadsRunning()
 
 } // namespace
 
-// On two cores the renderer draws with eight threads, not two; a count the environment gives is kept.
-TEST(RendererThreads, AProgramOnTwoCoresDrawsWithEightThreadsAndAGivenCountStays)
+// On two cores the renderer draws with eight threads, not two.
+TEST(RendererThreads, AProgramOnTwoCoresDrawsWithEightThreads)
 {
-    // Each case in a fresh process: the renderer reads the count once, when the display first opens.
+    // In a fresh process: the renderer reads the count once, when the display first opens.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(StartOnTwoCores(nullptr), ::testing::ExitedWithCode(cLeastRendererThreads), "");
-    EXPECT_EXIT(StartOnTwoCores("3"), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(StartOnTwoCores(), ::testing::ExitedWithCode(cLeastRendererThreads), "");
+}
+
+// A count the environment gives stays, on any number of cores.
+TEST(RendererThreads, ACountGivenInTheEnvironmentStays)
+{
+    cpu_set_t cores;
+    sched_getaffinity(0, sizeof cores, &cores);
+    const char* const given = std::getenv("LP_NUM_THREADS");
+    const std::string kept = given ? given : "";
+    const cpu_set_t two = TwoCores();
+    sched_setaffinity(0, sizeof two, &two);
+    setenv("LP_NUM_THREADS", "3", 1);
+    EXPECT_EQ(GiveRendererThreadsTheirShare(), 0);
+    EXPECT_STREQ(std::getenv("LP_NUM_THREADS"), "3");
+    sched_setaffinity(0, sizeof cores, &cores);
+    if (given) setenv("LP_NUM_THREADS", kept.c_str(), 1);
+    else unsetenv("LP_NUM_THREADS");
 }
