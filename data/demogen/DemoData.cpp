@@ -22,14 +22,49 @@ namespace fs = std::filesystem;
 namespace {
 
 // The ".txt" files of folder whose names start with prefix, in name order.
-std::vector<fs::path> SourceFiles(const fs::path& folder, const std::string& prefix)
+// The files of a family by their names: those that start with Prefix and end with Suffix.
+struct TSourceFamily {
+    std::string Prefix;
+    std::string Suffix = ".txt";
+    bool Holds(const std::string& name) const { return name.starts_with(Prefix) && name.ends_with(Suffix); }
+};
+
+std::vector<fs::path> SourceFiles(const fs::path& folder, const TSourceFamily& family)
 {
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".txt" && entry.path().filename().string().starts_with(prefix))
-            files.push_back(entry.path());
+        if (entry.is_regular_file() && family.Holds(entry.path().filename().string())) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// Publishes each file of the family in folder under target, by its name, as compile makes it. What an earlier run
+// published there of the family and these sources no longer give goes: the game finds such files by their names
+// (a cell's or a card's script, an event's text) and would use one the adventure no longer has. A missing folder
+// gives none.
+void PublishFamily(const fs::path& folder, const TSourceFamily& family, const std::string& target, TDemoOutput& output,
+                   const std::function<std::string(const fs::path&)>& compile)
+{
+    std::set<std::string> given;
+    if (fs::is_directory(folder))
+        for (const fs::path& file : SourceFiles(folder, family)) {
+            given.insert(file.filename().string());
+            output.Publish(target + file.filename().string(), compile(file));
+        }
+    for (const fs::path& written : output.FilesIn(target)) {
+        const std::string name = written.filename().string();
+        if (family.Holds(name) && !given.contains(name)) output.Withdraw(target + name);
+    }
+}
+
+std::string AsWritten(const fs::path& file)
+{
+    return ReadSourceFile(file);
+}
+
+std::string CompiledText(const fs::path& file)
+{
+    return CompileText(ReadSourceFile(file));
 }
 
 } // namespace
@@ -97,60 +132,35 @@ void WriteStrings(const fs::path& sources, TDemoOutput& output)
             cpe.WriteTextLine(names.contains(effect) ? names.at(effect) : "");
         output.Publish("text/" + language + "/cpe.txt", cpe.Text());
         // The texts events show: "txt_<n>_h.txt" the title, "txt_<n>.txt" the text.
-        for (const fs::path& text : SourceFiles(folder, "txt_"))
-            output.Publish("text/" + language + "/" + text.filename().string(), CompileText(ReadSourceFile(text)));
+        const std::string texts = "text/" + language + "/";
+        PublishFamily(folder, {"txt_"}, texts, output, CompiledText);
         // The captions of the scripts' choice buttons, a file each, read whole.
-        for (const fs::path& caption : SourceFiles(folder, "ch_")) {
+        PublishFamily(folder, {"ch_"}, texts, output, [](const fs::path& caption) {
             const std::string text = ReadSourceFile(caption);
-            output.Publish("text/" + language + "/" + caption.filename().string(),
-                           text.substr(0, text.find_first_of("\r\n"))); // a caption is its first line
-        }
+            return text.substr(0, text.find_first_of("\r\n")); // a caption is its first line
+        });
         // The journal's pages "journal/jrn_<n>.txt".
-        for (const fs::path& page : SourceFiles(folder / "journal", "jrn_"))
-            output.Publish("text/" + language + "/journal/" + page.filename().string(),
-                           CompileText(ReadSourceFile(page)));
+        PublishFamily(folder / "journal", {"jrn_"}, texts + "journal/", output, CompiledText);
         // What the character screen tells of a monster shown there and the item list of an item:
         // "desc/monster_<id>.txt", "desc/item_<id>.txt".
         for (const char* kind : {"monster_", "item_"})
-            for (const fs::path& page : SourceFiles(folder / "desc", kind))
-                output.Publish("text/" + language + "/desc/" + page.filename().string(),
-                               CompileText(ReadSourceFile(page)));
+            PublishFamily(folder / "desc", {kind}, texts + "desc/", output, CompiledText);
     }
     // The credits are the same in every language.
     output.Publish("text/credits.txt", CompileText(ReadSourceFile(sources / "text" / "credits.txt")));
-}
-
-// The ".txt" files of folder as they are, published under target: the game reads them as the player may
-// edit them. A missing folder holds none.
-void PublishAsWritten(const fs::path& folder, const std::string& target, TDemoOutput& output)
-{
-    if (!fs::is_directory(folder)) return;
-    for (const fs::path& file : SourceFiles(folder, ""))
-        output.Publish(target + file.filename().string(), ReadSourceFile(file));
-}
-
-// Removes the cell scripts under target that the source folder does not give.
-void WithdrawCellScriptsNotIn(const fs::path& folder, const std::string& target, TDemoOutput& output)
-{
-    for (const fs::path& written : output.FilesIn(target)) {
-        const std::string name = written.filename().string();
-        const bool cellScript = name.starts_with("script_") || name.starts_with("sscript_");
-        if (cellScript && written.extension() == ".txt" && !fs::exists(folder / name)) output.Withdraw(target + name);
-    }
 }
 
 // Event scripts "scripts/scr_<n>.txt" (three integer lines an event) and the text scripts beside them: global,
 // nested, choice, wanderer and free-mesh scripts, and "startscript.txt" of a new game.
 void WriteScripts(const fs::path& sources, TDemoOutput& output)
 {
-    for (const fs::path& script : SourceFiles(sources / "scripts", "")) {
-        const std::string name = script.filename().string();
-        output.Publish("scripts/" + name, name.starts_with("scr_")
-                                              ? CompileEventScript(ReadSourceFile(script), script.string())
-                                              : ReadSourceFile(script));
-    }
-    // Card scripts "cards/<id>_script.txt".
-    PublishAsWritten(sources / "cards", "cards/", output);
+    PublishFamily(sources / "scripts", {""}, "scripts/", output, [](const fs::path& script) {
+        return script.filename().string().starts_with("scr_")
+                   ? CompileEventScript(ReadSourceFile(script), script.string())
+                   : ReadSourceFile(script);
+    });
+    // Card scripts "cards/<id>_script.txt", read as the player may edit them.
+    PublishFamily(sources / "cards", {"", "_script.txt"}, "cards/", output, AsWritten);
 }
 
 // SaveMap writes the current level: a compiled one stands in for it while this lives.
@@ -167,7 +177,7 @@ struct TCurrentLevel {
 std::set<int32_t> WriteLevels(const fs::path& sources, TDemoOutput& output)
 {
     std::set<int32_t> wallSets;
-    for (const fs::path& file : SourceFiles(sources / "levels", "")) {
+    for (const fs::path& file : SourceFiles(sources / "levels", {""})) {
         auto level = std::make_unique<TLevelData>();
         TDemoMapInfo info;
         CompileMap(ReadSourceFile(file), file.string(), *level, info);
@@ -194,10 +204,10 @@ std::set<int32_t> WriteLevels(const fs::path& sources, TDemoOutput& output)
             output.Publish("levels/" + id + "/" + writers[at].first, sideFiles[at]);
         output.Publish("levels/" + id + "/mapname_en.txt", LinesText({level->mapname}));
         output.Publish("levels/" + id + "/skybox.txt", LinesText({std::to_string(info.skybox)}));
-        // The cells' scripts: "script_<x>_<y>.txt" on activation, "sscript_<x>_<y>.txt" on a search. One an earlier
-        // run wrote for a cell these sources give none would still run there: it goes.
-        PublishAsWritten(sources / "levels" / id, "levels/" + id + "/", output);
-        WithdrawCellScriptsNotIn(sources / "levels" / id, "levels/" + id + "/", output);
+        // The cells' scripts, read as the player may edit them: "script_<x>_<y>.txt" on activation,
+        // "sscript_<x>_<y>.txt" on a search.
+        for (const char* kind : {"script_", "sscript_"})
+            PublishFamily(sources / "levels" / id, {kind}, "levels/" + id + "/", output, AsWritten);
         wallSets.insert(level->envindex);
     }
     return wallSets;

@@ -18,6 +18,7 @@
 #include "ZipEntries.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -74,15 +75,19 @@ protected:
     };
     static constexpr const char* cDamaged = "text/adventureid.txt";
     static constexpr const char* cSetBack = "levels/mm_map.map";
-    // A cell script of an earlier demo, for a cell these sources give none: left there, the game would run it.
-    static constexpr const char* cStale = "levels/map_0/script_98_99.txt";
+    // Files of an earlier demo that these sources no longer give, one of each kind the generator publishes from a
+    // source file of the same name: left there, the game would find them by their names (a cell's script would run).
+    static constexpr std::array cStale = {
+        "levels/map_0/script_98_99.txt", "levels/map_0/sscript_98_99.txt", "scripts/stale.txt",
+        "cards/998_script.txt",          "text/en/txt_998.txt",           "text/en/ch_998.txt",
+        "text/en/journal/jrn_998.txt",   "text/en/desc/monster_998.txt",  "text/en/desc/item_998.txt"};
     static constexpr const char* cGamedir = "a game folder the generator leaves alone";
 
     static void SetUpTestSuite()
     {
         shared = std::make_unique<TempFolder>();
         CopyDemoData(ProgramFolder(), shared->path);
-        shared->Write(cStale, "KillPlayer\r\n");
+        for (const char* stale : cStale) shared->Write(stale, "KillPlayer\r\n");
         secondRun = std::make_unique<TSecondRun>();
         TSecondRun& run = *secondRun;
         run.before = FolderStamps(*shared);
@@ -142,11 +147,14 @@ TEST_F(DemoData, SameSourcesGiveSameBytesAndASecondRunTouchesNothing)
 
     EXPECT_EQ(run.gamedir, cGamedir); // the generator's staging leaves gamedir as it found it
     // Unchanged files keep their time and inode; the damaged one is written again, with the bytes it had, and the
-    // stale script is gone.
-    EXPECT_EQ(run.count.written, 2);
-    EXPECT_EQ(run.count.unchanged, files - 2); // every other file the build wrote, this run gives too
-    EXPECT_FALSE(run.after.contains(cStale));
-    run.before.erase(cStale);
+    // stale files are gone (each counted as written).
+    const int stale = static_cast<int>(cStale.size());
+    EXPECT_EQ(run.count.written, 1 + stale);
+    EXPECT_EQ(run.count.unchanged, files - 1 - stale); // every other file the build wrote, this run gives too
+    for (const char* name : cStale) {
+        EXPECT_FALSE(run.after.contains(name)) << name;
+        run.before.erase(name);
+    }
     EXPECT_EQ(run.after[cSetBack].written, run.before[cSetBack].written);
     EXPECT_EQ(shared->Read(cDamaged), run.undamaged);
     run.before.erase(cDamaged);
