@@ -26,6 +26,18 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        // Made as the program makes them: after the start-up has chosen the data folder and the language, which some
+        // of them take when they are made.
+        card.reset(new TForm3(nullptr));
+        character.reset(new TForm4(nullptr));
+        variables.reset(new TForm6(nullptr));
+        item.reset(new TForm7(nullptr));
+        text.reset(new TForm8(nullptr));
+        perk.reset(new TForm11(nullptr));
+        monsterList.reset(new TForm13(nullptr));
+        debug.reset(new TForm14(nullptr));
+        freeMesh.reset(new TForm16(nullptr));
+        lights.reset(new TForm17(nullptr));
         Form3 = card.get();
         Form4 = character.get();
         Form6 = variables.get();
@@ -79,14 +91,14 @@ protected:
     }
 
     template <class T> using TWindow = std::unique_ptr<T, TFreeDeleter>;
-    TWindow<TForm3> card{new TForm3(nullptr)};
-    TWindow<TForm4> character{new TForm4(nullptr)};
-    TWindow<TForm6> variables{new TForm6(nullptr)};
-    TWindow<TForm7> item{new TForm7(nullptr)};
-    TWindow<TForm8> text{new TForm8(nullptr)};
-    TWindow<TForm11> perk{new TForm11(nullptr)};
-    TWindow<TForm13> monsterList{new TForm13(nullptr)};
-    TWindow<TForm14> debug{new TForm14(nullptr)};
-    TWindow<TForm16> freeMesh{new TForm16(nullptr)};
-    TWindow<TForm17> lights{new TForm17(nullptr)};
+    TWindow<TForm3> card;
+    TWindow<TForm4> character;
+    TWindow<TForm6> variables;
+    TWindow<TForm7> item;
+    TWindow<TForm8> text;
+    TWindow<TForm11> perk;
+    TWindow<TForm13> monsterList;
+    TWindow<TForm14> debug;
+    TWindow<TForm16> freeMesh;
+    TWindow<TForm17> lights;
 };

@@ -67,8 +67,6 @@ TEST_F(EditorRecordSave, SavingUnderTheIdOfAnotherRecordAsksFirst)
          perk->Edit1, "2", perk->Button1, "perks/p_2.prk", "Perk 2 \""},
         {"text",
          [this] {
-             // The window was made before the fixture chose the language: its locale box is empty.
-             text->Edit2->SetText("en");
              text->Edit1->SetText("1");
              text->Button2->Click();
          },
