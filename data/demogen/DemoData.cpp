@@ -57,11 +57,6 @@ void PublishFamily(const fs::path& folder, const TSourceFamily& family, const st
     }
 }
 
-std::string AsWritten(const fs::path& file)
-{
-    return ReadSourceFile(file);
-}
-
 std::string CompiledText(const fs::path& file)
 {
     return CompileText(ReadSourceFile(file));
@@ -160,7 +155,7 @@ void WriteScripts(const fs::path& sources, TDemoOutput& output)
                    : ReadSourceFile(script);
     });
     // Card scripts "cards/<id>_script.txt", read as the player may edit them.
-    PublishFamily(sources / "cards", {"", "_script.txt"}, "cards/", output, AsWritten);
+    PublishFamily(sources / "cards", {"", "_script.txt"}, "cards/", output, ReadSourceFile);
 }
 
 // SaveMap writes the current level: a compiled one stands in for it while this lives.
@@ -207,7 +202,7 @@ std::set<int32_t> WriteLevels(const fs::path& sources, TDemoOutput& output)
         // The cells' scripts, read as the player may edit them: "script_<x>_<y>.txt" on activation,
         // "sscript_<x>_<y>.txt" on a search.
         for (const char* kind : {"script_", "sscript_"})
-            PublishFamily(sources / "levels" / id, {kind}, "levels/" + id + "/", output, AsWritten);
+            PublishFamily(sources / "levels" / id, {kind}, "levels/" + id + "/", output, ReadSourceFile);
         wallSets.insert(level->envindex);
     }
     return wallSets;
