@@ -122,25 +122,69 @@ endfunction()
 
 # mirefall_fuzz(NAME DEPS lib...)
 # fuzz/NAME.cpp holds LLVMFuzzerTestOneInput. With MIREFALL_FUZZ it is a libFuzzer program; in the normal
-# build the same code is linked to a replayer that feeds it every file of fuzz/corpus/NAME as a CTest test.
+# build the same code goes into one replayer, fuzz_replay (mirefall_fuzz_replayer), that feeds it every file of
+# fuzz/corpus/NAME as a CTest test. One replayer, not one per target: each would link the whole engine again.
 function(mirefall_fuzz name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   set(src ${CMAKE_SOURCE_DIR}/fuzz/${name}.cpp)
-  # Targets that read through the engine start it first (LLVMFuzzerInitialize).
-  if(vavodad IN_LIST ARG_DEPS)
-    list(APPEND src ${CMAKE_SOURCE_DIR}/fuzz/vavodad_init.cpp)
-  endif()
   if(MIREFALL_FUZZ)
-    add_executable(fuzz_${name} ${src})
+    add_executable(fuzz_${name} ${src} ${CMAKE_SOURCE_DIR}/fuzz/leak_suppressions.cpp)
+    # Targets that read through the engine start it first (LLVMFuzzerInitialize).
+    if(vavodad IN_LIST ARG_DEPS)
+      target_sources(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/vavodad_init.cpp)
+    endif()
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
   else()
-    add_executable(fuzz_${name}_replay ${src} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-    target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_DEPS})
-    add_test(NAME fuzz.${name}
-      COMMAND fuzz_${name}_replay ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
+    # The target's entry points take names of their own, so that every target links into the one replayer.
+    add_library(fuzz_${name}_target OBJECT ${src})
+    target_compile_definitions(fuzz_${name}_target PRIVATE
+      LLVMFuzzerTestOneInput=MirefallFuzzTestOneInput_${name} MirefallFuzzOutcome=MirefallFuzzOutcome_${name})
+    target_link_libraries(fuzz_${name}_target PRIVATE ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY MIREFALL_FUZZ_TARGETS ${name})
+    set_property(GLOBAL APPEND PROPERTY MIREFALL_FUZZ_DEPS ${ARG_DEPS})
+    if(vavodad IN_LIST ARG_DEPS)
+      set_property(GLOBAL APPEND PROPERTY MIREFALL_FUZZ_ENGINE_TARGETS ${name})
+    endif()
+    add_test(NAME fuzz.${name} COMMAND fuzz_replay ${name} ${CMAKE_SOURCE_DIR}/fuzz/corpus/${name})
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz ENVIRONMENT "${MIREFALL_TEST_ENVIRONMENT}")
   endif()
+endfunction()
+
+# mirefall_fuzz_replayer(): after the last mirefall_fuzz of the normal build, the replayer of every target, with
+# a table of the targets' entry points by name (fuzz/FuzzTargets.h).
+function(mirefall_fuzz_replayer)
+  get_property(targets GLOBAL PROPERTY MIREFALL_FUZZ_TARGETS)
+  get_property(deps GLOBAL PROPERTY MIREFALL_FUZZ_DEPS)
+  get_property(engine_targets GLOBAL PROPERTY MIREFALL_FUZZ_ENGINE_TARGETS)
+  list(REMOVE_DUPLICATES deps)
+  set(declarations "")
+  set(entries "")
+  set(objects "")
+  foreach(name ${targets})
+    string(APPEND declarations "extern \"C\" int MirefallFuzzTestOneInput_${name}(const uint8_t*, size_t);\n")
+    # Weak: only a target that keeps state from one input to the next reports what each did.
+    string(APPEND declarations "extern \"C\" __attribute__((weak)) uint64_t MirefallFuzzOutcome_${name}();\n")
+    set(starts_engine false)
+    if(name IN_LIST engine_targets)
+      set(starts_engine true)
+    endif()
+    string(APPEND entries
+      "    {\"${name}\", MirefallFuzzTestOneInput_${name}, MirefallFuzzOutcome_${name}, ${starts_engine}},\n")
+    list(APPEND objects $<TARGET_OBJECTS:fuzz_${name}_target>)
+  endforeach()
+  set(table ${CMAKE_CURRENT_BINARY_DIR}/FuzzTargets.cpp)
+  file(CONFIGURE OUTPUT ${table} @ONLY CONTENT "// Made by the build: every fuzz target the replayer plays.
+#include \"FuzzTargets.h\"
+
+@declarations@
+const std::vector<TFuzzTarget> cFuzzTargets = {
+@entries@};
+")
+  add_executable(fuzz_replay ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp ${CMAKE_SOURCE_DIR}/fuzz/vavodad_init.cpp
+    ${CMAKE_SOURCE_DIR}/fuzz/leak_suppressions.cpp ${table} ${objects})
+  target_include_directories(fuzz_replay PRIVATE ${CMAKE_SOURCE_DIR}/fuzz)
+  target_link_libraries(fuzz_replay PRIVATE ${deps})
 endfunction()
 
 # Tests are headless whoever runs them. The leak checker does not follow dynamic thread-local storage: the GL

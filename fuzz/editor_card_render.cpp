@@ -14,12 +14,6 @@
 #include <memory>
 #include <string>
 
-// The cards' text loads Qt's font list, and fontconfig leaves a few bytes of its parsed configuration unreachable.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 void WritePicture(TGraphic& picture, int32_t w, int32_t h, TColor colour, const std::filesystem::path& path)

@@ -13,13 +13,6 @@
 #include <cstdint>
 #include <string>
 
-// The window's texts load Qt's font list, and fontconfig leaves a few bytes of its parsed configuration
-// unreachable then: the leak checker is told so here, whatever environment the replay runs in.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static TForm2* const editor = [] {

@@ -14,13 +14,6 @@
 #include <cstdint>
 #include <string>
 
-// The light groups' numbers load Qt's font list, and fontconfig leaves a few bytes of its parsed configuration
-// unreachable.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 const char* const cSideFiles[] = {"1_1_w.txt", "1_1_f.txt", "1_1_c.txt", "1_1_mo.txt"};
@@ -60,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static TForm2* const editor = new TForm2(nullptr);
     editor->FormShow(editor);
-    for (const auto [x, y] : {std::pair{std::min(1, mapmaxx), std::min(1, mapmaxy)}, std::pair{0, 0},
+    for (const auto& [x, y] : {std::pair{std::min(1, mapmaxx), std::min(1, mapmaxy)}, std::pair{0, 0},
                               std::pair{mapmaxx, mapmaxy}})
         ShowCell(*editor, x, y);
 

@@ -20,13 +20,6 @@
 #include <string>
 #include <tuple>
 
-// The battle's texts load Qt's font list, and fontconfig leaves a few bytes of its parsed configuration
-// unreachable then: the leak checker is told so here, whatever environment the replay runs in.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr int32_t cMaxFrames = 2000;

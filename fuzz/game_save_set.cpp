@@ -16,13 +16,6 @@
 #include <cstdint>
 #include <string>
 
-// The window's texts load Qt's font list, and fontconfig leaves a few bytes of its parsed configuration
-// unreachable then: the leak checker is told so here, whatever environment the replay runs in.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr std::array<const char*, 6> cSaveFiles = {"saved.map",  "chsave1.sav", "chsave2.sav",

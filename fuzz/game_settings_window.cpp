@@ -13,13 +13,6 @@
 #include <cstdint>
 #include <string>
 
-// The window's texts load Qt's font list, and fontconfig leaves a few bytes of its parsed configuration
-// unreachable then: the leak checker is told so here, whatever environment the replay runs in.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 const std::array<const char*, 3> cFiles = {"gh.cfg", "text/en/adventures.txt", "text/adventureid.txt"};
