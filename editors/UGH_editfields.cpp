@@ -92,6 +92,23 @@ void ConfirmSaved(const std::vector<std::string>& fileNames)
     ShowEditorBox(mtInformation, text + ".");
 }
 
+namespace {
+
+TTakeWhatHolds* gTakeWhatHolds = nullptr;
+
+} // namespace
+
+TTakeWhatHolds::TTakeWhatHolds() : FBefore(gTakeWhatHolds) { gTakeWhatHolds = this; }
+
+TTakeWhatHolds::~TTakeWhatHolds() { gTakeWhatHolds = FBefore; }
+
+TTakeWhatHolds* TTakeWhatHolds::Current() { return gTakeWhatHolds; }
+
+void TTakeWhatHolds::Refused(const std::string& refusal)
+{
+    if (std::find(FRefusals.begin(), FRefusals.end(), refusal) == FRefusals.end()) FRefusals.push_back(refusal);
+}
+
 void RefuseBox(TEdit& box, const std::string& name, const std::string& accepts)
 {
     box.SetInvalid(accepts);

@@ -204,6 +204,26 @@ struct TBoundControl {
     TWinControl* Load = nullptr;
 };
 
+// While it lives, play is setting the editors' work apart and cannot wait for a refused box to be mended: the check
+// before a record is written (TFieldBindings::Take) takes every control that holds a value it takes, each on its own,
+// and leaves a refused one out (marked, its field as the record had it); the refusals are kept here, to be said once.
+class TTakeWhatHolds {
+public:
+    TTakeWhatHolds();
+    ~TTakeWhatHolds();
+    TTakeWhatHolds(const TTakeWhatHolds&) = delete;
+    TTakeWhatHolds& operator=(const TTakeWhatHolds&) = delete;
+    // The one living now, or nullptr.
+    static TTakeWhatHolds* Current();
+    // A refusal, each said once however often the box was checked.
+    void Refused(const std::string& refusal);
+    const std::vector<std::string>& Refusals() const { return FRefusals; }
+
+private:
+    TTakeWhatHolds* FBefore;
+    std::vector<std::string> FRefusals;
+};
+
 // The lines of a memo as a record's field.
 using TLines = std::vector<std::string>;
 std::vector<std::string> MemoLines(const TMemo& memo);
@@ -309,6 +329,7 @@ public:
     }
     void Take(R& record) const
     {
+        if (TTakeWhatHolds* holds = TTakeWhatHolds::Current()) return TakeWhatHolds(record, *holds);
         R taken = record;
         for (const TBinding& b : FBindings)
             if (b.copy && Shown(b)) b.copy(taken, true);
@@ -365,6 +386,37 @@ private:
         std::function<void(R& to, const R& from)> assign;
     };
     static bool Shown(const TBinding& b) { return !b.shows || b.shows(); }
+    // Take while TTakeWhatHolds lives: each control on its own, a refused one left out, until the rest and the rules
+    // hold. A rule's refusal leaves out the control it names; one that names none leaves the record as it was.
+    void TakeWhatHolds(R& record, TTakeWhatHolds& holds) const
+    {
+        std::vector<bool> left(FBindings.size(), false);
+        for (;;) {
+            R taken = record;
+            std::size_t at = 0;
+            try {
+                for (; at < FBindings.size(); ++at)
+                    if (FBindings[at].copy && Shown(FBindings[at]) && !left[at]) FBindings[at].copy(taken, true);
+                for (const auto& rule : FRules) rule(taken);
+                record = std::move(taken);
+                return;
+            } catch (const EEditorInput& e) {
+                holds.Refused(e.Message());
+                if (at == FBindings.size()) at = Named(e.Message(), left);
+                if (at == FBindings.size()) return;
+                left[at] = true;
+            }
+        }
+    }
+    // The control a refusal "<caption>: ..." names, not left out yet; FBindings.size() for none.
+    std::size_t Named(const std::string& refusal, const std::vector<bool>& left) const
+    {
+        for (std::size_t i = 0; i < FBindings.size(); ++i) {
+            const std::string& caption = FBindings[i].info.Caption;
+            if (FBindings[i].copy && !left[i] && !caption.empty() && refusal.rfind(caption + ": ", 0) == 0) return i;
+        }
+        return FBindings.size();
+    }
     // A control whose text is the field (a box, a list that takes typing).
     template <class Box> TFieldBindings& TextOf(Box* box, std::string R::*field, std::string name);
     template <class F> static std::function<void(R&, const R&)> Assign(F R::*field)

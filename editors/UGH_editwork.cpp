@@ -35,6 +35,19 @@ void TEditorWork::Register(TForm* window, std::function<std::string()> what, boo
     FWindow = window;
     FOfTheLevel = ofTheLevel;
     Works().push_back(this);
+    if (setApart)
+        setApart = [setApart = std::move(setApart), what] {
+            // Play goes on whatever the boxes hold: each box that holds a value goes apart, a refused one is said.
+            TTakeWhatHolds holds;
+            TSetApartSave save = setApart();
+            if (!holds.Refusals().empty()) {
+                std::string refusals;
+                for (const std::string& refusal : holds.Refusals()) refusals += "\n" + refusal;
+                EditorNote("Play has left the level. " + what() + " is set apart without the boxes that hold no value "
+                           "they take; the others are kept:" + refusals, mtError);
+            }
+            return save;
+        };
     FRegistration.Register(TUnsavedWork{window, std::move(what), [this] { return Changed(); },
                                         [this] { return SaveChanged(); }, [this] { Drop(); }, ofTheLevel,
                                         std::move(setApart), holdsTheLevel});

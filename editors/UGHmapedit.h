@@ -155,7 +155,8 @@ public:
     void Button20Click(TObject* Sender);
     // The highest x and y in use, the skybox number and the map name (in ComboBox10's language) are taken by the
     // map's save (the size by "build" and by Enter in its box too), never while they are typed; the environment
-    // as it is chosen. Choosing a language shows that name file, or the map id without one.
+    // as it is chosen. Choosing a language shows that name file, or the map id without one, once a name typed in the
+    // language before is asked about (Yes writes it into that language's file, Cancel keeps the language).
     void ComboBox4Change(TObject* Sender);
     void ComboBox10Change(TObject* Sender);
     // The player light: "d" the default boxes, "s" sets the light (attenuations in ten-thousandths, colour in
@@ -451,6 +452,11 @@ private:
     bool SetFreeSprite();
     // Before the sprite panel shows another slot: the question about the changes of its boxes.
     bool MayLeaveFreeSprite();
+    // The map name box into the name file of the language shown (a map without an id asks for one); false, said,
+    // when it was not written.
+    bool SaveMapName();
+    // The language whose name the name box shows.
+    std::string FNameLanguage = "en";
     // The map file last opened or saved here.
     std::string FMapFile;
     // The panels have shown the map: until then their boxes hold nothing to take.

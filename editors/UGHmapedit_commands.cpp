@@ -210,7 +210,7 @@ void TForm2::WireCommands()
     FScriptWork.AddPart(FScript, [this] { return SaveScript(FScriptFile); });
     FScriptWork.Register(this, [this] { return "The script " + ShownDataPath(FScriptFile); }, true,
                          [this]() -> TSetApartSave {
-                             return [file = FScriptFile, text = ScrMemo->Text()] {
+                             auto save = [file = FScriptFile, text = ScrMemo->Text()] {
                                  return EditorCommand([&] {
                                      ForceDirectories(ExtractFilePath(GamePath(file)));
                                      TStringList lines;
@@ -219,6 +219,7 @@ void TForm2::WireCommands()
                                      ConfirmSaved({file});
                                  });
                              };
+                             return {std::move(save), {GamePath(FScriptFile)}};
                          });
 }
 

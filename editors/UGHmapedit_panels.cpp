@@ -137,6 +137,19 @@ std::string SideFileLine(int32_t x, int32_t y, const char* letter)
     }
 }
 
+// Set while boxes are filled from what they show (a fill may run inside another).
+class TShowingValues {
+public:
+    explicit TShowingValues(bool& flag) : FFlag(flag), FBefore(flag) { FFlag = true; }
+    ~TShowingValues() { FFlag = FBefore; }
+    TShowingValues(const TShowingValues&) = delete;
+    TShowingValues& operator=(const TShowingValues&) = delete;
+
+private:
+    bool& FFlag;
+    bool FBefore;
+};
+
 } // namespace
 
 bool IsMapId(std::string_view id)
@@ -329,9 +342,15 @@ void TForm2::WirePanels()
     click(Button14, &TForm2::Button14Click);
     click(Button21, &TForm2::Button21Click);
     click(SpeedButton1, &TForm2::SpeedButton1Click);
-    // The other script of the cell comes into the memo, its changes asked about first.
+    // The other script of the cell comes into the memo, its changes asked about first; Cancel keeps the script shown,
+    // and the tick that says which it is.
     CheckBox11->OnClick = [this](TObject*) {
-        if (!FScriptWork.MayDrop()) return;
+        if (FShowingValues) return;
+        if (!FScriptWork.MayDrop()) {
+            const TShowingValues showing(FShowingValues);
+            CheckBox11->SetChecked(!CheckBox11->Checked());
+            return;
+        }
         FScriptX = FScriptY = -1;
         FollowCursorScript();
     };
@@ -356,23 +375,6 @@ void TForm2::WirePanels()
 // ---- The cursor cell ----
 
 lcell* TForm2::EditedCell() const { return FShowingValues ? nullptr : CursorCell(); }
-
-namespace {
-
-// Set while boxes are filled from what they show (a fill may run inside another).
-class TShowingValues {
-public:
-    explicit TShowingValues(bool& flag) : FFlag(flag), FBefore(flag) { FFlag = true; }
-    ~TShowingValues() { FFlag = FBefore; }
-    TShowingValues(const TShowingValues&) = delete;
-    TShowingValues& operator=(const TShowingValues&) = delete;
-
-private:
-    bool& FFlag;
-    bool FBefore;
-};
-
-} // namespace
 
 void TForm2::showcelldata()
 {
@@ -518,6 +520,7 @@ void TForm2::ShowMapProperties()
     const TShowingValues showing(FShowingValues);
     FPanelsShown = true;
     Edit23->SetText(mapid);
+    FNameLanguage = ComboBox10->Text();
     FProps.Read(LevelProps());
     displayfspritedata(edfsprite);
     showcelldata();
@@ -626,24 +629,35 @@ std::vector<std::string> TForm2::SavePanelFiles(const TMapProps& p)
 
 TSetApartSave TForm2::SetMapApart()
 {
+    // Every box that holds a value is taken (the work's set-apart takes what holds, TTakeWhatHolds).
     TakePanels();
     TLevelData level = DesignedLevelData();
     // The sky box, name and light boxes are written to their files by a save, not taken into the level: here they
-    // go into the level set apart, whose save writes what differs from the files.
+    // go into the level set apart, whose save writes what differs from the files. A name typed in another language
+    // than the game's goes into that language's file beside it.
     const TMapProps& stored = FProps.Stored();
-    try {
-        const TMapProps props = FProps.Shown();
-        if (props.skybox != stored.skybox) level.skyboxno = props.skybox.value_or(0);
-        if (props.name != stored.name && ComboBox10->Text() == lng) level.mapname = props.name;
-        if (!(LightOf(props) == LightOf(stored))) level.playerlight = LightOf(props);
-    } catch (const EEditorInput&) {
-        // Said by TakePanels.
+    const TMapProps props = FProps.Shown();
+    if (props.skybox != stored.skybox) level.skyboxno = props.skybox.value_or(0);
+    std::optional<std::pair<std::string, std::string>> otherName;
+    if (props.name != stored.name) {
+        if (ComboBox10->Text() == lng) level.mapname = props.name;
+        else if (const auto name = MapFile("mapname_" + ComboBox10->Text() + ".txt")) otherName.emplace(*name, props.name);
     }
+    if (!(LightOf(props) == LightOf(stored))) level.playerlight = LightOf(props);
     std::string file = CurrentMapFile();
     if (file.empty()) file = GamePath("\\levels\\" + level.mapid + ".map");
-    return [level = std::move(level), file = std::move(file)] {
-        return EditorCommand([&] { ConfirmSaved(SaveLevelApart(level, file)); });
+    auto save = [level = std::move(level), file, otherName = std::move(otherName)] {
+        return EditorCommand([&] {
+            std::vector<std::string> written = SaveLevelApart(level, file);
+            if (otherName) {
+                ForceDirectories(ExtractFilePath(GamePath(otherName->first)));
+                SaveDataLine(otherName->second, otherName->first);
+                written.push_back(otherName->first);
+            }
+            ConfirmSaved(written);
+        });
     };
+    return {std::move(save), {std::move(file)}};
 }
 
 void TForm2::ApplyMapSize(uint16_t& Key)
@@ -660,11 +674,40 @@ void TForm2::ComboBox4Change(TObject*)
 
 void TForm2::ComboBox10Change(TObject*)
 {
+    if (ComboBox10->Text() == FNameLanguage) return;
+    // The name typed in the language shown before is asked about before another language's replaces it; Cancel
+    // shows that language again, with the name typed.
+    const std::string chosen = ComboBox10->Text();
+    ComboBox10->SetText(FNameLanguage);
+    const TUnsavedWork typed{this, [this] { return "The map name in \"" + FNameLanguage + "\""; },
+                             [this] { return Edit49->Text() != FProps.Stored().name; }, [this] { return SaveMapName(); },
+                             [this] { FProps.Fields.ShowControl(Edit49, FProps.Stored()); }};
+    if (!MayDropUnsavedWork(typed)) return;
+    ComboBox10->SetText(chosen);
+    FNameLanguage = chosen;
     // The name of the language chosen is the one stored, which the map's save writes when it is changed.
     TMapProps stored = FProps.Stored();
     stored.name = LevelProps().name;
     FProps.Saved(stored);
     FProps.Fields.ShowControl(Edit49, stored);
+}
+
+bool TForm2::SaveMapName()
+{
+    bool saved = false;
+    EditorCommand([this, &saved] {
+        const std::string name = BoxShownName(*Edit49, "map name");
+        if (!AskMapId("its name")) return;
+        const std::string file = *MapFile("mapname_" + ComboBox10->Text() + ".txt");
+        MakeMapFolder();
+        SaveDataLine(name, file);
+        TMapProps stored = FProps.Stored();
+        stored.name = name;
+        FProps.Saved(stored);
+        saved = true;
+        ConfirmSaved({file});
+    });
+    return saved;
 }
 
 // ---- The player light ----

@@ -5,6 +5,9 @@
 #include "TextEncoding.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -88,10 +91,34 @@ bool Shown(const TUnsavedWork& work) { return work.Window && work.Window->Visibl
 
 bool HasChanges(const TUnsavedWork& work) { return work.Changed && work.Changed(); }
 
-// Work that play took out of its window, with the save that writes it where it came from.
+// What a file holds, to tell whether it was written since: its bytes' hash, none while it is missing.
+std::optional<std::size_t> FileFingerprint(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return std::hash<std::string>{}(bytes);
+}
+
+// Work that play took out of its window, with the save that writes it where it came from, and what the files that
+// save writes over held when the work was set apart (or when a work set apart before it was last written into them).
 struct TWorkApart {
     std::string What;
     TSetApartSave Save;
+    std::vector<std::optional<std::size_t>> Held;
+
+    void TakeFingerprints()
+    {
+        Held.clear();
+        for (const std::string& file : Save.Files) Held.push_back(FileFingerprint(file));
+    }
+    // Whether a file was saved since: something newer than the work is in it.
+    bool SavedSince() const
+    {
+        for (std::size_t i = 0; i < Save.Files.size(); ++i)
+            if (FileFingerprint(Save.Files[i]) != Held[i]) return true;
+        return false;
+    }
 };
 
 std::vector<TWorkApart>& Apart()
@@ -116,7 +143,8 @@ void SetLevelWorkApart()
                 if (AskAboutWork(what, "Play leaves the level: save them now?", mbsYesNo) == mrYes && work->Save)
                     work->Save();
             } else if (TSetApartSave save = work->SetApart()) {
-                Apart().push_back({what, std::move(save)});
+                Apart().push_back({what, std::move(save), {}});
+                Apart().back().TakeFingerprints();
             } else {
                 intoTheLevel = true;
             }
@@ -148,11 +176,21 @@ void AskAboutWorkSetApart()
     asking = true;
     auto& apart = Apart();
     while (!apart.empty()) {
-        const TModalResult answer = AskAboutWork(
-            apart.front().What, "Play has gone on to another level since. Save them into the map they were made on?",
-            mbsYesNoCancel);
-        if (answer == mrCancel || (answer == mrYes && !apart.front().Save())) break;
+        const TWorkApart& work = apart.front();
+        const std::string question =
+            work.SavedSince() ? "Play has gone on to another level since, and its file was saved again after that: Yes "
+                                "writes these older changes over that newer save. Save them into the map they were made "
+                                "on?"
+                              : "Play has gone on to another level since. Save them into the map they were made on?";
+        const TModalResult answer = AskAboutWork(work.What, question, mbsYesNoCancel);
+        if (answer == mrCancel || (answer == mrYes && !work.Save.Save())) break;
+        // What it wrote is older than the works set apart after it, which may be written over it.
+        const std::vector<std::string> written = answer == mrYes ? work.Save.Files : std::vector<std::string>{};
         apart.erase(apart.begin());
+        for (TWorkApart& later : apart)
+            for (std::size_t i = 0; i < later.Save.Files.size(); ++i)
+                if (std::find(written.begin(), written.end(), later.Save.Files[i]) != written.end())
+                    later.Held[i] = FileFingerprint(later.Save.Files[i]);
     }
     asking = false;
 }

@@ -16,9 +16,14 @@
 
 class TForm;
 
-// The save of work set apart from its window: it writes what was taken into the files it came from; false when it was
-// not saved (the save said why).
-using TSetApartSave = std::function<bool()>;
+// Work set apart from its window: the save that writes what was taken into the files it came from (false when it was
+// not saved: the save said why), and the files it writes over whole (full names). A save of those files made after
+// the work was set apart is newer than it: the question about the work says so before Yes writes over it.
+struct TSetApartSave {
+    std::function<bool()> Save;
+    std::vector<std::string> Files;
+    explicit operator bool() const { return static_cast<bool>(Save); }
+};
 
 struct TUnsavedWork {
     // The window that holds the work: the game asks about it only while it is shown, and closing it asks.
@@ -98,8 +103,9 @@ enum class TPlayWaits { Yes, No };
 // (TUnsavedWork::SetApart) and asked about when an editor is next used; true.
 bool MayPlayReplaceLevel(TPlayWaits waits);
 // The question about each work set apart by play, oldest first: Yes saves it into the map it came from, No drops it,
-// Cancel keeps it apart and asks no more now. Asked as an editor window is shown and before any other question about
-// unsaved work.
+// Cancel (the answer without a user) keeps it apart and asks no more now. Asked as an editor window is shown and
+// before any other question about unsaved work. When one of its files was saved since it was set apart (the map
+// edited and saved again), the question names the file and says that Yes writes the older work over that save.
 void AskAboutWorkSetApart();
 // What each work set apart and not yet answered is (the question's names), oldest first.
 std::vector<std::string> WorkSetApart();

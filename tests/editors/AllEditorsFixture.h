@@ -16,10 +16,53 @@
 
 #include "EditorFixture.h"
 #include "GLWin32Viewer.h"
+#include "UGH_editwork.h"
+#include "UGH_unsavedwork.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+// A user's choice of line index in a list or combo box, or of text in a box, then the control that loads it;
+// false when the key has no such line.
+inline bool Choose(const TBoundControl& key, int index, const std::string& text)
+{
+    if (auto* list = dynamic_cast<TListBox*>(key.Control)) {
+        if (index >= list->Items()->Count()) return false;
+        list->SetItemIndex(index);
+    } else if (auto* combo = dynamic_cast<TComboBox*>(key.Control)) {
+        if (index >= combo->Items()->Count()) return false;
+        combo->SetItemIndex(index);
+        if (key.Load == key.Control) {
+            if (combo->OnChange) combo->OnChange(combo);
+            return true;
+        }
+    } else if (auto* box = dynamic_cast<TEdit*>(key.Control)) {
+        if (!key.Whole) return false;
+        box->SetText(text);
+    } else {
+        return false;
+    }
+    if (key.Load && key.Load->OnClick) key.Load->OnClick(key.Load);
+    return true;
+}
+
+// The keys of a record that load another.
+inline std::vector<TBoundControl> Keys(const TRecordPart& record)
+{
+    std::vector<TBoundControl> keys;
+    for (const TBoundControl& control : record.Controls())
+        if (control.Role == TBoundRole::Key && control.Load) keys.push_back(control);
+    return keys;
+}
+
+// Each key of the record shows its first record.
+inline void ShowFirstRecord(const TRecordPart& record)
+{
+    for (const TBoundControl& key : Keys(record)) Choose(key, 0, std::to_string(std::max(key.Range.Lo, 0)));
+}
 
 class AllEditorsFixture : public EditorFixture {
 protected:
@@ -88,6 +131,28 @@ protected:
             {"a new game", [this] { main->NGLaunch(); }},
             {"loading the game", [this] { main->LoadGame(); }},
         };
+    }
+
+    // The editor windows, found from the program: the map editor, then each
+    // window an entry of its Editors menu shows (of the windows with registered
+    // work, the one that shows once the entry is clicked).
+    std::vector<TForm*> EditorWindows()
+    {
+        std::vector<TForm*> windows{editor.get()};
+        const std::vector<TForm*> known = UnsavedWorkWindows();
+        TMenuItem& menu = *editor->EditorsMenu;
+        for (int i = 0; i < menu.Count(); ++i) {
+            for (TForm* window : known)
+                if (window != editor.get()) window->Hide();
+            menu.Items(i)->Click();
+            std::vector<TForm*> shown;
+            for (TForm* window : known)
+                if (window != editor.get() && window->Visible()) shown.push_back(window);
+            EXPECT_EQ(shown.size(), 1u) << "\"" << menu.Items(i)->Caption()
+                                        << "\" shows no window with registered work, or several";
+            if (shown.size() == 1) windows.push_back(shown[0]);
+        }
+        return windows;
     }
 
     template <class T> using TWindow = std::unique_ptr<T, TFreeDeleter>;

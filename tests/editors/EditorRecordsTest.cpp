@@ -32,28 +32,6 @@ protected:
         editor->FormShow(editor.get());
     }
 
-    // The editor windows, found from the program: the map editor, then each
-    // window an entry of its Editors menu shows (of the windows with registered
-    // work, the one that shows once the entry is clicked).
-    std::vector<TForm*> Windows()
-    {
-        std::vector<TForm*> windows{editor.get()};
-        const std::vector<TForm*> known = UnsavedWorkWindows();
-        TMenuItem& menu = *editor->EditorsMenu;
-        for (int i = 0; i < menu.Count(); ++i) {
-            for (TForm* window : known)
-                if (window != editor.get()) window->Hide();
-            menu.Items(i)->Click();
-            std::vector<TForm*> shown;
-            for (TForm* window : known)
-                if (window != editor.get() && window->Visible()) shown.push_back(window);
-            EXPECT_EQ(shown.size(), 1u) << "\"" << menu.Items(i)->Caption()
-                                        << "\" shows no window with registered work, or several";
-            if (shown.size() == 1) windows.push_back(shown[0]);
-        }
-        return windows;
-    }
-
     // Every file of the data folder with what any write changes: its inode (an atomic write puts a new file in the
     // old one's place), size and time of change. Reading the stamps, not the bytes, keeps the walk over every box
     // quick.
@@ -79,45 +57,6 @@ bool ShowsValue(TComponent* component)
     return dynamic_cast<TEdit*>(component) || dynamic_cast<TMemo*>(component) ||
            dynamic_cast<TButtonControl*>(component) || dynamic_cast<TComboBox*>(component) ||
            dynamic_cast<TListBox*>(component);
-}
-
-// A user's choice of line index in a list or combo box, or of text in a box, then the control that loads it;
-// false when the key has no such line.
-bool Choose(const TBoundControl& key, int index, const std::string& text)
-{
-    if (auto* list = dynamic_cast<TListBox*>(key.Control)) {
-        if (index >= list->Items()->Count()) return false;
-        list->SetItemIndex(index);
-    } else if (auto* combo = dynamic_cast<TComboBox*>(key.Control)) {
-        if (index >= combo->Items()->Count()) return false;
-        combo->SetItemIndex(index);
-        if (key.Load == key.Control) {
-            if (combo->OnChange) combo->OnChange(combo);
-            return true;
-        }
-    } else if (auto* box = dynamic_cast<TEdit*>(key.Control)) {
-        if (!key.Whole) return false;
-        box->SetText(text);
-    } else {
-        return false;
-    }
-    if (key.Load && key.Load->OnClick) key.Load->OnClick(key.Load);
-    return true;
-}
-
-// The keys of a record that load another.
-std::vector<TBoundControl> Keys(const TRecordPart& record)
-{
-    std::vector<TBoundControl> keys;
-    for (const TBoundControl& control : record.Controls())
-        if (control.Role == TBoundRole::Key && control.Load) keys.push_back(control);
-    return keys;
-}
-
-// Each key of the record shows its first record.
-void ShowFirstRecord(const TRecordPart& record)
-{
-    for (const TBoundControl& key : Keys(record)) Choose(key, 0, std::to_string(std::max(key.Range.Lo, 0)));
 }
 
 // The record's first key moves to the next record; false when the record has
@@ -158,7 +97,7 @@ void Type(TEdit& box, const std::string& text)
 
 TEST_F(EditorRecords, EveryControlThatShowsAValueIsInARecordTableOfItsWindow)
 {
-    for (TForm* window : Windows()) {
+    for (TForm* window : EditorWindows()) {
         std::set<TWinControl*> bound;
         for (const TBoundControl& control : BoundControls(*window)) bound.insert(control.Control);
         for (int i = 0; i < window->ComponentCount(); ++i) {
@@ -179,7 +118,7 @@ protected:
     std::vector<TForm*> Share()
     {
         std::vector<TForm*> share;
-        const std::vector<TForm*> windows = Windows();
+        const std::vector<TForm*> windows = EditorWindows();
         for (std::size_t i = 0; i < windows.size(); ++i)
             if (static_cast<int>(i % 5) == GetParam()) share.push_back(windows[i]);
         return share;

@@ -432,6 +432,38 @@ TEST_F(MapEditorPanels, SkyboxAndMapNameGoToTheMapsFolderWithTheMapsSave)
     EXPECT_EQ(FileLines("\\levels\\fresh\\skybox.txt"), std::vector<std::string>{"2"});
 }
 
+// A map name typed and not saved is asked about before another language's name replaces it: Cancel keeps the
+// language and the name typed, No drops the name, Yes writes it into the name file of the language it was typed in.
+TEST_F(MapEditorPanels, ChoosingAnotherNameLanguageAsksAboutTheNameTyped)
+{
+    editor->FormShow(editor.get());
+    const std::string english = folder.Read("levels/startmap/mapname_en.txt");
+    const struct {
+        TModalResult Answer;
+        const char* Language; // the language shown after the answer
+        const char* Name;
+    } cases[] = {{mrCancel, "en", "Lower Hall"}, {mrNo, "ru", "startmap"}, {mrYes, "ru", "startmap"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Answer);
+        Choose(editor->ComboBox10, "en");
+        editor->Edit49->SetText("Lower Hall");
+        messages.clear();
+        answers = {c.Answer};
+        Choose(editor->ComboBox10, "ru");
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.front(), "The map name in \"en\" has changes that are not saved. Save them?");
+        EXPECT_EQ(editor->ComboBox10->Text(), c.Language);
+        EXPECT_EQ(editor->Edit49->Text(), c.Name);
+        if (c.Answer == mrYes)
+            EXPECT_EQ(FileLines("\\levels\\startmap\\mapname_en.txt"), std::vector<std::string>{"Lower Hall"});
+        else
+            EXPECT_EQ(folder.Read("levels/startmap/mapname_en.txt"), english);
+    }
+    Choose(editor->ComboBox10, "en");
+    EXPECT_EQ(editor->Edit49->Text(), "Lower Hall") << "the name saved";
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "levels" / "startmap" / "mapname_ru.txt"));
+}
+
 // The sky box writes the number it reads, in the file's own form: "+5" and "007" as 5 and 7, and a number typed
 // otherwise that is the one stored is no change at all.
 TEST_F(MapEditorPanels, TheSkyboxWritesTheNumberItReads)
@@ -771,8 +803,9 @@ TEST_F(MapEditorPanels, CellScriptsLoadAndSaveByTheCursorCell)
     EXPECT_EQ(messages, std::vector<std::string>{"no script for this cell"});
     EXPECT_EQ(editor->ScrMemo->Lines()->Count(), 0);
 
-    editor->ScrMemo->SetText("say hello\r\nend");
+    // The cell's search script, typed and saved.
     editor->CheckBox11->SetChecked(true);
+    editor->ScrMemo->SetText("say hello\r\nend");
     messages.clear();
     editor->SpeedButton2->Click();
     EXPECT_EQ(FileLines("\\levels\\startmap\\sscript_1_1.txt"), std::vector<std::string>({"say hello", "end"}));
