@@ -124,6 +124,43 @@ bool QtFileDialog(const TFileDialogRequest& Request, std::string& ChosenName)
     return true;
 }
 
+// A dialog the application shows (a message box, a question, a file or font dialog, whoever opens it) stands over the
+// window the user works in: a window manager keeps a window above the one it is transient for, even a full-screen
+// window that stays above the others. Qt makes a dialog without a parent transient for no shown window, which a
+// window manager stacks with the ordinary windows, under such a one: the dialog would wait unseen, the
+// application seemingly frozen.
+class TDialogOwnerFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        // Sent before the window is mapped, when the window manager first reads its hints.
+        if (Event->type() != QEvent::Show || !Object->isWidgetType()) return false;
+        auto* dialog = static_cast<QWidget*>(Object);
+        QWindow* window = dialog->windowHandle();
+        if (!dialog->isWindow() || !dialog->isModal() || !window || window->transientParent()) return false;
+        if (QWidget* owner = DialogOwner(dialog)) window->setTransientParent(owner->windowHandle());
+        return false;
+    }
+
+private:
+    // The active window, else a shown window that stays on top (which would cover the dialog); none when neither
+    // is on the screen.
+    static QWidget* DialogOwner(const QWidget* Dialog)
+    {
+        const auto onScreen = [Dialog](QWidget* window) {
+            return window && window != Dialog && window->isVisible() && !window->isMinimized() &&
+                   window->windowHandle();
+        };
+        if (QWidget* active = QApplication::activeWindow(); onScreen(active)) return active;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (onScreen(window) && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return window;
+        return nullptr;
+    }
+};
+
 } // namespace
 
 // TForm
@@ -475,12 +512,9 @@ void TApplication::Initialize(int* ArgC, char** ArgV)
     // The controls were laid out for the default font of the platform the system was designed for: the same face
     // and size keep their captions whole.
     QApplication::setFont(ToQFont(TFont()));
-    SetMessageBoxHook(QtMessageBox);
-    SetSavePictureDialogHook(QtSavePictureDialog);
-    SetFileDialogHook(QtFileDialog);
-    SetInputQueryHook(QtInputQuery);
-    SetFontDialogHook(QtFontDialog);
+    InstallScreenDialogs();
     TrackKeyState();
+    QCoreApplication::instance()->installEventFilter(new TDialogOwnerFilter(QCoreApplication::instance()));
 }
 
 bool TApplication::ProcessMessage()
@@ -597,3 +631,12 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation)
 }
 
 TModalResult ShowScreenMessageBox(const TMessageBoxRequest& Request) { return QtMessageBox(Request); }
+
+void InstallScreenDialogs()
+{
+    SetMessageBoxHook(QtMessageBox);
+    SetSavePictureDialogHook(QtSavePictureDialog);
+    SetFileDialogHook(QtFileDialog);
+    SetInputQueryHook(QtInputQuery);
+    SetFontDialogHook(QtFontDialog);
+}

@@ -182,3 +182,6 @@ extern TApplication* Application;
 
 // The message box on the screen that Initialize installs as the hook, shown whatever hook is set now.
 TModalResult ShowScreenMessageBox(const TMessageBoxRequest& Request);
+// Installs the dialogs on the screen as the dialog hooks (as Initialize does): the message box, the save-picture
+// dialog, the file dialogs, the text question and the font dialog.
+void InstallScreenDialogs();

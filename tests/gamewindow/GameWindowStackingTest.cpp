@@ -1,7 +1,8 @@
 // The game's windows on the X server as a player meets them, without a window manager and under openbox (which the
 // test run starts for the suite where it is installed): an editor stays above the game after a click on the game,
 // and only above it; a window the player opens comes up on top with the focus; full screen covers a desktop panel
-// and gives the window back as it was, normal or maximised.
+// and gives the window back as it was, normal or maximised; a dialog comes up above the full-screen game.
+#include "Dialogs.h"
 #include "GLWin32Viewer.h"
 #include "GameWindow.h"
 #include "UGHLSourc.h"
@@ -14,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
+
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -156,6 +162,81 @@ TEST_P(GameWindowStacking, FullScreenCoversAPanelAndGivesTheWindowBackNormalOrMa
     Game().SetWindowState(wsNormal);
     XDestroyWindow(X.display(), panel);
     XSync(X.display(), False);
+}
+
+// Every dialog the program opens (a message box, a question, an open, save or picture file dialog, the font dialog)
+// comes up above the full-screen game, which a window manager keeps above the other windows, and takes the focus:
+// under it the dialog would wait unseen and the game look frozen. Each dialog is closed once it shows so, or after
+// three seconds.
+TEST_P(GameWindowStacking, EveryDialogComesUpAboveTheFullScreenGameWithTheFocus)
+{
+    const Window game = NativeWindowOf(Game());
+    fullscreen = true;
+    Game().InitFullscreen();
+    ASSERT_TRUE(ProcessUntil([&] {
+        return X.Area(GameView()) == std::vector<int>{0, 0, X.ScreenSize()[0], X.ScreenSize()[1]} &&
+               X.HasFocus(game);
+    }));
+    const std::string folder = gamedir + "/";
+    const std::vector<std::pair<const char*, std::function<void()>>> dialogs{
+        {"message box", [] { ShowMessageBox({mtConfirmation, "", "A question?", mbsYesNo, mrNo}); }},
+        {"question", [] {
+             std::string value = "text";
+             InputQuery({"", "A line of text:", value}, value);
+         }},
+        {"open dialog", [&] {
+             std::string name;
+             ShowFileDialog({fdOpen, "", "Map files (*.map)|*.map", "map", folder}, name);
+         }},
+        {"save dialog", [&] {
+             std::string name;
+             ShowFileDialog({fdSave, "", "Map files (*.map)|*.map", "map", folder + "new.map"}, name);
+         }},
+        {"picture dialog", [&] {
+             std::string name;
+             ShowSavePictureDialog({"", folder + "picture.png"}, name);
+         }},
+        {"font dialog", [] {
+             TDialogFont font;
+             font.Name = "DejaVu Sans";
+             ShowFontDialog(font);
+         }},
+    };
+    // The dialogs on the screen in place of the tests' answers, for this test only.
+    InstallScreenDialogs();
+    struct TTestsDialogs {
+        ~TTestsDialogs()
+        {
+            SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+            SetSavePictureDialogHook(nullptr);
+            SetFileDialogHook(nullptr);
+            SetFontDialogHook(nullptr);
+        }
+    } testsDialogs;
+    for (const auto& [what, open] : dialogs) {
+        SCOPED_TRACE(what);
+        bool shown = false, above = false, focused = false;
+        int ticks = 0;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible()) return;
+            shown = true;
+            const Window window = dialog->winId();
+            above = X.Over(window, game);
+            focused = X.HasFocus(window);
+            if ((above && focused) || ++ticks >= 60) dialog->close();
+        });
+        look.start(50);
+        open();
+        look.stop();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(above) << "under the game";
+        EXPECT_TRUE(focused) << "without the focus";
+    }
+    fullscreen = false;
+    Game().InitFullscreen();
+    ProcessUntil([&] { return X.Area(GameView()) != std::vector<int>{0, 0, X.ScreenSize()[0], X.ScreenSize()[1]}; });
 }
 
 // The map editor minimised as a designer does it, by the window manager's iconify request (the title bar's button,
