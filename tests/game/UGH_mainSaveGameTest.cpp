@@ -142,8 +142,12 @@ TEST_F(SavedGame, ALongSaveErrorIsWrappedInsideTheForm)
         lines.push_back(shown.substr(at, end == std::string::npos ? end : end - at));
     }
     EXPECT_GE(lines.size(), 2u);
-    for (const std::string& line : lines) EXPECT_LE(form->GetRfWidth(line), 1024 - 40) << line;
-    EXPECT_TRUE(shown.ends_with("which is not there")) << shown;
+    std::string joined; // where the lines break depends on how long the temporary folder's name is
+    for (const std::string& line : lines) {
+        EXPECT_LE(form->GetRfWidth(line), 1024 - 40) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_TRUE(joined.ends_with("which is not there")) << shown;
 }
 
 // A script list of 200,000 lines (a damaged or hostile file) starts what the list holds and says the rest once.

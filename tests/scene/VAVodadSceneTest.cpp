@@ -8,6 +8,7 @@
 #include "GLPersistentClasses.h"
 #include "GLVectorGeometry.h"
 #include "Streams.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -448,7 +449,8 @@ TEST_F(Scene, SceneFilesMayStartWithAResourceHeader)
     AddLight()->SetName("Lamp");
     TMemoryStream scene;
     FScene->SaveToStream(scene);
-    const std::string path = ::testing::TempDir() + "scene_with_header.bin";
+    const TempFolder folder;
+    const std::string path = folder / "scene_with_header.bin";
     auto writeFile = [&](uint32_t claimedSize) {
         TFileStream file(path, fmCreate);
         const uint8_t header[] = {0xFF, 10, 0, 'S', 'C', 'E', 'N', 'E', 0, 0x30, 0x10};

@@ -5,6 +5,7 @@
 #include "ComponentStreams.h"
 #include "Raises.h"
 #include "SoundScene.h"
+#include "TempFolder.h"
 #include "ZODLog.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,8 @@ TEST(GLSoundSample, LibraryFindsTheFirstSampleIgnoringCaseAndAddsFiles)
     EXPECT_EQ(library.Samples()->GetByName("door.wav"), first);
     EXPECT_EQ(library.Samples()->GetByName("door"), nullptr);
 
-    const std::string folder = ::testing::TempDir();
+    const TempFolder temp;
+    const std::string folder = temp.path.string();
     const Bytes wav = ToneWav(0.01);
     SaveHookedFile(folder + "/step.wav",
                    [&](TStream& s) { s.WriteBuffer(wav.data(), static_cast<int64_t>(wav.size())); });
