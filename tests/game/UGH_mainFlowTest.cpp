@@ -10,6 +10,7 @@
 #include "VirtualKeys.h"
 
 #include "MainWindowLevel.h"
+#include "WrappedText.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,7 @@ TEST_F(Flow, ANewGameReadsTheAdventuresStartMapAndActivatesItsCell17And9)
     EXPECT_TRUE(mmmode);
     EXPECT_EQ(mapid, level);
     ASSERT_EQ(Waiting().size(), 1u);
-    EXPECT_NE(Waiting()[0].second.find("none_startmap.map"), std::string::npos);
+    EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, "none_startmap.map")) << Waiting()[0].second;
 }
 
 TEST_F(Flow, ANewGameAndADeathLightThePlayerAsTheirLevelSays)
@@ -352,7 +353,7 @@ TEST_F(Flow, ALevelChangeReadsTheNextMapGeneratesAMissingOneAndKeepsThePlayerOff
     EXPECT_EQ(levelsteps, 5);
     EXPECT_EQ(playerx, 7);
     ASSERT_EQ(Waiting().size(), 1u);
-    EXPECT_NE(Waiting()[0].second.find("map_3.map"), std::string::npos);
+    EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, "map_3.map")) << Waiting()[0].second;
 
     // Random levels wanted: generated although the map exists.
     randommode = true;

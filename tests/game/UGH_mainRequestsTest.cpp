@@ -13,6 +13,7 @@
 #include "VirtualKeys.h"
 
 #include "MainWindowLevel.h"
+#include "WrappedText.h"
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,7 @@ TEST_F(Requests, JournalPagesWrapRoundAndAnEntryUnlocksOnce)
     form->OpenJournal();
     ASSERT_EQ(WaitingTexts().size(), 1u);
     EXPECT_NE(WaitingTexts()[0].find("s391 1/1"), std::string::npos);
-    EXPECT_NE(WaitingTexts()[0].find("jrn_0.txt"), std::string::npos);
+    EXPECT_TRUE(HoldsWrapped(WaitingTexts()[0], "jrn_0.txt")) << WaitingTexts()[0];
     EXPECT_EQ(jseq, TDynArray<int32_t>{0});
 }
 
@@ -266,7 +267,7 @@ TEST_F(Requests, CreditsComeInPagesOfTwentyLines)
     std::filesystem::remove(folder.path / "text/credits.txt");
     form->ShowCredits();
     ASSERT_EQ(WaitingTexts().size(), 1u);
-    EXPECT_NE(WaitingTexts()[0].find("credits.txt"), std::string::npos);
+    EXPECT_TRUE(HoldsWrapped(WaitingTexts()[0], "credits.txt")) << WaitingTexts()[0];
 }
 
 TEST_F(Requests, TheFormsButtonsStandAroundIt)

@@ -10,6 +10,7 @@
 
 #include "GameStateSnapshot.h"
 #include "MainWindowLevel.h"
+#include "WrappedText.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +210,7 @@ TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStay
         EXPECT_TRUE(GameSnapshot() == running);
         EXPECT_EQ(form->playerlight->ConstAttenuation(), light);
         ASSERT_EQ(Waiting().size(), 1u);
-        EXPECT_NE(Waiting()[0].second.find(c.file), std::string::npos) << Waiting()[0].second;
+        EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, c.file)) << Waiting()[0].second;
         EXPECT_FALSE(levelbusy);
     }
 }

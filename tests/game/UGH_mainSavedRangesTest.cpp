@@ -11,6 +11,7 @@
 #include "ZODLog.h"
 
 #include "MainWindowLevel.h"
+#include "WrappedText.h"
 
 #include <gtest/gtest.h>
 
@@ -240,7 +241,7 @@ TEST_F(SavedRanges, ASaveNeverWritesANumberItsLoadWouldRefuse)
         outside();
         form->SaveGame();
         ASSERT_EQ(Texts().size(), 1u);
-        EXPECT_NE(Texts()[0].find("lies outside"), std::string::npos) << Texts()[0];
+        EXPECT_TRUE(HoldsWrapped(Texts()[0], "lies outside")) << Texts()[0];
         ClearRequests();
         EXPECT_EQ(folder.Read("saves/chsave2.sav"), saved);
     }
@@ -280,7 +281,7 @@ TEST_F(SavedRanges, AJournalEntryIsAddedOnlyWithinItsRangeAndWithItsPage)
     ClearRequests();
     form->OpenJPos(1, "");
     ASSERT_FALSE(Texts().empty());
-    EXPECT_NE(Texts()[0].find("jrn_5.txt"), std::string::npos);
+    EXPECT_TRUE(HoldsWrapped(Texts()[0], "jrn_5.txt")) << Texts()[0];
     EXPECT_TRUE(opened.Contains("jrn_5.txt"));
     EXPECT_FALSE(opened.Contains("jrn_6.txt"));
 }
