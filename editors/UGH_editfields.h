@@ -360,6 +360,13 @@ public:
         for (const TBinding& b : FBindings)
             if (b.copy && Shown(b) && b.differs(stored)) b.assign(record, taken);
     }
+    // Whether control shows another value than record's field (Differs for one control).
+    bool ControlDiffers(const TWinControl* control, const R& record) const
+    {
+        for (const TBinding& b : FBindings)
+            if (b.info.Control == control && b.differs && Shown(b) && b.differs(record)) return true;
+        return false;
+    }
     // Only control shows its field of record.
     void ShowControl(const TWinControl* control, const R& record) const
     {

@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,13 +163,13 @@ public:
     // The player light: "d" the default boxes, "s" sets the light (attenuations in ten-thousandths, colour in
     // 0..255) and writes the map's light file once every box of the map's properties holds its value (a map without
     // an id asks for one), "read" shows the level's light as its light file gives it (not the light in play, which
-    // scripts change).
+    // scripts change), once a light typed otherwise is asked about.
     void Button29Click(TObject* Sender);
     void Button30Click(TObject* Sender);
     void Button31Click(TObject* Sender);
     // Start and exit: "set" (the size, start and exit boxes into the map once every box of the map's properties
-    // holds its value: the start within the grid, the exit there or at -1, the direction 0 to 3), "read",
-    // "lookside", "s" (start := cursor), "s" (exit).
+    // holds its value: the start within the grid, the exit there or at -1, the direction 0 to 3), "read" (once
+    // boxes typed otherwise are asked about), "lookside", "s" (start := cursor), "s" (exit).
     void Button4Click(TObject* Sender);
     void Button5Click(TObject* Sender);
     void Button11Click(TObject* Sender);
@@ -455,6 +456,11 @@ private:
     // The map name box into the name file of the language shown (a map without an id asks for one); false, said,
     // when it was not written.
     bool SaveMapName();
+    // The player light's "s": false, said, when a box was refused or the map got no id.
+    bool SetPlayerLight();
+    // Before a "read" shows the level's values in the boxes: the question about those of them typed otherwise, named
+    // by what; Yes runs set. True when the read may go on.
+    bool MayReadBoxes(const std::string& what, std::initializer_list<TEdit*> boxes, std::function<bool()> set);
     // The language whose name the name box shows.
     std::string FNameLanguage = "en";
     // The map file last opened or saved here.

@@ -719,14 +719,33 @@ void TForm2::Button29Click(TObject*)
     for (const auto& [box, text] : defaults) box->SetText(text);
 }
 
-void TForm2::Button30Click(TObject*)
+void TForm2::Button30Click(TObject*) { SetPlayerLight(); }
+
+bool TForm2::SetPlayerLight()
 {
-    EditorCommand([this] {
+    bool set = false;
+    EditorCommand([this, &set] {
         // A set is whole or not made: every box is read before the light or its file changes.
         const TMapProps props = FProps.Shown();
         if (!AskMapId("its player light")) return;
         ConfirmSaved({SaveLight(LightOf(props))});
+        set = true;
     });
+    return set;
+}
+
+bool TForm2::MayReadBoxes(const std::string& what, std::initializer_list<TEdit*> boxes, std::function<bool()> set)
+{
+    const TMapProps level = LevelProps();
+    const std::vector<TEdit*> read(boxes);
+    const TUnsavedWork typed{this, [&what] { return what; },
+                             [this, &read, &level] {
+                                 return std::any_of(read.begin(), read.end(), [this, &level](const TEdit* box) {
+                                     return FProps.Fields.ControlDiffers(box, level);
+                                 });
+                             },
+                             std::move(set)};
+    return MayDropUnsavedWork(typed);
 }
 
 std::string TForm2::SaveLight(const playerlightvalues& l)
@@ -746,9 +765,11 @@ std::string TForm2::SaveLight(const playerlightvalues& l)
 
 void TForm2::Button31Click(TObject*)
 {
-    // The level's own light, as its light file gives it.
+    // The level's own light, as its light file gives it, once the light typed is asked about.
+    const std::initializer_list<TEdit*> boxes{Edit35, Edit36, Edit37, Edit38, Edit39, Edit40};
+    if (!MayReadBoxes("The player light", boxes, [this] { return SetPlayerLight(); })) return;
     const TMapProps level = LevelProps();
-    for (TEdit* box : {Edit35, Edit36, Edit37, Edit38, Edit39, Edit40}) FProps.Fields.ShowControl(box, level);
+    for (TEdit* box : boxes) FProps.Fields.ShowControl(box, level);
 }
 
 // ---- Start and exit ----
@@ -761,8 +782,13 @@ void TForm2::Button4Click(TObject*)
 
 void TForm2::Button5Click(TObject*)
 {
+    // The level's start and exit, once those typed are asked about.
+    const std::initializer_list<TEdit*> boxes{Edit9, Edit10, Edit11, Edit12, Edit13, Edit14};
+    if (!MayReadBoxes("The map's start/exit", boxes,
+                      [this] { return EditorCommand([this] { PutMapProps(FProps.Shown()); }); }))
+        return;
     const TMapProps level = LevelProps();
-    for (TEdit* box : {Edit9, Edit10, Edit11, Edit12, Edit13, Edit14}) FProps.Fields.ShowControl(box, level);
+    for (TEdit* box : boxes) FProps.Fields.ShowControl(box, level);
 }
 
 void TForm2::Button11Click(TObject*) { Edit13->SetText(IntToStr(lookside)); }

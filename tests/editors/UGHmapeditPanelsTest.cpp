@@ -11,7 +11,9 @@
 #include "ZODLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -464,6 +466,43 @@ TEST_F(MapEditorPanels, ChoosingAnotherNameLanguageAsksAboutTheNameTyped)
     EXPECT_FALSE(std::filesystem::exists(folder.path / "levels" / "startmap" / "mapname_ru.txt"));
 }
 
+// "read" of the player light and of the start and exit asks before it replaces what was typed there: Cancel keeps the
+// boxes, No shows the level's values, Yes sets the boxes first (the light into its file), which then show them.
+TEST_F(MapEditorPanels, TheReadsAskBeforeTheyReplaceWhatWasTyped)
+{
+    editor->FormShow(editor.get());
+    const struct {
+        TButton* Read;
+        TEdit* Box;
+        const char* What;
+        std::function<std::string()> Level; // what the level holds for the box
+    } reads[] = {
+        {editor->Button31, editor->Edit36, "The player light",
+         [] { return std::to_string(static_cast<int>(std::lround(playerlightdata.la * 10000))); }},
+        {editor->Button5, editor->Edit13, "The map's start/exit", [] { return std::to_string(startdir); }},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.What);
+        const std::string level = r.Level();
+        const std::string typed = level == "2" ? "3" : "2";
+        for (const TModalResult answer : {mrCancel, mrNo, mrYes}) {
+            r.Box->SetText(typed);
+            messages.clear();
+            answers = {answer};
+            r.Read->Click();
+            ASSERT_FALSE(messages.empty());
+            EXPECT_EQ(messages.front(), std::string(r.What) + " has changes that are not saved. Save them?");
+            EXPECT_EQ(r.Box->Text(), answer == mrNo ? level : typed);
+            EXPECT_EQ(r.Level(), answer == mrYes ? typed : level);
+        }
+        // What the boxes show is the level's now: "read" asks nothing.
+        messages.clear();
+        r.Read->Click();
+        EXPECT_TRUE(messages.empty());
+        if (r.Read == editor->Button31) EXPECT_EQ(FileLines("\\levels\\startmap\\lightdata.txt")[1], typed);
+    }
+}
+
 // The sky box writes the number it reads, in the file's own form: "+5" and "007" as 5 and 7, and a number typed
 // otherwise that is the one stored is no change at all.
 TEST_F(MapEditorPanels, TheSkyboxWritesTheNumberItReads)
@@ -497,8 +536,11 @@ TEST_F(MapEditorPanels, TheLightsSaveThenReadRoundTripsThroughTheLightAndTheMaps
 
     editor->Button29->Click();
     EXPECT_EQ(editor->Edit35->Text() + " " + editor->Edit38->Text() + " " + editor->Edit40->Text(), "10000 255 0");
+    answers = {mrNo}; // the defaults are not set: "read" drops them
     editor->Button31->Click();
     for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(boxes[i]->Text(), values[i]) << i;
+    EXPECT_EQ(messages, std::vector<std::string>{"The player light has changes that are not saved. Save them?"});
+    messages.clear();
 
     // One bad box: the set is not made. The light and its file stay as they were, the message names the box.
     editor->Edit39->SetText("lots");
@@ -628,6 +670,7 @@ TEST_F(MapEditorPanels, StartAndExitSetIsWholeOrNotMade)
     EXPECT_EQ(std::vector<int32_t>({startx, starty, exitx, exity, startdir, mapspare}),
               std::vector<int32_t>({2, 3, 19, 11, 1, 6}));
     fill({"", "", "", "", "", ""});
+    answers = {mrNo}; // the emptied boxes dropped
     editor->Button5->Click();
     const std::vector<std::string> shown = {"2", "3", "19", "11", "1", "6"};
     for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(boxes[i]->Text(), shown[i]) << i;
