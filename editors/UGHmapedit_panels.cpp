@@ -646,6 +646,8 @@ TSetApartSave TForm2::SetMapApart()
     if (!(LightOf(props) == LightOf(stored))) level.playerlight = LightOf(props);
     std::string file = CurrentMapFile();
     if (file.empty()) file = GamePath("\\levels\\" + level.mapid + ".map");
+    std::vector<std::string> files = LevelApartFiles(level, file);
+    if (otherName) files.push_back(GamePath(otherName->first));
     auto save = [level = std::move(level), file, otherName = std::move(otherName)] {
         return EditorCommand([&] {
             std::vector<std::string> written = SaveLevelApart(level, file);
@@ -657,7 +659,7 @@ TSetApartSave TForm2::SetMapApart()
             ConfirmSaved(written);
         });
     };
-    return {std::move(save), {std::move(file)}};
+    return {std::move(save), std::move(files)};
 }
 
 void TForm2::ApplyMapSize(uint16_t& Key)

@@ -414,6 +414,8 @@ void SaveMap(const std::string& fileName, bool saveb, const TMapProgress& progre
 // file fileName, and of its side files those whose value differs from what they hold: the name in the game's
 // language, the sky box, the player light, the monster list. Returns the files written.
 std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::string& fileName);
+// Every file SaveLevelApart may write for the level.
+std::vector<std::string> LevelApartFiles(const TLevelData& level, const std::string& fileName);
 // The map editor's part in reading maps (the game knows no editor; the editor sets it, it may be empty): once
 // LoadMap (or play's generated level) has a map in and levelbusy is clear, OnMapLoaded learns whether envindex
 // changed.

@@ -823,6 +823,13 @@ std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::stri
     return written;
 }
 
+std::vector<std::string> LevelApartFiles(const TLevelData& level, const std::string& fileName)
+{
+    const std::string folder = MapFolderPath(level.mapid);
+    return {fileName, folder + "mapname_" + lng + ".txt", folder + "skybox.txt", folder + "lightdata.txt",
+            folder + "monsterlist.txt"};
+}
+
 playerlightvalues ReadLightData(const std::string& fileName)
 {
     TLineBuffer buffer;

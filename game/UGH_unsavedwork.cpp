@@ -178,9 +178,9 @@ void AskAboutWorkSetApart()
     while (!apart.empty()) {
         const TWorkApart& work = apart.front();
         const std::string question =
-            work.SavedSince() ? "Play has gone on to another level since, and its file was saved again after that: Yes "
-                                "writes these older changes over that newer save. Save them into the map they were made "
-                                "on?"
+            work.SavedSince() ? "Play has gone on to another level since, and its files were saved again after that: "
+                                "Yes writes these older changes over that newer save. Save them into the map they were "
+                                "made on?"
                               : "Play has gone on to another level since. Save them into the map they were made on?";
         const TModalResult answer = AskAboutWork(work.What, question, mbsYesNoCancel);
         if (answer == mrCancel || (answer == mrYes && !work.Save.Save())) break;

@@ -87,6 +87,19 @@ TEST_F(SetApartWork, WorkWhoseFileWasSavedAgainSinceIsNotWrittenOverItUnasked)
     EXPECT_EQ(folder.Read(ScriptFile()), script);
 }
 
+// The player light set with its "s" since the map was set apart counts as the map saved again: the set-apart map
+// would write its older light back.
+TEST_F(SetApartWork, ASideFileOfTheMapSavedSinceCountsAsSavedAgain)
+{
+    levelgrid[1][1].wall = !levelgrid[1][1].wall;
+    PlayLeavesTheLevel();
+    editor->Edit35->SetText(editor->Edit35->Text() == "5000" ? "6000" : "5000");
+    editor->Button30->Click();
+    const std::string light = folder.Read("levels/startmap/lightdata.txt");
+    EXPECT_THAT(AskWithAnswers({mrNo}), testing::ElementsAre(testing::HasSubstr(cSavedAgain)));
+    EXPECT_EQ(folder.Read("levels/startmap/lightdata.txt"), light);
+}
+
 // Work set apart twice, at two deaths, is newer the second time: once the first is written, the second is not said to
 // be older, and Yes to both leaves the second's map and script.
 TEST_F(SetApartWork, WorkSetApartLaterIsWrittenOverEarlierWorkUnwarned)
@@ -184,7 +197,8 @@ TEST_P(SetApartWorkShare, EveryLevelRecordKeepsItsBoxesThatHoldValuesWhenOneIsRe
     for (const std::string& text : messages) said += text + "\n";
     ASSERT_EQ(WorkSetApart().size(), 1u);
     ASSERT_EQ(AskWithAnswers({mrYes}).size(), 1u);
-    editor->OpenMap(GamePath("\\levels\\startmap.map"));
+    // Read as the game reads a map: the open editors show it.
+    LoadMap(GamePath("\\levels\\startmap.map"));
     cursorOnTheCell();
 
     for (const auto& [record, boxes] : typed) {
