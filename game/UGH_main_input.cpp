@@ -9,7 +9,6 @@
 #include "GLHUDObjects.h"
 #include "GLShadowVolume.h"
 #include "GLWin32Viewer.h"
-#include "KeyState.h"
 #include "RandomGenerator.h"
 #include "SysUtils.h"
 #include "TextEncoding.h"
@@ -262,9 +261,8 @@ void TForm1::FormKeyUp(TObject*, uint16_t& Key, TShiftState Shift)
 {
     // This draw only advances the sequence.
     Random(difficulty - encsteps + 120);
-    // The keyboard's repeat sends releases too, while the key stays down.
-    if ((Key == VK_UP || Key == VK_DOWN || Key == 'W' || Key == 'S') && GetAsyncKeyState(Key) >= 0)
-        stepkeyheld = false;
+    // A step key let go: its next press is a new step, not the keyboard's repeat.
+    if (Key == VK_UP || Key == VK_DOWN || Key == 'W' || Key == 'S') stepkeyheld = false;
     RunKeyRows(cKeyUpRows, *this, Key, Shift, 0);
     uirefresh = true;
 }

@@ -1,7 +1,8 @@
 // The game's windows on the X server as a player meets them, without a window manager and under openbox (which the
 // test run starts for the suite where it is installed): an editor stays above the game after a click on the game,
 // and only above it; a window the player opens comes up on top with the focus; full screen covers a desktop panel
-// and gives the window back as it was, normal or maximised; a dialog comes up above the full-screen game.
+// and gives the window back as it was, normal or maximised; a dialog comes up above the full-screen game; a key held
+// down goes up once.
 #include "Dialogs.h"
 #include "GLWin32Viewer.h"
 #include "GameWindow.h"
@@ -26,8 +27,10 @@
 #include <vector>
 
 // After the test framework: Xlib's macros (None, Bool, Status) clash with names in other headers.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -237,6 +240,41 @@ TEST_P(GameWindowStacking, EveryDialogComesUpAboveTheFullScreenGameWithTheFocus)
     fullscreen = false;
     Game().InitFullscreen();
     ProcessUntil([&] { return X.Area(GameView()) != std::vector<int>{0, 0, X.ScreenSize()[0], X.ScreenSize()[1]}; });
+}
+
+// A key held down repeats its press, and the window has one key-up, when the key is let go: what a key does as it
+// goes up (Tab's character screen, Esc's menu, F8's save) happens once however long the key is held. The server
+// repeats the key fast for the test.
+TEST_P(GameWindowStacking, AKeyHeldDownGoesUpOnceWhenLetGo)
+{
+    const Window game = NativeWindowOf(Game());
+    Game().Show();
+    ASSERT_TRUE(ProcessUntil([&] { return X.HasFocus(game); }));
+    unsigned delay = 0, interval = 0;
+    ASSERT_TRUE(XkbGetAutoRepeatRate(X.display(), XkbUseCoreKbd, &delay, &interval));
+    XkbSetAutoRepeatRate(X.display(), XkbUseCoreKbd, 100, 20);
+    XAutoRepeatOn(X.display());
+    int downs = 0, ups = 0;
+    const TKeyEvent keyDown = Game().OnKeyDown, keyUp = Game().OnKeyUp;
+    Game().OnKeyDown = [&](TObject* sender, uint16_t& key, TShiftState shift) {
+        downs += key == VK_TAB;
+        keyDown(sender, key, shift);
+    };
+    Game().OnKeyUp = [&](TObject* sender, uint16_t& key, TShiftState shift) {
+        ups += key == VK_TAB;
+        keyUp(sender, key, shift);
+    };
+    ASSERT_TRUE(X.Key(XK_Tab, true)) << "the X server's test extension is not there";
+    ProcessUntil([&] { return downs >= 5; }, std::chrono::seconds(2));
+    EXPECT_EQ(ups, 0) << "while held";
+    X.Key(XK_Tab, false);
+    // Every event the key made is handled.
+    ProcessUntil([&] { return false; }, std::chrono::milliseconds(200));
+    Game().OnKeyDown = keyDown;
+    Game().OnKeyUp = keyUp;
+    XkbSetAutoRepeatRate(X.display(), XkbUseCoreKbd, delay, interval);
+    EXPECT_GE(downs, 5) << "the server repeated the key";
+    EXPECT_EQ(ups, 1);
 }
 
 // The map editor minimised as a designer does it, by the window manager's iconify request (the title bar's button,

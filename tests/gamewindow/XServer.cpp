@@ -13,6 +13,13 @@
 
 namespace {
 
+// The server's test extension, which makes input as the pointer and the keyboard do; null where it is missing.
+template <class F> F TestExtension(const char* name)
+{
+    static void* const library = dlopen("libXtst.so.6", RTLD_NOW);
+    return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+}
+
 // The first count values of a 32-bit property of the root window; empty when it is not there.
 std::vector<long> RootProperty(const TXServer& x, const char* name, Atom kind, unsigned long count)
 {
@@ -117,16 +124,22 @@ std::vector<int> TXServer::WorkArea() const
 
 bool TXServer::Click(int x, int y) const
 {
-    static void* const library = dlopen("libXtst.so.6", RTLD_NOW);
-    if (!library) return false;
-    using TMotion = int (*)(Display*, int, int, int, unsigned long);
-    using TButton = int (*)(Display*, unsigned, int, unsigned long);
-    const auto motion = reinterpret_cast<TMotion>(dlsym(library, "XTestFakeMotionEvent"));
-    const auto button = reinterpret_cast<TButton>(dlsym(library, "XTestFakeButtonEvent"));
+    const auto motion = TestExtension<int (*)(Display*, int, int, int, unsigned long)>("XTestFakeMotionEvent");
+    const auto button = TestExtension<int (*)(Display*, unsigned, int, unsigned long)>("XTestFakeButtonEvent");
     if (!motion || !button) return false;
     motion(FDisplay, -1, x, y, 0);
     button(FDisplay, 1, True, 0);
     button(FDisplay, 1, False, 0);
+    XSync(FDisplay, False);
+    return true;
+}
+
+bool TXServer::Key(unsigned long keysym, bool down) const
+{
+    const auto key = TestExtension<int (*)(Display*, unsigned, int, unsigned long)>("XTestFakeKeyEvent");
+    const unsigned code = XKeysymToKeycode(FDisplay, keysym);
+    if (!key || code == 0) return false;
+    key(FDisplay, code, down, 0);
     XSync(FDisplay, False);
     return true;
 }

@@ -45,6 +45,8 @@ public:
     std::vector<int> WorkArea() const;
     // A click of the left button at (x, y) of the screen, as the pointer makes it (the server's test extension).
     bool Click(int x, int y) const;
+    // A key (an X keysym) pressed or let go, as the keyboard does it: held, the server repeats it.
+    bool Key(unsigned long keysym, bool down) const;
     // A desktop panel along the screen's bottom edge, height pixels high, that reserves its strip of the screen.
     Window MakePanel(int height) const;
 
