@@ -86,10 +86,11 @@ TEST_P(GameWindowStacking, AnEditorStaysAboveTheGameAfterAClickOnTheGameAndOnlyA
     EXPECT_TRUE(XGetTransientForHint(X.display(), editor, &owner));
     EXPECT_EQ(owner, X.Root());
 
-    // Another program's window raised goes above the editor as well: the editor is above the game only.
+    // Another program's window brought to the front goes above the editor as well: the editor is above the game only.
+    // (Mapped raised alone, a window manager may keep it below the window the user just clicked.)
     const Window other = XCreateSimpleWindow(X.display(), X.Root(), 0, 0, 200, 150, 0, 0, 0x808080);
-    XMapRaised(X.display(), other);
-    XSync(X.display(), False);
+    XMapWindow(X.display(), other);
+    X.BringToFront(other);
     EXPECT_TRUE(ProcessUntil([&] { return X.Over(other, editor); }));
     XDestroyWindow(X.display(), other);
     XSync(X.display(), False);

@@ -144,6 +144,22 @@ bool TXServer::Key(unsigned long keysym, bool down) const
     return true;
 }
 
+void TXServer::BringToFront(Window window) const
+{
+    XRaiseWindow(FDisplay, window);
+    if (WindowManagerRuns()) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // asked for by the user, through a pager or a taskbar
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(FDisplay, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    XSync(FDisplay, False);
+}
+
 Window TXServer::MakePanel(int height) const
 {
     const int width = ScreenSize()[0];

@@ -47,6 +47,9 @@ public:
     bool Click(int x, int y) const;
     // A key (an X keysym) pressed or let go, as the keyboard does it: held, the server repeats it.
     bool Key(unsigned long keysym, bool down) const;
+    // The window brought to the front as from a taskbar: the window manager raises it and gives it the focus (a
+    // window that maps itself raised may be kept below the one the user works in); a raise without one.
+    void BringToFront(Window window) const;
     // A desktop panel along the screen's bottom edge, height pixels high, that reserves its strip of the screen.
     Window MakePanel(int height) const;
 
