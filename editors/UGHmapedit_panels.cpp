@@ -488,7 +488,7 @@ TMapProps TForm2::LevelProps() const
     }
     // The name of the chosen language, or the map id without its file.
     p.name = mapid;
-    const auto name = MapFile("mapname_" + ComboBox10->Text() + ".txt");
+    const auto name = MapFile(MapNameFileName(ComboBox10->Text()));
     try {
         if (name && DataFileExists(GamePath(*name))) {
             const std::vector<std::string> lines = ReadDataLines(*name, lng);
@@ -616,7 +616,7 @@ std::vector<std::string> TForm2::SavePanelFiles(const TMapProps& p)
     // An emptied sky box is no sky box: 0.
     const std::pair<bool, std::pair<std::string, std::string>> lines[] = {
         {p.skybox != stored.skybox, {"skybox.txt", IntToStr(p.skybox.value_or(0))}},
-        {p.name != stored.name, {"mapname_" + ComboBox10->Text() + ".txt", p.name}}};
+        {p.name != stored.name, {MapNameFileName(ComboBox10->Text()), p.name}}};
     for (const auto& [changed, line] : lines) {
         const auto fileName = MapFile(line.first);
         if (!changed || !fileName) continue;
@@ -641,7 +641,7 @@ TSetApartSave TForm2::SetMapApart()
     std::optional<std::pair<std::string, std::string>> otherName;
     if (props.name != stored.name) {
         if (ComboBox10->Text() == lng) level.mapname = props.name;
-        else if (const auto name = MapFile("mapname_" + ComboBox10->Text() + ".txt")) otherName.emplace(*name, props.name);
+        else if (const auto name = MapFile(MapNameFileName(ComboBox10->Text()))) otherName.emplace(*name, props.name);
     }
     if (!(LightOf(props) == LightOf(stored))) level.playerlight = LightOf(props);
     std::string file = CurrentMapFile();
@@ -700,7 +700,7 @@ bool TForm2::SaveMapName()
     EditorCommand([this, &saved] {
         const std::string name = BoxShownName(*Edit49, "map name");
         if (!AskMapId("its name")) return;
-        const std::string file = *MapFile("mapname_" + ComboBox10->Text() + ".txt");
+        const std::string file = *MapFile(MapNameFileName(ComboBox10->Text()));
         MakeMapFolder();
         SaveDataLine(name, file);
         TMapProps stored = FProps.Stored();

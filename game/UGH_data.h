@@ -416,6 +416,8 @@ void SaveMap(const std::string& fileName, bool saveb, const TMapProgress& progre
 std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::string& fileName);
 // Every file SaveLevelApart may write for the level.
 std::vector<std::string> LevelApartFiles(const TLevelData& level, const std::string& fileName);
+// The name of the file in a map's folder that holds the map's display name in language.
+std::string MapNameFileName(const std::string& language);
 // The map editor's part in reading maps (the game knows no editor; the editor sets it, it may be empty): once
 // LoadMap (or play's generated level) has a map in and levelbusy is clear, OnMapLoaded learns whether envindex
 // changed.

@@ -372,12 +372,12 @@ void ReadMonsterList(const std::string& id, TBoundedTable<bool, 0, 100>& list)
     for (int32_t i = list.Low(); i <= list.High(); ++i) list[i] = buffer.ReadBoolLine(i);
 }
 
-// The display name from "mapname_" + lng + ".txt"; the map id when that cannot be read.
+// The display name from the name file of the game's language; the map id when that cannot be read.
 std::string ReadMapName(const std::string& id)
 {
     try {
         TLineBuffer buffer;
-        buffer.LoadFromFile(MapFolderPath(id) + "mapname_" + lng + ".txt");
+        buffer.LoadFromFile(MapFolderPath(id) + MapNameFileName(lng));
         return buffer.ReadTextLine(0);
     } catch (const EGameDataError&) {
         return id;
@@ -811,7 +811,7 @@ std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::stri
         written.push_back(MadeMapFolder(level.mapid) + name);
         buffer.SaveToFile(written.back());
     };
-    if (level.mapname != ReadMapName(level.mapid)) line("mapname_" + lng + ".txt", level.mapname);
+    if (level.mapname != ReadMapName(level.mapid)) line(MapNameFileName(lng), level.mapname);
     if (level.skyboxno != ReadSkyboxNo(level.mapid)) line("skybox.txt", IntToStr(level.skyboxno));
     if (level.playerlight != ReadPlayerLight(level.mapid)) {
         written.push_back(MadeMapFolder(level.mapid) + "lightdata.txt");
@@ -823,10 +823,12 @@ std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::stri
     return written;
 }
 
+std::string MapNameFileName(const std::string& language) { return "mapname_" + language + ".txt"; }
+
 std::vector<std::string> LevelApartFiles(const TLevelData& level, const std::string& fileName)
 {
     const std::string folder = MapFolderPath(level.mapid);
-    return {fileName, folder + "mapname_" + lng + ".txt", folder + "skybox.txt", folder + "lightdata.txt",
+    return {fileName, folder + MapNameFileName(lng), folder + "skybox.txt", folder + "lightdata.txt",
             folder + "monsterlist.txt"};
 }
 
