@@ -9,6 +9,11 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Every source compiled here is the project's own; the libraries it uses come as packages whose headers are system
+# headers, so their warnings never reach this flag.
+if(MIREFALL_WERROR)
+  add_compile_options(-Werror)
+endif()
 # The scene objects' pool frees by size, as g++ does by default from C++14 on; clang before 19 needs asking.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options(-fsized-deallocation)
