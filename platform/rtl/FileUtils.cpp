@@ -204,7 +204,37 @@ private:
     int FHandle;
 };
 
+// Links the unnamed file by its handle where the system lets the file's opener do that, else by its name in /proc.
+int LinkByHandle(int handle, int folder, const char* name)
+{
+    if (::linkat(handle, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno == EEXIST) return errno;
+    const std::string self = "/proc/self/fd/" + std::to_string(handle);
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+// Copies the whole of the file from into to; 0, or the errno value of the failure.
+int CopyFileContents(int from, int to)
+{
+    char buffer[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return ::fsync(to) == 0 ? 0 : errno;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t written = ::write(to, buffer + done, static_cast<size_t>(n - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written < 0) return errno;
+            done += written;
+        }
+        at += n;
+    }
+}
+
 } // namespace
+
+std::function<int(int handle, int folder, const char* name)> LinkUnnamedFile = LinkByHandle;
 
 std::string ProgramFolder()
 {
@@ -387,17 +417,21 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
     if (FirstWriteInto(folder)) RemoveOrphanedTemporaryFiles(folder);
 
     // An unnamed file in the target's folder, so that a process killed while writing leaves nothing behind;
-    // where the file system has no unnamed files, a named temporary file.
+    // where the file system has no unnamed files, a named temporary file. The unnamed file is readable so that it
+    // can be copied where it may not be named.
     std::string temporary;
-    int handle = ::openat(dir.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (handle < 0) {
+    const mode_t mode = replaces ? old.st_mode & 07777 : 0;
+    const auto createNamed = [&](int& created) {
         temporary = WithFreshTemporaryName([&](const char* name) {
-            handle = ::openat(dir.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            return handle < 0 ? errno : 0;
+            created = ::openat(dir.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            return created < 0 ? errno : 0;
         });
-        if (handle < 0) throw EFCreateError(CannotCreate(fileName, errno));
-    }
-    if (replaces) ::fchmod(handle, old.st_mode & 07777);
+        if (created < 0) throw EFCreateError(CannotCreate(fileName, errno));
+        if (replaces) ::fchmod(created, mode);
+    };
+    int handle = ::openat(dir.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (handle < 0) createNamed(handle);
+    else if (replaces) ::fchmod(handle, mode);
 
     try {
         {
@@ -415,16 +449,18 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
             stream.Flush();
             // The written file gets a name only now, for the moment until it replaces the target.
             if (temporary.empty()) {
-                std::string linked = WithFreshTemporaryName([&](const char* name) {
-                    // By its handle where the system lets the file's opener do that, else by its name in /proc
-                    // (refused, the handle's link says ENOENT, or EPERM where a filter stands between).
-                    if (::linkat(handle, "", dir.Get(), name, AT_EMPTY_PATH) == 0) return 0;
-                    if (errno == EEXIST) return errno;
-                    const std::string self = "/proc/self/fd/" + std::to_string(handle);
-                    return ::linkat(AT_FDCWD, self.c_str(), dir.Get(), name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-                });
-                if (linked.empty()) throw EFCreateError(CannotCreate(fileName, errno));
-                temporary = std::move(linked);
+                temporary = WithFreshTemporaryName(
+                    [&](const char* name) { return LinkUnnamedFile(handle, dir.Get(), name); });
+                if (temporary.empty()) {
+                    // Naming refused: the written bytes go into a named temporary file, which is renamed as well.
+                    int copy = -1;
+                    createNamed(copy);
+                    const THandle named(copy);
+                    if (const int error = CopyFileContents(handle, copy)) {
+                        errno = error;
+                        throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(error));
+                    }
+                }
             }
         }
         if (::renameat(dir.Get(), temporary.c_str(), dir.Get(), name.c_str()) != 0)

@@ -56,6 +56,12 @@ bool FlushFolderToDisk(std::string_view folder);
 // Writes a file through a temporary file in the same folder that replaces the old one only once it is
 // completely written and flushed: when writing fails, the old file is intact, the temporary file is removed
 // and the error passes on. A process's first write into a folder removes the temporary files that writers
-// killed there before left behind.
+// killed there before left behind. The file is written unnamed where the file system allows it and named only
+// for its rename; where that naming is refused (a system-call filter that forbids links), it is copied into a
+// named temporary file instead.
 void ReplaceFileAtomically(const std::string& fileName, const std::function<void(TStream&)>& write);
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);
+
+// The step that gives a written unnamed file (handle) the name name in folder (a handle): 0, or the errno value
+// of the refusal. Tests replace it to refuse linking.
+extern std::function<int(int handle, int folder, const char* name)> LinkUnnamedFile;

@@ -276,3 +276,45 @@ TEST(FileNames, FlushesFolders)
         EXPECT_EQ(errno, r.error);
     }
 }
+
+// Where a system-call filter refuses to link the written file into its folder, the file is copied into a named
+// temporary file and renamed all the same: the replacement is whole, keeps the old file's rights and leaves no
+// temporary file; a write that fails on this path still leaves the old file whole.
+TEST(FileNames, AtomicReplacementFallsBackToANamedFileWhereLinkingIsRefused)
+{
+    TempFolder folder;
+    folder.Write("game.sav", "old content");
+    ::chmod((folder.path / "game.sav").c_str(), 0640);
+    const auto entries = [&] { return std::distance(std::filesystem::directory_iterator(folder.path), {}); };
+    int refused = 0;
+    const auto link = LinkUnnamedFile;
+    LinkUnnamedFile = [&](int, int, const char*) { return ++refused, EPERM; };
+    struct TRestore {
+        decltype(LinkUnnamedFile) link;
+        ~TRestore() { LinkUnnamedFile = link; }
+    } restore{link};
+
+    // Larger than one copy block, so that the copy goes on past its first read.
+    std::string content(200 * 1024, 'x');
+    for (std::size_t k = 0; k < content.size(); k += 997) content[k] = static_cast<char>('a' + k % 26);
+    ReplaceFileAtomically(folder / "game.sav", content);
+    EXPECT_EQ(folder.Read("game.sav"), content);
+    EXPECT_EQ(std::filesystem::status(folder.path / "game.sav").permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(entries(), 1);
+    if (refused == 0) GTEST_SKIP() << "this file system has no unnamed files: nothing is linked, nothing refused";
+    EXPECT_EQ(refused, 1);
+
+    EXPECT_THROW(ReplaceFileAtomically(folder / "game.sav",
+                                       [](TStream& stream) {
+                                           stream.WriteBuffer("partial", 7);
+                                           throw EWriteError();
+                                       }),
+                 EWriteError);
+    EXPECT_EQ(folder.Read("game.sav"), content);
+    EXPECT_EQ(entries(), 1);
+
+    ReplaceFileAtomically(folder / "new.txt", "");
+    EXPECT_EQ(folder.Read("new.txt"), "");
+    EXPECT_EQ(entries(), 2);
+    EXPECT_EQ(refused, 2);
+}
