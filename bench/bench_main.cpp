@@ -3,7 +3,6 @@
 #include "BenchBaseline.h"
 #include "Forms.h"
 #include "PlatformGL.h"
-#include "RendererThreads.h"
 #include "VAVodadInit.h"
 #include "Windows.h"
 
@@ -71,7 +70,6 @@ int main(int argc, char** argv)
     // a display the OpenGL layer takes the application's X connection before anything opens it, so the off-screen
     // benchmarks and those on windows share one display.
     if (!std::getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    GiveRendererThreadsTheirShare();
     QuietAudioLibrariesAtStart();
     TApplication application;
     application.Initialize(&argc, argv);

@@ -3,7 +3,6 @@
 #include "AudioLibraries.h"
 #include "Forms.h"
 #include "RendererHeap.h"
-#include "RendererThreads.h"
 #include "UGH_log.h"
 #include "UGH_program.h"
 #include "VAVodadInit.h"
@@ -18,7 +17,6 @@ int main(int argc, char** argv)
         std::fputs("Mirefall needs a display: DISPLAY is not set.\n", stderr);
         return 1;
     }
-    GiveRendererThreadsTheirShare();
     QuietAudioLibrariesAtStart();
     TApplication application;
     application.Initialize(&argc, argv);
