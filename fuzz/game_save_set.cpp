@@ -12,14 +12,10 @@
 #include "../tests/game/GameStateSnapshot.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 
 namespace {
-
-constexpr std::array<const char*, 6> cSaveFiles = {"saved.map",  "chsave1.sav", "chsave2.sav",
-                                                   "gslist.txt", "jseq.txt",    "lightdata.txt"};
 
 // The running game: the fuzz level built, with the global script "clock", a journal and a battle pending.
 void RunningLevel(TForm1& form)
@@ -48,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string_view> parts = FuzzParts(data, size);
     const std::filesystem::path saves = FuzzFolder() / "saves";
     std::filesystem::remove_all(saves);
-    for (size_t k = 0; k < cSaveFiles.size() && k < parts.size(); ++k) WriteFuzzFile(saves / cSaveFiles[k], parts[k]);
+    const std::span<const char* const> files = SaveSetFiles();
+    for (size_t k = 0; k < files.size() && k < parts.size(); ++k) WriteFuzzFile(saves / files[k], parts[k]);
 
     TForm1& form = FuzzWindow();
     // A refused save set leaves the running game as it was (checked below): only its message goes. A loaded one

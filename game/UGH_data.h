@@ -62,6 +62,23 @@ public:
         std::string FFolder, FEarlier;
         const TLinkUnchanged* FOuter;
     };
+    // While one lives on a thread, LoadFromFile of a file of folder (with its trailing separator) whose text ends
+    // inside a line raises EGameDataError naming that line: the files there are the game's own, which ends every
+    // line it writes, so such a file was cut short.
+    class TWholeLinesOnly {
+    public:
+        explicit TWholeLinesOnly(std::string folder);
+        ~TWholeLinesOnly();
+        TWholeLinesOnly(const TWholeLinesOnly&) = delete;
+        TWholeLinesOnly& operator=(const TWholeLinesOnly&) = delete;
+
+        // Whether a scope on this thread holds fileName to it.
+        static bool Holds(const std::string& fileName);
+
+    private:
+        std::string FFolder;
+        const TWholeLinesOnly* FOuter;
+    };
     void Clear();
     // Room for that many bytes of text, so that a writer that knows about how much it writes grows it once.
     void Reserve(std::size_t bytes);
@@ -179,10 +196,10 @@ public:
         return SameText(text, "True");
     }
     std::string ReadTextLine(int line) const;
+    // The line; a line that is missing raises as a bad value does.
+    std::string_view ValueLine(int line) const;
 
 private:
-    // A line that is missing raises as a bad value does.
-    std::string_view ValueLine(int line) const;
     // The end of the line that starts at start (its first CR or LF, or the end of the text).
     std::size_t LineEnd(std::size_t start) const
     {
@@ -410,12 +427,6 @@ TLevelData ReadMapFile(const std::string& fileName, const TMapProgress& progress
 // as designed, with mapfreemeshes; otherwise (a saved game) the level in play, with freemeshes. Sets levelbusy and
 // levelsaving, and clears levelbusy at the end.
 void SaveMap(const std::string& fileName, bool saveb, const TMapProgress& progress = {});
-// Writes a level held apart from the globals, as designed (the map editor's work that play left behind), as the map
-// file fileName, and of its side files those whose value differs from what they hold: the name in the game's
-// language, the sky box, the player light, the monster list. Returns the files written.
-std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::string& fileName);
-// Every file SaveLevelApart may write for the level.
-std::vector<std::string> LevelApartFiles(const TLevelData& level, const std::string& fileName);
 // The name of the file in a map's folder that holds the map's display name in language.
 std::string MapNameFileName(const std::string& language);
 // The map editor's part in reading maps (the game knows no editor; the editor sets it, it may be empty): once
@@ -644,17 +655,22 @@ struct TSavedGame {
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;
+// The names of the files of a saved set, in the order a save writes them.
+std::span<const char* const> SaveSetFiles();
 // Removes what a save that did not end (the process killed) left beside the current set, unless another game
-// is saving into the folder now; run at start-up. Sets go only when the marker names another one that holds a
-// whole set; the sibling "\saves.new\" an earlier version's killed save left goes too. Problems are logged.
+// is saving into the folder now; run at start-up. Sets go only when the marker names another one that loads (its
+// files read as a load reads them); where the marked set does not load, every set stays and the log says why.
+// The sibling "\saves.new\" an earlier version's killed save left goes too. Problems are logged.
 void ClearUnfinishedSave();
 // Reads the current set of "\saves\" whole before anything changes, while no other game saves into the folder
-// (waiting for it as WriteSaveSet does, levelbusy set). The current set is the one "current.txt" names; where the
-// marker is missing, damaged or names no whole set, the whole set written last (one with all six files before
-// one with only the three it needs), a set flat in the saves folder among them. "saved.map", "chsave1.sav" and
-// "chsave2.sav" must exist; a missing "jseq.txt" gives [0] and an unreadable "gslist.txt" no scripts (both
-// logged). A missing or broken set raises EGameDataError naming the file, a saves link that leads nowhere naming
-// where it leads, and leaves the game as it was. Otherwise the level, the player, the player state and jseq
+// (waiting for it as WriteSaveSet does, levelbusy set). A set is one that loads: every file of it reads, with its
+// ranges, and none is cut inside a line. The current set is the one "current.txt" names when it loads; where the
+// marker is missing, damaged or names a set that does not load, the set that loads and was written last (one with
+// all six files before one with only the three it needs), a set flat in the saves folder among them (a marked set
+// passed over is logged with why). "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt"
+// gives [0] and a missing "gslist.txt" no scripts (both logged), while a "jseq.txt" without an entry does not
+// load. When no set loads, EGameDataError names the file and line that the marked set (else the first set tried)
+// stopped at, a saves link that leads nowhere names where it leads, and the game stays as it was. Otherwise the level, the player, the player state and jseq
 // replace the running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the
 // window.
 TSavedGame ReadSaveSet(const TMapProgress& waiting = {});

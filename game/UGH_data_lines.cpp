@@ -63,6 +63,8 @@ void TLineBuffer::LoadFromFile(const std::string& fileName, TLegacyCodePage code
         throw EGameDataError(e.Message());
     }
     SetText(DecodeText(std::move(bytes), codePage), fileName);
+    if (!FText.empty() && FText.back() != '\n' && FText.back() != '\r' && TWholeLinesOnly::Holds(fileName))
+        LineError(FCount - 1, "the file stops inside this line: it was cut short");
 }
 
 void TLineBuffer::SetText(std::string text, std::string fileName)
@@ -85,6 +87,7 @@ void TLineBuffer::SetText(std::string text, std::string fileName)
 namespace {
 
 thread_local const TLineBuffer::TLinkUnchanged* gLinkUnchanged = nullptr;
+thread_local const TLineBuffer::TWholeLinesOnly* gWholeLinesOnly = nullptr;
 
 // The whole file, or none when it cannot be read.
 std::optional<std::string> FileBytes(const std::string& fileName, std::size_t size)
@@ -101,6 +104,23 @@ std::optional<std::string> FileBytes(const std::string& fileName, std::size_t si
 }
 
 } // namespace
+
+TLineBuffer::TWholeLinesOnly::TWholeLinesOnly(std::string folder) : FFolder(std::move(folder)), FOuter(gWholeLinesOnly)
+{
+    gWholeLinesOnly = this;
+}
+
+TLineBuffer::TWholeLinesOnly::~TWholeLinesOnly()
+{
+    gWholeLinesOnly = FOuter;
+}
+
+bool TLineBuffer::TWholeLinesOnly::Holds(const std::string& fileName)
+{
+    for (const TWholeLinesOnly* scope = gWholeLinesOnly; scope; scope = scope->FOuter)
+        if (fileName.starts_with(scope->FFolder)) return true;
+    return false;
+}
 
 TLineBuffer::TLinkUnchanged::TLinkUnchanged(std::string folder, std::string earlier)
     : FFolder(std::move(folder)), FEarlier(std::move(earlier)), FOuter(gLinkUnchanged)

@@ -15,6 +15,9 @@
 #include <system_error>
 
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -221,13 +224,6 @@ std::array<std::string, 4> SetPlaces(const std::string& saves)
 // The files a load cannot do without.
 constexpr std::array<const char*, 3> cRequiredFiles = {"saved.map", "chsave1.sav", "chsave2.sav"};
 
-// Whether folder (with its trailing separator) holds a saved game a load can read: its required files.
-bool HoldsWholeSet(const std::string& folder)
-{
-    return std::all_of(cRequiredFiles.begin(), cRequiredFiles.end(),
-                       [&](const char* name) { return HookedFileExists(folder + name); });
-}
-
 // The set folder the marker names; none without a marker, or with one that cannot be read or names no set folder
 // (logged).
 std::optional<std::string> NamedSet(const std::string& saves)
@@ -246,16 +242,98 @@ std::optional<std::string> NamedSet(const std::string& saves)
     }
 }
 
-// The set folder the marker names when it holds a whole set: every other set is then one it replaced, or one a
-// save that did not end left. None otherwise (a set named but not whole is logged).
-std::optional<std::string> MarkedSet(const std::string& saves)
+// A saved game's files as read, before any of it replaces the running game.
+struct TReadSet {
+    TLevelData level;
+    TDynArray<int32_t> journal{0};
+    std::vector<std::string> gsnames;
+    TPlayerState state;
+    std::optional<playerlightvalues> light;
+};
+
+// Reads the set in folder (with its trailing separator) whole, with the readers and ranges of a load. A missing
+// required file, a file cut inside a line (the game ends every line it writes), a journal without an entry (a game
+// always holds its first) or a value a reader refuses raises EGameDataError naming the file and the line. A set
+// without its journal or its script list reads with the first entry and no scripts (logged).
+std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder)
 {
-    std::optional<std::string> named = NamedSet(saves);
-    if (named && !HoldsWholeSet(*named)) {
-        GlobalLogSession()->LogWarning(saves + cSetMarker + " names " + *named + ", which holds no whole saved game");
-        named.reset();
+    for (const char* name : cRequiredFiles)
+        if (!HookedFileExists(folder + name))
+            throw EGameDataError(folder + name + ": the saved game is missing this file");
+    TSaveBusy busy(false);
+    const TLineBuffer::TWholeLinesOnly whole(folder);
+    auto set = std::make_unique<TReadSet>();
+    set->level = ReadMapFile(folder + "saved.map");
+    const character player = LoadSavedChar(folder + "chsave1.sav");
+    if (const std::string journal = folder + "jseq.txt"; HookedFileExists(journal)) {
+        set->journal = LoadJSeq(journal);
+        TLineBuffer lines;
+        lines.LoadFromFile(journal);
+        if (lines.Count() == 0) throw EGameDataError(journal + ": the journal holds no entry, not even the first");
+    } else {
+        GlobalLogSession()->LogWarning(journal + ": the saved game has no journal sequence");
     }
-    return named;
+    if (const std::string scripts = folder + "gslist.txt"; HookedFileExists(scripts)) set->gsnames = LoadGS(scripts);
+    else GlobalLogSession()->LogWarning(scripts + ": the saved game has no global script list: none is started");
+    set->state = LoadPlayer(folder + "chsave2.sav", set->level.mapmaxx, set->level.mapmaxy, player);
+    if (HookedFileExists(folder + "lightdata.txt")) set->light = ReadLightData(folder + "lightdata.txt");
+    return set;
+}
+
+// What a set's files are on the disk (device, file, size and time of each), to know one unchanged since it was
+// read or written whole; none under file hooks, whose files are not the disk's.
+std::optional<std::string> SetStamp(const std::string& folder)
+{
+    if (FileIOHooksAssigned()) return std::nullopt;
+    std::string stamp;
+    for (const char* name : cSetFiles) {
+        struct stat status {};
+        if (::stat(ResolvePath(folder + name).c_str(), &status) != 0) stamp += "-;";
+        else
+            stamp += Format("%d:%d:%d:%d.%d;", {int64_t(status.st_dev), int64_t(status.st_ino),
+                                                 int64_t(status.st_size), int64_t(status.st_mtim.tv_sec),
+                                                 int64_t(status.st_mtim.tv_nsec)});
+    }
+    return stamp;
+}
+
+// The sets this process read or wrote whole, by folder, with their stamps then: a set still so loads without being
+// read again.
+std::mutex gWholeSetsMutex;
+std::map<std::string, std::string> gWholeSets;
+
+void RememberWholeSet(const std::string& folder, const std::optional<std::string>& stamp)
+{
+    if (!stamp) return;
+    const std::lock_guard<std::mutex> lock(gWholeSetsMutex);
+    gWholeSets[folder] = *stamp;
+}
+
+// Whether the set in folder loads; why not in fault. With read given the set is read into it; without, a set
+// unchanged since it was read or written whole is not read again.
+bool SetLoads(const std::string& folder, std::string& fault, std::unique_ptr<TReadSet>* read = nullptr)
+{
+    const std::optional<std::string> stamp = SetStamp(folder);
+    if (stamp && !read) {
+        const std::lock_guard<std::mutex> lock(gWholeSetsMutex);
+        const auto known = gWholeSets.find(folder);
+        if (known != gWholeSets.end() && known->second == *stamp) return true;
+    }
+    try {
+        std::unique_ptr<TReadSet> set = ReadSetFiles(folder);
+        if (read) *read = std::move(set);
+    } catch (const EGameDataError& e) {
+        fault = e.Message();
+        return false;
+    }
+    RememberWholeSet(folder, stamp);
+    return true;
+}
+
+// SetLoads as the sets are chosen by.
+bool SetLoadsAsKnown(const std::string& folder, std::string& fault)
+{
+    return SetLoads(folder, fault);
 }
 
 // How a whole set ranks where the marker names none: one with all six files before one with its required files
@@ -278,19 +356,49 @@ TSetRank RankOf(const std::string& folder)
     return rank;
 }
 
-// The set a load reads (with its trailing separator): the one the marker names; where it names no whole set, the
-// whole set that ranks first. None when no place holds a whole set.
+// Which set of the saves folder (with its trailing separator) is the saved game.
+struct TSetChoice {
+    std::optional<std::string> chosen; // the set that loads
+    std::optional<std::string> named;  // the set the marker names
+    std::string namedFault;            // why the named set does not load
+    std::string firstFault;            // why the first set tried does not load
+};
+
+// Tries the set the marker names, then the others by rank, until one loads (as loads answers, with why not).
+TSetChoice ChooseSet(const std::string& saves, const std::function<bool(const std::string&, std::string&)>& loads)
+{
+    TSetChoice choice;
+    choice.named = NamedSet(saves);
+    std::vector<std::pair<TSetRank, std::string>> order;
+    for (const std::string& place : SetPlaces(saves)) order.emplace_back(RankOf(place), place);
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        if ((a.second == choice.named) != (b.second == choice.named)) return a.second == choice.named;
+        return b.first < a.first;
+    });
+    for (const auto& [rank, place] : order) {
+        std::string fault;
+        if (loads(place, fault)) {
+            choice.chosen = place;
+            break;
+        }
+        if (place == choice.named) choice.namedFault = fault;
+        if (choice.firstFault.empty()) choice.firstFault = fault;
+    }
+    return choice;
+}
+
+// Why the set the marker names is passed over, for the log.
+std::string PassedOver(const std::string& saves, const TSetChoice& choice, const std::string& instead)
+{
+    return saves + cSetMarker + " names " + *choice.named + ", which does not load (" + choice.namedFault + "): " +
+           instead;
+}
+
+// The set a load reads (with its trailing separator): the one the marker names when it loads, else the set that
+// loads and ranks first. None when no place holds a set that loads.
 std::optional<std::string> CurrentSet(const std::string& saves)
 {
-    if (std::optional<std::string> marked = MarkedSet(saves)) return marked;
-    std::optional<std::string> best;
-    TSetRank bestRank;
-    for (const std::string& place : SetPlaces(saves)) {
-        if (!HoldsWholeSet(place)) continue;
-        const TSetRank rank = RankOf(place);
-        if (!best || bestRank < rank) best = place, bestRank = rank;
-    }
-    return best;
+    return ChooseSet(saves, SetLoadsAsKnown).chosen;
 }
 
 // The set folder (a name of cSetFolders) a new set goes into: never the current set's; one that holds no whole
@@ -302,7 +410,7 @@ std::string NextSetFolder(const std::string& saves, const std::optional<std::str
     for (const std::string_view set : cSetFolders) {
         const std::string folder = saves + std::string(set) + "/";
         if (folder == current) continue;
-        if (!HoldsWholeSet(folder)) return std::string(set);
+        if (std::string fault; !SetLoadsAsKnown(folder, fault)) return std::string(set);
         const TSetRank rank = RankOf(folder);
         if (oldest.empty() || rank.written < oldestRank.written) oldest = set, oldestRank = rank;
     }
@@ -420,6 +528,8 @@ void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light,
             if (current) linked.emplace(folder + "/", *current);
             WriteSetFiles(folder + "/", saves, light, activecard);
         }
+        // Every number was checked against the ranges its reader holds it to: the set loads as written.
+        RememberWholeSet(folder + "/", SetStamp(folder + "/"));
         TLineBuffer marker;
         marker.WriteTextLine(next);
         errno = 0;
@@ -437,6 +547,11 @@ void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light,
 }
 
 } // namespace
+
+std::span<const char* const> SaveSetFiles()
+{
+    return cSetFiles;
+}
 
 void getcpeids()
 {
@@ -516,7 +631,8 @@ TPlayerState LoadPlayer(const std::string& fn, int32_t maxx, int32_t maxy, const
     if (state.playerx < 0 || state.playerx > maxx || state.playery < 0 || state.playery > maxy)
         buffer.LineError(7, Format("the player cell (%d, %d) lies outside the map", {state.playerx, state.playery}));
     if (state.lookside < 0 || state.lookside > 3) state.lookside = 0;
-    for (std::string& text : state.strvars) text = buffer.ReadTextLine(line++);
+    // Text lines are there even when empty: a file cut among them is refused where it stops.
+    for (std::string& text : state.strvars) text = buffer.ValueLine(line++);
     for (int32_t& value : state.intvars) value = buffer.ReadIntLine(line++);
     const TNumberField& countField = *FindNumberField(TNumberFile::Save, "count");
     for (int32_t& count : state.itemcounts) count = ReadNumberLine(buffer, line++, countField);
@@ -649,7 +765,16 @@ void ClearUnfinishedSave()
         std::error_code error;
         if (std::filesystem::exists(saves + ".new", error)) RemoveFolder(saves + ".new");
         if (!present) return;
-        if (const std::optional<std::string> marked = MarkedSet(saves + "/")) RemoveSetsBeside(saves + "/", *marked);
+        // Only a marked set that loads replaces the others. Where it does not load, every set stays: a load takes
+        // the newest one that does.
+        const TSetChoice choice = ChooseSet(saves + "/", SetLoadsAsKnown);
+        if (!choice.named) return;
+        if (choice.chosen == choice.named) RemoveSetsBeside(saves + "/", *choice.named);
+        else
+            GlobalLogSession()->LogWarning(PassedOver(saves + "/", choice,
+                                                      choice.chosen ? "every set stays; " + *choice.chosen +
+                                                                          " is the saved game that loads"
+                                                                    : "every set stays; none loads"));
     } catch (const EGameDataError& e) {
         GlobalLogSession()->LogWarning(e.Message());
     }
@@ -673,34 +798,24 @@ TSavedGame ReadSaveSet(const TMapProgress& waiting)
         busy.reset();
         if (!lock->Held()) CannotBe("read", SavesFolder(), cAnotherGameSaving);
     }
-    const std::optional<std::string> current = CurrentSet(SavesFolder());
-    if (!current) {
-        // No whole set anywhere: the message names a file the set the marker names lacks, or the saves folder.
-        const std::string named = NamedSet(SavesFolder()).value_or(SavesFolder());
-        const auto missing = std::find_if(cRequiredFiles.begin(), cRequiredFiles.end(),
-                                          [&](const char* name) { return !HookedFileExists(named + name); });
-        throw EGameDataError(named + (missing == cRequiredFiles.end() ? cRequiredFiles[0] : *missing) +
-                             ": the saved game is missing this file");
-    }
-    const std::string& folder = *current;
-
-    // The whole set is read before the game changes.
-    TSaveBusy busy(false);
-    TLevelData level = ReadMapFile(folder + "saved.map");
-    const character saved = LoadSavedChar(folder + "chsave1.sav");
-    TDynArray<int32_t> journal{0};
-    if (HookedFileExists(folder + "jseq.txt")) journal = LoadJSeq(folder + "jseq.txt");
-    else GlobalLogSession()->LogWarning(folder + "jseq.txt: the saved game has no journal sequence");
+    // The set is read whole before the game changes: the marked one, or where it does not load the newest that
+    // does.
+    std::unique_ptr<TReadSet> read;
+    const TSetChoice choice = ChooseSet(SavesFolder(), [&](const std::string& folder, std::string& fault) {
+        return SetLoads(folder, fault, &read);
+    });
+    if (!choice.chosen) throw EGameDataError(choice.named ? choice.namedFault : choice.firstFault);
+    if (choice.named && choice.chosen != choice.named)
+        GlobalLogSession()->LogWarning(PassedOver(SavesFolder(), choice, *choice.chosen + " is loaded instead"));
     TSavedGame game;
-    try {
-        game.gsnames = LoadGS(folder + "gslist.txt");
-    } catch (const EGameDataError& e) {
-        GlobalLogSession()->LogWarning(e.Message() + ": no global scripts are started");
-    }
-    TPlayerState state = LoadPlayer(folder + "chsave2.sav", level.mapmaxx, level.mapmaxy, saved);
-    game.light = ReadSavedLight(folder);
-    game.activecard = state.activecard;
+    game.gsnames = std::move(read->gsnames);
+    game.light = read->light;
+    game.activecard = read->state.activecard;
+    TLevelData& level = read->level;
+    TPlayerState& state = read->state;
+    TDynArray<int32_t>& journal = read->journal;
 
+    TSaveBusy busy(false);
     SwapLevelData(level);
     ForgetPlay(true);
     SwapPlayerState(state);

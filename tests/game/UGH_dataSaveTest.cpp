@@ -201,10 +201,13 @@ TEST_F(SaveFiles, PlayerStateThatCannotBeReadIsRefusedNamingFileAndLine)
         EXPECT_NE(message.find("bad.sav, " + c.reason), std::string::npos) << message;
         EXPECT_FALSE(levelbusy);
     }
-    // A file that ends inside the fixed lines.
-    std::vector<std::string> shortened(good.begin(), good.begin() + 2000);
-    WriteLines("short.sav", shortened);
-    EXPECT_NE(MessageOf<EGameDataError>([&] { LoadPlayer(folder / "short.sav", 9, 5, {}); }), cNoException);
+    // A file that ends inside the fixed lines is refused at the first line it lacks, among the script texts too
+    // (which may be empty but are there).
+    for (const int kept : {28, 2000, 4027}) {
+        WriteLines("short.sav", std::vector<std::string>(good.begin(), good.begin() + kept));
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { LoadPlayer(folder / "short.sav", 9, 5, {}); }),
+                  folder / "short.sav" + ", line " + std::to_string(kept + 1) + ": missing");
+    }
 
     // The explored block holds at most 101 x 101 cells.
     for (const auto& [maxx, maxy] : {std::pair{101, 5}, std::pair{5, -1}}) {
@@ -1001,6 +1004,78 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
     EXPECT_EQ(checkEach(), "");
     if (const std::optional<std::string> mounted = InMountedChild(saves, "size=4m", checkEach))
         EXPECT_EQ(*mounted, "") << "in a mounted saves folder";
+}
+
+// The set the marker names, with one of its files damaged (emptied, cut inside a line in its middle, or a number
+// set outside its range), beside an older set that loads: a start keeps both and logs why, a load takes the older
+// set, and the next save replaces both. Every file of a set is damaged in turn, as the game lists them.
+TEST_F(SaveSet, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheStartAndTheLoad)
+{
+    namespace fs = std::filesystem;
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    for (const int32_t game : {1, 2}) {
+        WriteSaveSet(light, game);
+        fs::create_directories(kept);
+        fs::copy(folder.path / SavedSetPath(), kept / std::to_string(game));
+    }
+    const auto range = [](TNumberFile file, const char* member) {
+        return std::to_string(FindNumberField(file, member)->High + 1);
+    };
+    // A number of each file and a value outside its range; none for a file that holds no number.
+    const std::map<std::string, std::optional<std::pair<int, std::string>>> numbers = {
+        {"saved.map", {{2, "100"}}}, // the highest x: the grid has cells 0..99
+        {"chsave1.sav", {{1, range(TNumberFile::Character, "lvl")}}},
+        {"chsave2.sav", {{0, range(TNumberFile::Save, "face")}}},
+        {"gslist.txt", std::nullopt},
+        {"jseq.txt", {{0, range(TNumberFile::Save, "jseq")}}},
+        {"lightdata.txt", {{0, "-1"}}},
+    };
+    const auto damages = [&](const std::string& name, const std::string& bytes) {
+        std::vector<std::pair<std::string, std::string>> damaged;
+        // An empty script list is a game without global scripts, which loads.
+        if (name != "gslist.txt") damaged.emplace_back("emptied", "");
+        std::size_t cut = bytes.size() / 2;
+        while (cut > 0 && (bytes[cut - 1] == '\r' || bytes[cut - 1] == '\n')) --cut;
+        damaged.emplace_back("cut inside a line", bytes.substr(0, cut));
+        if (const auto& number = numbers.at(name)) {
+            std::size_t start = 0;
+            for (int line = 0; line < number->first; ++line) start = bytes.find("\r\n", start) + 2;
+            const std::size_t end = bytes.find("\r\n", start);
+            damaged.emplace_back("a number out of range",
+                                 bytes.substr(0, start) + number->second + bytes.substr(end));
+        }
+        return damaged;
+    };
+
+    for (const char* name : SaveSetFiles()) {
+        ASSERT_TRUE(numbers.contains(name)) << name << ": the test does not know how to damage it";
+        const std::string good = folder.Read("kept/2/" + std::string(name));
+        ASSERT_FALSE(good.empty()) << name;
+        for (const auto& [how, bytes] : damages(name, good)) {
+            SCOPED_TRACE(std::string(name) + " " + how);
+            for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
+            fs::copy(kept / "1", saves / "set1");
+            fs::copy(kept / "2", saves / "set2");
+            WriteLines("saves/current.txt", {"set2"});
+            folder.Write("saves/set2/" + std::string(name), bytes);
+
+            TGLLogCapture log;
+            ClearUnfinishedSave();
+            EXPECT_TRUE(log.Contains("current.txt names")) << "the start says why the marked set is passed over";
+            EXPECT_TRUE(log.Contains(std::string("set2/") + name));
+            EXPECT_EQ(folder.Read("saves/set2/" + std::string(name)), bytes) << "the damaged set stays";
+            const std::string message = MessageOf<EGameDataError>([] { EXPECT_EQ(ReadSaveSet().activecard, 1); });
+            EXPECT_EQ(message, cNoException);
+            if (how == std::string("cut inside a line") && !bytes.empty()) {
+                TLineBuffer lines;
+                lines.SetText(bytes, "");
+                EXPECT_TRUE(log.Contains(Format(", line %d: the file stops inside this line", {lines.Count()})));
+            }
+            WriteSaveSet(light, 3);
+            EXPECT_EQ(ReadSaveSet().activecard, 3);
+            EXPECT_EQ(std::distance(fs::directory_iterator(saves), {}), 2) << "the new set replaced both";
+        }
+    }
 }
 
 TEST_F(SaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
