@@ -9,6 +9,11 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# g++ 12 takes the copies inside an optimised std::string concatenation for overlapping ones (a fault of that
+# compiler, mended in later releases): every "text" + number + "text" of a Release build would warn.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 # Every source compiled here is the project's own; the libraries it uses come as packages whose headers are system
 # headers, so their warnings never reach this flag.
 if(MIREFALL_WERROR)

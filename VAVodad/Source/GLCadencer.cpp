@@ -179,6 +179,11 @@ TGLCadencer::~TGLCadencer()
     if (FScene) FScene->RemoveFreeNotification(this);
 }
 
+void* TGLCadencer::operator new(std::size_t size)
+{
+    return ::operator new(size);
+}
+
 void TGLCadencer::operator delete(void* p)
 {
     if (std::find(vHeldCadencers.begin(), vHeldCadencers.end(), p) == vHeldCadencers.end()) ::operator delete(p);

@@ -21,7 +21,9 @@ public:
     // Freed while it progresses (by its own event, say), the running tick stops at once; the cadencer's
     // memory and its events live on until that tick has unwound.
     ~TGLCadencer() override;
-    static void* operator new(std::size_t size) { return ::operator new(size); }
+    // Never inlined: seeing the global allocation inside it, the compiler would take the class's deallocation for
+    // a mismatch.
+    [[gnu::noinline]] static void* operator new(std::size_t size);
     static void operator delete(void* p);
 
     void Loaded() override;

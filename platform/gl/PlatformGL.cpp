@@ -323,20 +323,20 @@ enum class TPresentSwitch { Auto, Driver, SharedMemory };
 } // namespace
 
 struct TPglSurfaceRec {
-    EGLSurface Surface;
-    EGLConfig Config;
+    EGLSurface Surface = EGL_NO_SURFACE;
+    EGLConfig Config = nullptr;
     // Double-buffered window surfaces may show their frames through shared memory (TPglPresentPath), where the
     // chooser finds it faster or the switch forces it.
-    std::unique_ptr<TShmPresenter> Presenter;
+    std::unique_ptr<TShmPresenter> Presenter{};
     TPresentSwitch Switch = TPresentSwitch::Auto;
-    TPresentChooser Chooser;
+    TPresentChooser Chooser{};
     // The frame times a test feeds in place of the clock's, and the clock they make.
-    std::optional<TPglPresentTimes> TestTimes;
+    std::optional<TPglPresentTimes> TestTimes{};
     double TestClock = 0;
     // The renderer name a test feeds in place of the driver's; whether the renderer draws in software, known from
     // the first swap (a context of the display must be current to name it).
-    std::optional<std::string> TestRenderer;
-    std::optional<bool> Software;
+    std::optional<std::string> TestRenderer{};
+    std::optional<bool> Software{};
     // The interval last asked for (EGL starts at 1), and the one the driver keeps: within the config's bounds.
     int32_t Interval = 1;
     int32_t DriverInterval = 1;

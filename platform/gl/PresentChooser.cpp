@@ -37,11 +37,13 @@ void TPresentChooser::Interrupt()
 double TPresentChooser::Median(TPglPresentPath APath) const
 {
     const TSamples& samples = SamplesOf(APath);
-    if (samples.Count == 0) return 0;
+    // Never more than the rounds: the bound also lets the compiler see the sort stays inside the array.
+    const int32_t count = std::min(samples.Count, cRounds);
+    if (count <= 0) return 0;
     std::array<double, cRounds> sorted = samples.Seconds;
-    std::sort(sorted.begin(), sorted.begin() + samples.Count);
-    const int32_t half = samples.Count / 2;
-    return samples.Count % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+    std::sort(sorted.begin(), sorted.begin() + count);
+    const int32_t half = count / 2;
+    return count % 2 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
 }
 
 void TPresentChooser::Decide()

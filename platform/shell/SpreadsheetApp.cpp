@@ -120,7 +120,7 @@ void TWorkbookFileApp::SetCells(int32_t Row, int32_t Col, const std::string& Val
 void TWorkbookFileApp::SetCells(int32_t Row, int32_t Col, int64_t Value)
 {
     CheckCell(Row, Col);
-    FCells.push_back({Row, Col, Value});
+    FCells.emplace_back(Row, Col, Value);
 }
 
 void TWorkbookFileApp::WriteWorkbook(const std::string& FileName) const
