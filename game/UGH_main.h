@@ -213,6 +213,8 @@ std::string SpriteListField(std::string_view text, int32_t ps);
 // The sprite list: one sprite a line, "name,purpose,size,size2"; a line without a name gives none. A missing file
 // raises EGameDataError naming it.
 TDynArray<spritelistitem> ReadSpriteList(const std::string& fileName);
+// The sprite of one line of the list, none for a blank line or one without a name.
+std::optional<spritelistitem> ReadSpriteListLine(std::string_view line);
 // The material names of the interface picture list, one a line (blank lines name none). A missing file raises
 // EGameDataError naming it.
 std::vector<std::string> ReadUIList(const std::string& fileName);
@@ -327,6 +329,10 @@ bool ButtonTipShows(int32_t id);
 bool InMap(int32_t x, int32_t y);
 // Whether game button id is one of the request form's own: its choices, OK, the second button, the journal's paging.
 bool IsRequestFormButton(int32_t id);
+// The case of a choice request, closed only by one of its answers, game buttons 40..45.
+constexpr int32_t cChoiceCase = 25, cFirstChoiceButton = 40, cChoiceButtons = 6;
+// Every case a request can be shown with; ShowRequestForm refuses any other (logged).
+std::vector<int32_t> RequestCases();
 
 // ---- Globals of character progression and the item list (UGH_main_progress.cpp, UGH_main_itemlist.cpp) ----
 extern TBoundedTable<int32_t, -1, 101> perklist; // perk ids in the perk panel's order
@@ -427,6 +433,9 @@ constexpr int32_t cKeptTurnText = 496;
 // damage, and what the flight's chance depends on.
 constexpr int32_t cRoundText = 497, cEndsText = 498, cPaysText = 499, cHitPointsText = 500, cManaText = 501,
                   cNothingText = 502, cCriticalText = 503, cFlightDependsText = 504;
+// The battle's texts for a turn given up, after the fighter's name ("skips the turn.", "waits and draws a new
+// hand.", "fails to flee"), and the whole of an effect's rounds when a play adds to them ("in all").
+constexpr int32_t cSkipsText = 540, cRedrawsText = 541, cFleeFailsText = 542, cInAllText = 543;
 // "<effect> on <bearer> ends."
 std::string EffectEndText(int32_t type, const character& bearer);
 // A line for the short log and the battle log alike.
@@ -492,6 +501,8 @@ int32_t StartSpecialCooldown(int32_t intelligence);
 // Beneficial (true) or harmful timed-effect types by index k = type - 1; 24..99 carry no effect.
 extern TBoundedTable<bool, 0, 99> efpolarity;
 extern int32_t lastplayercard, lastmonstercard; // card id each side played last, -1 none
+// The enemy who played lastmonstercard as he stands now (the fighter in opponent when his slot is empty).
+const character& LastCardsEnemy();
 // The played cards' flights across the screen: start and current point of each side's picture.
 extern double playercardhomex, playercardhomey, playercardposx, playercardposy;
 extern double enemycardhomex, enemycardhomey, enemycardposx, enemycardposy;
@@ -525,13 +536,15 @@ enum class TRoll { Rolled, Expected, Least, Most };
 // gets.
 struct TPlayOutlook {
     TAreaHit least, expected, most;
-    // A critical hit's damage and its chance in percent (0 when the user deals none); the most a second strike
-    // brings with it and its chance in tenths of a percent (0 none); the chance in percent that the attack misses.
-    TAreaHit critleast, critmost, strikemost;
+    // A critical hit's damage and its chance in percent (0 when the user deals none); the least and most a play
+    // with a second strike deals and its chance in tenths of a percent (0 none); the chance in percent that the
+    // attack misses (the expected damage counts it; least and most are a hit's).
+    TAreaHit critleast, critmost, strikeleast, strikemost;
     int32_t critchance = 0, strikechance = 0, misschance = 0;
     int32_t heal = 0, mana = 0, hpcost = 0;
-    // The rounds its bearer's turns feel the effect (TurnsOfEffect) and its strength.
-    int32_t rounds = 0, strength = 0;
+    // The timed effect type its bearer gets (0 none), the rounds its bearer's turns feel it (TurnsOfEffect) and
+    // its strength.
+    int32_t effect = 0, rounds = 0, strength = 0;
 };
 // The rounds a timed effect of rounds left still acts on its bearer's turns: the round's end takes one, so an
 // effect on a fighter who has no more turn in this round has one less (the play's own user, or the player under
@@ -541,6 +554,15 @@ int32_t TurnsOfEffect(int32_t rounds, bool bearerActsThisRound);
 // card targets still acts in the round of the play, every other bearer does not. What the play, its log line, the
 // tooltip and the card's face tell.
 int32_t ToldRounds(const card& c, int32_t gsv, int32_t side);
+// A fighter without skill, attributes, perks, effects, species or element: the face's user and target, and the
+// target a card's description counts against outside a battle.
+const character& BareFighter();
+// The side that plays card c: a monster's own card (monly) is played by an enemy (1), every other by the player (0).
+int32_t PlayingSide(const card& c);
+// What a card's face tells: a play of card c by a fighter of the side that plays it, without skill, attributes,
+// perks, effects or element, against a target without armour, speed, species or element. The numbers the
+// player's or monster's skill and attributes raise are marked "+ bonus" on the face.
+TPlayOutlook FaceOutlook(const card& c);
 
 // A refused script step (a bad index, a variable outside 0..1000): the character loop logs it with the script
 // and its source line and goes on with the next character.
@@ -762,9 +784,13 @@ public:
     // Takes rfqueue[1] on screen (rfmode) and shifts the queue down by one.
     void DisplayRequestForm();
     // The answers: OK (game button 48) carries out the request's case, then clears rfmode; the second button
-    // (49) only clears rfmode.
+    // (49) only clears rfmode. A choice has neither: OK leaves it on screen.
     void RequestFormOK();
     void RequestFormSecond();
+    // The keys on the request shown: Return presses OK, or on a choice the answer under the pointer (none: the
+    // choice waits); Esc presses the second button where the form shows one, else OK, and leaves a choice waiting.
+    void RequestFormReturn();
+    void RequestFormEscape();
     // Choice button 40 + k: choicevalue := k, the form closes and choicescript runs when its file exists.
     void RequestFormChoice(int32_t k);
     // A click on a request-form button while a form shows: choices 40..45, OK 48, second button 49, journal
@@ -1015,8 +1041,13 @@ public:
     // The hand cards' tooltips told anew from the play as it stands (the target, the effects, the stance), and the
     // one on screen replaced.
     void RefreshHandTips();
-    // The tooltip of a hand card: its name and what its play does now.
+    // The tooltip of a hand card: its name and what its play does now (against PlayersTarget, outside a battle
+    // against BareFighter).
     std::string HandCardTip(int32_t id);
+    // The tooltip of enemy's card id: its name and what enemy's play of it does to the player now.
+    std::string EnemyCardTip(int32_t id, const character& enemy);
+    // The shown spell card's tooltip: under "Show enemy" what the enemy's play of it does to the player.
+    void TellShownSpell();
     // The acting monster (in opponent) chooses and plays a card.
     void MonsterTurn();
     // The hand slot 0..5 the monster in opponent plays best, -1 when no card scores above 0.
@@ -1049,9 +1080,9 @@ public:
     // The description of card iuc for tooltips and the item list, CR LF-ended lines; empty unless the player
     // owns it.
     std::string ShowCardInfo(int32_t iuc);
-    // What the player's play of card iuc does against PlayersTarget (outside a battle against one without armour,
-    // speed or species), CR LF-ended lines: the play's own numbers (PlayOutlook).
-    std::string PlayDescription(int32_t iuc);
+    // What side's play of card iuc by user does against target, CR LF-ended lines: the play's own numbers
+    // (PlayOutlook).
+    std::string PlayDescription(int32_t iuc, int32_t side, const character& user, const character& target);
     // Not called by the game: card id into hand slot ns of the player (sd false) or the opponent.
     void SetCard(bool sd, int32_t ns, int32_t id);
     // Not called by the game: draws a deck card into slot ns of a copy of owner; nothing outside changes.
@@ -1125,7 +1156,7 @@ public:
     // Moves the floating texts one step, retires those off the view and shows the rest.
     void HandleDMGPops(double dt);
     // The battle log window (only with showbtllog): a line added; shown and emptied; hidden.
-    void AddToBattleLog(const std::string& bltxt);
+    static void AddToBattleLog(const std::string& bltxt);
     void ShowBattleLog();
     void HideBattleLog();
     // btlmsgtext from btlmsgs (only with shortbtllog), each entry wrapped.
@@ -1197,20 +1228,21 @@ public:
     int32_t CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, int32_t uint, int32_t uspd, int32_t uend,
         int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user, const character& target,
         bool ubl, bool wascrit);
-    // CalcDmg with its random terms taken as roll says (Rolled is CalcDmg's ubl).
-    int32_t RollDamage(TRoll roll, int32_t side, int32_t cid, int32_t gsl, int32_t ustr, int32_t uint, int32_t uspd,
-        int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
+    // CalcDmg of card c with its random terms taken as roll says (Rolled is CalcDmg's ubl).
+    static int32_t RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl, int32_t ustr, int32_t uint,
+        int32_t uspd, int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
         const character& target, bool wascrit);
-    // What side's play of card cid by user against target does, as UseCard would play it now.
-    TPlayOutlook PlayOutlook(int32_t cid, int32_t side, const character& user, const character& target);
+    // What side's play of card c by user against target does, as UseCard would play it now: the one account of a
+    // play that the card's face, its tooltip and the battle log tell.
+    static TPlayOutlook PlayOutlook(const card& c, int32_t side, const character& user, const character& target);
     // Dispels es points of effects: the user's harmful ones when effdir is 0, the target's beneficial ones else.
     void ProcDispell(int32_t effdir, int32_t es, character& user, character& target);
     // The hit-point cost hpc after the user's cost-reducing perks.
-    int32_t gethpcdrop(int32_t hpc, const character& user);
+    static int32_t gethpcdrop(int32_t hpc, const character& user);
 
     // ---- Character progression: perks' coded effects, bonuses, experience and items (UGH_main_progress.cpp) ----
     // How many perks 0..100 chr owns whose coded effect is n.
-    int32_t CheckCodedPerkEff(const character& chr, int32_t n);
+    static int32_t CheckCodedPerkEff(const character& chr, int32_t n);
     // The player meets item id's requirements (base values, perk, item, species).
     bool checkitemreqirements(int32_t id);
     // attrbonus from the owned or worn items and the owned enabled perks; every effective value := base + bonus.

@@ -47,7 +47,6 @@ bool NoModeSet(TShiftState) { return TForm1::CheckMoveConds(); }
 bool RequestShown(TShiftState) { return rfmode; }
 bool NameEntry(TShiftState) { return rfmode && rfcase == 0; }
 bool JournalShown(TShiftState) { return rfmode && rfcase == 44; }
-bool RequestClosable(TShiftState) { return rfmode && rfcase != 25; }
 bool InBattle(TShiftState) { return btlmode; }
 bool InPlayersTurn(TShiftState) { return btlmode && PlayersTurn(); }
 bool EditView(TShiftState) { return editview; }
@@ -125,7 +124,7 @@ const TCharRow cKeyPressRows[] = {
 // In this order; the first row whose key matches and whose condition holds acts.
 const TKeyRow cKeyUpRows[] = {
     {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }},
-    {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.ClickGButton(48); }},
+    {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.RequestFormReturn(); }},
     {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); }},
     // F4 opens the map editor and closes it again (the editor asks about unsaved changes as it closes).
     {VK_F1 + 3, Always,
@@ -149,8 +148,7 @@ const TKeyRow cKeyUpRows[] = {
     {VK_F1 + 8, Always, SwitchShadows},
     {VK_F1 + 9, Always, ShowModes},
     {VK_TAB, CharacterScreenAllowed, [](TForm1& form, int32_t) { form.OpenUI(false); }},
-    // Esc closes a form as its second button does; a choice waits for one of its answers.
-    {VK_ESCAPE, RequestClosable, [](TForm1& form, int32_t) { form.RequestFormSecond(); }},
+    {VK_ESCAPE, RequestShown, [](TForm1& form, int32_t) { form.RequestFormEscape(); }},
     {VK_ESCAPE, Always, [](TForm1& form, int32_t) { form.ToggleMenu(); }},
     {VK_RIGHT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(1); }},
     {VK_LEFT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(-1); }},
@@ -291,6 +289,7 @@ void TForm1::OpenUI(bool shen)
         invmode = true;
         // The spell card shows the first card of the shown character's spellbook.
         shownspell = FindNextSpell(cardcount - 1, shen ? opponent : player);
+        TellShownSpell();
     }
     uirefresh = true;
 }
@@ -419,6 +418,11 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
                 if (overPicture || OverText(X, Y, this->*tip.Figure)) handletooltip(X, Y, strarr[tip.Text], true);
             }
             if (btlmode) ShowEffectTip(*this, X, Y);
+            // The enemy's card played last tells what his play of it does.
+            if (btlmode && usedcard->Visible() && lastmonstercard >= 0 &&
+                inrect(X, Y, Pixel(usedcard->Position()->X()), Pixel(usedcard->Position()->Y()),
+                       Pixel(usedcard->Width()), Pixel(usedcard->Height()), false))
+                handletooltip(X, Y, EnemyCardTip(lastmonstercard, LastCardsEnemy()), true);
         } catch (...) {
         }
     }

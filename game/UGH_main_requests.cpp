@@ -43,6 +43,62 @@ std::size_t CharacterCount(std::string_view text)
 
 } // namespace
 
+namespace {
+
+// The name typed; line breaks typed into it go. A name of blanks alone keeps the one before: the texts name the
+// player, and his hand is told from a monster's by it.
+void TakeName(TForm1&, int32_t)
+{
+    std::string name = rftext;
+    std::erase_if(name, [](char c) { return c == '\r' || c == '\n'; });
+    if (name.find_first_not_of(" \t") != std::string::npos) player.name = name;
+    uirefresh = true;
+}
+
+// The offer of a species: angel (intelligence), demon (strength) or undead (endurance).
+void TakeSpecies(TForm1& form, int32_t rcase)
+{
+    int32_t& base = rcase == 20 ? player.bint : rcase == 21 ? player.bstr : player.bend;
+    AddInRange(base, TNumberFile::Save, rcase == 20 ? "bint" : rcase == 21 ? "bstr" : "bend", 20);
+    player.spec = rcase - 19;
+    form.ShowRequestForm(strarr[98], strarr[102], 0, 1, 0, "");
+}
+
+void TakeElement(TForm1& form, int32_t rcase)
+{
+    player.element = rcase - 39;
+    form.ShowRequestForm(strarr[363], strarr[361] + " " + TForm1::GetElName(player.element, strarr) + ".", 0, 1, 0, "");
+}
+
+// Every case a request is shown with, and what its OK does besides closing it (none: nothing more).
+struct TRequestKind {
+    int32_t First, Last;
+    void (*OK)(TForm1& form, int32_t rcase);
+};
+const TRequestKind cRequestKinds[] = {
+    {0, 0, TakeName},
+    {1, 1, nullptr},  // a message
+    {3, 3, [](TForm1& form, int32_t) { form.ChangeLevelNormally(); }},
+    {5, 5, nullptr},  // a card gained
+    {10, 10, nullptr}, // a scroll
+    {11, 11, nullptr}, // a picture
+    {20, 22, TakeSpecies},
+    {cChoiceCase, cChoiceCase, nullptr}, // answered by its choice buttons alone
+    {30, 30, [](TForm1& form, int32_t) { if (form.MayExit()) form.ExitGame(); }},
+    {39, 43, TakeElement},
+    {44, 44, nullptr}, // a journal page
+    {99, 99, nullptr}, // an item gained
+};
+
+const TRequestKind* RequestKind(int32_t rcase)
+{
+    for (const TRequestKind& kind : cRequestKinds)
+        if (kind.First <= rcase && rcase <= kind.Last) return &kind;
+    return nullptr;
+}
+
+} // namespace
+
 std::string TForm1::preparerftext(const std::string& txt)
 {
     std::string result;
@@ -107,6 +163,10 @@ void TForm1::ShowRequestForm(const std::string& rttl, const std::string& rtext, 
                           const std::string& img) {
         return title == rttl && text == rtext && type == rtype && fcase == rcase && pos == rpos && img == rimg;
     };
+    if (!RequestKind(rcase)) {
+        GameLog("Request of unknown case " + std::to_string(rcase) + " refused: \"" + rttl + "\"");
+        return;
+    }
     if (rfmode && rfcase != 0 && same(rftitle, rftext, rftype, rfcase, rfpos, rfimg)) return;
     for (int32_t k = 1; k <= rfqueue.High(); ++k) {
         rqftp& slot = rfqueue[k];
@@ -158,50 +218,41 @@ void TForm1::DisplayRequestForm()
     ProcessRequestForm();
 }
 
+std::vector<int32_t> RequestCases()
+{
+    std::vector<int32_t> cases;
+    for (const TRequestKind& kind : cRequestKinds)
+        for (int32_t rcase = kind.First; rcase <= kind.Last; ++rcase) cases.push_back(rcase);
+    return cases;
+}
+
 void TForm1::RequestFormOK()
 {
-    // Only the request on screen is answered: a stale case must not act twice.
-    if (!rfmode) return;
-    switch (rfcase) {
-    case 0: {
-        // The typed name; line breaks typed into it go. A name of blanks alone keeps the one before: the texts
-        // name the player, and his hand is told from a monster's by it.
-        std::string name = rftext;
-        std::erase_if(name, [](char c) { return c == '\r' || c == '\n'; });
-        if (name.find_first_not_of(" \t") != std::string::npos) player.name = name;
-        uirefresh = true;
-        break;
-    }
-    case 3:
-        ChangeLevelNormally();
-        break;
-    case 20:
-    case 21:
-    case 22: {
-        // The offer of a species: angel (intelligence), demon (strength) or undead (endurance).
-        int32_t& base = rfcase == 20 ? player.bint : rfcase == 21 ? player.bstr : player.bend;
-        AddInRange(base, TNumberFile::Save, rfcase == 20 ? "bint" : rfcase == 21 ? "bstr" : "bend", 20);
-        player.spec = rfcase - 19;
-        ShowRequestForm(strarr[98], strarr[102], 0, 1, 0, "");
-        break;
-    }
-    case 39:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-        player.element = rfcase - 39;
-        ShowRequestForm(strarr[363], strarr[361] + " " + GetElName(player.element, strarr) + ".", 0, 1, 0, "");
-        break;
-    case 30:
-        if (MayExit()) ExitGame();
-        break;
-    default:
-        // 1 (a message), 5 and 99 (a card or an item gained), 10 (a scroll), 11 (a picture) and 44 (a journal
-        // page, which OK closes as every other key that answers it) need nothing more.
-        break;
-    }
+    // Only the request on screen is answered: a stale case must not act twice. A choice is answered by its own
+    // buttons, never by OK.
+    if (!rfmode || rfcase == cChoiceCase) return;
+    const TRequestKind* kind = RequestKind(rfcase);
+    if (kind && kind->OK) kind->OK(*this, rfcase);
     rfmode = false;
+}
+
+void TForm1::RequestFormReturn()
+{
+    if (!rfmode) return;
+    if (rfcase != cChoiceCase) {
+        ClickGButton(48);
+        return;
+    }
+    // The answer under the pointer, drawn highlighted; with none, the choice waits.
+    const int32_t id = getbutundercursor(curmx, curmy);
+    if (id >= cFirstChoiceButton && id < cFirstChoiceButton + cChoiceButtons) ClickGButton(id);
+}
+
+void TForm1::RequestFormEscape()
+{
+    // The form's last button: the second where it shows one, else its only one; a choice waits for an answer.
+    if (!rfmode || rfcase == cChoiceCase) return;
+    ClickGButton(rftype != 0 ? 49 : 48);
 }
 
 void TForm1::RequestFormSecond()
@@ -260,7 +311,7 @@ void TForm1::PlaceRequestFormButtons()
     }
     const double x = reqform->Position()->X(), y = reqform->Position()->Y();
     const double w = reqform->Width(), h = reqform->Height();
-    const bool choice = rfcase == 25;
+    const bool choice = rfcase == cChoiceCase;
     place(48, x + w / 2 - 70 - 5, y + h / 2 + 5, !choice);
     place(49, x - w / 2 + 70 + 5, y + h / 2 + 5, !choice && rftype != 0);
     if (rfcase == 44) {

@@ -10,8 +10,11 @@
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
 #include "UGH_data.h"
+#include "RandomGenerator.h"
+#include "SysUtils.h"
 #include "VirtualKeys.h"
 
+#include "GameStateSnapshot.h"
 #include "MainWindowLevel.h"
 #include "WrappedText.h"
 
@@ -21,6 +24,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -150,15 +154,8 @@ TEST_F(Requests, OKOnTheNameEntryTheQuitQuestionAndAJournalPage)
     EXPECT_TRUE(WaitingTexts().empty());
 }
 
-TEST_F(Requests, ChoiceButtonsSetTheChoiceAndEnterClosesWithoutOne)
+TEST_F(Requests, ChoiceButtonsSetTheChoice)
 {
-    choicevalue = 4;
-    OnScreen("which?", 0, 25);
-    uint16_t key = VK_RETURN;
-    form->FormKeyUp(nullptr, key, {});
-    EXPECT_FALSE(rfmode);
-    EXPECT_EQ(choicevalue, 4);
-
     for (int32_t k = 0; k <= 5; ++k) {
         OnScreen("which?", 0, 25);
         EXPECT_TRUE(form->RequestFormButton(40 + k));
@@ -169,6 +166,118 @@ TEST_F(Requests, ChoiceButtonsSetTheChoiceAndEnterClosesWithoutOne)
     OnScreen("which?", 0, 25);
     for (const int32_t id : {0, 39, 46, 47, 50, 54, 59}) EXPECT_FALSE(form->RequestFormButton(id)) << id;
     EXPECT_TRUE(rfmode);
+}
+
+namespace {
+
+// What answering a request may change: the form, the requests it queues, the player and the game.
+struct TAnswered {
+    bool shown;
+    std::vector<std::string> waiting;
+    std::string name;
+    int32_t bint, bstr, bend, spec, element, choice, bonuspoints;
+    bool exiting;
+    TGameSnapshot game;
+
+    bool operator==(const TAnswered&) const = default;
+};
+
+} // namespace
+
+// Every case a request can be shown with, as the request code lists it, with either button row: Return and Esc do
+// what the form's buttons do (Return its OK, Esc its second button or, where it has none, its OK); a choice takes
+// neither key while the pointer is over none of its answers and keeps its reward until an answer is given, and
+// Return takes the answer under the pointer.
+class RequestKeys : public Requests, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
+{
+    const int32_t rcase = GetParam();
+    form->prepareuiobjects();
+    folder.Write("scripts/reward.txt", "AddAttrPoints 3;\n");
+    // The level an exit leads to, small, so that it is read rather than generated.
+    const TScopedValue<bool> generated{randommode, false};
+    std::filesystem::create_directories(folder.path / "levels");
+    OpenLevel(4, 4);
+    mapid = adventureid + "1";
+    startx = starty = 2;
+    SaveMap(gamedir + "\\levels\\" + mapid + ".map", true);
+    const auto press = [&](uint16_t key) {
+        form->FormKeyDown(nullptr, key, {});
+        form->FormKeyUp(nullptr, key, {});
+    };
+    // The form shown afresh on the same game, answered by the key or the button given.
+    const auto answer = [&](int32_t rtype, const std::function<void()>& act) {
+        Forget();
+        // The same game each time: the level, its number and the random draws (an exit reads the next level).
+        OpenLevel(6, 6);
+        PlaceAt(2, 2);
+        levelno = 0;
+        SetRandSeed(7);
+        player = character();
+        player.name = "Ann";
+        rftext.clear();
+        exiting = false;
+        choicevalue = -1;
+        choicescript = "reward";
+        for (int32_t k = 0; k < cChoiceButtons; ++k) gbuttons[cFirstChoiceButton + k].caption = k < 3 ? "c" : "-";
+        OnScreen("typed", rtype, rcase);
+        form->reqform->Position()->SetPoint(500, 300, 0);
+        form->reqform->SetSize(400, 200);
+        form->PlaceRequestFormButtons();
+        // The pointer away from every button.
+        curmx = curmy = 0;
+        act();
+        TAnswered result{rfmode,      WaitingTexts(), player.name,   player.bint,   player.bstr,
+                         player.bend, player.spec,    player.element, choicevalue, player.bonuspoints,
+                         exiting,     GameSnapshot()};
+        exiting = false;
+        return result;
+    };
+    for (const int32_t rtype : {0, 1}) {
+        SCOPED_TRACE("type " + std::to_string(rtype));
+        if (rcase == cChoiceCase) {
+            for (const uint16_t key : {VK_RETURN, VK_ESCAPE}) {
+                const TAnswered waits = answer(rtype, [&] { press(key); });
+                EXPECT_TRUE(waits.shown) << "key " << key;
+                EXPECT_EQ(waits.choice, -1) << "key " << key;
+                EXPECT_EQ(waits.bonuspoints, 0) << "the reward went with key " << key;
+            }
+            const TAnswered taken = answer(rtype, [&] {
+                curmx = gbuttons[41].x;
+                curmy = gbuttons[41].y;
+                press(VK_RETURN);
+            });
+            EXPECT_FALSE(taken.shown);
+            EXPECT_EQ(taken.choice, 1);
+            EXPECT_EQ(taken.bonuspoints, 3);
+            continue;
+        }
+        // The button pressed after a key that does nothing, which draws the random numbers a key draws.
+        const auto click = [&](int32_t id) {
+            return answer(rtype, [&] {
+                press('Q');
+                form->ClickGButton(id);
+            });
+        };
+        const int32_t escButton = rtype != 0 ? 49 : 48;
+        EXPECT_TRUE(answer(rtype, [&] { press(VK_RETURN); }) == click(48)) << "Return is not OK";
+        const TAnswered escaped = answer(rtype, [&] { press(VK_ESCAPE); });
+        EXPECT_TRUE(escaped == click(escButton)) << "Esc is not button " << escButton;
+        EXPECT_FALSE(escaped.shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCase, RequestKeys, ::testing::ValuesIn(RequestCases()),
+                         [](const ::testing::TestParamInfo<int32_t>& info) { return "case" + std::to_string(info.param); });
+
+TEST_F(Requests, ACaseTheRequestCodeDoesNotKnowIsNotShown)
+{
+    form->ShowRequestForm("t", "unknown", 0, 7, 0, "");
+    EXPECT_TRUE(WaitingTexts().empty());
+    // The choice is among the cases the keys are tried on.
+    const std::vector<int32_t> cases = RequestCases();
+    EXPECT_NE(std::find(cases.begin(), cases.end(), cChoiceCase), cases.end());
 }
 
 // A key pressed again and again (a save refused at the menu) asks the same request each time: it waits once, and
