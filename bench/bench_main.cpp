@@ -1,4 +1,6 @@
-// Runs every benchmark, then prints each paired benchmark's time as a ratio of its baseline's.
+// Runs every benchmark, then prints each paired benchmark's time as a ratio of its baseline's. A benchmark that
+// refused to time (it could not do its work here, or found its work wrong) is named again at the end and fails the
+// run: a suite that leaves a case out has not measured it.
 #include "AudioLibraries.h"
 #include "BenchBaseline.h"
 #include "Forms.h"
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 std::vector<TBenchPair>& BenchPairs()
 {
@@ -30,6 +33,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.error_occurred) FRefused.push_back(run.benchmark_name() + ": " + run.error_message);
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
             const std::string name = run.benchmark_name();
             FTimes[name] = name.ends_with("/real_time") ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
@@ -56,8 +60,18 @@ public:
         }
     }
 
+    // Names the benchmarks that refused to time; false when there were any.
+    bool ReportRefusals() const
+    {
+        if (FRefused.empty()) return true;
+        std::fprintf(stderr, "\n%zu benchmark(s) refused to time:\n", FRefused.size());
+        for (const std::string& refusal : FRefused) std::fprintf(stderr, "  %s\n", refusal.c_str());
+        return false;
+    }
+
 private:
     std::map<std::string, double> FTimes;
+    std::vector<std::string> FRefused;
 };
 
 } // namespace
@@ -78,7 +92,8 @@ int main(int argc, char** argv)
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
+    const bool allTimed = reporter.ReportRefusals();
     benchmark::Shutdown();
     DoneVAVodad();
-    return 0;
+    return allTimed ? 0 : 1;
 }
