@@ -45,6 +45,52 @@ inline std::vector<std::string> PlainSplit(const std::string& fileName)
     return lines;
 }
 
+namespace PlainLines {
+
+enum TKind : uint8_t { cInteger, cReal, cText };
+
+// Whether the whole line is a value of T, and the value.
+template <class T> bool Converts(std::string_view line, T& value)
+{
+    const char* end = line.data() + line.size();
+    const auto [at, error] = std::from_chars(line.data(), end, value);
+    return error == std::errc() && at == end && !line.empty();
+}
+
+// The kind of a line: an integer, else a real, else a text.
+inline TKind KindOf(std::string_view line)
+{
+    int32_t whole;
+    double real;
+    return Converts(line, whole) ? cInteger : Converts(line, real) ? cReal : cText;
+}
+
+// The whole file's bytes.
+inline std::string Read(const std::string& fileName)
+{
+    std::ifstream in(fileName, std::ios::binary | std::ios::ate);
+    std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+// Each line of bytes without its CR LF or LF.
+template <class F> void ForEachLine(const std::string& bytes, F each)
+{
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end) {
+        const char* next = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+        const char* lineEnd = next ? next : end;
+        const char* valueEnd = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
+        each(std::string_view(at, static_cast<size_t>(valueEnd - at)));
+        at = next ? next + 1 : end;
+    }
+}
+
+} // namespace PlainLines
+
 // A plain parse of a file of one value a line, as a reader that knows each line's field parses it: the kind of
 // every line (integer, real or text) is learnt once from the file; Parse then reads the whole file in one go and
 // converts each line by its kind, integers and reals with std::from_chars, texts taken where they lie.
@@ -52,21 +98,18 @@ class TPlainLineParse {
 public:
     explicit TPlainLineParse(std::string fileName) : FFileName(std::move(fileName))
     {
-        Read();
-        ForEachLine([this](std::string_view line) {
-            int32_t whole;
-            double real;
-            FKinds.push_back(Converts(line, whole) ? cInteger : Converts(line, real) ? cReal : cText);
-        });
+        PlainLines::ForEachLine(PlainLines::Read(FFileName),
+                                [this](std::string_view line) { FKinds.push_back(PlainLines::KindOf(line)); });
     }
 
     // The sum of the integers and reals and of the texts' lengths (so that nothing is left unread).
     double Parse()
     {
-        Read();
+        using namespace PlainLines;
+        FBytes = Read(FFileName);
         double sum = 0;
         size_t index = 0;
-        ForEachLine([&](std::string_view line) {
+        ForEachLine(FBytes, [&](std::string_view line) {
             switch (index < FKinds.size() ? FKinds[index] : cText) {
             case cInteger: {
                 int32_t value = 0;
@@ -89,38 +132,56 @@ public:
     size_t Lines() const { return FKinds.size(); }
 
 private:
-    enum TKind : uint8_t { cInteger, cReal, cText };
-
-    template <class T> static bool Converts(std::string_view line, T& value)
-    {
-        const char* end = line.data() + line.size();
-        const auto [at, error] = std::from_chars(line.data(), end, value);
-        return error == std::errc() && at == end && !line.empty();
-    }
-    void Read()
-    {
-        std::ifstream in(FFileName, std::ios::binary | std::ios::ate);
-        FBytes.resize(static_cast<size_t>(in.tellg()));
-        in.seekg(0);
-        in.read(FBytes.data(), static_cast<std::streamsize>(FBytes.size()));
-    }
-    // Each line without its CR LF or LF.
-    template <class F> void ForEachLine(F each) const
-    {
-        const char* at = FBytes.data();
-        const char* const end = at + FBytes.size();
-        while (at < end) {
-            const char* next = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-            const char* lineEnd = next ? next : end;
-            const char* valueEnd = lineEnd > at && lineEnd[-1] == '\r' ? lineEnd - 1 : lineEnd;
-            each(std::string_view(at, static_cast<size_t>(valueEnd - at)));
-            at = next ? next + 1 : end;
-        }
-    }
-
     std::string FFileName;
     std::string FBytes;
-    std::vector<TKind> FKinds;
+    std::vector<PlainLines::TKind> FKinds;
+};
+
+// A plain formatting of a file of one value a line, as a writer that knows each line's field formats it: the
+// values are read once from the file, each by its kind; Format then writes every line anew, integers and reals
+// with std::to_chars, texts copied, each line ended by CR LF.
+class TPlainLineFormat {
+public:
+    explicit TPlainLineFormat(const std::string& fileName)
+    {
+        PlainLines::ForEachLine(PlainLines::Read(fileName), [this](std::string_view line) {
+            TValue value{.Kind = PlainLines::KindOf(line)};
+            if (value.Kind == PlainLines::cInteger) PlainLines::Converts(line, value.Whole);
+            else if (value.Kind == PlainLines::cReal) PlainLines::Converts(line, value.Real);
+            else value.Text = line;
+            FValues.push_back(std::move(value));
+        });
+    }
+
+    // The file's text, formatted again.
+    const std::string& Format()
+    {
+        FText.clear();
+        char number[32];
+        for (const TValue& value : FValues) {
+            switch (value.Kind) {
+            case PlainLines::cInteger:
+                FText.append(number, std::to_chars(number, number + sizeof number, value.Whole).ptr);
+                break;
+            case PlainLines::cReal:
+                FText.append(number, std::to_chars(number, number + sizeof number, value.Real).ptr);
+                break;
+            case PlainLines::cText: FText.append(value.Text); break;
+            }
+            FText.append("\r\n");
+        }
+        return FText;
+    }
+
+private:
+    struct TValue {
+        PlainLines::TKind Kind = PlainLines::cText;
+        int32_t Whole = 0;
+        double Real = 0;
+        std::string Text{};
+    };
+    std::vector<TValue> FValues;
+    std::string FText;
 };
 
 // The level build's meshes: a box of side 20 centred at the origin (8 corners, 12 triangles) for walls and doors,

@@ -1,8 +1,11 @@
 // Save games: WriteSaveSet and ReadSaveSet of a game on a full 100 x 100 level (the map's 430,000 lines and the
-// player state's 14,000), beside writing the same six files' bytes plainly with std::ofstream and parsing the
-// same fields of them plainly (each file read whole, each line converted by its kind). WriteSaveSet (a fresh
-// set folder, every file flushed, the marker switched, the old set removed) is paired with the game's six writers alone, and
-// those with the plain bytes, written over the old files and written as durably as the writers write them.
+// player state's 14,000), beside formatting and writing the same six files' lines plainly and parsing the
+// same fields of them plainly (each file read whole, each line converted by its kind). Every save is of a game
+// that changed since the last one, a value in each of the six files, so that every file is formatted and written
+// (an unchanged file would only be compared and linked from the set before). WriteSaveSet (a fresh set folder,
+// every file flushed, the marker switched, the old set removed) is paired with the game's six writers alone, and
+// those with the plain formatting of the same lines, written over the old files and written as durably as the
+// writers write them.
 #include "UGH_data.h"
 
 #include "BenchBaseline.h"
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +28,20 @@ namespace {
 const char* const cSaveFiles[] = {"saved.map", "chsave1.sav", "chsave2.sav", "gslist.txt", "jseq.txt",
                                   "lightdata.txt"};
 
-const playerlightvalues cLight{0.5, 0.01, 0.02, 1.0, 0.5, 0.0};
+playerlightvalues vLight{0.5, 0.01, 0.02, 1.0, 0.5, 0.0};
+
+// The game played on since the last save: a value of each of the six files changes, to one of the same width, so
+// that the files keep their size.
+void PlayOn()
+{
+    const auto flip = [](auto& value, auto one, auto other) { value = value == one ? other : one; };
+    flip(levelgrid[1][1].plz, 10, 11);
+    flip(player.lvl, 4, 5);
+    flip(playerx, 5, 6);
+    flip(gslist[0].id, std::string("clock0"), std::string("clock2"));
+    flip(jseq[1], 3, 4);
+    flip(vLight.ca, 0.5, 0.6);
+}
 
 // A game on a dense 100 x 100 level with a played player, saved once in "\saves\".
 const std::filesystem::path& Folder()
@@ -51,7 +68,7 @@ const std::filesystem::path& Folder()
             gslist[i].id = "clock" + std::to_string(i);
             std::ofstream(made / "scripts" / (gslist[i].id + ".txt"), std::ios::binary) << "Wait 1\r\n";
         }
-        WriteSaveSet(cLight, 0);
+        WriteSaveSet(vLight, 0);
     });
 }
 
@@ -65,45 +82,74 @@ std::string SavePath(const char* name)
     return (saves / set / name).string();
 }
 
-// The six files of the saved game, by name.
-std::map<std::string, std::string> SavedBytes()
+// Dates the files of the saved set back to the first second of 1970: a file the next save links from this set
+// rather than writes keeps that date.
+void DateSavedFilesBack()
 {
-    std::map<std::string, std::string> bytes;
+    const timespec epoch[2] = {{1, 0}, {1, 0}};
+    for (const char* name : cSaveFiles) ::utimensat(AT_FDCWD, SavePath(name).c_str(), epoch, 0);
+}
+
+// The files of the saved set that still have the date DateSavedFilesBack gave.
+std::string LinkedSavedFiles()
+{
+    std::string linked;
     for (const char* name : cSaveFiles) {
-        std::ifstream in(SavePath(name), std::ios::binary);
-        bytes[name].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        struct stat status {};
+        if (::stat(SavePath(name).c_str(), &status) != 0 || status.st_mtim.tv_sec == 1)
+            linked += (linked.empty() ? "" : ", ") + std::string(name);
     }
-    return bytes;
+    return linked;
 }
 
 void BM_WriteSaveSet(benchmark::State& state)
 {
     Folder();
-    for (auto _ : state) WriteSaveSet(cLight, 0);
+    // The game played on must change every file: a file linked rather than written would time less work.
+    DateSavedFilesBack();
+    PlayOn();
+    WriteSaveSet(vLight, 0);
+    if (const std::string linked = LinkedSavedFiles(); !linked.empty()) {
+        state.SkipWithError(("linked from the set before, not written: " + linked).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        PlayOn();
+        WriteSaveSet(vLight, 0);
+    }
 }
 BENCHMARK(BM_WriteSaveSet)->Unit(benchmark::kMillisecond);
 
+// The six files of the saved game, by name, each as a plain formatter of its lines.
+std::map<std::string, TPlainLineFormat> SavedLines()
+{
+    std::map<std::string, TPlainLineFormat> files;
+    for (const char* name : cSaveFiles) files.emplace(name, TPlainLineFormat(SavePath(name)));
+    return files;
+}
+
 void BM_PlainSaveSetWrite(benchmark::State& state)
 {
-    const std::map<std::string, std::string> bytes = SavedBytes();
+    std::map<std::string, TPlainLineFormat> files = SavedLines();
     const std::filesystem::path plain = Folder() / "plain";
     std::filesystem::create_directories(plain);
     for (auto _ : state)
-        for (const auto& [name, text] : bytes) std::ofstream(plain / name, std::ios::binary) << text;
+        for (auto& [name, lines] : files) std::ofstream(plain / name, std::ios::binary) << lines.Format();
 }
 BENCHMARK(BM_PlainSaveSetWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainSaveSetWrite);
 
-// The same bytes stored as the game's writers must store a file, plainly: each written to a new file beside its
+// The same lines stored as the game's writers must store a file, plainly: each written to a new file beside its
 // old copy, flushed to the disk, renamed over it, and the folder flushed.
 void BM_PlainDurableSaveSetWrite(benchmark::State& state)
 {
-    const std::map<std::string, std::string> bytes = SavedBytes();
+    std::map<std::string, TPlainLineFormat> files = SavedLines();
     const std::filesystem::path plain = Folder() / "durable";
     std::filesystem::create_directories(plain);
     const int folder = ::open(plain.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state)
-        for (const auto& [name, text] : bytes) {
+        for (auto& [name, lines] : files) {
+            const std::string& text = lines.Format();
             const std::string target = (plain / name).string();
             const std::string temporary = target + ".new";
             const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -118,19 +164,21 @@ void BM_PlainDurableSaveSetWrite(benchmark::State& state)
 BENCHMARK(BM_PlainDurableSaveSetWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainDurableSaveSetWrite);
 
-// The same six files from the game's writers straight into one folder: each still flushed as it replaces its old
-// copy, but no fresh set folder, no marker and no removal of the last set.
+// The same six files from the game's writers straight into one folder, the game played on between them as before
+// each save: each still flushed as it replaces its old copy, but no fresh set folder, no marker and no removal of the
+// last set.
 void BM_SaveSetWriters(benchmark::State& state)
 {
     const std::string plain = (Folder() / "writers").string() + "/";
     std::filesystem::create_directories(plain);
     for (auto _ : state) {
+        PlayOn();
         SaveMap(plain + "saved.map", false);
         SaveChar(player, plain + "chsave1.sav");
         SavePlayer(CurrentPlayerState(0), mapmaxx, mapmaxy, plain + "chsave2.sav");
         SaveGS(plain + "gslist.txt");
         SaveJSeq(plain + "jseq.txt");
-        WriteLightData(plain + "lightdata.txt", cLight);
+        WriteLightData(plain + "lightdata.txt", vLight);
     }
 }
 BENCHMARK(BM_SaveSetWriters)->Unit(benchmark::kMillisecond);
