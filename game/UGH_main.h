@@ -175,8 +175,8 @@ double ApproachBar(double width, double target, double deltatime);
 // 2000 px a second along x, never past the rest; within 200 px of the rest along x it lands there. True while
 // it is still on its way.
 bool FlyCard(double& x, double& y, double homex, double homey, double restx, double resty, double deltatime);
-// A character-screen line: label + ": " + value; with showDifference a value above its base is followed by
-// " +" and the difference, one below by " -" and the difference.
+// A character-screen line: label + ": " + value; with showDifference a value that differs from its base is
+// followed by the base and the bonus it is made of, " (10 +1)" or " (10 -2)".
 std::string CharacterValueText(const std::string& label, int32_t value, int32_t base, bool showDifference);
 // The short battle log as it fits a box: each line of text wrapped again to width as lineWidth measures it, and of
 // all those lines the last lines ones, the newest plays being the ones to see, from the first entry ("* ") among
@@ -335,6 +335,14 @@ constexpr int32_t cChoiceCase = 25, cFirstChoiceButton = 40, cChoiceButtons = 6;
 std::vector<int32_t> RequestCases();
 
 // ---- Globals of character progression and the item list (UGH_main_progress.cpp, UGH_main_itemlist.cpp) ----
+// Every fourth level gained gives a perk point.
+constexpr int32_t cPerkPointLevels = 4;
+// The text when no perk point is left (strarr[171] with the level of the next point for "#"; past the last level
+// that gives one, cNoPerkPointToComeText).
+constexpr int32_t cNoPerkPointToComeText = 610;
+// The next level above lvl that gives a perk point; -1 when no level a saved game holds gives one.
+int32_t NextPerkPointLevel(int32_t lvl);
+std::string NoPerkPointsText(int32_t lvl);
 extern TBoundedTable<int32_t, -1, 101> perklist; // perk ids in the perk panel's order
 extern int32_t perkcursor;                       // the position of perklist the perk panel shows
 extern bool perkpanelshown;                      // the character screen shows the perk panel

@@ -189,7 +189,7 @@ void LearnPerk(TForm1& form)
     const int32_t p = PerkUnderCursor();
     if (p < 0 || player.perks[p]) return;
     if (perkpoints <= 0) {
-        form.ShowRequestForm(strarr[352], strarr[171], 0, 1, 0, "");
+        form.ShowRequestForm(strarr[352], NoPerkPointsText(player.lvl), 0, 1, 0, "");
     } else if (form.checkperkrq(p)) {
         player.perks[p] = true;
         --perkpoints;

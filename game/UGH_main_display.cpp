@@ -98,10 +98,11 @@ std::string FitBattleLog(const std::string& text, int32_t width, int32_t lines,
 
 std::string CharacterValueText(const std::string& label, int32_t value, int32_t base, bool showDifference)
 {
+    // The value in force, then what it is made of: "11 (10 +1)" for a base of 10 and a bonus of 1.
     std::string text = label + ": " + std::to_string(value);
-    if (showDifference && value > base) text += " +" + std::to_string(value - base);
-    if (showDifference && value < base) text += " -" + std::to_string(base - value);
-    return text;
+    if (!showDifference || value == base) return text;
+    const int64_t bonus = int64_t(value) - base;
+    return text + " (" + std::to_string(base) + (bonus > 0 ? " +" : " -") + std::to_string(bonus > 0 ? bonus : -bonus) + ")";
 }
 
 std::string CharacterEffectsText(const character& chr)

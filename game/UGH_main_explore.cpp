@@ -586,11 +586,14 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
     case evAngelicAltar:
     case evDemonicAltar:
     case evUndeadAltar:
-        // The offer to change species, for a living player only.
-        if (player.spec == 0)
+        // The offer to change species, for a living player only; made once, whatever the answer (the cell's event
+        // is cleared, and the level saved with the game keeps it so).
+        if (player.spec == 0) {
             ShowRequestForm(strarr[98], strarr[99 + ttp - evAngelicAltar], 1, 20 + ttp - evAngelicAltar, 0, "");
-        else
+            clearOnCell();
+        } else {
             ShowMessagePair(98, 97);
+        }
         break;
     case evAddCard:
         // The cell shows the empty stand once its card is taken.
@@ -618,10 +621,13 @@ void TForm1::ActivateTrap(int32_t ttp, int32_t x, int32_t y, int32_t v)
         break;
     case evRunicAltar: {
         const std::string name = GetElName(p1, strarr);
-        if (player.element == p1)
+        if (player.element == p1) {
             ShowRequestForm(strarr[363], strarr[362] + " " + name + ". ", 0, 1, 0, "");
-        else
+        } else {
+            // Offered once, as a species altar is.
             ShowRequestForm(strarr[363], strarr[359] + " " + name + ". " + strarr[360], 1, 39 + p1, 0, "");
+            clearOnCell();
+        }
         break;
     }
     case evOrbOfWisdom:

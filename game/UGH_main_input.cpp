@@ -125,6 +125,8 @@ const TCharRow cKeyPressRows[] = {
 const TKeyRow cKeyUpRows[] = {
     {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }},
     {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.RequestFormReturn(); }},
+    // On the exit, Enter asks again about the next level (the question answered Cancel).
+    {VK_RETURN, NoModeSet, [](TForm1& form, int32_t) { form.CheckLevelSwitch(); }},
     {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); }},
     // F4 opens the map editor and closes it again (the editor asks about unsaved changes as it closes).
     {VK_F1 + 3, Always,

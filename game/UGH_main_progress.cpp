@@ -211,8 +211,24 @@ void TForm1::LevelUp()
     ShowRequestForm(strarr[46], player.name + strarr[47] + std::to_string(player.lvl), 0, 1, 1, "");
     DoSound("snd_levelup");
     AddAttrPoints(4, true);
-    if (player.lvl % 4 == 0) AddPerkPoints(1);
+    if (player.lvl % cPerkPointLevels == 0) AddPerkPoints(1);
     if (player.lvl % 2 == 0) AddNewCard(true, -1, true, true, false, player);
+}
+
+int32_t NextPerkPointLevel(int32_t lvl)
+{
+    const int32_t highest = FindNumberField(TNumberFile::Character, "lvl")->High;
+    const int64_t next = (std::max<int64_t>(lvl, 0) / cPerkPointLevels + 1) * cPerkPointLevels;
+    return next <= highest ? static_cast<int32_t>(next) : -1;
+}
+
+std::string NoPerkPointsText(int32_t lvl)
+{
+    const int32_t next = NextPerkPointLevel(lvl);
+    if (next < 0) return strarr[cNoPerkPointToComeText];
+    std::string text = strarr[171];
+    if (const size_t at = text.find('#'); at != std::string::npos) text.replace(at, 1, std::to_string(next));
+    return text;
 }
 
 // Points are held within what a saved game holds (none below 0); the player is told what he was given.

@@ -149,7 +149,8 @@ std::vector<TDemoEntry<loot>> CompileItems(std::string_view source, const std::s
                                            std::vector<int32_t>& lootlist)
 {
     loot blank;
-    blank.crf1 = blank.crf2 = blank.l_hat = blank.rq_perk = blank.rq_item = blank.rq_spec = -1;
+    // An item teaches no card unless its block names one (card 0 is a card like any other).
+    blank.crf1 = blank.crf2 = blank.l_hat = blank.lb_crd = blank.rq_perk = blank.rq_item = blank.rq_spec = -1;
     lootlist.clear();
     std::vector<TDemoEntry<loot>> entries = CompileBlocks<loot>(
         source, sourceName, blank, cItemFields,

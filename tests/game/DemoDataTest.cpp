@@ -461,9 +461,15 @@ TEST_F(DemoData, TheContentReadsBackThroughTheGamesReaders)
     constexpr int cItems = 12;
     EXPECT_LT(skeleton.loot, cItems);
     for (const std::string& id : ReadLines(path("\\items\\lootlist.txt"))) EXPECT_LT(StrToInt(id), cItems) << id;
-    // Every item has the description the item list shows.
-    for (int id = 0; id < cItems; ++id)
+    // Every item has the description the item list shows. Only the sword and the scroll teach a card, each its
+    // own: an item whose block names none teaches none (card 0 is a card like any other).
+    std::map<int, int> teaches;
+    for (int id = 0; id < cItems; ++id) {
         EXPECT_FALSE(ReadLines(path("\\text\\en\\desc\\item_" + std::to_string(id) + ".txt")).empty()) << id;
+        const loot item = LoadLoot(path("\\items\\" + std::to_string(id) + ".lot"));
+        if (item.lb_crd != -1) teaches[id] = item.lb_crd;
+    }
+    EXPECT_EQ(teaches, (std::map<int, int>{{2, 1}, {9, 3}}));
     // A ring of kind 0, a potion crafted from two reagents, a scroll giving a card, and items needing a perk and
     // a species; the antidote card drinks the potion.
     const loot ring = LoadLoot(path("\\items\\6.lot")), potion = LoadLoot(path("\\items\\7.lot"));
@@ -1547,8 +1553,8 @@ TEST(DemoContent, BlocksAreRecordsInIdOrderWithTheReadersDefaults)
     const auto items =
         CompileItems("name = I\n\nname = J\nlootlist = 1\n\nname = K\nlootlist = 0\n", "i.src", lootlist);
     EXPECT_EQ(lootlist, std::vector<int32_t>{1});
-    EXPECT_EQ(std::make_tuple(items[2].record.id, items[2].record.l_hat, items[2].record.rq_spec),
-              std::make_tuple(2, -1, -1));
+    EXPECT_EQ(std::make_tuple(items[2].record.id, items[2].record.l_hat, items[2].record.rq_spec, items[2].record.lb_crd),
+              std::make_tuple(2, -1, -1, -1));
 }
 
 TEST(DemoContent, BadLinesAreNamed)

@@ -64,7 +64,7 @@ TEST(BattleScreenSteps, TheShortLogKeepsTheNewestLinesThatFitItsBox)
     EXPECT_EQ(FitBattleLog(longest, 60, 2, tenEach), "ccc\r\nddd");
 }
 
-TEST(CharacterScreenLines, ShowTheEffectiveValueWithItsDifferenceFromTheBase)
+TEST(CharacterScreenLines, ShowTheEffectiveValueWithTheBaseAndBonusItIsMadeOf)
 {
     struct Case {
         int32_t value, base;
@@ -72,8 +72,10 @@ TEST(CharacterScreenLines, ShowTheEffectiveValueWithItsDifferenceFromTheBase)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {13, 10, true, "Str: 13 +3"},
-        {8, 10, true, "Str: 8 -2"},
+        {11, 10, true, "Str: 11 (10 +1)"},
+        {8, 10, true, "Str: 8 (10 -2)"},
+        {0, -5, true, "Str: 0 (-5 +5)"},
+        {2147483647, -2147483647 - 1, true, "Str: 2147483647 (-2147483648 +4294967295)"},
         {10, 10, true, "Str: 10"},
         {13, 10, false, "Str: 13"}, // the opponent's: the value alone
     };

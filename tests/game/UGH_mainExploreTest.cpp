@@ -12,6 +12,7 @@
 #include "RandomGenerator.h"
 #include "UGH_data.h"
 #include "VAVodad.h"
+#include "VirtualKeys.h"
 #include "ZODLog.h"
 
 #include "MainWindowLevel.h"
@@ -178,6 +179,52 @@ TEST_F(Exploration, TheExitCellAsksWhetherToLeaveTheLevel)
     EXPECT_EQ(rfqueue[1].main_text, "s10");
     EXPECT_EQ(rfqueue[1].tp, 1);
     EXPECT_EQ(rfqueue[1].fcase, 3);
+}
+
+// Enter on the exit asks again after the question was answered Cancel; off the exit, or under a request, it asks
+// nothing more.
+TEST_F(Exploration, EnterOnTheExitAsksAgain)
+{
+    exitx = 6;
+    exity = 5;
+    const auto enter = [this] {
+        uint16_t key = VK_RETURN;
+        form->FormKeyDown(nullptr, key, {});
+        form->FormKeyUp(nullptr, key, {});
+    };
+    form->MovePlayer(1, 0, 100);
+    form->DisplayRequestForm();
+    ASSERT_EQ(rfcase, 3);
+    form->RequestFormSecond();
+    ASSERT_FALSE(rfqueue[1].active);
+    enter();
+    ASSERT_TRUE(rfqueue[1].active);
+    EXPECT_EQ(rfqueue[1].fcase, 3);
+    EXPECT_EQ(rfqueue[1].tp, 1);
+    ClearRequests();
+    Place(5, 5);
+    enter();
+    EXPECT_FALSE(rfqueue[1].active);
+}
+
+// An altar answered either way asks no more when its cell is entered again: its event is spent.
+TEST_F(Exploration, AnAnsweredAltarAsksNoMore)
+{
+    for (const int32_t type : {12, 18}) {
+        SCOPED_TRACE(type);
+        ClearRequests();
+        player = character();
+        Place(5, 5);
+        SetEvent(6, 5, type, 3, 0);
+        form->MovePlayer(1, 0, 100);
+        form->DisplayRequestForm();
+        ASSERT_TRUE(rfmode);
+        form->RequestFormSecond();
+        EXPECT_FALSE(levelgrid[6][5].trap);
+        Place(5, 5);
+        form->MovePlayer(1, 0, 100);
+        EXPECT_FALSE(rfqueue[1].active);
+    }
 }
 
 TEST_F(Exploration, AMissingEventTextIsLoggedAndTheStepGoesOn)
@@ -525,13 +572,13 @@ TEST_F(Exploration, EachEventClearsItsFlagByItsRuleAndSaysWhatItSays)
         {9, false, false, {{-1, -1}}},
         {10, false, false, {{-1, -1}}},
         {11, false, false, {}},
-        {12, false, false, {{98, 99}}},
-        {13, false, false, {{98, 100}}},
-        {14, false, false, {{98, 101}}},
+        {12, true, false, {{98, 99}}},
+        {13, true, false, {{98, 100}}},
+        {14, true, false, {{98, 101}}},
         {15, true, false, {{25, 33}}},
         {16, true, false, {{303, -1}}},
         {17, true, false, {{320, 321}}},
-        {18, false, false, {{-1, -1}}},
+        {18, true, false, {{-1, -1}}},
         {19, true, false, {{384, 385}, {366, -1}}},
     };
     for (const TCase& c : cases) {

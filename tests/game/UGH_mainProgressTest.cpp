@@ -592,6 +592,33 @@ TEST_F(Progress, ThePerkListOrdersBySpeciesThenRequirementSumThenId)
     EXPECT_EQ(form->GetNextEnabledPerk(-1), 40);
 }
 
+// With no perk point left the panel names the level that gives the next: the level at which levelling up from
+// each level on really gives one, or none past the last level a saved game holds.
+TEST_F(Progress, NoPerkPointLeftNamesTheLevelOfTheNext)
+{
+    const int32_t highest = FindNumberField(TNumberFile::Character, "lvl")->High;
+    strarr[171] = "next at #.";
+    strarr[cNoPerkPointToComeText] = "none to come";
+    for (const int32_t from : {0, 1, 3, 4, 7, highest - 5, highest - 1, highest}) {
+        SCOPED_TRACE(from);
+        const int32_t next = NextPerkPointLevel(from);
+        EXPECT_EQ(NoPerkPointsText(from), next < 0 ? "none to come" : "next at " + std::to_string(next) + ".");
+        // Level after level from there: the first point comes at the level named.
+        form->ResetStats();
+        perkpoints = 0;
+        player.lvl = from;
+        int32_t reached = -1;
+        while (reached < 0 && player.lvl < highest) {
+            player.xpreq = 0;
+            player.xp = 1;
+            form->LevelUp();
+            ClearRequests();
+            if (perkpoints > 0) reached = player.lvl;
+        }
+        EXPECT_EQ(reached, next);
+    }
+}
+
 TEST_F(Progress, LearningThePerkUnderTheCursor)
 {
     perk& p = perks[20];
