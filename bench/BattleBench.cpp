@@ -4,8 +4,9 @@
 //   window exploring. The floating numbers are put back before every frame of both, so that none retires.
 // - The same frame rendered at 1024 x 768 on the demo adventure's start map (the game's frame and the render of
 //   its scene by a memory viewer, in real time: the software renderer rasterises on threads of its own),
-//   beside the frame of the same window exploring there, and beside the same picture drawn by hand (TPlainFrame:
-//   direct OpenGL calls drawing the same geometry, textures and texts in the same order). Run with
+//   beside the frame of the same window exploring there. The render of the battle's scene alone (the viewer's
+//   frame without the game's logic) beside the same picture drawn by hand (TPlainFrame: direct OpenGL calls
+//   drawing the same geometry, textures and texts in the same order), which runs no game logic either. Run with
 //   LIBGL_ALWAYS_SOFTWARE=1 for llvmpipe.
 // - ShuffleHand for a player who owns one card of 1001 (every slot draws until it meets it), beside the same
 //   number of bare generator draws from the same seed.
@@ -147,6 +148,8 @@ struct TRenderedGame {
         Form->CadencerRun(1.0 / 60);
         Viewer->Render();
     }
+    // The frame's render alone: the scene as the last frame left it.
+    void Render() { Viewer->Render(); }
 
     std::unique_ptr<TForm1, TFreeDeleter> Form;
     TGLMemoryViewer* Viewer = nullptr;
@@ -182,6 +185,21 @@ void BM_ExplorationFrameRendered(benchmark::State& state)
 BENCHMARK(BM_ExplorationFrameRendered)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_BASELINE(BM_BattleFrameRendered, BM_ExplorationFrameRendered);
 
+// The battle's scene rendered by the viewer after the warm-up, with none of the game's logic: the work the
+// hand-drawn frame below does.
+void BM_BattleSceneRender(benchmark::State& state)
+{
+    TRenderedGame game(true);
+    if (!game.Ready) {
+        state.SkipWithError("no OpenGL context, no demo adventure in the program folder or no battle");
+        return;
+    }
+    for (int32_t k = 0; k < cWarmUpFrames; ++k) game.Frame();
+    for (auto _ : state) game.Render();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BattleSceneRender)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
 // The battle's frame after the warm-up, drawn by hand.
 void BM_PlainBattleFrame(benchmark::State& state)
 {
@@ -202,7 +220,7 @@ void BM_PlainBattleFrame(benchmark::State& state)
     state.counters["draws"] = plain.Draws();
 }
 BENCHMARK(BM_PlainBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK_BASELINE(BM_BattleFrameRendered, BM_PlainBattleFrame);
+BENCHMARK_BASELINE(BM_BattleSceneRender, BM_PlainBattleFrame);
 
 // A table of 1001 existing cards of which the player owns only card 500, in the deck.
 std::unique_ptr<TForm1, TFreeDeleter> OneOwnedCardWindow()

@@ -1,8 +1,8 @@
 // A dungeon frame at 1024 x 768 on the start map of the demo adventure the build writes into the program folder:
 // the game's frame routine (CadencerRun with its blocks, visibility and lights included) and the render of the
-// main window's scene through its camera, the player standing on the map's start. Beside it, the same picture
-// drawn by hand (TPlainFrame): direct OpenGL calls drawing the same geometry, textures and lights in the same
-// order. And the dungeon frame with a fire burning in view ahead of the player (the game's fire manager on a
+// main window's scene through its camera, the player standing on the map's start. The render of that scene alone
+// (no game logic) beside the same picture drawn by hand (TPlainFrame), which runs no game logic either: direct
+// OpenGL calls drawing the same geometry, textures and lights in the same order. And the dungeon frame with a fire burning in view ahead of the player (the game's fire manager on a
 // carrier as a free mesh's fire has, advanced with every frame), beside the same frame without it; "fire_share" is
 // the share of the view's pixels the fire changed when it was lit.
 #include "UGH_main.h"
@@ -79,6 +79,17 @@ void BM_DungeonFrame(benchmark::State& state)
 }
 BENCHMARK(BM_DungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The render of the dungeon's scene after the warm-up, with none of the game's logic: the work the hand-drawn frame
+// below does.
+void BM_DungeonSceneRender(benchmark::State& state)
+{
+    TDungeonBench bench;
+    if (bench.Ready)
+        for (int32_t k = 0; k < cWarmUpFrames; ++k) bench.Frame();
+    RunFrames(state, bench, [&bench] { bench.Viewer->Render(); });
+}
+BENCHMARK(BM_DungeonSceneRender)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The game's frame after the warm-up, drawn by hand.
 void BM_PlainDungeonFrame(benchmark::State& state)
 {
@@ -96,7 +107,7 @@ void BM_PlainDungeonFrame(benchmark::State& state)
     if (plain) state.counters["draws"] = plain->Draws();
 }
 BENCHMARK(BM_PlainDungeonFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_BASELINE(BM_DungeonFrame, BM_PlainDungeonFrame);
+BENCHMARK_BASELINE(BM_DungeonSceneRender, BM_PlainDungeonFrame);
 
 // The viewer's picture as it stands.
 std::unique_ptr<TBitmap> Snapshot(TGLMemoryViewer& viewer)

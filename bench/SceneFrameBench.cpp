@@ -8,7 +8,9 @@
 // BM_CubesEngineAgainstLimit draws the same cubes through the engine and by a minimal program of its own (its own
 // context, state and calls), frame after frame in turn, and reports the ratio of the two: off screen and on windows
 // side by side (on a screen of 2048 x 768 at least, as scripts/bench.sh starts one; on a smaller screen, or where the
-// two pictures differ, the case fails), with glibc's default heap and with the thresholds the program fixes.
+// two pictures differ, the case fails), with glibc's default heap and with the thresholds the program fixes. On the
+// windows both show their frames by one way, the driver's swap or shared memory, so that the ratio is the engine's
+// and not that of two ways of presenting.
 //
 // The cube is a small object of this file: a scene object with a material whose display list is a unit cube
 // with normals and texture coordinates; the cubes play one shared list, as the hand-written loop does.
@@ -367,6 +369,8 @@ public:
         if (FWindow) PglSwapBuffers(FSurface);
         PglReleaseCurrent();
     }
+    // The way its last frame was shown.
+    TPglPresentPath PresentPath() const { return PglPresentPathOf(FSurface); }
     // A frame drawn anew and read before it is presented, RGBA rows bottom first.
     std::vector<uint8_t> Pixels()
     {
@@ -480,10 +484,23 @@ std::string ScreenTooSmall()
            std::to_string(2 * cWidth) + " x " + std::to_string(cHeight);
 }
 
+// Every window surface made while it lives shows its frames by one way (the driver's swap or shared memory), as
+// MIREFALL_PRESENT would force it.
+class TPresentForced {
+public:
+    explicit TPresentForced(TPglPresentPath APath)
+    {
+        PglSetPresentTestInputs(nullptr, APath == TPglPresentPath::SharedMemory ? "shm" : "driver");
+    }
+    ~TPresentForced() { PglSetPresentTestInputs(nullptr, nullptr); }
+    TPresentForced(const TPresentForced&) = delete;
+    TPresentForced& operator=(const TPresentForced&) = delete;
+};
+
 // The cube frame through the engine (with the game viewer's options) and by the limit above, alternating frame by
-// frame in one process and swapping which goes first each round, so both see the same load: off screen, or
-// (window:1) each on a window of its own with every frame presented as the game's are (needs an X server; skipped
-// without). Counters: the medians of each frame's wall time and of the main thread's processor time, in
+// frame in one process and swapping which goes first each round, so both see the same load: off screen, or each on
+// a window of its own with every frame presented as the game's are, both through the driver's swap (window:1) or
+// both through shared memory (window:2) (needs an X server; skipped without). Counters: the medians of each frame's wall time and of the main thread's processor time, in
 // milliseconds, and their ratios (engine / limit). The two must draw the same picture: where they do not, the case
 // fails rather than compare their times. The last argument fixes glibc's heap thresholds as the program does for the
 // software renderer (kept:1); that lasts for the process, so the cases with the default heap run first.
@@ -491,6 +508,8 @@ void BM_CubesEngineAgainstLimit(benchmark::State& state)
 {
     const auto cubes = static_cast<int32_t>(state.range(0));
     const bool window = state.range(1) != 0;
+    const TPglPresentPath path = state.range(1) == 2 ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap;
+    const TPresentForced forced(path);
     if (state.range(2) != 0 && KeepFrameBuffersInHeap() != THeapSetting::Kept) {
         state.SkipWithError("the heap thresholds are fixed only where the software renderer draws");
         return;
@@ -518,6 +537,11 @@ void BM_CubesEngineAgainstLimit(benchmark::State& state)
         if (window) Application->ProcessMessages();
         bench.Render();
         hand.Frame();
+    }
+    // Forced, shared memory may still be out of reach (a server without it): then the case compares nothing new.
+    if (window && hand.PresentPath() != path) {
+        state.SkipWithError("the frames cannot be shown through shared memory on this X server");
+        return;
     }
     // The times of two different pictures compare nothing.
     if (const double differing = DifferingPixels(bench.Pixels(), hand.Pixels()); differing > 0) {
@@ -551,7 +575,7 @@ void BM_CubesEngineAgainstLimit(benchmark::State& state)
     state.counters["cpu_ratio"] = limitCpu > 0 ? engineCpu / limitCpu : 0;
 }
 BENCHMARK(BM_CubesEngineAgainstLimit)
-    ->ArgsProduct({{1000, 5000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1000, 5000}, {0, 1, 2}, {0, 1}})
     ->ArgNames({"cubes", "window", "kept"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
