@@ -522,7 +522,9 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
             bad.save->Click();
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_THAT(messages[0], testing::StartsWith(bad.name + ": " + bad.accepts));
-            if (text.find('\xE5') != std::string::npos) EXPECT_THAT(messages[0], testing::HasSubstr("\xE5\x8C\x97"));
+            if (text.find('\xE5') != std::string::npos) {
+                EXPECT_THAT(messages[0], testing::HasSubstr("\xE5\x8C\x97"));
+            }
             EXPECT_EQ(Files(), files);
             bad.box->SetText(kept);
         }

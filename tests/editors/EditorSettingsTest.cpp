@@ -86,7 +86,9 @@ TEST_F(EditorSettings, NoSettingReplacesATypedValueUnaskedAndCancelKeepsIt)
             bool asked = false;
             for (const std::string& message : messages)
                 asked = asked || message.find("has changes that are not saved") != std::string::npos;
-            if (asked) EXPECT_EQ(Shown(setting.Control), before) << "Cancel keeps the setting";
+            if (asked) {
+                EXPECT_EQ(Shown(setting.Control), before) << "Cancel keeps the setting";
+            }
             Set(setting.Control, before);
         }
         answers.assign(8, mrNo);

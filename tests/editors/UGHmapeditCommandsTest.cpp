@@ -154,7 +154,9 @@ TEST_F(MapEditorCommands, LoadRebuildsAndReturnsToTheStartEvenWhenCancelled)
         EXPECT_EQ(playerx, startx);
         EXPECT_EQ(playery, starty);
         EXPECT_FALSE(levelgrid[wallx][wally].wall);
-        if (!chosen) EXPECT_EQ(cellwalls[wallx][wally], nullptr);
+        if (!chosen) {
+            EXPECT_EQ(cellwalls[wallx][wally], nullptr);
+        }
         EXPECT_EQ(editor->Edit23->Text(), expectedId);
         EXPECT_EQ(editor->Edit26->Text(), IntToStr(mapmaxx));
         EXPECT_EQ(editor->Edit27->Text(), IntToStr(mapmaxy));
@@ -275,7 +277,7 @@ TEST_F(MapEditorCommands, ShadowCommands)
     levelgrid[3][3].shcast = true;
     editor->Makeselectioncastshadows1->Click();
     EXPECT_TRUE(levelgrid[4][2].shcast);
-    for (const auto [x, y] : {std::pair{4, 3}, std::pair{5, 2}, std::pair{5, 3}}) EXPECT_FALSE(levelgrid[x][y].shcast);
+    for (const auto& [x, y] : {std::pair{4, 3}, std::pair{5, 2}, std::pair{5, 3}}) EXPECT_FALSE(levelgrid[x][y].shcast);
     EXPECT_TRUE(levelgrid[3][3].shcast);
     EXPECT_TRUE(levelgrid[6][2].shcast);
     editor->Removeshadowcasting1->Click();
@@ -322,11 +324,11 @@ TEST_F(MapEditorCommands, DoorAnglesFollowTheirPassages)
     mapmaxy = 6;
     main->ClearLevel(); // open inside its border
     // (2, 2) between walls left and right, (4, 4) between walls above and below, (4, 2) in the open.
-    for (const auto [x, y] : {std::pair{1, 2}, std::pair{3, 2}, std::pair{4, 3}, std::pair{4, 5}}) {
+    for (const auto& [x, y] : {std::pair{1, 2}, std::pair{3, 2}, std::pair{4, 3}, std::pair{4, 5}}) {
         levelgrid[x][y].wall = true;
         levelgrid[x][y].passable = false;
     }
-    for (const auto [x, y] : {std::pair{2, 2}, std::pair{4, 4}, std::pair{4, 2}}) {
+    for (const auto& [x, y] : {std::pair{2, 2}, std::pair{4, 4}, std::pair{4, 2}}) {
         levelgrid[x][y].door = true;
         levelgrid[x][y].doorface = 45;
     }

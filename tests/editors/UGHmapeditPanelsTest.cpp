@@ -499,7 +499,9 @@ TEST_F(MapEditorPanels, TheReadsAskBeforeTheyReplaceWhatWasTyped)
         messages.clear();
         r.Read->Click();
         EXPECT_TRUE(messages.empty());
-        if (r.Read == editor->Button31) EXPECT_EQ(FileLines("\\levels\\startmap\\lightdata.txt")[1], typed);
+        if (r.Read == editor->Button31) {
+            EXPECT_EQ(FileLines("\\levels\\startmap\\lightdata.txt")[1], typed);
+        }
     }
 }
 
@@ -693,7 +695,12 @@ TEST_F(MapEditorPanels, JumpMovesThePlayerAndTheDoorFaceButtonTurnsTheDoor)
 
     // A door between walls above and below faces 90.
     for (int32_t x = 2; x <= 4; ++x)
-        for (int32_t y = 3; y <= 5; ++y) levelgrid[x][y] = lcell{.x = x, .y = y, .passable = true};
+        for (int32_t y = 3; y <= 5; ++y) {
+            levelgrid[x][y] = lcell{};
+            levelgrid[x][y].x = x;
+            levelgrid[x][y].y = y;
+            levelgrid[x][y].passable = true;
+        }
     Cursor().door = true;
     Cursor().passable = false;
     levelgrid[3][3].wall = levelgrid[3][5].wall = true;
@@ -737,7 +744,9 @@ TEST_F(MapEditorPanels, TheEventScriptButtonsAddLoadAndSaveTheScriptOfPar1)
 // number.
 TEST_F(MapEditorPanels, TheCellMeshOkWritesEveryBoxOrNone)
 {
-    Cursor() = lcell{.x = 3, .y = 4};
+    Cursor() = lcell{};
+    Cursor().x = 3;
+    Cursor().y = 4;
     editor->showcelldata();
     editor->Edit24->SetText("pillar");
     editor->CheckBox18->SetChecked(true);

@@ -137,7 +137,9 @@ TEST(DemoScripts, TheScriptsTheLevelsNameAreThere)
         for (int32_t i = 0; i <= level->wanderers.High(); ++i) names.push_back(level->wanderers[i].script);
         for (int32_t i = 0; i <= level->freemeshes.High(); ++i) names.push_back(level->freemeshes[i].trscript);
         for (const std::string& name : names) {
-            if (!name.empty()) EXPECT_TRUE(fs::exists(cSources / "scripts" / (name + ".txt"))) << name;
+            if (!name.empty()) {
+                EXPECT_TRUE(fs::exists(cSources / "scripts" / (name + ".txt"))) << name;
+            }
         }
     }
 }

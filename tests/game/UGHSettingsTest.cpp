@@ -257,7 +257,9 @@ TEST_F(SettingsWindow, EditsStoreNumbersAndMarkWhatTheyRefuse)
         c.edit->SetText(c.text);
         EXPECT_EQ(*c.global, c.stored) << c.text;
         EXPECT_EQ(c.edit->Invalid(), c.refused) << c.text;
-        if (c.refused) EXPECT_FALSE(c.edit->InvalidHint().empty());
+        if (c.refused) {
+            EXPECT_FALSE(c.edit->InvalidHint().empty());
+        }
     }
     EXPECT_EQ(viewdist, 20);
 }

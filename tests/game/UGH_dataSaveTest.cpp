@@ -1002,8 +1002,9 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
         return failed;
     };
     EXPECT_EQ(checkEach(), "");
-    if (const std::optional<std::string> mounted = InMountedChild(saves, "size=4m", checkEach))
+    if (const std::optional<std::string> mounted = InMountedChild(saves, "size=4m", checkEach)) {
         EXPECT_EQ(*mounted, "") << "in a mounted saves folder";
+    }
 }
 
 // The set the marker names, with one of its files damaged (emptied, cut inside a line in its middle, or a number

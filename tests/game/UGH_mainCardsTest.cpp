@@ -253,7 +253,9 @@ TEST_F(Play, RefusalsCostNothingAndEndTheTurn)
         EXPECT_EQ(player.mana, 20);
         EXPECT_EQ(player.hp, 50);
         EXPECT_EQ(rfqueue[1].active, k.title != nullptr);
-        if (k.title) EXPECT_EQ(rfqueue[1].ttl_text, k.title);
+        if (k.title) {
+            EXPECT_EQ(rfqueue[1].ttl_text, k.title);
+        }
         EXPECT_EQ(btlslots[0].hp, 50) << "the target still goes back to its slot";
         TearDown();
     }

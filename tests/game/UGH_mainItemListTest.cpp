@@ -160,9 +160,13 @@ TEST_F(ItemList, TheCellsShowPicturesFramesKindsAndCounts)
         }
         EXPECT_EQ(form->ilgrid2[cell.c][0]->Material()->LibMaterialName(), cell.frame);
         EXPECT_EQ(form->ilgrid3[cell.c][0]->Visible(), cell.icon != nullptr);
-        if (cell.icon) EXPECT_EQ(form->ilgrid3[cell.c][0]->Material()->LibMaterialName(), cell.icon);
+        if (cell.icon) {
+            EXPECT_EQ(form->ilgrid3[cell.c][0]->Material()->LibMaterialName(), cell.icon);
+        }
         EXPECT_EQ(form->ilgridtext[cell.c][0]->Visible(), cell.count != nullptr);
-        if (cell.count) EXPECT_EQ(form->ilgridtext[cell.c][0]->Text(), cell.count);
+        if (cell.count) {
+            EXPECT_EQ(form->ilgridtext[cell.c][0]->Text(), cell.count);
+        }
     }
     EXPECT_EQ(form->ilgrid1[0][1]->Position()->Y(), 135);
     EXPECT_EQ(form->iltext1->Text(), "s191 (s192 1/10)");

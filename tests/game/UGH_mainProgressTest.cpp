@@ -565,7 +565,7 @@ TEST_F(Progress, ThePerkListOrdersBySpeciesThenRequirementSumThenId)
         k.recperk = p.recperk;
     }
     for (int32_t id = 0; id <= 100; ++id)
-        if (id < 10 || id > 14) perks[id] = perk{.recperk = -1, .recrace = 0};
+        if (id < 10 || id > 14) perks[id] = perk{.recperk = -1, .recrace = 0, .name = {}};
     form->genperklist();
     EXPECT_EQ(perkreqsum(12), 8);
     EXPECT_EQ(perklist[-1], -1);

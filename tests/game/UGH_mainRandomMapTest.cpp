@@ -63,7 +63,7 @@ protected:
             const auto [cx, cy] = open.front();
             open.pop_front();
             if (cx == tx && cy == ty) return true;
-            for (const auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 const int32_t nx = cx + dx, ny = cy + dy;
                 if (nx < 0 || ny < 0 || nx > mapmaxx || ny > mapmaxy || seen[nx][ny]) continue;
                 const lcell& c = levelgrid[nx][ny];
@@ -110,7 +110,9 @@ TEST_P(RandomLevelShape, HoldsOverManySeeds)
         for (int32_t n = 1; n <= roomcount; ++n) {
             const roomrec& r = rooms[n];
             deepSeen = deepSeen || (r.kind >= 6 && r.kind <= 8);
-            if (!t.deepKinds) EXPECT_FALSE(r.kind >= 6 && r.kind <= 8) << "room " << n;
+            if (!t.deepKinds) {
+                EXPECT_FALSE(r.kind >= 6 && r.kind <= 8) << "room " << n;
+            }
             EXPECT_GE(r.kind, 0);
             EXPECT_LE(r.kind, 13);
             if (r.kind <= 1) {
@@ -126,7 +128,7 @@ TEST_P(RandomLevelShape, HoldsOverManySeeds)
             EXPECT_GE(r.h, r.shape == 1 ? 5 : 3);
         }
 
-        for (const auto [x, y, sprite] : {std::tuple{startx, starty, 8}, {exitx, exity, 9}}) {
+        for (const auto& [x, y, sprite] : {std::tuple{startx, starty, 8}, {exitx, exity, 9}}) {
             ASSERT_GE(x, 1);
             ASSERT_GE(y, 1);
             ASSERT_LT(x, mapmaxx);

@@ -130,7 +130,9 @@ TEST_F(EditorGameKeys, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
                         XK_F8, XK_F9, XK_F10, XK_F11, XK_F12});
         EXPECT_TRUE(MessageBoxes().Shown().empty()) << MessageBoxes().Shown().front().Text;
         EXPECT_TRUE(DesignedLevelData() == level) << "the map changed";
-        if (window == Form2) EXPECT_EQ(edcurx, std::max(cursorx - 1, 0)) << "the arrows move the cursor";
+        if (window == Form2) {
+            EXPECT_EQ(edcurx, std::max(cursorx - 1, 0)) << "the arrows move the cursor";
+        }
         // Nothing any shown editor holds counts as changed: no question.
         EXPECT_TRUE(MayDropAllUnsavedWork());
         EXPECT_TRUE(MessageBoxes().Shown().empty()) << MessageBoxes().Shown().front().Text;

@@ -144,8 +144,9 @@ TEST_F(GameBattle, ANewGameBeatsTheFirstLevelsWandererWithHandCards)
     // The seed's loot: at most the wanderer's own (none at a chance of 0).
     const character& kind = monsters[foe.mtype];
     for (int32_t id = items.Low(); id <= items.High(); ++id)
-        if (items[id].count != meeting.items[id].count)
+        if (items[id].count != meeting.items[id].count) {
             EXPECT_TRUE(kind.lootchance > 0 && (kind.loot == id || kind.loot == -1)) << "item " << id;
+        }
     AnswerRequests();
     EXPECT_FALSE(wanderers[met].enabled);
     EXPECT_FALSE(wandererobjs[met] && wandererobjs[met]->Visible()) << "the wanderer is gone";

@@ -165,17 +165,19 @@ TEST_P(GameFormLayout, StandsWholeOnEveryView)
         // A form whose picture beside it would cross the view's right edge moves left only as far as that asks.
         const TGLHUDSprite& picture = *Game().spellfound;
         const bool movedForItsPicture = picture.Visible() && panel.Position()->X() != size.W / 2.0f;
-        if (movedForItsPicture)
+        if (movedForItsPicture) {
             EXPECT_FLOAT_EQ(picture.Position()->X() + picture.Width() / 2, static_cast<float>(size.W));
-        else if (form.Place != TPlace::Kept)
+        } else if (form.Place != TPlace::Kept) {
             EXPECT_FLOAT_EQ(panel.Position()->X(), size.W / 2.0f) << "not centred across";
+        }
         // A text taller than the view lets it hold makes the form as tall as the view, its OK button at the bottom;
         // a choice's column of buttons under the form moves it up as far as the column asks.
         double lowest = 0;
         for (const int32_t id : {40, 41, 42, 43, 44, 45, 48, 49})
             if (gbuttons[id].visible) lowest = std::max(lowest, gbuttons[id].y + gbuttons[id].h / 2.0);
-        if (form.Place == TPlace::Centred && panel.Position()->Y() != size.H / 2.0f)
+        if (form.Place == TPlace::Centred && panel.Position()->Y() != size.H / 2.0f) {
             EXPECT_NEAR(lowest, size.H, 1) << "not centred, and not moved up by its text or buttons alone";
+        }
         if (size.W != 1024 || size.H != 768) {
             const std::unique_ptr<TBitmap> frame = Snapshot();
             EXPECT_EQ(frame->Width(), size.W);

@@ -141,7 +141,7 @@ protected:
     };
     static TPixels Pixels(TGLImage& frame, bool sky)
     {
-        TPixels pixels{frame.Width(), frame.Height()};
+        TPixels pixels{frame.Width(), frame.Height(), {}, {}};
         for (int32_t y = 0; y < pixels.height; ++y) {
             const uint8_t* p = frame.ScanLine(y);
             for (int32_t x = 0; x < pixels.width; ++x, p += 4) {

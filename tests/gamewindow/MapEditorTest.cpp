@@ -210,7 +210,7 @@ TEST_F(GameMapEditor, F4OrCloseClosesTheEditorAndAGameSaveShowsNoEditorBox)
 
     // A wall painted and not saved: F4 asks, and Cancel keeps the window and the wall.
     int32_t x = playerx + 1, y = playery;
-    for (const auto [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
+    for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}})
         if (!levelgrid[playerx + dx][playery + dy].wall) x = playerx + dx, y = playery + dy;
     const lcell before = levelgrid[x][y];
     ASSERT_FALSE(before.wall);

@@ -306,7 +306,7 @@ TEST_F(PlatformGLCalls, ContextAttributesGiveProfilesAndFlags)
 TEST(PlatformGL, WindowDestroyCallbacksRunLastTrackedFirst)
 {
     std::vector<std::string> calls;
-    int owners[3];
+    int owners[3] = {};
     PglTrackWindow(7, &owners[0], [&] { calls.push_back("7a"); });
     PglTrackWindow(8, &owners[1], [&] { calls.push_back("8"); });
     PglTrackWindow(7, &owners[2], [&] {

@@ -95,7 +95,9 @@ TEST(NumberText, RealsKeepTheirRoundedDigits)
         char buffer[40];
         const char* end =
             std::to_chars(buffer, buffer + sizeof buffer, std::abs(value), std::chars_format::scientific, 17).ptr;
+        // Room for all 18 digits from the start: a short string's buffer is too small for them.
         std::string digits;
+        digits.reserve(18);
         for (const char* c = buffer; c < end && *c != 'e'; ++c)
             if (std::isdigit(static_cast<unsigned char>(*c))) digits += *c;
         const bool up = digits[15] >= '5';

@@ -210,7 +210,9 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
         SCOPED_TRACE(begun ? "each frame made current" : "the context kept current");
         for (const auto& [width, height] : {std::pair(96, 48), std::pair(40, 20), std::pair(64, 32)}) {
             const auto frame = [&, width = width, height = height](uint32_t above) {
-                if (begun) EXPECT_TRUE(PglMakeCurrent(surface, Context));
+                if (begun) {
+                    EXPECT_TRUE(PglMakeCurrent(surface, Context));
+                }
                 return swapHalves(width, height, 0x00FF00, above);
             };
             XResizeWindow(XDisplay(), window, width, height);
@@ -354,9 +356,10 @@ TEST_F(PlatformGLWindow, TheMeasuredFasterPathIsKept)
         EXPECT_GT(trial.SharedSeconds, 0);
         const std::string kept = paths.substr(21);
         EXPECT_EQ(kept, trial.Kept == TPglPresentPath::SharedMemory ? "SSS" : "DDD");
-        if (kept == "SSS")
+        if (kept == "SSS") {
             EXPECT_LT(trial.SharedSeconds, trial.DriverSeconds)
                 << "driver " << trial.DriverSeconds << " s, shared memory " << trial.SharedSeconds << " s";
+        }
     }
 }
 
