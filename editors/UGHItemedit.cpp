@@ -153,7 +153,11 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
         if (const TRecordKind* kind = LinkKind(f.Field)) FItem.Fields.Id(box, f.Field, f.Name, *kind, range(f.Member));
         else FItem.Fields.Number(box, f.Field, f.Name, range(f.Member));
     };
-    FItem.Fields.Key(LabeledEdit4, Button1, "Id", range("id"))
+    FItem.Fields
+        .Key(LabeledEdit4, Button1, "Id", range("id"),
+             TKeyRecords<int32_t>{RecordFileExists(cItemKind.File), [](const int32_t& id) {
+                                      return "Item " + IntToStr(id) + " \"" + CutText(items[id].name, 40) + "\"";
+                                  }})
         .Key(ListBox1, ListBox1)
         .Name(LabeledEdit1, &loot::name, "Name");
     for (std::size_t i = 0; i < bonusBoxes.size(); ++i) number(*bonusBoxes[i], cBonuses[i]);
@@ -172,7 +176,12 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
         });
     FItem.Read({});
     FItem.OnDrop = [](const TItem& stored) { temploot = stored; };
-    FDescription.Fields.Setting(ComboBox2, "Description locale").Lines(Memo2, &TLines::Lines, "Description");
+    FDescription.Fields
+        .Key(LabeledEdit4, Button7, "Id", range("id"),
+             TKeyRecords<int32_t>{RecordFileExists([this](int32_t id) { return DescriptionFile(id); }),
+                                  [](const int32_t& id) { return "The description of item " + IntToStr(id); }})
+        .Setting(ComboBox2, "Description locale")
+        .Lines(Memo2, &TLines::Lines, "Description");
     FLootList.Fields.Lines(Memo1, &TLines::Lines, "loot list");
 
     ListBox1->OnClick = [this](TObject* Sender) { ListBox1Click(Sender); };
@@ -292,9 +301,7 @@ bool TForm7::SaveItemAs(int32_t id)
         TItem shown = FItem.Shown();
         shown.id = id;
         std::vector<std::string> saved{"\\items\\" + IntToStr(id) + ".lot"};
-        if (id != FShownItem && DataFileExists(GamePath(saved[0])) &&
-            !MaySaveOver("Item " + IntToStr(id) + " \"" + CutText(items[id].name, 40) + "\""))
-            return;
+        if (!FItem.Fields.MaySaveUnder(id, FShownItem)) return;
         std::vector<std::pair<std::string, std::function<void()>>> writes{
             {saved[0], [&] { SaveLoot(shown, GamePath(saved[0])); }}};
         // An empty override would blank the item's name in that language: none is written.
@@ -348,8 +355,7 @@ bool TForm7::SaveDescriptionAs(int32_t id)
     return id >= 0 && EditorCommand([this, id] {
         const std::string file = DescriptionFile(id);
         const TLines shown = FDescription.Shown();
-        if (id != FShownItem && DataFileExists(GamePath(file)) && !MaySaveOver("The description of item " + IntToStr(id)))
-            return;
+        if (!FDescription.Fields.MaySaveUnder(id, FShownItem)) return;
         SaveDataLines(*Memo2->Lines(), file);
         FDescription.Saved(shown);
         ConfirmSaved({file});

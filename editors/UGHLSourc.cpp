@@ -107,7 +107,11 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner)
                             [this](TObject* Sender) { FormShow(Sender); });
 
     // The slot's table, in the order "write" has always taken the boxes: the type after the position.
-    FLight.Fields.Key(Edit0, Button1, "id", TBoxRange{levellights.Low(), levellights.High()})
+    // Every slot of the level holds a light.
+    FLight.Fields
+        .Key(Edit0, Button1, "id", TBoxRange{levellights.Low(), levellights.High()},
+             TKeyRecords<int32_t>{[](const int32_t&) { return true; },
+                                  [](const int32_t& slot) { return "Light slot " + IntToStr(slot); }})
         .Key(ListBox1, ListBox1, "slot list")
         .Scaled(Edit1, &lightslot::ar, "ambient r", 255, cColour)
         .Scaled(Edit2, &lightslot::ag, "ambient g", 255, cColour)
@@ -221,7 +225,7 @@ bool TForm17::WriteSlot(int32_t slot)
     return EditorCommand([this, slot] {
         // Every box or none: a refused box ends the command with the slot as it was.
         const lightslot written = FLight.Shown();
-        if (slot != FShownSlot && !MaySaveOver("Light slot " + IntToStr(slot))) return;
+        if (!FLight.Fields.MaySaveUnder(slot, FShownSlot)) return;
         levellights[slot] = written;
         // The boxes now show the slot written.
         FShownSlot = slot;

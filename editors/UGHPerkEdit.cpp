@@ -84,7 +84,11 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
     // The perk's table: the name and the coded effect, then the boxes in order. The numbers take the ranges the
     // game reads in perk files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Perk, member); };
-    FPerk.Fields.Key(Edit1, Button2, "id", TBoxRange{0, 100})
+    FPerk.Fields
+        .Key(Edit1, Button2, "id", TBoxRange{0, 100},
+             TKeyRecords<int32_t>{RecordFileExists(PerkFile), [](const int32_t& id) {
+                                      return "Perk " + IntToStr(id) + " \"" + CutText(perks[id].name, 40) + "\"";
+                                  }})
         .Key(ListBox1, ListBox1)
         .Setting(Edit3, "locale")
         .Name(Edit2, &perk::name, "name")
@@ -178,9 +182,7 @@ bool TForm11::SavePerkAs(int32_t id)
     return EditorCommand([this, id] {
         perk saved = ShownPerk();
         const std::string file = PerkFile(id);
-        if (id != FShownId && DataFileExists(GamePath(file)) &&
-            !MaySaveOver("Perk " + IntToStr(id) + " \"" + CutText(perks[id].name, 40) + "\""))
-            return;
+        if (!FPerk.Fields.MaySaveUnder(id, FShownId)) return;
         saved.enabled = true;
         saved.id = id;
         editperk = saved;

@@ -56,3 +56,13 @@ std::string ExtractOnlyFileName(std::string_view fileName)
     const std::string name = ExtractFileName(fileName);
     return name.substr(0, name.size() - ExtractFileExt(name).size());
 }
+
+std::string NumberedLine(int32_t i, const std::string& name)
+{
+    return name.empty() ? IntToStr(i) : IntToStr(i) + ") " + name;
+}
+
+void ShowItemIndex(TComboBox& box, int32_t value)
+{
+    box.SetItemIndex(value >= 0 && value < box.Items()->Count() ? value : -1);
+}

@@ -1,7 +1,8 @@
-// Name lists that several editor windows fill their boxes with: the sprite names of the sprite list and the
-// meshes of the meshes folder.
+// Lists of the editor windows: the name lists that several of them fill their boxes with (the sprite names of the
+// sprite list, the meshes of the meshes folder), the lines of a list of table entries and the item a list shows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,3 +19,8 @@ void readmeshes(TStrings& dest);
 
 // The name part of a file name without its extension ("meshes\pillar.obj" gives "pillar").
 std::string ExtractOnlyFileName(std::string_view fileName);
+
+// A line of a list of table entries: "<i>) <name>", or "<i>" alone for an entry without a name.
+std::string NumberedLine(int32_t i, const std::string& name);
+// Selects item value of the list, or none when there is no such item.
+void ShowItemIndex(TComboBox& box, int32_t value);

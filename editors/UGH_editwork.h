@@ -1,5 +1,5 @@
 // An editor window's unsaved work: its records as read (stored) and as shown (the controls of their tables,
-// UGH_editfields.h), to tell whether the user changed them since they were last read, saved or dropped, and the
+// UGH_fieldbindings.h), to tell whether the user changed them since they were last read, saved or dropped, and the
 // one question before they are dropped (UGH_unsavedwork).
 //
 // An editor holds each record it edits in a TEditorRecord<R>, declares the record's table in its Fields once, and
@@ -13,7 +13,7 @@
 // back into the controls (and, through OnDrop, into the game where the editor changed it live), Cancel stops.
 #pragma once
 
-#include "UGH_editfields.h"
+#include "UGH_fieldbindings.h"
 #include "UGH_unsavedwork.h"
 
 #include <deque>

@@ -142,7 +142,11 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
 
     // The card's table: the numbers take the ranges the game reads in card files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Card, member); };
-    FCard.Fields.Key(Edit1, Button1, "card id", TBoxRange{0, cLastCard})
+    FCard.Fields
+        .Key(Edit1, Button1, "card id", TBoxRange{0, cLastCard},
+             TKeyRecords<int32_t>{RecordFileExists(CardFile), [](const int32_t& id) {
+                                      return "Card " + IntToStr(id) + " \"" + CutText(cards[id].name, 40) + "\"";
+                                  }})
         .Key(ComboBox2, ComboBox2)
         .Setting(Edit2, "loc")
         .Name(LabeledEdit9, &card::name, "Name", cCardNameLength)
@@ -172,7 +176,11 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
     FCard.Read(cardwork);
     // The preview's card is the one shown: dropped changes leave it too.
     FCard.OnDrop = [](const card& stored) { cardwork = stored; };
-    FScript.Fields.Lines(Memo1, &TScript::Lines, "script");
+    FScript.Fields
+        .Key(Edit1, Button1, "card id", TBoxRange{0, cLastCard},
+             TKeyRecords<int32_t>{RecordFileExists(ScriptFile),
+                                  [](const int32_t& id) { return "The script of card " + IntToStr(id); }})
+        .Lines(Memo1, &TScript::Lines, "script");
 
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
     Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
@@ -312,9 +320,7 @@ bool TForm3::SaveCardAs(int32_t id)
         const card shown = FCard.Shown();
         CheckSavedId(cCardKind, id, *Edit1, "card id");
         const std::string file = CardFile(id);
-        if (id != FShownId && DataFileExists(GamePath(file)) &&
-            !MaySaveOver("Card " + IntToStr(id) + " \"" + CutText(cards[id].name, 40) + "\""))
-            return;
+        if (!FCard.Fields.MaySaveUnder(id, FShownId)) return;
         // A name read from the language's override goes back there; the file keeps its own name.
         std::vector<std::string> saved{file};
         card written = shown;
@@ -430,8 +436,7 @@ bool TForm3::SaveScriptAs(int32_t id)
     return EditorCommand([this, id] {
         const std::string file = ScriptFile(id);
         const TScript shown = FScript.Shown();
-        if (id != FShownId && DataFileExists(GamePath(file)) && !MaySaveOver("The script of card " + IntToStr(id)))
-            return;
+        if (!FScript.Fields.MaySaveUnder(id, FShownId)) return;
         SaveDataLines(*Memo1->Lines(), file);
         FScript.Saved(shown);
         ConfirmSaved({file});

@@ -221,7 +221,11 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
 
     // The character's table in the timer's order. The numbers take the ranges the game reads in character files.
     const auto range = [](std::string_view member) { return FileRange(TNumberFile::Character, member); };
-    FCharacter.Fields.Key(Edit1, Button1, "id", TBoxRange{monsters.Low(), monsters.High()})
+    FCharacter.Fields
+        .Key(Edit1, Button1, "id", TBoxRange{monsters.Low(), monsters.High()},
+             TKeyRecords<int32_t>{RecordFileExists(cMonsterKind.File), [](const int32_t& id) {
+                                      return "Monster " + IntToStr(id) + " \"" + CutText(monsters[id].name, 40) + "\"";
+                                  }})
         .Key(ListBox1, ListBox1)
         .Name(LabeledEdit1, &character::name, "name");
     for (const TAttributeBox& a : cAttributes)
@@ -245,7 +249,12 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
             // An empty override would blank the monster's name in that language: none is written.
             if (!c.Override.empty()) BoxShownName(*Edit3, "override");
         });
-    FDescription.Fields.Setting(ComboBox4, "description locale").Lines(Memo2, &TDescription::Lines, "description");
+    FDescription.Fields
+        .Key(Edit1, Button12, "id", TBoxRange{monsters.Low(), monsters.High()},
+             TKeyRecords<int32_t>{RecordFileExists([this](int32_t id) { return DescriptionFile(id); }),
+                                  [](const int32_t& id) { return "The description of monster " + IntToStr(id); }})
+        .Setting(ComboBox4, "description locale")
+        .Lines(Memo2, &TDescription::Lines, "description");
     FWanderer.Fields.Key(ComboBox2, Button8, "wanderer slot")
         .Check(CheckBox2, &wanderer::enabled, "enabled")
         .Number(Edit8, &wanderer::x, "position x", {0, 100})
@@ -395,9 +404,7 @@ bool TForm4::SaveMonsterAs(int32_t id)
         const TCharacter shown = FCharacter.Shown();
         CheckSavedId(cMonsterKind, id, *Edit1, "id");
         std::vector<std::string> saved{"\\monsters\\" + IntToStr(id) + ".mon"};
-        if (id != FShownMonster && DataFileExists(GamePath(saved[0])) &&
-            !MaySaveOver("Monster " + IntToStr(id) + " \"" + CutText(monsters[id].name, 40) + "\""))
-            return;
+        if (!FCharacter.Fields.MaySaveUnder(id, FShownMonster)) return;
         std::vector<std::pair<std::string, std::function<void()>>> writes{
             {saved[0], [&] { SaveChar(shown, GamePath(saved[0])); }}};
         // An empty override would blank the monster's name in that language: none is written.
@@ -537,9 +544,7 @@ bool TForm4::SaveDescriptionAs(int32_t id)
     return EditorCommand([this, id] {
         const std::string file = DescriptionFile(id);
         const TDescription shown = FDescription.Shown();
-        if (id != FShownMonster && DataFileExists(GamePath(file)) &&
-            !MaySaveOver("The description of monster " + IntToStr(id)))
-            return;
+        if (!FDescription.Fields.MaySaveUnder(id, FShownMonster)) return;
         SaveDataLines(*Memo2->Lines(), file);
         FDescription.Saved(shown);
         ConfirmSaved({file});

@@ -64,7 +64,12 @@ TForm8::TForm8(TComponent* AOwner) : TForm(AOwner)
     OnResize = [this](TObject* Sender) { FormResize(Sender); };
     Timer1 = MakeShownTimer(*this, 1000, [this](TObject* Sender) { Timer1Timer(Sender); });
 
-    FText.Fields.Key(Edit1, Button2, "id")
+    // A text lies in the files a save writes: another text than the one shown is asked about before it is
+    // written over.
+    FText.Fields
+        .Key(Edit1, Button2, "id", {},
+             TKeyRecords<std::string>{RecordFileExists([](const std::string& path) { return path; }),
+                                      [](const std::string& path) { return "The text " + CutText(ShownDataPath(path), 80); }})
         .Setting(Edit2, "locale")
         .Key(CheckBox1, Button2, "Plain text")
         .Key(CheckBox2, Button2, "Script")
@@ -144,15 +149,12 @@ void TForm8::Button1Click(TObject*)
 {
     EditorCommand([this] {
         std::vector<TTextFile> files = TextFiles();
-        // Another text than the one shown is asked about before it is written over.
-        const auto shown = [this](const TTextFile& file) {
-            return std::any_of(FShownFiles.begin(), FShownFiles.end(),
-                               [&file](const TTextFile& other) { return other.Path == file.Path; });
+        const auto paths = [](const std::vector<TTextFile>& texts) {
+            std::vector<std::string> paths;
+            for (const TTextFile& text : texts) paths.push_back(text.Path);
+            return paths;
         };
-        const auto other = std::find_if(files.begin(), files.end(), [&shown](const TTextFile& file) {
-            return !shown(file) && DataFileExists(GamePath(file.Path));
-        });
-        if (other != files.end() && !MaySaveOver("The text " + CutText(ShownDataPath(other->Path), 80))) return;
+        if (!FText.Fields.MaySaveUnder(paths(files), paths(FShownFiles))) return;
         if (!SaveTo(files)) return;
         ShowingText(std::move(files));
     });
