@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t cJoystickCount = cJoystickMessages.size();
 constexpr int32_t cAxisCentre = 32767;
-constexpr uint32_t cButtonMask = 0xF; // buttons 1..4
 
 struct TCapture {
     bool Active = false;

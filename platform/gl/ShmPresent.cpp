@@ -9,8 +9,10 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <iterator>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -34,12 +36,15 @@ struct TReadBackGL {
 
     TReadBackGL()
     {
-        Complete = Load(GetIntegerv, "glGetIntegerv") & Load(GetString, "glGetString") &
-                   Load(PushAttrib, "glPushAttrib") & Load(PopAttrib, "glPopAttrib") &
-                   Load(PushClientAttrib, "glPushClientAttrib") & Load(PopClientAttrib, "glPopClientAttrib") &
-                   Load(PixelStorei, "glPixelStorei") & Load(PixelTransferf, "glPixelTransferf") &
-                   Load(ReadBuffer, "glReadBuffer") & Load(ReadPixels, "glReadPixels") &
-                   Load(BindBuffer, "glBindBuffer") & Load(BindFramebuffer, "glBindFramebuffer");
+        // Every entry point is looked up, found or not.
+        const bool found[] = {
+            Load(GetIntegerv, "glGetIntegerv"),         Load(GetString, "glGetString"),
+            Load(PushAttrib, "glPushAttrib"),           Load(PopAttrib, "glPopAttrib"),
+            Load(PushClientAttrib, "glPushClientAttrib"), Load(PopClientAttrib, "glPopClientAttrib"),
+            Load(PixelStorei, "glPixelStorei"),         Load(PixelTransferf, "glPixelTransferf"),
+            Load(ReadBuffer, "glReadBuffer"),           Load(ReadPixels, "glReadPixels"),
+            Load(BindBuffer, "glBindBuffer"),           Load(BindFramebuffer, "glBindFramebuffer")};
+        Complete = std::find(std::begin(found), std::end(found), false) == std::end(found);
     }
 
     template <typename TFunction> static bool Load(TFunction& AFunction, const char* AName)
