@@ -74,21 +74,28 @@ std::vector<TCardLine> CardFaceLines(const card& c, const TCardStyle& style)
     const auto str = [&style](int32_t n) -> const std::string& { return (*style.Strings)[n]; };
     std::vector<TCardLine> lines;
     const auto line = [&lines](std::string text) { lines.push_back({std::move(text), std::nullopt}); };
-    // The card's own numbers, which the player's skill raises ("+ bonus"): the damage its roll gives before that,
-    // the gains, and the effect's strength and rounds as the battle counts them.
+    // The numbers are those of the play's own account for a fighter without skill, attributes or element (the
+    // side that plays the card), which skill and attributes raise ("+ bonus").
+    const TPlayOutlook face = FaceOutlook(c);
+    const auto span = [](int32_t least, int32_t most) {
+        return least == most ? IntToStr(least) : IntToStr(least) + "-" + IntToStr(most);
+    };
     const std::string bonus = str(440).empty() ? "" : " " + str(440);
     if (c.dmgph > 0) {
-        const int64_t most = c.mindam + std::max<int64_t>(static_cast<int64_t>(c.dmgph) - c.mindam - 1, 0);
-        line(str(50) + ": " + IntToStr(c.mindam) + (most > c.mindam ? "-" + std::to_string(most) : "") + bonus +
-             (c.AOE ? " " + str(397) : ""));
+        // The player's area card: what its target and every other enemy take.
+        const bool area = c.AOE && PlayingSide(c) == 0;
+        line(str(50) + ": " + span(face.least.target, face.most.target) + bonus +
+             (area ? ", " + span(face.least.others, face.most.others) + " " + str(420) : ""));
     }
     if (c.dmgperc > 0) line(str(50) + ": " + IntToStr(c.dmgperc) + "% " + str(48));
-    if (c.addhp > 0) line("+" + IntToStr(c.addhp) + " " + str(48) + bonus);
-    if (c.addmp > 0) line("+" + IntToStr(c.addmp) + " " + str(49) + bonus);
+    if (c.addhp > 0) line("+" + IntToStr(face.heal) + " " + str(48) + bonus);
+    if (c.addmp > 0) line("+" + IntToStr(face.mana) + " " + str(49) + bonus);
     if (c.addeffect > 0) {
-        const int32_t strength = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
-        // The rounds as a play tells them; on whom the effect goes the card's tooltip says.
-        lines.push_back({" " + TForm1::EffectText(c.addeffect, strength, ToldRounds(c, 0, 0), *style.Strings) + bonus,
+        // The effect's name, strength and rounds as a play tells them; on whom it goes the card's tooltip says.
+        const int32_t strength = face.effect != 0 ? face.strength : c.effstrgth != 0 ? c.effstrgth : c.efflgth;
+        const std::string what = TForm1::EffectText(c.addeffect, strength, face.rounds, *style.Strings);
+        lines.push_back({" " + TForm1::GetETypeName(c.addeffect, *style.Strings) + (what.empty() ? "" : ": " + what) +
+                             bonus,
                          std::nullopt, true});
     }
     if (c.consumes != -1) line("-1 " + ConsumedItemName(c.consumes, style.Language));

@@ -40,6 +40,9 @@ double forcedwaited = 0;
 constexpr double cLastBlowShown = 0.8;
 double lastblowshown = 0;
 
+// The slot of the enemy who played last, -1 none.
+int32_t lastmonsterslot = -1;
+
 // Actor k (0 the player, k the slot k - 1) has kept its turn for one more play in this round.
 TBoundedTable<bool, 0, 11> turnkept{};
 
@@ -375,6 +378,13 @@ int32_t ForcedPlaySlot()
     return forcedslot;
 }
 
+const character& LastCardsEnemy()
+{
+    if (lastmonsterslot >= btlslots.Low() && lastmonsterslot <= btlslots.High() && SlotTaken(lastmonsterslot))
+        return btlslots[lastmonsterslot];
+    return opponent;
+}
+
 const character& PlayersTarget()
 {
     if (btlturn == 0 && turnstarted[0]) return opponent;
@@ -468,8 +478,11 @@ void TForm1::SkipTurn()
         keepturn = true;
         waitedturn = true;
         clearbtlmsgs();
+        TellBattle(*this, player.name + " " + strarr[cRedrawsText]);
     }
     if (!keepturn) {
+        // A turn given up is told, or the enemies' plays that follow would seem to answer nothing.
+        TellBattle(*this, player.name + " " + strarr[cSkipsText]);
         ++btlturn;
         waitedturn = false;
     } else {
@@ -539,10 +552,10 @@ void TForm1::TryToEscape()
         ClearEffects(opponent);
         VisualizeBattle(0);
     } else {
-        ShowRequestForm(strarr[248],
-                        strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " +
-                            std::to_string(opponent.speed),
-                        0, 1, 0, "");
+        const std::string odds =
+            strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " + std::to_string(opponent.speed);
+        TellBattle(*this, player.name + " " + strarr[cFleeFailsText] + " (" + odds + ").");
+        ShowRequestForm(strarr[248], odds, 0, 1, 0, "");
     }
 }
 
@@ -612,6 +625,7 @@ void TForm1::MonsterTurn()
     ShuffleHand(opponent, true);
     int32_t k = MonsterAI();
     if (k == -1 || k > 5) k = Random(6);
+    lastmonsterslot = btlturn - 1;
     UseCard(k, 1, opponent, player);
     DamageOverTime(*this, opponent, 1);
     VisualizeBattle(shownenemy);

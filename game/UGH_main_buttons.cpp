@@ -341,6 +341,7 @@ void RunAction(TForm1& form, int32_t id)
     case 30:
         // The shown character's next card.
         shownspell = form.FindNextSpell(shownspell, showenemy ? opponent : player);
+        form.TellShownSpell();
         uirefresh = true;
         break;
     case 31:

@@ -93,6 +93,24 @@ int32_t ToldRounds(const card& c, int32_t gsv, int32_t side)
     return TurnsOfEffect(KeptRounds(c, gsv), side == 0 && c.effdir == 1);
 }
 
+int32_t PlayingSide(const card& c) { return c.monly ? 1 : 0; }
+
+const character& BareFighter()
+{
+    static const character bare = [] {
+        character b;
+        b.spec = -2; // no card's class bonus names it
+        b.element = 0;
+        return b;
+    }();
+    return bare;
+}
+
+TPlayOutlook FaceOutlook(const card& c)
+{
+    return TForm1::PlayOutlook(c, PlayingSide(c), BareFighter(), BareFighter());
+}
+
 TAreaHit PlayerAreaHit(int64_t dmg, int32_t areaperks)
 {
     const int64_t target = HoldInteger((static_cast<int64_t>(areaperks) + 1) * RoundInteger(dmg / 5.0));
@@ -108,18 +126,17 @@ int32_t TForm1::CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, in
     int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
     const character& target, bool ubl, bool wascrit)
 {
-    return RollDamage(ubl ? TRoll::Rolled : TRoll::Expected, side, cid, gsl, ustr, uint, uspd, uend, tstr, tint, tspd,
-                      tend, user, target, wascrit);
+    return RollDamage(ubl ? TRoll::Rolled : TRoll::Expected, side, cards[cid], gsl, ustr, uint, uspd, uend, tstr,
+                      tint, tspd, tend, user, target, wascrit);
 }
 
-int32_t TForm1::RollDamage(TRoll roll, int32_t side, int32_t cid, int32_t gsl, int32_t ustr, int32_t uint,
+int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl, int32_t ustr, int32_t uint,
     int32_t uspd, int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
     const character& target, bool wascrit)
 {
     (void)tstr;
     (void)tint;
     (void)uend;
-    const card& c = cards[cid];
     const bool ubl = roll == TRoll::Rolled;
     // The description's bounds write nothing; the expected damage writes the lines the rules log without a roll.
     const bool quiet = roll == TRoll::Least || roll == TRoll::Most;
@@ -325,11 +342,9 @@ int32_t BorneStrength(const card& c, int32_t es, const character& bearer)
 
 } // namespace
 
-TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& user, const character& target)
+TPlayOutlook TForm1::PlayOutlook(const card& c, int32_t side, const character& user, const character& target)
 {
     TPlayOutlook outlook;
-    if (cid < cards.Low() || cid > cards.High()) return outlook;
-    const card& c = cards[cid];
     const Attributes u(user), t(target);
     const bool known = c.govskill >= 0 && c.govskill <= 3;
     const int32_t gsv = known ? SkillValues(user, u)[static_cast<size_t>(c.govskill)] : 0;
@@ -345,6 +360,7 @@ TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& use
         const character& bearer = c.effdir == 0 ? user : target;
         if ((c.effdir == 0 || c.effdir == 1) && (et != 1 || bearer.e[3] == 0)) {
             es = BorneStrength(c, es, bearer);
+            outlook.effect = et;
             outlook.rounds = ToldRounds(c, gsv, side);
             outlook.strength = es;
         }
@@ -354,7 +370,7 @@ TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& use
     const int32_t areaperks = CheckCodedPerkEff(user, 21);
     // The damage as UseCard deals it: the roll with the drain, a second strike's roll added, split by an area card.
     const auto roll = [&](TRoll how, bool crit) -> int64_t {
-        return RollDamage(how, side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user,
+        return RollDamage(how, side, c, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user,
                           target, crit);
     };
     const auto dealt = [&](int64_t dmg, int64_t second) -> TAreaHit {
@@ -368,11 +384,21 @@ TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& use
     // Armour above 100 takes more from a larger base: the ends then give the damage the other way round.
     if (outlook.least.target > outlook.most.target) std::swap(outlook.least, outlook.most);
     // The deterministic expectation of a step may lie beyond what any roll gives (a dodge share where no roll
-    // dodges): the expected damage told stays within the damage the play can deal.
+    // dodges): the expected damage of a hit stays within the damage a hit can deal.
     const TAreaHit expected = dealt(roll(TRoll::Expected, false) + drain, 0);
     outlook.expected = {std::clamp(expected.target, outlook.least.target, outlook.most.target),
                         std::clamp(expected.others, outlook.least.others, outlook.most.others)};
     if (c.dmgph > 0 || c.dmgperc > 0) {
+        // A miss deals nothing but the drain: the plays' expected damage is the hit's and the miss's by their chances.
+        if (user.e[23] > 0) {
+            outlook.misschance = std::clamp(user.estr[23], 0, 100);
+            const TAreaHit miss = dealt(drain, 0);
+            const auto mean = [&outlook](int32_t hit, int32_t missed) {
+                return RoundInteger((static_cast<double>(hit) * (100 - outlook.misschance) +
+                                     static_cast<double>(missed) * outlook.misschance) / 100);
+            };
+            outlook.expected = {mean(outlook.expected.target, miss.target), mean(outlook.expected.others, miss.others)};
+        }
         if (CheckCodedPerkEff(user, 1) > 0) {
             outlook.critchance = 10; // Random(100) > 89
             outlook.critleast = dealt(roll(TRoll::Least, true) + drain, 0);
@@ -381,9 +407,9 @@ TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& use
         const int32_t rawskills[] = {user.sword, user.bow, user.magic, user.armor};
         if (gsv != 0 && known && CheckCodedPerkEff(user, 17) > 0) {
             outlook.strikechance = std::clamp(rawskills[c.govskill], 0, 1000); // Random(1000) < the raw skill
+            outlook.strikeleast = dealt(roll(TRoll::Least, false) + drain, roll(TRoll::Least, false));
             outlook.strikemost = dealt(roll(TRoll::Most, outlook.critchance > 0) + drain, roll(TRoll::Most, false));
         }
-        if (user.e[23] > 0) outlook.misschance = std::clamp(user.estr[23], 0, 100);
     }
     return outlook;
 }
@@ -499,18 +525,25 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         if (c.effdir == 0 || c.effdir == 1) {
             if (et != 1 || bearer.e[3] == 0) {
                 es = BorneStrength(c, es, bearer);
+                const bool adds = c.accum && bearer.e[et - 1] > 0;
                 bearer.e[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.e[et - 1]) + len) : len;
                 bearer.estr[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.estr[et - 1]) + es) : es;
                 // An enemy's card on the player: a play it takes from him later names that enemy.
                 if (side == 0 ? c.effdir == 0 : c.effdir == 1) playereffectcasters[et - 1] = side == 0 ? "" : user.name;
-                // The rounds told are those of the bearer's turns the effect acts on (an effect added to one
-                // already there tells the whole).
-                const std::string rounds =
-                    RoundCount(TurnsOfEffect(bearer.e[et - 1], side == 0 && c.effdir == 1), 71, strarr) + ".";
+                // The rounds told are those of the bearer's turns the effect acts on, as the card's face and
+                // tooltip count them (ToldRounds); an effect added to one already there tells the whole too. A
+                // dispel and a cure on the user act at once and tell none.
+                const bool acts = side == 0 && c.effdir == 1;
+                const int32_t told = ToldRounds(c, gsv, side);
+                std::string rounds = ".";
+                if (told > 0)
+                    rounds = " " + strarr[70] + " " + RoundCount(told, 71, strarr) +
+                             (adds ? " (" + Num(TurnsOfEffect(bearer.e[et - 1], acts)) + " " + strarr[cInAllText] + ")"
+                                   : "") +
+                             ".";
                 msg += c.effdir == 0
-                    ? " " + user.name + " " + strarr[69] + " " + ename + " " + strarr[70] + " " + rounds
-                    : " " + user.name + " " + strarr[72] + " " + ename + " " + strarr[73] + " " + target.name + " " +
-                        strarr[70] + " " + rounds;
+                    ? " " + user.name + " " + strarr[69] + " " + ename + rounds
+                    : " " + user.name + " " + strarr[72] + " " + ename + " " + strarr[73] + " " + target.name + rounds;
             }
         }
         if (et == 11) {
@@ -601,9 +634,12 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         AddToBattleLog(miss);
     }
     if (heal > 0) {
-        user.hp = std::min(HoldInteger(static_cast<int64_t>(user.hp) + heal), user.hpmax);
-        msg += " " + user.name + " " + strarr[68] + " " + Num(heal) + " " + strarr[66];
-        AddDmgPop(side, poplabel(strarr[376]) + Num(heal), 1);
+        // The log and the number over the fighter tell the hit points gained, which the most he holds may cut.
+        const int32_t before = user.hp;
+        user.hp = std::max(before, std::min(HoldInteger(static_cast<int64_t>(user.hp) + heal), user.hpmax));
+        const int32_t gained = user.hp - before;
+        msg += " " + user.name + " " + strarr[68] + " " + Num(gained) + " " + strarr[66];
+        AddDmgPop(side, poplabel(strarr[376]) + Num(gained), 1);
     }
     if (mana > 0) {
         user.mana = HoldInteger(static_cast<int64_t>(user.mana) + mana);

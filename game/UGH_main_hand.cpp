@@ -61,18 +61,6 @@ int32_t DrawHandCard(const character& f, bool deck, int32_t& tries)
     return fallback;
 }
 
-// The target a card's description counts against outside a battle: no armour, speed, species or element.
-const character& UnarmedTarget()
-{
-    static const character target = [] {
-        character t;
-        t.spec = -2; // no card's class bonus names it
-        t.element = 0;
-        return t;
-    }();
-    return target;
-}
-
 // The localised name of a governing skill (magic and armor are listed the other way round in the texts).
 std::string SkillName(int32_t govskill)
 {
@@ -128,10 +116,31 @@ void TForm1::ShuffleHand(character& hando, bool forceall)
     RefreshHandTips();
 }
 
+namespace {
+
+// A card tooltip's head: the card's name over a rule.
+std::string TipHead(int32_t id)
+{
+    return cards[id].name + cCRLF + std::string(26, '-') + cCRLF;
+}
+
+} // namespace
+
+std::string TForm1::EnemyCardTip(int32_t id, const character& enemy)
+{
+    if (!ValidCardId(id)) return std::string();
+    return TipHead(id) + PlayDescription(id, 1, enemy, player);
+}
+
+void TForm1::TellShownSpell()
+{
+    gbuttons[30].tooltip = showenemy ? EnemyCardTip(shownspell, opponent) : "";
+}
+
 std::string TForm1::HandCardTip(int32_t id)
 {
     if (!ValidCardId(id)) return std::string();
-    const std::string head = cards[id].name + cCRLF + std::string(26, '-') + cCRLF;
+    const std::string head = TipHead(id);
     // A cursed hand's card says what it does and what cursed it, with the rounds the curse has left.
     if (id == cCurseCard && !player.spellbook[id]) {
         std::string text = head + strarr[cNothingText] + cCRLF + cCRLF + PlayerEffectCause(21);
@@ -139,7 +148,7 @@ std::string TForm1::HandCardTip(int32_t id)
             text += ": " + EffectText(0, 0, left, strarr);
         return text + cCRLF + GetETypeDesc(21, strarr) + cCRLF;
     }
-    return head + PlayDescription(id);
+    return head + PlayDescription(id, 0, player, btlmode ? PlayersTarget() : BareFighter());
 }
 
 void TForm1::RefreshHandTips()
@@ -244,18 +253,18 @@ int32_t TForm1::FindNextSpell(int32_t searchcstart, const character& ch)
 std::string TForm1::ShowCardInfo(int32_t iuc)
 {
     if (!ValidCardId(iuc) || !player.spellbook[iuc]) return "";
-    return PlayDescription(iuc);
+    return PlayDescription(iuc, 0, player, btlmode ? PlayersTarget() : BareFighter());
 }
 
-std::string TForm1::PlayDescription(int32_t iuc)
+std::string TForm1::PlayDescription(int32_t iuc, int32_t side, const character& user, const character& target)
 {
     if (!ValidCardId(iuc)) return "";
     const card& c = cards[iuc];
     std::string text;
     auto line = [&text](const std::string& s) { text += s + cCRLF; };
-    // The numbers are what a play of the card does now: the player's skill, attributes, effects, perks and stance
-    // counted, against the enemy he targets (outside a battle against one without armour, speed or species).
-    const TPlayOutlook now = PlayOutlook(iuc, 0, player, btlmode ? PlayersTarget() : UnarmedTarget());
+    // The numbers are what a play of the card does now: the user's skill, attributes, effects, perks and the
+    // stance counted, against the target.
+    const TPlayOutlook now = PlayOutlook(c, side, user, target);
     const auto span = [](int32_t least, int32_t most) {
         return least == most ? IntToStr(least) : IntToStr(least) + " - " + IntToStr(most);
     };
@@ -264,16 +273,17 @@ std::string TForm1::PlayDescription(int32_t iuc)
     line("");
     line(strarr[212]);
     const size_t propertiesAt = text.size();
-    // An area card says what its target and every other enemy take.
+    // The player's area card says what its target and every other enemy take (a monster's hits the player alone).
+    const bool area = c.AOE && side == 0;
     if (c.dmgph > 0 || c.dmgperc > 0)
         line(strarr[213] + ": " + span(now.least.target, now.most.target) +
-             (c.AOE ? " " + strarr[419] + ", " + span(now.least.others, now.most.others) + " " + strarr[420] : ""));
+             (area ? " " + strarr[419] + ", " + span(now.least.others, now.most.others) + " " + strarr[420] : ""));
     if (now.critchance > 0)
         line(strarr[cCriticalText] + " (" + IntToStr(now.critchance) + "%): " +
              span(now.critleast.target, now.critmost.target));
     if (now.strikechance > 0)
         line(strarr[379] + " (" + IntToStr(now.strikechance / 10) + "." + IntToStr(now.strikechance % 10) + "%): " +
-             span(now.least.target, now.strikemost.target));
+             span(now.strikeleast.target, now.strikemost.target));
     if (now.misschance > 0) line(GetETypeName(24, strarr) + ": " + GetETypeAmount(24, now.misschance, strarr));
     if (c.dmgperc > 0) line(strarr[216] + ": " + IntToStr(c.dmgperc) + "%");
     if (c.addhp > 0) line(strarr[218] + ": " + IntToStr(now.heal) + " " + strarr[214]);
@@ -306,7 +316,7 @@ std::string TForm1::PlayDescription(int32_t iuc)
         line("");
         line("");
         line(strarr[341] + ": " + IntToStr(now.expected.target) +
-             (c.AOE ? " " + strarr[419] + ", " + IntToStr(now.expected.others) + " " + strarr[420] : ""));
+             (area ? " " + strarr[419] + ", " + IntToStr(now.expected.others) + " " + strarr[420] : ""));
     }
     return text;
 }

@@ -153,6 +153,35 @@ protected:
         return result;
     }
 
+    // Plays card cid as enemy plays it, plays times, against hero: the enemy's hand holds it.
+    TPlays EnemyPlay(const character& hero, const character& enemy, int32_t cid, int32_t plays)
+    {
+        const card& c = cards[cid];
+        TPlays result;
+        for (int32_t seed = 1; seed <= plays; ++seed) {
+            Meet(hero, enemy, cid);
+            player.hp = cEnemyHp;
+            opponent.hpmax = 100000;
+            opponent.hand[0] = cid;
+            SetRandSeed(static_cast<uint32_t>(seed) * 7919u);
+            form->UseCard(0, 1, opponent, player);
+            const int32_t target = cEnemyHp - player.hp;
+            result.leastTarget = std::min(result.leastTarget, target);
+            result.mostTarget = std::max(result.mostTarget, target);
+            result.hpcost = c.hpc > 0 ? form->gethpcdrop(c.hpc, enemy) : 0;
+            result.heal = opponent.hp - cEnemyHp + result.hpcost;
+            if (c.addeffect >= 1 && c.addeffect <= 24) {
+                const character& bearer = c.effdir == 0 ? opponent : player;
+                const character& before = c.effdir == 0 ? enemy : hero;
+                // Neither the enemy nor the player acts again in the round of the play.
+                result.rounds = TurnsOfEffect(bearer.e[c.addeffect - 1] - (c.accum ? before.e[c.addeffect - 1] : 0),
+                                              false);
+                result.strength = bearer.estr[c.addeffect - 1] - (c.accum ? before.estr[c.addeffect - 1] : 0);
+            }
+        }
+        return result;
+    }
+
     std::vector<TDemoEntry<character>> monsterlist;
 };
 
@@ -245,35 +274,51 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
             }
 
             if (&m.hero != &players[0] || m.enemy.name != "Dummy") continue;
-            // The face: the card's own numbers are those of a player without skill against an enemy without armour.
+            // The face: the card's own numbers are those of a fighter without skill against one without armour, on
+            // the side that plays it: a monster's own card is played by an enemy at the player.
+            const TPlays faced = c.monly ? EnemyPlay(m.hero, m.enemy, cid, damages ? 200 : 1) : plays;
             const TCardStyle style{nullptr, nullptr, &strarr, "en"};
             for (const TCardLine& line : CardFaceLines(c, style)) {
                 const std::vector<int32_t> numbers = Numbers(line.Text);
                 const bool raised = line.Text.find(" + bonus") != std::string::npos;
                 if (line.Text.starts_with("Damage: ") && raised) {
-                    // The roll's span before the area share, the share of the target's hit points and a drain.
-                    const int32_t percent = c.dmgperc * cEnemyHp / 100 + (c.addeffect == 12 ? plays.strength : 0);
-                    const auto dealt = [&](int32_t d) { return c.AOE ? RoundInteger((d + percent) / 5.0) : d + percent; };
-                    EXPECT_EQ(dealt(numbers.front()), plays.leastTarget) << line.Text;
-                    EXPECT_EQ(dealt(numbers.size() > 1 ? numbers[1] : numbers[0]), plays.mostTarget) << line.Text;
+                    // What the play deals, the share of the target's hit points aside (the face tells it apart).
+                    ASSERT_FALSE(c.AOE && c.dmgperc > 0) << "an area card's share of hit points is split too";
+                    const int32_t percent = c.dmgperc * cEnemyHp / 100;
+                    // "least-most", or one number; the player's area card's other enemies after a comma.
+                    const size_t comma = line.Text.find(", ");
+                    const std::vector<int32_t> target = Numbers(line.Text.substr(0, comma));
+                    ASSERT_FALSE(target.empty()) << line.Text;
+                    EXPECT_EQ(std::pair(target.front() + percent, target.back() + percent),
+                              std::pair(faced.leastTarget, faced.mostTarget))
+                        << line.Text;
+                    EXPECT_EQ(comma != std::string::npos, c.AOE && !c.monly) << line.Text;
+                    if (comma != std::string::npos) {
+                        const std::vector<int32_t> others = Numbers(line.Text.substr(comma));
+                        ASSERT_FALSE(others.empty()) << line.Text;
+                        EXPECT_EQ(std::pair(others.front(), others.back()), std::pair(faced.leastOthers, faced.mostOthers))
+                            << line.Text;
+                    }
                 } else if (line.Text.starts_with("Damage: ") && c.dmgph <= 0) {
-                    EXPECT_EQ(numbers.front() * cEnemyHp / 100, plays.mostTarget) << line.Text;
+                    EXPECT_EQ(numbers.front() * cEnemyHp / 100, faced.mostTarget) << line.Text;
                 } else if (line.Text.ends_with("HP + bonus")) {
-                    EXPECT_EQ(numbers, std::vector<int32_t>{plays.heal}) << line.Text;
+                    EXPECT_EQ(numbers, std::vector<int32_t>{faced.heal}) << line.Text;
                 } else if (line.Text.ends_with("Mana + bonus")) {
-                    EXPECT_EQ(numbers, std::vector<int32_t>{plays.mana}) << line.Text;
+                    EXPECT_EQ(numbers, std::vector<int32_t>{faced.mana}) << line.Text;
                 } else if (line.BesideIcon) {
                     EXPECT_TRUE(raised) << line.Text;
+                    // The effect's name first, as the log and the tooltip name it.
+                    EXPECT_TRUE(line.Text.starts_with(" " + TForm1::GetETypeName(c.addeffect, strarr))) << line.Text;
                     std::vector<int32_t> said = numbers;
-                    if (plays.rounds > 0) {
+                    if (faced.rounds > 0) {
                         ASSERT_FALSE(said.empty()) << line.Text;
-                        EXPECT_EQ(said.back(), plays.rounds) << line.Text;
-                        EXPECT_NE(line.Text.find(std::to_string(plays.rounds) + (plays.rounds == 1 ? " round" : " rounds")),
+                        EXPECT_EQ(said.back(), faced.rounds) << line.Text;
+                        EXPECT_NE(line.Text.find(std::to_string(faced.rounds) + (faced.rounds == 1 ? " round" : " rounds")),
                                   std::string::npos)
                             << line.Text;
                         said.pop_back();
                     }
-                    if (!said.empty() && plays.rounds > 0) EXPECT_EQ(said.front(), plays.strength) << line.Text;
+                    if (!said.empty() && faced.rounds > 0) EXPECT_EQ(said.front(), faced.strength) << line.Text;
                 }
             }
         }

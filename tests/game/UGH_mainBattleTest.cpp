@@ -1359,7 +1359,7 @@ protected:
         for (int32_t k = 0; k <= 5; ++k) {
             const card& c = cards[player.hand[k]];
             if (c.mc > player.mana || c.hpc >= player.hp) continue;
-            const TPlayOutlook outlook = form->PlayOutlook(player.hand[k], 0, player, opponent);
+            const TPlayOutlook outlook = TForm1::PlayOutlook(cards[player.hand[k]], 0, player, opponent);
             if (outlook.heal > 0 && 5 * player.hp < 2 * player.hpmax) return k;
             const int32_t damage = outlook.expected.target + std::max(others, 0) * outlook.expected.others;
             if (damage > bestdamage) best = k, bestdamage = damage;
