@@ -852,8 +852,14 @@ playerlightvalues ReadLightData(const std::string& fileName)
 void WriteLightData(const std::string& fileName, const playerlightvalues& light)
 {
     TLineBuffer buffer;
-    for (const double value : {light.ca, light.la, light.qa})
-        buffer.WriteIntLine(ScaledInteger(value, cAttenuationScale));
-    for (const double value : {light.dr, light.dg, light.db}) buffer.WriteIntLine(ScaledInteger(value, cColourScale));
+    // A value ReadLightData would refuse is not written: the write fails instead, naming it.
+    int line = 0;
+    const auto write = [&](double value, const char* kind, double scale) {
+        const int32_t stored = ScaledInteger(value, scale);
+        CheckNumberValue(fileName, line++, TNumberFile::Light, kind, stored);
+        buffer.WriteIntLine(stored);
+    };
+    for (const double value : {light.ca, light.la, light.qa}) write(value, "attenuation", cAttenuationScale);
+    for (const double value : {light.dr, light.dg, light.db}) write(value, "colour", cColourScale);
     buffer.SaveToFile(fileName);
 }

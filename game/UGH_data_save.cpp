@@ -244,6 +244,7 @@ std::optional<std::string> NamedSet(const std::string& saves)
 
 // A saved game's files as read, before any of it replaces the running game.
 struct TReadSet {
+    explicit TReadSet(TLevelData read) : level(std::move(read)) {}
     TLevelData level;
     TDynArray<int32_t> journal{0};
     std::vector<std::string> gsnames;
@@ -262,8 +263,7 @@ std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder)
             throw EGameDataError(folder + name + ": the saved game is missing this file");
     TSaveBusy busy(false);
     const TLineBuffer::TWholeLinesOnly whole(folder);
-    auto set = std::make_unique<TReadSet>();
-    set->level = ReadMapFile(folder + "saved.map");
+    auto set = std::make_unique<TReadSet>(ReadMapFile(folder + "saved.map"));
     const character player = LoadSavedChar(folder + "chsave1.sav");
     if (const std::string journal = folder + "jseq.txt"; HookedFileExists(journal)) {
         set->journal = LoadJSeq(journal);

@@ -771,6 +771,18 @@ void ChangeLighting(TForm1& form, int32_t ctx)
 {
     std::array<int32_t, 6> n{}; // lin, con, quad, r, g, b
     for (std::size_t a = 0; a < n.size(); ++a) n[a] = readnum(ctx, static_cast<int32_t>(a + 1));
+    // A saved game stores the light within the ranges of its light file, the attenuations in ten-thousandths (the
+    // word gives hundredths) and the colours as given: a value it could not store and read back is refused.
+    static constexpr const char* cNames[] = {"linear attenuation", "constant attenuation", "quadratic attenuation",
+                                             "red", "green", "blue"};
+    static_assert(std::size(cNames) == std::tuple_size_v<decltype(n)>);
+    for (std::size_t a = 0; a < n.size(); ++a) {
+        if (n[a] == -1) continue;
+        const bool attenuation = a < 3;
+        const TNumberField& field = *FindNumberField(TNumberFile::Light, attenuation ? "attenuation" : "colour");
+        const int64_t stored = attenuation ? 100 : 1;
+        CheckIndex(n[a], field.Low / stored, field.High / stored, cNames[a]);
+    }
     TGLLightSource* light = form.playerlight;
     if (!light) return;
     // -1 keeps a setting.

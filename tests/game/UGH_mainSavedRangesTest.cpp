@@ -1,33 +1,57 @@
-// Every number a saved game holds, taken to the top and the bottom of its range and then driven further by the
-// game's own play (levels, script commands, chests, doors, steps, the character screen's buttons), saves and
-// loads back as the game showed it; a value outside its range is never written. Numbers at the top of their
-// ranges are shown on the screen, and a journal entry only with its page.
+// Every number a saved game holds, in every file of the set, taken to the top and the bottom of its range and then
+// driven further by the game's own play (levels, script commands, chests, doors, steps, the character screen's
+// buttons), saves and loads back as the game showed it; a value outside its range is never written, and no script
+// word leaves a game that saves but does not load. Numbers at the top of their ranges are shown on the screen, and
+// a journal entry only with its page.
 #include "UGH_main.h"
 
 #include "GLBitmapFont.h"
+#include "GLColor.h"
 #include "GLHUDObjects.h"
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
 #include "ZODLog.h"
 
 #include "MainWindowLevel.h"
+#include "Raises.h"
 #include "WrappedText.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Where the game holds one number of the saved set, and the play that drives it up from the top of its range and
-// down from the bottom (none where play never changes it).
+// Where the game holds one number of the saved set, as its file stores it, and the play that drives it up from the
+// top of its range and down from the bottom (none where play never changes it).
 struct TPlayedNumber {
-    std::function<int32_t&()> value;
+    std::function<int64_t()> get;
+    std::function<void(int64_t)> set;
     std::function<void()> up, down;
+};
+
+// A number the game holds as a whole number.
+TPlayedNumber Held(std::function<int32_t&()> value, std::function<void()> up = {}, std::function<void()> down = {})
+{
+    return {[value] { return int64_t(value()); }, [value](int64_t v) { value() = static_cast<int32_t>(v); },
+            std::move(up), std::move(down)};
+}
+
+// The files of a saved set by the numbers with ranges each holds; a file that holds none maps to nothing.
+const std::map<std::string, std::function<bool(const TNumberField&)>> cNumbersOfFile = {
+    {"saved.map", nullptr}, // its cells and header are checked against the grid when read and written
+    {"chsave1.sav", [](const TNumberField& f) { return f.File == TNumberFile::Character; }},
+    {"chsave2.sav", [](const TNumberField& f) { return f.File == TNumberFile::Save && f.Member != "jseq"; }},
+    {"gslist.txt", nullptr}, // script names
+    {"jseq.txt", [](const TNumberField& f) { return f.File == TNumberFile::Save && f.Member == "jseq"; }},
+    {"lightdata.txt", [](const TNumberField& f) { return f.File == TNumberFile::Light; }},
 };
 
 class SavedRanges : public MainWindowLevel {
@@ -43,6 +67,7 @@ protected:
         ingame = true;
         // Three faces and hairs of either sex; journal pages for the entries the scripts unlock.
         bodypartcounts.Fill(3);
+        form->playerlight = TGLBaseSceneObject::CreateAsChild<TGLLightSource>(form->dcgame);
         for (const int32_t entry : {0, 1, 10000}) folder.Write("text/en/journal/jrn_" + std::to_string(entry) + ".txt", "page");
     }
 
@@ -82,8 +107,10 @@ protected:
     std::vector<std::pair<TKey, TPlayedNumber>> Played()
     {
         using enum TNumberFile;
-        const auto member = [](int32_t character::*m) { return [m]() -> int32_t& { return player.*m; }; };
-        const auto global = [](int32_t& g) { return [&g]() -> int32_t& { return g; }; };
+        const auto member = [](int32_t character::*m) {
+            return std::function<int32_t&()>([m]() -> int32_t& { return player.*m; });
+        };
+        const auto global = [](int32_t& g) { return std::function<int32_t&()>([&g]() -> int32_t& { return g; }); };
         const auto levelUp = [this] {
             player.xp = HoldInteger(int64_t(player.xpreq) + 1);
             form->LevelUp();
@@ -108,41 +135,70 @@ protected:
             };
         };
         std::vector<std::pair<TKey, TPlayedNumber>> played = {
-            {{Save, "sex"}, {member(&character::sex), click(24), click(23)}},
-            {{Character, "lvl"}, {member(&character::lvl), levelUp, levelUp}},
-            {{Character, "spec"}, {member(&character::spec)}},
-            {{Character, "element"}, {member(&character::element)}},
-            {{Character, "loot"}, {member(&character::loot)}},
-            {{Character, "lootchance"}, {member(&character::lootchance)}},
-            {{Character, "jrn"}, {member(&character::jrn)}},
-            {{Character, "w_wd"}, {member(&character::w_wd)}},
-            {{Character, "w_ht"}, {member(&character::w_ht)}},
-            {{Character, "w_zs"}, {member(&character::w_zs)}},
-            {{Save, "face"}, {member(&character::face), click(26)}},
-            {{Save, "hair"}, {member(&character::hair), click(25)}},
-            {{Save, "cloth"}, {member(&character::cloth)}},
-            {{Save, "xp"}, {member(&character::xp), [this] { form->AddXP(1, 1000, player); },
-                            [this] { form->AddXP(1, -1000, player); }}},
-            {{Save, "xpreq"}, {member(&character::xpreq), levelUp, levelUp}},
-            {{Save, "bonuspoints"}, {member(&character::bonuspoints), script("AddAttrPoints 5"),
-                                     script("AddAttrPoints -5")}},
-            {{Save, "perkpoints"}, {global(perkpoints), script("AddPerkPoints 1"), script("AddPerkPoints -1")}},
-            {{Save, "keys1"}, {global(keys1), [this] { form->OpenChest(1); }, door(1)}},
-            {{Save, "keys2"}, {global(keys2), [this] { form->OpenChest(2); }, door(2)}},
-            {{Save, "bstr"}, {member(&character::bstr), spend(1)}},
-            {{Save, "bint"}, {member(&character::bint), spend(2)}},
-            {{Save, "bspd"}, {member(&character::bspd), spend(3)}},
-            {{Save, "bend"}, {member(&character::bend), spend(4)}},
-            {{Save, "bsw"}, {member(&character::bsw)}},
-            {{Save, "bbw"}, {member(&character::bbw)}},
-            {{Save, "bar"}, {member(&character::bar)}},
-            {{Save, "bmg"}, {member(&character::bmg)}},
-            {{Save, "levelno"}, {global(levelno)}},
-            {{Save, "levelsteps"}, {global(levelsteps), [this] { form->MovePlayer(1, 0, 100); }}},
-            {{Save, "count"}, {[]() -> int32_t& { return items[5].count; }, script("AddItem 5 1"),
-                               script("AddItem 5 -1")}},
-            {{Save, "jseq"}, {[]() -> int32_t& { return jseq.back(); }, script("UpdateJournal 1")}},
+            {{Save, "sex"}, Held(member(&character::sex), click(24), click(23))},
+            {{Character, "lvl"}, Held(member(&character::lvl), levelUp, levelUp)},
+            {{Character, "spec"}, Held(member(&character::spec))},
+            {{Character, "element"}, Held(member(&character::element))},
+            {{Character, "loot"}, Held(member(&character::loot))},
+            {{Character, "lootchance"}, Held(member(&character::lootchance))},
+            {{Character, "jrn"}, Held(member(&character::jrn))},
+            {{Character, "w_wd"}, Held(member(&character::w_wd))},
+            {{Character, "w_ht"}, Held(member(&character::w_ht))},
+            {{Character, "w_zs"}, Held(member(&character::w_zs))},
+            {{Save, "face"}, Held(member(&character::face), click(26))},
+            {{Save, "hair"}, Held(member(&character::hair), click(25))},
+            {{Save, "cloth"}, Held(member(&character::cloth))},
+            {{Save, "xp"}, Held(member(&character::xp), [this] { form->AddXP(1, 1000, player); },
+                                [this] { form->AddXP(1, -1000, player); })},
+            {{Save, "xpreq"}, Held(member(&character::xpreq), levelUp, levelUp)},
+            {{Save, "bonuspoints"},
+             Held(member(&character::bonuspoints), script("AddAttrPoints 5"), script("AddAttrPoints -5"))},
+            {{Save, "perkpoints"}, Held(global(perkpoints), script("AddPerkPoints 1"), script("AddPerkPoints -1"))},
+            {{Save, "keys1"}, Held(global(keys1), [this] { form->OpenChest(1); }, door(1))},
+            {{Save, "keys2"}, Held(global(keys2), [this] { form->OpenChest(2); }, door(2))},
+            {{Save, "bstr"}, Held(member(&character::bstr), spend(1))},
+            {{Save, "bint"}, Held(member(&character::bint), spend(2))},
+            {{Save, "bspd"}, Held(member(&character::bspd), spend(3))},
+            {{Save, "bend"}, Held(member(&character::bend), spend(4))},
+            {{Save, "bsw"}, Held(member(&character::bsw))},
+            {{Save, "bbw"}, Held(member(&character::bbw))},
+            {{Save, "bar"}, Held(member(&character::bar))},
+            {{Save, "bmg"}, Held(member(&character::bmg))},
+            {{Save, "levelno"}, Held(global(levelno))},
+            {{Save, "levelsteps"}, Held(global(levelsteps), [this] { form->MovePlayer(1, 0, 100); })},
+            {{Save, "count"}, Held([]() -> int32_t& { return items[5].count; }, script("AddItem 5 1"),
+                                   script("AddItem 5 -1"))},
+            {{Save, "jseq"}, Held([]() -> int32_t& { return jseq.back(); }, script("UpdateJournal 1"))},
         };
+        // The player light as its file stores it: attenuations in ten-thousandths, colours in 255ths, each set by
+        // ChangeLighting (its six values in hundredths of an attenuation and in 255ths) past the ends of its range.
+        TGLLightSource* light = form->playerlight;
+        const std::pair<std::function<float()>, std::function<void(float)>> channels[] = {
+            {[light] { return light->LinearAttenuation(); }, [light](float v) { light->SetLinearAttenuation(v); }},
+            {[light] { return light->ConstAttenuation(); }, [light](float v) { light->SetConstAttenuation(v); }},
+            {[light] { return light->QuadraticAttenuation(); },
+             [light](float v) { light->SetQuadraticAttenuation(v); }},
+            {[light] { return light->Diffuse()->Red(); }, [light](float v) { light->Diffuse()->SetRed(v); }},
+            {[light] { return light->Diffuse()->Green(); }, [light](float v) { light->Diffuse()->SetGreen(v); }},
+            {[light] { return light->Diffuse()->Blue(); }, [light](float v) { light->Diffuse()->SetBlue(v); }},
+        };
+        for (std::size_t k = 0; k < std::size(channels); ++k) {
+            const bool attenuation = k < 3;
+            const TNumberField& field = *FindNumberField(Light, attenuation ? "attenuation" : "colour");
+            const double scale = attenuation ? 10000 : 255;
+            const int64_t perWord = attenuation ? 100 : 1;
+            const auto word = [script, k](int64_t value) {
+                std::string args;
+                for (std::size_t a = 0; a < 6; ++a) args += (a ? "," : "") + (a == k ? std::to_string(value) : "-1");
+                return script("ChangeLighting " + args);
+            };
+            const auto& [get, set] = channels[k];
+            // -1 keeps a setting: the word's first value below the range is -2.
+            played.push_back({{Light, std::string(field.Member)},
+                              TPlayedNumber{[get, scale] { return int64_t(std::llrint(get() * scale)); },
+                               [set, scale](int64_t v) { set(static_cast<float>(v / scale)); },
+                               word(field.High / perWord + 1), word(std::min<int64_t>(field.Low / perWord - 1, -2))}});
+        }
         // The effective values with their bonuses: a ring at the top of its bonus, a perk at the bottom of its.
         static constexpr struct {
             const char* name;
@@ -170,7 +226,7 @@ protected:
                 perks[2].*malus = -cMostAttribute;
                 form->defineparbonuses();
             };
-            played.push_back({{Character, e.name}, {member(e.value), ring, curse}});
+            played.push_back({{Character, e.name}, Held(member(e.value), ring, curse)});
         }
         return played;
     }
@@ -181,14 +237,18 @@ protected:
 TEST_F(SavedRanges, EveryNumberDrivenByPlayFromTheTopAndTheBottomOfItsRangeLoadsAsShown)
 {
     const auto played = Played();
-    // The numbers of the two player files of a saved game, read from the range table.
+    // The numbers of every file of a saved set, as the game lists them, read from the range table.
     std::vector<const TNumberField*> fields;
-    for (const TNumberField& field : NumberFields()) {
-        if (field.File != TNumberFile::Save && field.File != TNumberFile::Character) continue;
-        const TKey key{field.File, std::string(field.Member)};
-        ASSERT_TRUE(std::any_of(played.begin(), played.end(), [&](const auto& p) { return p.first == key; }))
-            << field.Member << " has no place in the test";
-        fields.push_back(&field);
+    for (const char* file : SaveSetFiles()) {
+        ASSERT_TRUE(cNumbersOfFile.contains(file)) << file << ": the test does not know its numbers";
+        const auto& holds = cNumbersOfFile.at(file);
+        for (const TNumberField& field : NumberFields()) {
+            if (!holds || !holds(field)) continue;
+            const TKey key{field.File, std::string(field.Member)};
+            ASSERT_TRUE(std::any_of(played.begin(), played.end(), [&](const auto& p) { return p.first == key; }))
+                << file << ": " << field.Member << " has no place in the test";
+            fields.push_back(&field);
+        }
     }
     const auto range = [&](const TKey& key) {
         return *std::find_if(fields.begin(), fields.end(),
@@ -198,14 +258,14 @@ TEST_F(SavedRanges, EveryNumberDrivenByPlayFromTheTopAndTheBottomOfItsRangeLoads
         SCOPED_TRACE(top ? "from the top" : "from the bottom");
         form->ResetStats();
         jseq = {0};
-        for (const auto& [key, number] : played) number.value() = top ? range(key)->High : range(key)->Low;
+        for (const auto& [key, number] : played) number.set(top ? range(key)->High : range(key)->Low);
         for (const auto& [key, number] : played) {
             ClearRequests();
             if (const auto& play = top ? number.up : number.down) play();
         }
-        std::vector<int32_t> shown;
+        std::vector<int64_t> shown;
         for (const auto& [key, number] : played) {
-            shown.push_back(number.value());
+            shown.push_back(number.get());
             EXPECT_TRUE(range(key)->Contains(shown.back())) << key.second << " " << shown.back();
         }
         const TDynArray<int32_t> journal = jseq;
@@ -216,12 +276,12 @@ TEST_F(SavedRanges, EveryNumberDrivenByPlayFromTheTopAndTheBottomOfItsRangeLoads
         ClearRequests();
         // The game goes on with every number changed.
         for (const auto& [key, number] : played)
-            number.value() = static_cast<int32_t>((int64_t(range(key)->Low) + range(key)->High) / 2);
+            number.set((int64_t(range(key)->Low) + range(key)->High) / 2);
         jseq = {0, 1};
         form->LoadGame();
         ASSERT_TRUE(Texts().empty()) << Texts()[0];
         for (std::size_t k = 0; k < played.size(); ++k)
-            EXPECT_EQ(played[k].second.value(), shown[k]) << played[k].first.second;
+            EXPECT_EQ(played[k].second.get(), shown[k]) << played[k].first.second;
         EXPECT_EQ(jseq, journal);
     }
 }
@@ -230,22 +290,61 @@ TEST_F(SavedRanges, ASaveNeverWritesANumberItsLoadWouldRefuse)
 {
     form->SaveGame();
     ClearRequests();
-    const std::string saved = folder.Read("saves/chsave2.sav");
+    const std::string set = SavedSetPath();
+    std::map<std::string, std::string> saved;
+    for (const char* file : SaveSetFiles()) saved[file] = folder.Read(set + file);
+    ASSERT_FALSE(saved.at("chsave2.sav").empty());
+    TGLLightSource* light = form->playerlight;
     // Set from outside play, as an editor or a fault might: the save is refused naming the value, and the saved
     // game stays whole.
     for (const std::function<void()>& outside : std::vector<std::function<void()>>{
              [] { perkpoints = 1000001; }, [] { player.lvl = 101; }, [] { items[4].count = -1; },
-             [] { jseq.push_back(10001); }}) {
+             [] { jseq.push_back(10001); }, [light] { light->SetLinearAttenuation(-0.05f); },
+             [light] { light->Diffuse()->SetRed(300 / 255.0f); }}) {
         form->ResetStats();
         jseq = {0};
+        Run("ResetLighting");
         outside();
         form->SaveGame();
         ASSERT_EQ(Texts().size(), 1u);
         EXPECT_TRUE(HoldsWrapped(Texts()[0], "lies outside")) << Texts()[0];
         ClearRequests();
-        EXPECT_EQ(folder.Read("saves/chsave2.sav"), saved);
+        EXPECT_EQ(SavedSetPath(), set);
+        for (const auto& [file, bytes] : saved) EXPECT_EQ(folder.Read(set + file), bytes) << file;
     }
 }
+
+// No script word, whatever numbers it is given, leaves a game that cannot be saved or that saves and then does not
+// load: each word of the language runs with all its arguments at an end of Integer or just below the -1 that keeps
+// a setting; then the game, when it is still in play, saves and its set is read back.
+class SavedRangesOfScriptWords : public SavedRanges, public ::testing::WithParamInterface<TScriptWord> {};
+
+TEST_P(SavedRangesOfScriptWords, NoValueLeavesAGameThatSavesButDoesNotLoad)
+{
+    for (const int32_t value : {INT32_MAX, INT32_MIN, -2}) {
+        std::string text = std::string(GetParam().word);
+        for (int a = 0; a < 9; ++a) text += (a ? "," : " ") + std::to_string(value);
+        SCOPED_TRACE(text);
+        OpenLevel(9, 9);
+        mapid = mapname = "fen";
+        PlaceAt(5, 5);
+        form->ResetStats();
+        ingame = true;
+        mmmode = btlmode = false;
+        jseq = {0};
+        Run("ResetLighting");
+        Run(text + ";");
+        ClearRequests();
+        if (!form->GameInPlay()) continue;
+        form->SaveGame();
+        ASSERT_EQ(Texts(), std::vector<std::string>{"s35"});
+        ClearRequests();
+        EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }), cNoException);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWord, SavedRangesOfScriptWords, ::testing::ValuesIn(ScriptWordTable()),
+                         [](const ::testing::TestParamInfo<TScriptWord>& info) { return std::string(info.param.word); });
 
 TEST_F(SavedRanges, TheHUDFiguresAtTheTopOfTheirRangesStayOnTheScreenApart)
 {
@@ -263,7 +362,9 @@ TEST_F(SavedRanges, TheHUDFiguresAtTheTopOfTheirRangesStayOnTheScreenApart)
         EXPECT_LT(right(form->key_silver_no), LeftEdge(form->key_gold));
         EXPECT_LT(right(form->monster_ico_no), LeftEdge(form->key_silver));
         // Small counts stand where they always stood.
-        if (keys == 3) EXPECT_EQ(form->key_gold_no->Position()->X(), scrw - 50);
+        if (keys == 3) {
+            EXPECT_EQ(form->key_gold_no->Position()->X(), scrw - 50);
+        }
     }
 }
 
