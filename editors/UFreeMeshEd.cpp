@@ -287,11 +287,7 @@ TForm16::TForm16(TComponent* AOwner) : TForm(AOwner)
     // The boxes show slot 0 until the window is shown.
     FMesh.Read(mapfreemeshes[FShownSlot]);
     FWork.AddPart(FMesh, [this] { return WriteSlot(FShownSlot); });
-    FWork.Register(this, [this] { return "Free mesh " + IntToStr(FShownSlot); }, true, [this] {
-        // Play leaves the level: the boxes go into its slot, and with it into the map's work.
-        WriteSlot(FShownSlot);
-        return TSetApartSave{};
-    });
+    FWork.Register(this, [this] { return "Free mesh " + IntToStr(FShownSlot); }, true);
 }
 
 void TForm16::FormShow(TObject* /*Sender*/)
@@ -360,13 +356,21 @@ void TForm16::Button1Click(TObject* /*Sender*/)
 bool TForm16::WriteSlot(int32_t slot)
 {
     return EditorCommand([this, slot] {
-        // Every box or none: a refused box ends the command with both copies as they were.
+        // Every box or none: a refused box ends the command with both copies as they were. Into the slot shown go
+        // only the fields edited (the stored running position stays as the map file has it); another slot takes
+        // the record shown whole.
         freemesh m = FMesh.Shown();
-        std::tie(m.rx, m.ry, m.rz) = std::tie(m.x, m.y, m.z);
-        std::tie(m.rta, m.rra, m.rpa) = std::tie(m.ta, m.ra, m.pa);
+        if (slot == FShownSlot) {
+            m = mapfreemeshes[slot];
+            FMesh.Fields.TakeChanged(m, FMesh.Stored());
+        }
         m.texture2 = Edit13->Text();
         mapfreemeshes[slot] = m;
-        freemeshes[slot] = m;
+        // The working copy starts over from its home.
+        freemesh& running = freemeshes[slot];
+        running = m;
+        std::tie(running.rx, running.ry, running.rz) = std::tie(m.x, m.y, m.z);
+        std::tie(running.rta, running.rra, running.rpa) = std::tie(m.ta, m.ra, m.pa);
         FShownSlot = slot;
         FMesh.Saved(m);
         if (Form1) Form1->ModFreeMesh(slot, true);

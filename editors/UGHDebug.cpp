@@ -6,7 +6,9 @@
 #include "UGH_tables.h"
 #include "UGHmapedit.h"
 
+#include "GLApplicationFileIO.h"
 #include "SysUtils.h"
+#include "TextEncoding.h"
 #include "VAVodad.h"
 
 #include <algorithm>
@@ -61,6 +63,54 @@ const char* const cWatchCaption = "cp array size {max 10000} = ";
 
 // A sprite-list name: the list's lines are split at commas, and a line without a name is none.
 bool IsSpriteName(const std::string& name) { return !name.empty() && name.find(',') == std::string::npos; }
+
+constexpr const char* cSpriteListFile = "\\textures\\spritelist.txt";
+
+// The lines of bytes, each with its line break (LF, CR LF or a lone CR; none after the last when the bytes end
+// without one).
+std::vector<std::string_view> RawLines(std::string_view bytes)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n' && !(bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'))) continue;
+        lines.push_back(bytes.substr(start, i + 1 - start));
+        start = i + 1;
+    }
+    if (start < bytes.size()) lines.push_back(bytes.substr(start));
+    return lines;
+}
+
+// The sprite list as the file fileName is to hold it: the line of each entry that reads as the list holds it stays
+// byte for byte, with the blank lines and the lines of no sprite around it; an entry changed takes the place of its
+// line, written anew, and an entry added follows the last. A file that is not UTF-8 is written anew whole.
+std::string SpriteListBytes(const std::string& fileName, const TDynArray<spritelistitem>& list)
+{
+    std::string bytes;
+    if (DataFileExists(fileName)) {
+        const auto stream = CreateHookedFileStream(fileName, fmOpenRead | fmShareDenyNone);
+        bytes.resize(static_cast<std::size_t>(stream->Size()));
+        stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    }
+    const std::string_view mark = "\xEF\xBB\xBF";
+    const std::string_view text = std::string_view(bytes).substr(bytes.starts_with(mark) ? mark.size() : 0);
+    const bool utf8 = IsValidUtf8(text);
+    std::string written(utf8 ? std::string_view(bytes).substr(0, bytes.size() - text.size()) : std::string_view());
+    const auto line = [](const spritelistitem& item) {
+        return item.name + "," + IntToStr(item.purpose) + "," + IntToStr(item.size) + "," + IntToStr(item.size2) +
+               "\r\n";
+    };
+    std::size_t entry = 0;
+    for (const std::string_view raw : utf8 ? RawLines(text) : std::vector<std::string_view>{}) {
+        const std::optional<spritelistitem> read = ReadSpriteListLine(raw.substr(0, raw.find_first_of("\r\n")));
+        if (read && entry >= list.size()) continue; // an entry the list no longer holds
+        written += !read || *read == list[entry] ? std::string(raw) : line(list[entry]);
+        if (read) ++entry;
+        if (!written.ends_with('\n') && !written.ends_with('\r')) written += "\r\n";
+    }
+    for (; entry < list.size(); ++entry) written += line(list[entry]);
+    return written;
+}
 
 TButton* MakeButton(TForm14* form, TWinControl* parent, int32_t x, int32_t y, int32_t w, const char* caption)
 {
@@ -253,6 +303,7 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
         .Setting(Edit10, "script")
         .Setting(Memo2, "texlist");
     FSprite.Read(spritelistitem{"", 0, 0, 0});
+    FShownBodyPart = {ComboBox1->ItemIndex(), ComboBox2->ItemIndex(), Edit3->Text()};
 
     // Each part's command says why it refused; a part still changed after it was not saved.
     const auto savedBy = [this](TRecordPart& part, void (TForm14::*command)(TObject*)) {
@@ -270,8 +321,10 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
         if (FShownSprite >= 0) return SaveSpriteList();
         return EditorCommand([this] { FSprite.Saved(FSprite.Shown()); });
     });
-    FWork.AddPart([this] { return !std::equal(spritelist.begin(), spritelist.end(), FKeptSprites.begin(),
-                                              FKeptSprites.end()); },
+    const auto spritesChanged = [this] {
+        return !std::equal(spritelist.begin(), spritelist.end(), FKeptSprites.begin(), FKeptSprites.end());
+    };
+    FWork.AddPart(spritesChanged,
                   [this] { return SaveSpriteList(); },
                   [this] { FKeptSprites.assign(spritelist.begin(), spritelist.end()); },
                   [this] {
@@ -279,9 +332,32 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
                       Button6Click(nullptr);
                       ListBox1->SetItemIndex(FShownSprite);
                   });
-    savedBy(FRandomObject, &TForm14::Button12Click);
     FWork.AddPart(FViews, [] { return true; });
-    FWork.Register(this, [] { return std::string("The debug console"); });
+    // The question names each record changed, by what its boxes show now.
+    FWork.Register(this, [this, spritesChanged] {
+        std::string names;
+        const auto add = [&names](bool changed, const std::string& name) {
+            if (changed) names += (names.empty() ? " " : ", ") + name;
+        };
+        const auto quoted = [](const TEdit& box) { return " \"" + CutText(box.Text(), 40) + "\""; };
+        add(FGameState.Changed(), "game state (level steps, level no)");
+        add(FXpReq.Changed(), "experience threshold");
+        add(FRefreshRate.Changed(), "editor refresh rate");
+        add(FBodyPart.Changed(), "body part " + ComboBox1->Text() + " " + ComboBox2->Text() + quoted(*Edit3));
+        add(FSprite.Changed(), (FShownSprite < 0 ? std::string("new sprite-list entry")
+                                                 : "sprite-list entry " + IntToStr(FShownSprite)) + quoted(*Edit6));
+        add(spritesChanged(), "sprite list textures/spritelist.txt");
+        return "The debug console" + (names.empty() ? std::string() : "'s" + names);
+    });
+    // The random map's object names are the level's: a map read or play leaving the level asks about them.
+    FLevelWork.AddPart(FRandomObject, [this] {
+        Button12Click(nullptr);
+        return true;
+    });
+    FLevelWork.Register(this, [this] {
+        return "The debug console's random map object " + IntToStr(FShownObject) + " \"" +
+               CutText(Edit12->Text(), 40) + "\"";
+    }, true);
 }
 
 void TForm14::FormShow(TObject*)
@@ -359,10 +435,17 @@ std::string TForm14::BodyPartFile() const
 
 void TForm14::Button2Click(TObject*)
 {
-    if (FBodyPart.Changed() && !FWork.MayDrop()) return;
+    if (FBodyPart.Changed() && !FWork.MayDrop()) {
+        // Cancel: the keys name the body part the boxes still show, which a save writes.
+        ComboBox1->SetItemIndex(FShownBodyPart.Sex);
+        ComboBox2->SetItemIndex(FShownBodyPart.Part);
+        Edit3->SetText(FShownBodyPart.Id);
+        return;
+    }
     EditorCommand([this] {
         TLineBuffer file;
         file.LoadFromFile(GamePath(BodyPartFile()));
+        FShownBodyPart = {ComboBox1->ItemIndex(), ComboBox2->ItemIndex(), Edit3->Text()};
         // The torso's file holds its two proportions; the other parts' their size, place and the hair's two flags.
         const auto value = [&file](int line) { return line < file.Count() ? file.ReadLenientFloatLine(line) : 0.0; };
         FBodyPart.Read({value(0), value(1), value(2), value(3), file.Count() > 4 && file.ReadBoolLine(4),
@@ -471,12 +554,12 @@ bool TForm14::SaveSpriteList()
     // The chosen entry's boxes are part of what is saved: one they refused stops the save, naming it.
     if (!TakeSpriteEntry()) return false;
     const bool saved = EditorCommand([] {
-        TLineBuffer file;
-        for (const spritelistitem& item : spritelist)
-            file.WriteTextLine(item.name + "," + IntToStr(item.purpose) + "," + IntToStr(item.size) + "," +
-                               IntToStr(item.size2));
-        file.SaveToFile(GamePath("\\textures\\spritelist.txt"));
-        ConfirmSaved({"\\textures\\spritelist.txt"});
+        const std::string fileName = GamePath(cSpriteListFile);
+        const std::string bytes = SpriteListBytes(fileName, spritelist);
+        SaveHookedFile(fileName, [&bytes](TStream& stream) {
+            stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        });
+        ConfirmSaved({cSpriteListFile});
     });
     if (saved) FKeptSprites.assign(spritelist.begin(), spritelist.end());
     return saved;
@@ -539,7 +622,7 @@ void TForm14::ComboBox3Change(TObject*)
     const int chosen = ComboBox3->ItemIndex();
     if (FRandomObject.Changed()) {
         ComboBox3->SetItemIndex(FShownObject);
-        if (!FWork.MayDrop()) return;
+        if (!FLevelWork.MayDrop()) return;
         ComboBox3->SetItemIndex(chosen);
     }
     FShownObject = chosen;
@@ -548,10 +631,15 @@ void TForm14::ComboBox3Change(TObject*)
 
 void TForm14::Button12Click(TObject*)
 {
-    if (FShownObject < 0) return;
+    // Without an object chosen the box's text goes nowhere.
     const TText shown = FRandomObject.Shown();
-    rndons[FShownObject] = shown.Text;
+    if (FShownObject >= 0) rndons[FShownObject] = shown.Text;
     FRandomObject.Saved(shown);
+}
+
+void TForm14::ShowLevel()
+{
+    if (FShownObject >= 0) FRandomObject.Read({rndons[FShownObject]});
 }
 
 void TForm14::Button13Click(TObject*)

@@ -24,6 +24,8 @@ public:
     void buildgslist();
     // The watch labels: the script-context count and the player light.
     void Timer1Timer(TObject* Sender);
+    // Another level replaced the one shown: the random map object shown reads its name again.
+    void ShowLevel();
 
     // The file of the body part chosen by sex, part and id: "\bodypartdata\<sex>\<prefix><id>.txt".
     std::string BodyPartFile() const;
@@ -139,9 +141,16 @@ private:
     // The random-map object whose name the box shows and the sprite-list entry the boxes show (-1 before one is
     // chosen).
     int FShownObject = -1, FShownSprite = -1;
+    // The sex, part and id of the body part the boxes show, as its keys showed them when it was read.
+    struct TBodyPartKey {
+        int Sex = -1, Part = -1;
+        std::string Id;
+    } FShownBodyPart;
     // The sprite list as the file holds it when the window was last shown or the list saved.
     std::vector<spritelistitem> FKeptSprites;
     TEditorWork FWork;
+    // The random map's object names, which are the level's.
+    TEditorWork FLevelWork;
 };
 
 extern TForm14* Form14;

@@ -150,11 +150,7 @@ TForm17::TForm17(TComponent* AOwner) : TForm(AOwner)
     // The boxes show slot 0, as "id" says, until another is read.
     ShowSlot(levellights.Low());
     FWork.AddPart(FLight, [this] { return WriteSlot(FShownSlot); });
-    FWork.Register(this, [this] { return "Light slot " + IntToStr(FShownSlot); }, true, [this] {
-        // Play leaves the level: the boxes go into its slot, and with it into the map's work.
-        WriteSlot(FShownSlot);
-        return TSetApartSave{};
-    });
+    FWork.Register(this, [this] { return "Light slot " + IntToStr(FShownSlot); }, true);
 }
 
 void TForm17::FormShow(TObject* /*Sender*/) { AnalyzeLights(); }
@@ -223,9 +219,14 @@ void TForm17::Button2Click(TObject* /*Sender*/)
 bool TForm17::WriteSlot(int32_t slot)
 {
     return EditorCommand([this, slot] {
-        // Every box or none: a refused box ends the command with the slot as it was.
-        const lightslot written = FLight.Shown();
+        // Every box or none: a refused box ends the command with the slot as it was. Into the slot shown go only
+        // the fields edited (what play changed of the others stays); another slot takes the record shown whole.
+        lightslot written = FLight.Shown();
         if (!FLight.Fields.MaySaveUnder(slot, FShownSlot)) return;
+        if (slot == FShownSlot) {
+            written = levellights[slot];
+            FLight.Fields.TakeChanged(written, FLight.Stored());
+        }
         levellights[slot] = written;
         // The boxes now show the slot written.
         FShownSlot = slot;

@@ -43,10 +43,12 @@ TForm13::TForm13(TComponent* AOwner) : TForm(AOwner)
     FList.Fields.Ticks(CheckListBox1, &TMonsterList::Allowed, MonsterLine, "monsters");
     FList.OnDrop = [](const TMonsterList& stored) { mapmonsters = stored.Allowed; };
     FList.Saved({mapmonsters});
+    // Shown, the list shows the level's ticks until it is read from the file.
+    OnShow = [this](TObject*) {
+        if (CheckListBox1->Items()->Count() == 0) FList.Read({mapmonsters});
+    };
     FWork.AddPart(FList, [this] { return SaveList(); });
-    // The ticks change the level's list as they are clicked: when play leaves the level, they stay in it for the
-    // map's work.
-    FWork.Register(this, [] { return "The monster list of map " + mapid; }, true, [] { return TSetApartSave{}; });
+    FWork.Register(this, [] { return "The monster list of map " + mapid; }, true);
 }
 
 void TForm13::FillList() { FList.Fields.Show({mapmonsters}); }

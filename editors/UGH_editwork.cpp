@@ -28,29 +28,14 @@ void TEditorWork::AddPart(std::function<bool()> changed, std::function<bool()> s
     FParts.push_back({std::move(changed), std::move(save), std::move(keep), std::move(drop)});
 }
 
-void TEditorWork::Register(TForm* window, std::function<std::string()> what, bool ofTheLevel,
-                           std::function<TSetApartSave()> setApart, bool holdsTheLevel)
+void TEditorWork::Register(TForm* window, std::function<std::string()> what, bool ofTheLevel)
 {
     Keep();
     FWindow = window;
     FOfTheLevel = ofTheLevel;
     Works().push_back(this);
-    if (setApart)
-        setApart = [setApart = std::move(setApart), what] {
-            // Play goes on whatever the boxes hold: each box that holds a value goes apart, a refused one is said.
-            TTakeWhatHolds holds;
-            TSetApartSave save = setApart();
-            if (!holds.Refusals().empty()) {
-                std::string refusals;
-                for (const std::string& refusal : holds.Refusals()) refusals += "\n" + refusal;
-                EditorNote("Play has left the level. " + what() + " is set apart without the boxes that hold no value "
-                           "they take; the others are kept:" + refusals, mtError);
-            }
-            return save;
-        };
     FRegistration.Register(TUnsavedWork{window, std::move(what), [this] { return Changed(); },
-                                        [this] { return SaveChanged(); }, [this] { Drop(); }, ofTheLevel,
-                                        std::move(setApart), holdsTheLevel});
+                                        [this] { return SaveChanged(); }, [this] { Drop(); }, ofTheLevel});
 }
 
 bool TEditorWork::SaveChanged()

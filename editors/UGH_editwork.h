@@ -99,12 +99,8 @@ public:
     void AddPart(std::function<bool()> changed, std::function<bool()> save, std::function<void()> keep,
                  std::function<void()> drop = {});
     // Registers the work of window, named by what, once the parts are added: what they show then is unchanged.
-    // ofTheLevel: the work is part of the level, asked about before the map editor replaces the map; setApart takes
-    // it out of the window when play replaces the level without waiting (TUnsavedWork::SetApart), every box that
-    // holds a value even when another is refused (TTakeWhatHolds; the refused ones are said in one message);
-    // holdsTheLevel: the work is the level itself (TUnsavedWork::HoldsTheLevel).
-    void Register(TForm* window, std::function<std::string()> what, bool ofTheLevel = false,
-                  std::function<TSetApartSave()> setApart = {}, bool holdsTheLevel = false);
+    // ofTheLevel: the work is part of the level, asked about before a map or play replaces the level.
+    void Register(TForm* window, std::function<std::string()> what, bool ofTheLevel = false);
     bool Changed() const;
     // Every part's controls count as unchanged.
     void Keep();

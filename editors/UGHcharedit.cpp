@@ -293,11 +293,7 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
     FWandererWork.AddPart(FWanderer, [this] { return FShownWanderer >= 0 && SaveWandererAs(FShownWanderer); });
     FWandererWork.Register(this, [this] {
         return FShownWanderer < 0 ? std::string("The wanderer boxes") : "Wanderer slot " + IntToStr(FShownWanderer);
-    }, true, [this] {
-        // Play leaves the level: the boxes go into its slot, and with it into the map's work.
-        if (FShownWanderer >= 0) SaveWandererAs(FShownWanderer);
-        return TSetApartSave{};
-    });
+    }, true);
 }
 
 int32_t TForm4::MonsterId() { return BoxNumber(*Edit1, "id", monsters.Low(), monsters.High()); }
@@ -503,12 +499,17 @@ void TForm4::Button9Click(TObject*)
 bool TForm4::SaveWandererAs(int32_t slot)
 {
     return EditorCommand([this, slot] {
-        const wanderer shown = FWanderer.Shown();
+        wanderer shown = FWanderer.Shown();
         // The slot shown belongs to the level it was read from: play may have gone on to another since.
         if (FShownWanderer >= 0 && FWandererMap != mapid)
             throw EEditorInput("wanderer slot " + IntToStr(slot) + ": it was read from map " + FWandererMap +
                                "; the game now plays map " + mapid + ", whose slot it would replace. Read the slot "
                                "again (No drops the change)");
+        // Into the slot shown go only the fields edited (a step the monster took in play stays).
+        if (slot == FShownWanderer) {
+            shown = wanderers[slot];
+            FWanderer.Fields.TakeChanged(shown, FWanderer.Stored());
+        }
         tempwanderer = shown;
         wanderers[slot] = tempwanderer;
         FWandererMap = mapid;

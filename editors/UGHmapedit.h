@@ -244,9 +244,8 @@ public:
     // After the map is saved: the player light, sky box and map name the user changed, each into its file of the
     // map's folder (an emptied sky box as 0, none); the files written.
     std::vector<std::string> SavePanelFiles(const TMapProps& props);
-    // Play replaces the level without waiting for an answer: the map as a save would write it now (the boxes typed
-    // taken, a refused one said and left out), set apart with its own file for a save there later.
-    TSetApartSave SetMapApart();
+    // The map as the questions name it: its name as it is now and its id, or the id alone when it has no other.
+    std::string MapTitle() const;
     // The light applied and written into the map's light file, which is returned.
     std::string SaveLight(const playerlightvalues& light);
     // The map's properties as the level and its files hold them: the sky box from the first line of the level's

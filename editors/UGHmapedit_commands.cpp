@@ -3,6 +3,7 @@
 #include "UGHmapedit.h"
 
 #include "UFreeMeshEd.h"
+#include "UGHDebug.h"
 #include "UGHLSourc.h"
 #include "UGHMonsterlist.h"
 #include "UGHcharedit.h"
@@ -140,15 +141,16 @@ std::string FieldText(const lcell& cell, const TCellField& field)
         field);
 }
 
-// The map as the questions name it: its shown name and its id, or the id alone when it has no other name.
-std::string MapTitle()
-{
-    if (mapid.empty()) return "The new map";
-    if (mapname.empty() || mapname == mapid || mapname == "<n/a>") return "The map " + mapid;
-    return "The map \"" + mapname + "\" (" + mapid + ")";
-}
-
 } // namespace
+
+std::string TForm2::MapTitle() const
+{
+    // The name it has now: typed in the name box of the game's language, or as the game shows it.
+    const std::string name = FPanelsShown && ComboBox10->Text() == lng ? Edit49->Text() : mapname;
+    if (mapid.empty()) return "The new map";
+    if (name.empty() || name == mapid || name == "<n/a>") return "The map " + mapid;
+    return "The map \"" + name + "\" (" + mapid + ")";
+}
 
 void TForm2::WireCommands()
 {
@@ -204,23 +206,9 @@ void TForm2::WireCommands()
     FWork.AddPart(FCell, save);
     FWork.AddPart(FSprite, save);
     FWork.AddPart(FProps, save);
-    // When play replaces the level without waiting, the map is set apart (after the other works of the level went
-    // into it), and the script memo with the file it shows, of the map it came from.
-    FWork.Register(this, [] { return MapTitle(); }, true, [this] { return SetMapApart(); }, true);
+    FWork.Register(this, [this] { return MapTitle(); }, true);
     FScriptWork.AddPart(FScript, [this] { return SaveScript(FScriptFile); });
-    FScriptWork.Register(this, [this] { return "The script " + ShownDataPath(FScriptFile); }, true,
-                         [this]() -> TSetApartSave {
-                             auto save = [file = FScriptFile, text = ScrMemo->Text()] {
-                                 return EditorCommand([&] {
-                                     ForceDirectories(ExtractFilePath(GamePath(file)));
-                                     TStringList lines;
-                                     lines.SetText(text);
-                                     SaveDataLines(lines, file);
-                                     ConfirmSaved({file});
-                                 });
-                             };
-                             return {std::move(save), {GamePath(FScriptFile)}};
-                         });
+    FScriptWork.Register(this, [this] { return "The script " + ShownDataPath(FScriptFile); }, true);
 }
 
 void TForm2::ForgetOldMap()
@@ -239,6 +227,7 @@ void TForm2::ShowNewMap(bool read)
     // again: what they showed belonged to the map before.
     if (Form4) Form4->ShowLevel();
     if (Form13) Form13->ShowLevel();
+    if (Form14) Form14->ShowLevel();
     if (Form16) Form16->ShowLevel();
     if (Form17) Form17->ShowLevel();
 }
@@ -287,9 +276,7 @@ void TForm2::DropMapChanges()
 bool TForm2::SaveChangesFirst()
 {
     // The map, the script memo and the other editors' work on the level (a light slot, a free mesh, the monster
-    // list) go together: the level's works of the shown windows, this one's among them (asked here as well while it
-    // is not shown).
-    if (!Visible() && !(FWork.MayDrop() && FScriptWork.MayDrop())) return false;
+    // list) go together.
     return MayDropAllUnsavedWork(TWorkScope::Level);
 }
 

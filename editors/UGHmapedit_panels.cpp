@@ -624,42 +624,9 @@ std::vector<std::string> TForm2::SavePanelFiles(const TMapProps& p)
         SaveDataLine(line.second, *fileName);
         written.push_back(*fileName);
     }
+    // The game shows the name saved in its language from here.
+    if (p.name != stored.name && ComboBox10->Text() == lng) mapname = p.name;
     return written;
-}
-
-TSetApartSave TForm2::SetMapApart()
-{
-    // Every box that holds a value is taken (the work's set-apart takes what holds, TTakeWhatHolds).
-    TakePanels();
-    TLevelData level = DesignedLevelData();
-    // The sky box, name and light boxes are written to their files by a save, not taken into the level: here they
-    // go into the level set apart, whose save writes what differs from the files. A name typed in another language
-    // than the game's goes into that language's file beside it.
-    const TMapProps& stored = FProps.Stored();
-    const TMapProps props = FProps.Shown();
-    if (props.skybox != stored.skybox) level.skyboxno = props.skybox.value_or(0);
-    std::optional<std::pair<std::string, std::string>> otherName;
-    if (props.name != stored.name) {
-        if (ComboBox10->Text() == lng) level.mapname = props.name;
-        else if (const auto name = MapFile(MapNameFileName(ComboBox10->Text()))) otherName.emplace(*name, props.name);
-    }
-    if (!(LightOf(props) == LightOf(stored))) level.playerlight = LightOf(props);
-    std::string file = CurrentMapFile();
-    if (file.empty()) file = GamePath("\\levels\\" + level.mapid + ".map");
-    std::vector<std::string> files = LevelApartFiles(level, file);
-    if (otherName) files.push_back(GamePath(otherName->first));
-    auto save = [level = std::move(level), file, otherName = std::move(otherName)] {
-        return EditorCommand([&] {
-            std::vector<std::string> written = SaveLevelApart(level, file);
-            if (otherName) {
-                ForceDirectories(ExtractFilePath(GamePath(otherName->first)));
-                SaveDataLine(otherName->second, otherName->first);
-                written.push_back(otherName->first);
-            }
-            ConfirmSaved(written);
-        });
-    };
-    return {std::move(save), std::move(files)};
 }
 
 void TForm2::ApplyMapSize(uint16_t& Key)
@@ -703,6 +670,7 @@ bool TForm2::SaveMapName()
         const std::string file = *MapFile(MapNameFileName(ComboBox10->Text()));
         MakeMapFolder();
         SaveDataLine(name, file);
+        if (ComboBox10->Text() == lng) mapname = name;
         TMapProps stored = FProps.Stored();
         stored.name = name;
         FProps.Saved(stored);

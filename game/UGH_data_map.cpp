@@ -800,37 +800,7 @@ void SaveMonsterList()
     WriteMonsterList(mapid, mapmonsters);
 }
 
-std::vector<std::string> SaveLevelApart(const TLevelData& level, const std::string& fileName)
-{
-    WriteLevelFile(fileName, level, true, {});
-    std::vector<std::string> written{fileName};
-    // The side files the files of the map hold otherwise: only those the level changed.
-    const auto line = [&](const std::string& name, const std::string& text) {
-        TLineBuffer buffer;
-        buffer.WriteTextLine(text);
-        written.push_back(MadeMapFolder(level.mapid) + name);
-        buffer.SaveToFile(written.back());
-    };
-    if (level.mapname != ReadMapName(level.mapid)) line(MapNameFileName(lng), level.mapname);
-    if (level.skyboxno != ReadSkyboxNo(level.mapid)) line("skybox.txt", IntToStr(level.skyboxno));
-    if (level.playerlight != ReadPlayerLight(level.mapid)) {
-        written.push_back(MadeMapFolder(level.mapid) + "lightdata.txt");
-        WriteLightData(written.back(), level.playerlight);
-    }
-    TBoundedTable<bool, 0, 100> monsters;
-    ReadMonsterList(level.mapid, monsters);
-    if (monsters != level.mapmonsters) written.push_back(WriteMonsterList(level.mapid, level.mapmonsters));
-    return written;
-}
-
 std::string MapNameFileName(const std::string& language) { return "mapname_" + language + ".txt"; }
-
-std::vector<std::string> LevelApartFiles(const TLevelData& level, const std::string& fileName)
-{
-    const std::string folder = MapFolderPath(level.mapid);
-    return {fileName, folder + MapNameFileName(lng), folder + "skybox.txt", folder + "lightdata.txt",
-            folder + "monsterlist.txt"};
-}
 
 playerlightvalues ReadLightData(const std::string& fileName)
 {

@@ -231,7 +231,7 @@ void TForm1::ReadLevel(const std::string& fileName)
 
 void TForm1::ReturnToMenu(const std::string& why)
 {
-    // A death or the story's end cannot wait for an answer: the editors' work on the level is set apart with its map.
+    // A death or the story's end cannot stay on the level: the editors' work on it is asked about now, before it goes.
     MayPlayReplaceLevel(TPlayWaits::No);
     ClearLevel();
     // The menu stands over its own level, which "Back to the game" cannot leave. When that level cannot be read

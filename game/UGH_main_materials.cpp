@@ -205,13 +205,17 @@ std::string SpriteListField(std::string_view text, int32_t ps)
 TDynArray<spritelistitem> ReadSpriteList(const std::string& fileName)
 {
     TDynArray<spritelistitem> list;
-    for (const std::string& line : ListLines(fileName)) {
-        std::string name = SpriteListField(line, 0);
-        if (name.empty()) continue;
-        list.push_back({std::move(name), StrToInt(SpriteListField(line, 1)), StrToInt(SpriteListField(line, 2)),
-                        StrToInt(SpriteListField(line, 3))});
-    }
+    for (const std::string& line : ListLines(fileName))
+        if (std::optional<spritelistitem> item = ReadSpriteListLine(line)) list.push_back(std::move(*item));
     return list;
+}
+
+std::optional<spritelistitem> ReadSpriteListLine(std::string_view line)
+{
+    std::string name = SpriteListField(line, 0);
+    if (name.empty() || line.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
+    return spritelistitem{std::move(name), StrToInt(SpriteListField(line, 1)), StrToInt(SpriteListField(line, 2)),
+                          StrToInt(SpriteListField(line, 3))};
 }
 
 std::vector<std::string> ReadUIList(const std::string& fileName)

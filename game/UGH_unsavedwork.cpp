@@ -5,9 +5,6 @@
 #include "TextEncoding.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -73,140 +70,81 @@ std::string FitMessageText(std::string_view text)
 
 namespace {
 
-// The question about unsaved work, its text fitted to the screen; without a user to answer, nothing is lost.
-TModalResult AskAboutWork(const std::string& what, const std::string& question, TMsgDlgButtons buttons)
+// The question about unsaved work, its text fitted to the screen; without a user to answer, the default is taken.
+TModalResult AskAboutWork(const std::string& what, const std::string& question, TMsgDlgButtons buttons,
+                          TModalResult byDefault)
 {
     TMessageBoxRequest request;
     request.Kind = mtConfirmation;
     request.Caption = Application ? Application->Title() : std::string();
     request.Text = FitMessageText(what + " has changes that are not saved. " + question);
     request.Buttons = buttons;
-    request.Default = buttons == mbsYesNo ? mrYes : mrCancel;
+    request.Default = byDefault;
     return ShowMessageBox(request);
 }
 
 std::string WhatOf(const TUnsavedWork& work) { return work.What ? work.What() : std::string("The editor"); }
 
-bool Shown(const TUnsavedWork& work) { return work.Window && work.Window->Visible(); }
-
 bool HasChanges(const TUnsavedWork& work) { return work.Changed && work.Changed(); }
 
-// What a file holds, to tell whether it was written since: its bytes' hash, none while it is missing.
-std::optional<std::size_t> FileFingerprint(const std::string& fileName)
+void DropWork(const TUnsavedWork& work)
 {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return std::hash<std::string>{}(bytes);
+    if (work.Drop) work.Drop();
 }
 
-// Work that play took out of its window, with the save that writes it where it came from, and what the files that
-// save writes over held when the work was set apart (or when a work set apart before it was last written into them).
-struct TWorkApart {
-    std::string What;
-    TSetApartSave Save;
-    std::vector<std::optional<std::size_t>> Held;
-
-    void TakeFingerprints()
-    {
-        Held.clear();
-        for (const std::string& file : Save.Files) Held.push_back(FileFingerprint(file));
-    }
-    // Whether a file was saved since: something newer than the work is in it.
-    bool SavedSince() const
-    {
-        for (std::size_t i = 0; i < Save.Files.size(); ++i)
-            if (FileFingerprint(Save.Files[i]) != Held[i]) return true;
-        return false;
-    }
-};
-
-std::vector<TWorkApart>& Apart()
+// The question where play leaves the level and cannot stay: Yes or No. A save that did not happen (a file dialog
+// cancelled, a box refused: the save said why) is asked about again, No being the default then, so that the work
+// goes only when the user lets it go.
+void AskAsPlayLeaves(const TUnsavedWork& work)
 {
-    static std::vector<TWorkApart> works;
-    return works;
-}
-
-// The level's work taken out of the shown windows before play replaces the level without waiting: first the works
-// that go into the level's tables, then the level itself (when it or they changed it).
-void SetLevelWorkApart()
-{
-    const std::vector<TUnsavedWork*> works = Registered();
-    bool intoTheLevel = false;
-    for (const bool holders : {false, true})
-        for (TUnsavedWork* work : works) {
-            if (!work->OfTheLevel || work->HoldsTheLevel != holders || !Shown(*work)) continue;
-            if (!HasChanges(*work) && !(holders && intoTheLevel)) continue;
-            const std::string what = WhatOf(*work);
-            if (!work->SetApart) {
-                // Nothing can keep it: asked now, with no way to stay.
-                if (AskAboutWork(what, "Play leaves the level: save them now?", mbsYesNo) == mrYes && work->Save)
-                    work->Save();
-            } else if (TSetApartSave save = work->SetApart()) {
-                Apart().push_back({what, std::move(save), {}});
-                Apart().back().TakeFingerprints();
-            } else {
-                intoTheLevel = true;
-            }
-            // The window's copy is taken or answered: it shows the new level from here.
-            if (work->Drop) work->Drop();
+    std::string question = "Play leaves the level: save them now?";
+    TModalResult byDefault = mrYes;
+    for (;;) {
+        if (AskAboutWork(WhatOf(work), question, mbsYesNo, byDefault) != mrYes) {
+            DropWork(work);
+            return;
         }
+        if ((work.Save && work.Save()) || !HasChanges(work)) return;
+        question = "They were not saved. Play leaves the level: try again? No drops them.";
+        byDefault = mrNo;
+    }
+}
+
+// Asks ask about each registered work of the scope that has changes, in the order they registered, until ask says
+// stop (false). A save may change a work asked before it (a light slot set into the level changes the map, which
+// holds the level): a second round asks about what the first left changed. No save changes a work beyond that.
+template <class Ask> bool AskAboutEach(TWorkScope scope, Ask ask)
+{
+    for (int round = 0; round < 2; ++round) {
+        // A copy: a save may show or hide windows, but registers nothing.
+        const std::vector<TUnsavedWork*> works = Registered();
+        for (const TUnsavedWork* work : works)
+            if ((scope == TWorkScope::All || work->OfTheLevel) && HasChanges(*work) && !ask(*work)) return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool MayDropUnsavedWork(const TUnsavedWork& work)
 {
-    AskAboutWorkSetApart();
     if (!HasChanges(work)) return true;
-    switch (AskAboutWork(WhatOf(work), "Save them?", mbsYesNoCancel)) {
+    switch (AskAboutWork(WhatOf(work), "Save them?", mbsYesNoCancel, mrCancel)) {
     case mrYes: return work.Save && work.Save();
     case mrNo:
-        if (work.Drop) work.Drop();
+        DropWork(work);
         return true;
     default: return false;
     }
 }
 
-void AskAboutWorkSetApart()
-{
-    // A save's own questions (a file to choose, a value refused) do not ask again.
-    static bool asking = false;
-    if (asking) return;
-    asking = true;
-    auto& apart = Apart();
-    while (!apart.empty()) {
-        const TWorkApart& work = apart.front();
-        const std::string question =
-            work.SavedSince() ? "Play has gone on to another level since, and its files were saved again after that: "
-                                "Yes writes these older changes over that newer save. Save them into the map they were "
-                                "made on?"
-                              : "Play has gone on to another level since. Save them into the map they were made on?";
-        const TModalResult answer = AskAboutWork(work.What, question, mbsYesNoCancel);
-        if (answer == mrCancel || (answer == mrYes && !work.Save.Save())) break;
-        // What it wrote is older than the works set apart after it, which may be written over it.
-        const std::vector<std::string> written = answer == mrYes ? work.Save.Files : std::vector<std::string>{};
-        apart.erase(apart.begin());
-        for (TWorkApart& later : apart)
-            for (std::size_t i = 0; i < later.Save.Files.size(); ++i)
-                if (std::find(written.begin(), written.end(), later.Save.Files[i]) != written.end())
-                    later.Held[i] = FileFingerprint(later.Save.Files[i]);
-    }
-    asking = false;
-}
-
-std::vector<std::string> WorkSetApart()
-{
-    std::vector<std::string> names;
-    for (const TWorkApart& work : Apart()) names.push_back(work.What);
-    return names;
-}
-
 bool MayPlayReplaceLevel(TPlayWaits waits)
 {
     if (waits == TPlayWaits::Yes) return MayDropAllUnsavedWork(TWorkScope::Level);
-    SetLevelWorkApart();
-    return true;
+    return AskAboutEach(TWorkScope::Level, [](const TUnsavedWork& work) {
+        AskAsPlayLeaves(work);
+        return true;
+    });
 }
 
 void TUnsavedWorkRegistration::Register(TUnsavedWork work)
@@ -234,15 +172,7 @@ bool TUnsavedWorkRegistration::MayDrop() const { return !FWork || MayDropUnsaved
 
 bool MayDropAllUnsavedWork(TWorkScope scope)
 {
-    AskAboutWorkSetApart();
-    if (scope == TWorkScope::All && !Apart().empty()) return false;
-    // A copy: a save may show or hide windows, but registers nothing.
-    const std::vector<TUnsavedWork*> works = Registered();
-    for (const TUnsavedWork* work : works) {
-        if (scope == TWorkScope::Level && !work->OfTheLevel) continue;
-        if (Shown(*work) && !MayDropUnsavedWork(*work)) return false;
-    }
-    return true;
+    return AskAboutEach(scope, [](const TUnsavedWork& work) { return MayDropUnsavedWork(work); });
 }
 
 std::vector<TForm*> UnsavedWorkWindows()
@@ -258,6 +188,4 @@ void ShowEditorWindow(TForm& window)
 {
     window.Show();
     window.SetActiveControl(nullptr);
-    // The editor is used again: the work play set apart is answered before it.
-    AskAboutWorkSetApart();
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -207,10 +208,11 @@ TEST(GLColor, StreamsAsTheBinaryPropertyColor)
     EXPECT_EQ(A(copy.Paint.Color()), (std::array<float, 4>{1, 0.5f, -2, 0.25f}));
 
     // A property too short for four Singles is a read error.
-    std::vector<uint8_t> shortened = bytes;
-    const auto at = std::search(shortened.begin(), shortened.end(), property.begin(), property.end());
+    std::vector<uint8_t> patched = bytes;
+    const auto at = std::search(patched.begin(), patched.end(), property.begin(), property.end());
     at[7] = 0x0C;
-    shortened.erase(at + 11 + 12, at + 11 + 16);
+    std::vector<uint8_t> shortened(patched.begin(), at + 11 + 12);
+    std::copy(at + 11 + 16, patched.end(), std::back_inserter(shortened));
     TMemoryStream broken;
     broken.WriteBuffer(shortened.data(), static_cast<int64_t>(shortened.size()));
     broken.SetPosition(0);

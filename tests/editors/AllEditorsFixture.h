@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,100 @@ inline void ShowFirstRecord(const TRecordPart& record)
     for (const TBoundControl& key : Keys(record)) Choose(key, 0, std::to_string(std::max(key.Range.Lo, 0)));
 }
 
+// A field of a record changed as a user changes it, and the check that a control shows that value again.
+struct TFieldChange {
+    std::string Caption;
+    std::function<bool()> Shows;
+};
+
+// The field control changed to another value it takes, as the user does: a number box to a neighbour within its range,
+// a tick turned over, a list's next line, a memo or a text with a word more; nothing for a control that cannot change
+// (a list of one line, a box that shows no number).
+inline std::optional<TFieldChange> ChangeField(const TBoundControl& control)
+{
+    const auto shows = [&control](std::function<bool()> check) {
+        return std::optional<TFieldChange>(TFieldChange{control.Caption, std::move(check)});
+    };
+    if (auto* list = dynamic_cast<TCheckListBox*>(control.Control)) {
+        if (list->Items()->Count() == 0) return std::nullopt;
+        const bool ticked = !list->Checked(0);
+        list->SetChecked(0, ticked);
+        if (list->OnClickCheck) list->OnClickCheck(list);
+        return shows([list, ticked] { return list->Items()->Count() > 0 && list->Checked(0) == ticked; });
+    }
+    if (auto* tick = dynamic_cast<TButtonControl*>(control.Control)) {
+        const bool ticked = !tick->Checked();
+        tick->SetChecked(ticked);
+        return shows([tick, ticked] { return tick->Checked() == ticked; });
+    }
+    if (auto* combo = dynamic_cast<TComboBox*>(control.Control)) {
+        const int count = combo->Items()->Count();
+        if (count < 2 && combo->Style() != csDropDownList) {
+            combo->SetText(combo->Text() + "e");
+            return shows([combo, text = combo->Text()] { return combo->Text() == text; });
+        }
+        if (count < 2) return std::nullopt;
+        const int line = (combo->ItemIndex() + 1) % count;
+        combo->SetItemIndex(line);
+        if (combo->OnChange) combo->OnChange(combo);
+        return shows([combo, line] { return combo->ItemIndex() == line; });
+    }
+    if (auto* memo = dynamic_cast<TMemo*>(control.Control)) {
+        memo->SetText(memo->Text() + "edited\r\n");
+        return shows([memo, text = memo->Text()] { return memo->Text() == text; });
+    }
+    auto* box = dynamic_cast<TEdit*>(control.Control);
+    if (!box) return std::nullopt;
+    std::string text;
+    int32_t value = 0;
+    // A text box may hold a number (a variable's value): it changes as a number does.
+    if (control.Whole || (!control.Reals && TryStrToInt(box->Text(), value))) {
+        if (!TryStrToInt(box->Text(), value)) return std::nullopt;
+        if (value < control.Range.Hi) text = std::to_string(value + 1);
+        else if (value > control.Range.Lo) text = std::to_string(value - 1);
+        else return std::nullopt;
+    } else if (control.Reals) {
+        double value = 0;
+        if (!TryStrToFloat(box->Text(), value)) return std::nullopt;
+        text = FloatToStr(value + 1 <= control.Reals->Hi ? value + 1 : value - 1);
+    } else {
+        text = box->Text() + "e";
+    }
+    box->SetText(text);
+    return shows([box, text] { return box->Text() == text; });
+}
+
+// Some field of the record changed (Changed() tells so): of the fields the record shows now, numbers first, then
+// ticks and lists, then texts; nothing when no field can change. Ids are left, as another id may name no record.
+inline std::optional<TFieldChange> ChangeSomeField(TRecordPart& record)
+{
+    const auto rank = [](const TBoundControl& control) {
+        if (control.Whole || control.Reals) return 0;
+        if (dynamic_cast<TButtonControl*>(control.Control) || dynamic_cast<TComboBox*>(control.Control) ||
+            dynamic_cast<TCheckListBox*>(control.Control))
+            return 1;
+        return 2;
+    };
+    for (int wanted = 0; wanted <= 2; ++wanted)
+        for (const TBoundControl& control : record.Controls()) {
+            if (control.Role != TBoundRole::Field || control.Kind || rank(control) != wanted ||
+                !control.Control->Visible())
+                continue;
+            if (std::optional<TFieldChange> change = ChangeField(control)) {
+                if (record.Changed()) return change;
+                record.Drop();
+            }
+        }
+    return std::nullopt;
+}
+
 class AllEditorsFixture : public EditorFixture {
 protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
+        // The lists the game reads at its start, which some windows show.
+        spritelist = ReadSpriteList(GamePath("\\textures\\spritelist.txt"));
         // Made as the program makes them: after the start-up has chosen the data folder and the language, which some
         // of them take when they are made.
         card.reset(new TForm3(nullptr));

@@ -224,4 +224,76 @@ TEST_F(EditorRecordSave, TheQuestionAboutAVeryLongNameFitsOnTheScreen)
     EXPECT_EQ(CutText("abcdefghij", 7), "ab...ij");
 }
 
+// The lines of a text, each with its line break.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+// The numbers (from 1) of the lines that differ between two texts, a line missing from either among them.
+std::vector<std::size_t> LinesThatDiffer(const std::string& before, const std::string& after)
+{
+    const std::vector<std::string> a = Lines(before), b = Lines(after);
+    std::vector<std::size_t> differ;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (i >= a.size() || i >= b.size() || a[i] != b[i]) differ.push_back(i + 1);
+    return differ;
+}
+
+// The debug console's sprite-list save writes the entry changed in its place and the entry added after the last;
+// the lines of the entries not touched stay byte for byte (the demo's hold a name alone).
+TEST_F(EditorRecordSave, TheSpriteListSaveRewritesOnlyTheEntriesTouched)
+{
+    const std::string file = "textures/spritelist.txt";
+    const std::string before = Read(file);
+    spritelist = ReadSpriteList(GamePath("\\textures\\spritelist.txt"));
+    ASSERT_GE(spritelist.size(), 3u);
+    debug->Show();
+    debug->ListBox1->SetItemIndex(1);
+    debug->ListBox1->OnClick(debug->ListBox1);
+    const spritelistitem second = spritelist[1];
+    debug->Edit8->SetText("33");
+    debug->Button7->Click();
+    std::vector<std::string> expected = Lines(before);
+    expected[1] = second.name + "," + std::to_string(second.purpose) + ",33," + std::to_string(second.size2) + "\r\n";
+    EXPECT_EQ(Lines(Read(file)), expected);
+
+    debug->Edit6->SetText("spr_new");
+    debug->Button8->Click(); // add
+    debug->Button7->Click();
+    expected.push_back("spr_new,-1,33,15\r\n");
+    EXPECT_EQ(Lines(Read(file)), expected);
+    EXPECT_FALSE(EditorWorks(*debug).front()->Changed());
+}
+
+// A free mesh's "set" and the map's save write the one field edited: the mesh's running position, which play moves,
+// and every other line of the map stay as the file holds them.
+TEST_F(EditorRecordSave, AFreeMeshSetAndTheMapSaveWriteOnlyTheFieldEdited)
+{
+    editor->FormShow(editor.get());
+    int32_t slot = mapfreemeshes.Low();
+    while (slot <= mapfreemeshes.High() && (mapfreemeshes[slot].name.empty() ||
+                                             (mapfreemeshes[slot].rx == mapfreemeshes[slot].x &&
+                                              mapfreemeshes[slot].ry == mapfreemeshes[slot].y)))
+        ++slot;
+    ASSERT_LE(slot, mapfreemeshes.High()) << "a free mesh away from its home in the start map";
+    const std::string before = Read("levels/startmap.map");
+    freeMesh->Show();
+    freeMesh->ComboBox1->SetItemIndex(slot);
+    freeMesh->ComboBox1->OnChange(freeMesh->ComboBox1);
+    freeMesh->Edit24->SetText(FloatToStr(mapfreemeshes[slot].spd + 1)); // speed
+    freeMesh->Button1->Click(); // set
+    editor->Save1->Click();
+    EXPECT_EQ(LinesThatDiffer(before, Read("levels/startmap.map")).size(), 1u);
+    const TLevelData written = ReadMapFile(GamePath("\\levels\\startmap.map"));
+    EXPECT_EQ(written.mapfreemeshes[slot].spd, mapfreemeshes[slot].spd);
+    EXPECT_NE(written.mapfreemeshes[slot].rx, written.mapfreemeshes[slot].x);
+}
+
 } // namespace

@@ -14,8 +14,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -111,8 +114,8 @@ TEST_F(EditorRecords, EveryControlThatShowsAValueIsInARecordTableOfItsWindow)
     }
 }
 
-// The windows walked in five shares, so that each test stays short under load:
-// window i in share i % 5.
+// The windows walked in eight shares, so that each test stays short under load:
+// window i in share i % 8.
 class EditorRecordsShare : public EditorRecords, public testing::WithParamInterface<int> {
 protected:
     std::vector<TForm*> Share()
@@ -120,12 +123,12 @@ protected:
         std::vector<TForm*> share;
         const std::vector<TForm*> windows = EditorWindows();
         for (std::size_t i = 0; i < windows.size(); ++i)
-            if (static_cast<int>(i % 5) == GetParam()) share.push_back(windows[i]);
+            if (static_cast<int>(i % 8) == GetParam()) share.push_back(windows[i]);
         return share;
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(Windows, EditorRecordsShare, testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Windows, EditorRecordsShare, testing::Range(0, 8));
 
 TEST_P(EditorRecordsShare, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothing)
 {
@@ -186,41 +189,49 @@ TEST_P(EditorRecordsShare, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesN
             }
 }
 
-// A number box of the record that shows a value of its range, and another value
-// of the range.
-bool EditableBox(const TRecordPart& record, TEdit*& box, std::string& other)
+// The game saved now: the files of the set the marker names, by their names, with their bytes.
+std::map<std::string, std::string> SavedGame(TForm1& game)
 {
-    for (const TBoundControl& control : record.Controls()) {
-        box = dynamic_cast<TEdit*>(control.Control);
-        int32_t value = 0;
-        if (control.Role != TBoundRole::Field || control.Kind || !control.Whole || !box || !box->Visible() ||
-            !TryStrToInt(box->Text(), value))
-            continue;
-        if (value < control.Range.Hi)
-            other = std::to_string(value + 1);
-        else if (value > control.Range.Lo)
-            other = std::to_string(value - 1);
-        else
-            continue;
-        return true;
+    game.SaveGame();
+    const std::filesystem::path saves = GamePath("\\saves");
+    std::ifstream marker(saves / "current.txt");
+    std::string set;
+    std::getline(marker, set);
+    if (!set.empty() && set.back() == '\r') set.pop_back();
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(saves / set)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[entry.path().filename().string()] = {std::istreambuf_iterator<char>(in), {}};
     }
-    return false;
+    return files;
 }
 
+// Whether a record has a field (not only keys, settings and views).
+bool HasField(const TRecordPart& record)
+{
+    const std::vector<TBoundControl> controls = record.Controls();
+    return std::any_of(controls.begin(), controls.end(),
+                       [](const TBoundControl& control) { return control.Role == TBoundRole::Field; });
+}
+
+// Every record of every window, some field of it changed: every path that would drop the change asks, and Cancel keeps
+// it; No puts the stored record back; Yes saves it where the program keeps it: into its files (a record of the level
+// with the map's save after it), or, for what the running game holds, into the game saved next; and read again, the
+// record shows the change.
 TEST_P(EditorRecordsShare, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheStoredRecordBack)
 {
     const std::string unsaved = " has changes that are not saved. Save them?";
+    ingame = true;
+    mmmode = false;
     for (TForm* window : Share())
         for (TEditorWork* work : EditorWorks(*window))
             for (TRecordPart* record : work->Records()) {
-                ShowFirstRecord(*record);
-                TEdit* box = nullptr;
-                std::string edited;
-                if (!EditableBox(*record, box, edited)) continue;
-                SCOPED_TRACE(window->Caption() + ", box at " + std::to_string(box->Left()) + "," + std::to_string(box->Top()) + " = " + edited);
-                const std::string stored = box->Text();
+                if (!HasField(*record)) continue;
                 window->Show();
-                box->SetText(edited);
+                ShowFirstRecord(*record);
+                std::optional<TFieldChange> change = ChangeSomeField(*record);
+                ASSERT_TRUE(change) << window->Caption() << ": a record with no field this walk can change";
+                SCOPED_TRACE(window->Caption() + ": " + change->Caption);
                 ASSERT_TRUE(work->Changed());
 
                 std::vector<TWorkTrigger> triggers = PathsThatReplaceTheWork(*window);
@@ -242,7 +253,7 @@ TEST_P(EditorRecordsShare, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheSt
                     t.Run();
                     ASSERT_FALSE(messages.empty());
                     EXPECT_THAT(messages.back(), testing::EndsWith(unsaved));
-                    EXPECT_EQ(box->Text(), edited);
+                    EXPECT_TRUE(change->Shows());
                     EXPECT_TRUE(window->Visible());
                 }
                 // No: the window closes, and shown again it shows the record as stored.
@@ -250,16 +261,40 @@ TEST_P(EditorRecordsShare, EveryPathThatReplacesAnEditedRecordAsksAndNoPutsTheSt
                 window->Close();
                 EXPECT_FALSE(window->Visible());
                 window->Show();
-                EXPECT_EQ(box->Text(), stored);
+                EXPECT_FALSE(change->Shows());
                 EXPECT_FALSE(work->Changed());
-                // Yes saves: the record as edited is the stored one.
-                box->SetText(edited);
+
+                // Yes saves: the record as edited is the stored one, and the program keeps it: in a file (a record of
+                // the level once the map is saved), or in what the running game holds, which its next save writes.
+                change = ChangeSomeField(*record);
+                ASSERT_TRUE(change);
+                const auto saved = work->OfTheLevel() ? std::map<std::string, std::string>{} : SavedGame(*main);
+                const auto files = Files();
                 answers = {mrYes};
                 messages.clear();
                 window->Close();
                 EXPECT_FALSE(window->Visible()) << testing::PrintToString(messages);
                 EXPECT_FALSE(work->Changed());
+                if (work->OfTheLevel()) {
+                    for (TEditorWork* mapWork : EditorWorks(*editor)) {
+                        EXPECT_TRUE(mapWork->SaveChanged());
+                    }
+                }
                 answers.clear();
+                const bool inFile = Files() != files;
+                EXPECT_TRUE(inFile || !work->OfTheLevel()) << "Yes wrote nothing into the map's files";
+                if (!inFile && SavedGame(*main) == saved) {
+                    // Neither in a file nor in the game: a setting of the running program (the map editor's refresh
+                    // rate), which the window, shown anew, reads from where it acts.
+                    window->Hide();
+                    window->Show();
+                    EXPECT_TRUE(change->Shows()) << "Yes saved the record neither into a file nor into the game";
+                }
+                // Read again, the record shows the change.
+                window->Show();
+                ShowFirstRecord(*record);
+                EXPECT_TRUE(change->Shows());
+                record->Drop();
             }
 }
 

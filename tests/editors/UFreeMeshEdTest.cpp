@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -85,10 +86,14 @@ TEST_F(FreeMeshEditor, SetWritesBothCopiesResetsTexture2AndMovesTheSceneObject)
     form->Button1->Click();
     ASSERT_TRUE(messages.empty()) << messages.front();
 
+    // The map's copy keeps the running position and angles it stores; the working copy starts over from the home.
     const freemesh& m = mapfreemeshes[5];
     freemesh working = freemeshes[5];
+    EXPECT_EQ(std::tie(working.rx, working.ry, working.rz, working.rta), std::make_tuple(60.0, 80.0, 10.0, 90.0));
     working.va1 = m.va1; // the running level finds the mesh's visibility areas itself
     working.va2 = m.va2;
+    std::tie(working.rx, working.ry, working.rz) = std::tie(m.rx, m.ry, m.rz);
+    std::tie(working.rta, working.rra, working.rpa) = std::tie(m.rta, m.rra, m.rpa);
     EXPECT_EQ(working, m);
     EXPECT_EQ(m.name, "crate");
     EXPECT_EQ(m.texture, "spr_barrel1");
@@ -96,11 +101,9 @@ TEST_F(FreeMeshEditor, SetWritesBothCopiesResetsTexture2AndMovesTheSceneObject)
     EXPECT_EQ(m.trscript, "msg(1)");
     EXPECT_EQ(m.va1, 3); // not an editor field
     EXPECT_EQ(m.x, 60);
-    EXPECT_EQ(m.rx, 60);
-    EXPECT_EQ(m.ry, 80);
-    EXPECT_EQ(m.rz, 10);
+    EXPECT_EQ(m.rx, 0);
     EXPECT_EQ(m.ta, 90);
-    EXPECT_EQ(m.rta, 90);
+    EXPECT_EQ(m.rta, 0);
     EXPECT_EQ(m.sx, 50);
     EXPECT_EQ(m.bhv, 0);
     EXPECT_TRUE(m.enabled);

@@ -285,6 +285,9 @@ TEST_F(LightEditor, NoPutsTheStoredSlotBackAndTheLightStaysWhereItWas)
 
 TEST_F(LightEditor, ActCellProcessAndDropToTheFreeMeshEditor)
 {
+    // No slot shines until the one written: the only shining slot of the player's light group becomes the first
+    // scene light.
+    for (lightslot& l : levellights) l.shining = false;
     form->Edit0->SetText("6");
     form->Button1->Click();
     edcurx = 3;
@@ -294,8 +297,6 @@ TEST_F(LightEditor, ActCellProcessAndDropToTheFreeMeshEditor)
     EXPECT_EQ(form->Edit14->Text(), "80");
     EXPECT_EQ(form->Edit15->Text(), "10");
 
-    // The only shining slot of the player's light group becomes the first scene light.
-    for (lightslot& l : levellights) l.shining = false;
     playerx = 3;
     playery = 4;
     levelgrid[3][4].lgroup = 0;

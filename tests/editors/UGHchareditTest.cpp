@@ -445,6 +445,8 @@ TEST_F(CharacterEditor, TheWandererBoxesShowTheSlotOfAMapReadInTheLevelsPlace)
     form->ComboBox2->OnChange(form->ComboBox2);
     ASSERT_EQ(form->Edit8->Text(), "90");
 
+    // The slot changed in the level's table is the map's work, asked about first: No.
+    answers = {mrNo};
     main->ChangeLevel(1, "map_0"); // an exit of the level
     ASSERT_EQ(mapid, "map_0");
     ASSERT_NE(wanderers[5], old);

@@ -1,11 +1,16 @@
 // Unsaved work in every editor window: a value changed and then dropped by another record, the window closed, the
 // game quitting, a new game or a loaded game brings the one question naming the work, and Cancel keeps the edit
-// and everything else as it was.
+// and everything else as it was. Work on the level is the editors', whatever their windows show: a level change, a
+// death and quitting ask about it with the windows hidden, and at a death Yes writes it into the map's own files.
 #include "AllEditorsFixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,7 +127,7 @@ TEST_F(UnsavedWork, EveryEditorAsksBeforeItsChangeIsDroppedAndCancelKeepsIt)
              choose(debug->ListBox1, 0);
          },
          [this] { debug->Edit8->SetText("33"); }, [this] { return debug->Edit8->Text() == "33"; }, nullptr,
-         "The debug console"},
+         "The debug console's sprite-list entry 0 \"torch\""},
         {"variables", [this] { return variables.get(); },
          [this] {
              variables->Edit1->SetText("3");
@@ -165,6 +170,163 @@ TEST_F(UnsavedWork, EveryEditorAsksBeforeItsChangeIsDroppedAndCancelKeepsIt)
         window.Close();
         EXPECT_FALSE(window.Visible()) << c.Name;
     }
+}
+
+// The files of a map, its .map and those of its folder, by their paths in the levels folder, with their bytes.
+using TMapFiles = std::map<std::string, std::string>;
+
+TMapFiles MapFiles(const std::string& id)
+{
+    TMapFiles files;
+    const std::filesystem::path levels = GamePath("\\levels");
+    std::vector<std::filesystem::path> paths{levels / (id + ".map")};
+    if (std::filesystem::is_directory(levels / id))
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(levels / id))
+            if (entry.is_regular_file()) paths.push_back(entry.path());
+    for (const std::filesystem::path& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        files[path.lexically_relative(levels).generic_string()] = {std::istreambuf_iterator<char>(in), {}};
+    }
+    return files;
+}
+
+// The map's files back as they were: those made since go.
+void PutBack(const std::string& id, const TMapFiles& files)
+{
+    const std::filesystem::path levels = GamePath("\\levels");
+    for (const auto& [name, bytes] : MapFiles(id))
+        if (!files.contains(name)) std::filesystem::remove(levels / name);
+    for (const auto& [name, bytes] : files) std::ofstream(levels / name, std::ios::binary) << bytes;
+}
+
+class LevelWork : public UnsavedWork {
+protected:
+    void SetUp() override
+    {
+        UnsavedWork::SetUp();
+        editor->FormShow(editor.get());
+        ingame = true;
+        mmmode = false;
+    }
+
+    // The questions about unsaved work among the messages.
+    std::vector<std::string> Questions() const
+    {
+        std::vector<std::string> questions;
+        for (const std::string& text : messages)
+            if (text.find("has changes that are not saved") != std::string::npos) questions.push_back(text);
+        return questions;
+    }
+};
+
+// Every editor window the Editors menu opens, and the map editor: for each record of its work on the level, a field
+// changed, then its window and the map editor hidden (as minimised: hiding asks nothing). An exit and quitting ask
+// about it and Cancel keeps it; a death asks before the level goes, and Yes writes the map's own files byte for byte
+// as the editors' own saves write what they show (the record's save, then the map's), and the map read again shows
+// the field as it was changed.
+TEST_F(LevelWork, EveryLevelRecordOfAHiddenWindowIsAskedAboutAndYesAtADeathWritesItIntoTheMap)
+{
+    const TMapFiles original = MapFiles("startmap");
+    for (TForm* window : EditorWindows())
+        for (TEditorWork* work : EditorWorks(*window)) {
+            if (!work->OfTheLevel()) continue;
+            for (TRecordPart* record : work->Records()) {
+                // The record on the start map in play, its field changed; false when it has none to change.
+                std::optional<TFieldChange> change;
+                const auto changeTheRecord = [&] {
+                    PutBack("startmap", original);
+                    LoadMap(GamePath("\\levels\\startmap.map"));
+                    ingame = true;
+                    mmmode = false;
+                    window->Show();
+                    ShowFirstRecord(*record);
+                    change = ChangeSomeField(*record);
+                    return change.has_value();
+                };
+                ASSERT_TRUE(changeTheRecord()) << window->Caption() << ": a record of the level with no field to change";
+                SCOPED_TRACE(window->Caption() + ": " + change->Caption);
+
+                // As the editors' saves write it: the record's own save, then the map editor's.
+                ASSERT_TRUE(work->SaveChanged());
+                for (TEditorWork* mapWork : EditorWorks(*editor)) ASSERT_TRUE(mapWork->SaveChanged());
+                const TMapFiles saved = MapFiles("startmap");
+                EXPECT_NE(saved, original) << "the editors' saves wrote nothing";
+
+                ASSERT_TRUE(changeTheRecord());
+                window->Hide();
+                editor->Hide();
+                const std::vector<TWorkTrigger> waiting = {
+                    {"an exit", [this] { main->ChangeLevelNormally(); }},
+                    {"quitting", [this] {
+                         answers.push_back(mrYes); // the game's own question: quit
+                         bool canClose = true;
+                         main->FormCloseQuery(main.get(), canClose);
+                         EXPECT_FALSE(canClose);
+                     }}};
+                for (const TWorkTrigger& path : waiting) {
+                    messages.clear();
+                    path.Run(); // Cancel, the default
+                    EXPECT_EQ(Questions().size(), 1u) << path.Name;
+                    EXPECT_EQ(mapid, "startmap") << path.Name;
+                    EXPECT_TRUE(change->Shows()) << path.Name;
+                }
+
+                messages.clear();
+                answers.assign(4, mrYes);
+                main->KillPlayer();
+                answers.clear();
+                EXPECT_THAT(Questions(), testing::Not(testing::IsEmpty())) << "a death";
+                EXPECT_EQ(mapid, "mm_map");
+                EXPECT_FALSE(work->Changed());
+                EXPECT_FALSE(editor->MapChanged());
+                EXPECT_TRUE(MapFiles("startmap") == saved) << "the death's Yes wrote another map than the saves";
+
+                LoadMap(GamePath("\\levels\\startmap.map"));
+                window->Show();
+                ShowFirstRecord(*record);
+                EXPECT_TRUE(change->Shows()) << "the map read again";
+                window->Hide();
+            }
+        }
+}
+
+// A name typed in another language than the game's goes, at a death, into that language's name file.
+TEST_F(LevelWork, ANameTypedInAnotherLanguageGoesIntoItsFileAtADeath)
+{
+    editor->ComboBox10->SetText("ru");
+    editor->ComboBox10->OnChange(editor->ComboBox10);
+    editor->Edit49->SetText("Затопленный погреб");
+    answers = {mrYes};
+    main->KillPlayer();
+    EXPECT_EQ(Questions().size(), 1u);
+    EXPECT_EQ(folder.Read("levels/startmap/mapname_ru.txt"), "Затопленный погреб\r\n");
+    EXPECT_EQ(folder.Read("levels/startmap/mapname_en.txt").rfind("The Flooded Cellar", 0), 0u);
+}
+
+// A box refused at a death is named, and the question comes again, saying the work was not saved: No (its default
+// then) drops it, and no file changes.
+TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
+{
+    editor->Edit26->SetText("x");
+    const TMapFiles before = MapFiles("startmap");
+    answers = {mrYes};
+    main->KillPlayer();
+    const std::vector<std::string> questions = Questions();
+    ASSERT_EQ(questions.size(), 2u) << testing::PrintToString(messages);
+    EXPECT_THAT(questions[0], testing::StartsWith("The map \"The Flooded Cellar\" (startmap) has changes"));
+    EXPECT_THAT(questions[1], testing::HasSubstr("They were not saved"));
+    EXPECT_THAT(messages, testing::Contains(testing::HasSubstr("Nothing is saved")));
+    EXPECT_TRUE(MapFiles("startmap") == before);
+    EXPECT_EQ(mapid, "mm_map");
+    EXPECT_FALSE(editor->MapChanged());
+}
+
+// The questions name the map by the name it has now: the name typed, not the one the level was read with.
+TEST_F(LevelWork, TheQuestionNamesTheMapByItsNameNow)
+{
+    editor->Edit49->SetText("The Drained Cellar");
+    main->ChangeLevelNormally();
+    EXPECT_THAT(Questions(), testing::ElementsAre(testing::StartsWith("The map \"The Drained Cellar\" (startmap)")));
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "UGHmapedit.h"
 #include "UGHtextedit.h"
 #include "UGH_program.h"
+#include "UGH_unsavedwork.h"
 #include "Utalismanedit.h"
 #include "VAVodadInit.h"
 #include "VirtualKeys.h"
@@ -191,6 +192,11 @@ void CloseSideWindows()
         vSession->Boxes.Clear();
         EXPECT_FALSE(window->Visible()) << window->Caption() << " stays open";
     }
+    // Work of the level that a hidden window holds (the map another editor changed while the map editor was closed)
+    // is dropped too: each work is asked at most twice.
+    for (std::size_t i = 0; i < 4 * UnsavedWorkWindows().size(); ++i) vSession->Boxes.QueueAnswer(mrNo);
+    MayDropAllUnsavedWork();
+    vSession->Boxes.Clear();
     Application->ProcessMessages();
 }
 

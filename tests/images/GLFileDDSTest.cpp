@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string>
 
@@ -35,7 +37,7 @@ TBytes MakeDds(const TDdsLayout& layout, const TBytes& data)
     desc.ddsCaps.dwCaps2 = layout.caps2;
     TBytes file(sizeof(header));
     std::memcpy(file.data(), &header, sizeof(header));
-    file.insert(file.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), std::back_inserter(file));
     return file;
 }
 

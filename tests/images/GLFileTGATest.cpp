@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -48,14 +50,14 @@ TBytes MakeTga(uint16_t w, uint16_t h, uint8_t type, uint8_t depth, uint8_t desc
     file[15] = static_cast<uint8_t>(h >> 8);
     file[16] = depth;
     file[17] = descriptor;
-    file.insert(file.end(), id.begin(), id.end());
+    std::copy(id.begin(), id.end(), std::back_inserter(file));
     TBytes ordered;
     for (size_t r = 0; r < h; ++r) {
         const size_t source = (descriptor & 0x20) ? h - 1 - r : r;
-        ordered.insert(ordered.end(), bottomUp.begin() + source * rowBytes, bottomUp.begin() + (source + 1) * rowBytes);
+        std::copy_n(bottomUp.begin() + source * rowBytes, rowBytes, std::back_inserter(ordered));
     }
     const TBytes data = (type == 10 || type == 11) ? EncodeRLE(ordered, pixelBytes) : ordered;
-    file.insert(file.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), std::back_inserter(file));
     return file;
 }
 

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 class TRGBA8Image : public TShapedImage {
@@ -178,7 +181,10 @@ TEST(GLGraphics, PixelOperationsOnRGBA8)
 
     // Heights 0, 10, 20, 30 along a row: the edges take one-sided differences unless the row wraps.
     TBytes heights;
-    for (uint8_t g : {0, 10, 20, 30}) heights.insert(heights.end(), {0, g, 0, 0});
+    for (uint8_t g : {0, 10, 20, 30}) {
+        const uint8_t pixel[] = {0, g, 0, 0};
+        std::copy(std::begin(pixel), std::end(pixel), std::back_inserter(heights));
+    }
     TRGBA8Image slope(4, 1, heights);
     slope.GrayScaleToNormalMap(1.0f, false, false);
     EXPECT_EQ(Pixels(slope), (TBytes{2, 128, 141, 255, 1, 128, 134, 255, 1, 128, 134, 255, 2, 128, 141, 255}));

@@ -5,9 +5,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ namespace {
 Bytes Str(const std::string& text)
 {
     Bytes bytes{static_cast<uint8_t>(text.size())};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    std::copy(text.begin(), text.end(), std::back_inserter(bytes));
     return bytes;
 }
 
