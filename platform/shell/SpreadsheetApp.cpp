@@ -120,7 +120,11 @@ void TWorkbookFileApp::SetCells(int32_t Row, int32_t Col, const std::string& Val
 void TWorkbookFileApp::SetCells(int32_t Row, int32_t Col, int64_t Value)
 {
     CheckCell(Row, Col);
-    FCells.emplace_back(Row, Col, Value);
+    // Filled in place: g++ 12 takes a moved cell with a number for one whose text may be unset.
+    TCell& cell = FCells.emplace_back();
+    cell.Row = Row;
+    cell.Col = Col;
+    cell.Value = Value;
 }
 
 void TWorkbookFileApp::WriteWorkbook(const std::string& FileName) const
