@@ -206,7 +206,7 @@ template <auto& Fields, class F> void ForEachField(F&& f)
 template <auto& Fields, std::size_t I> constexpr auto cMemberOf = std::get<Fields[I].Member.index()>(Fields[I].Member);
 
 // Puts the line of a field of kind Kind at at and answers where it ends.
-template <TFieldKind Kind, class V> [[gnu::always_inline]] char* PutField(char* at, const V& value)
+template <TFieldKind Kind, class V> [[gnu::always_inline]] inline char* PutField(char* at, const V& value)
 {
     if constexpr (Kind == fkInt) return TLineBuffer::PutIntLine(at, value);
     else if constexpr (Kind == fkBool) return TLineBuffer::PutBoolLine(at, value);
