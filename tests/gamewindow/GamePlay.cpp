@@ -15,6 +15,23 @@ void GamePlay::NewGame(uint32_t seed)
     AnswerRequests();
 }
 
+void GamePlay::BattleAgainst(std::initializer_list<int32_t> queued, uint32_t seed)
+{
+    if (btlmode) PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    NewGame(seed);
+    for (const int32_t monster : queued) Game().AddToBL(monster);
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    ASSERT_TRUE(btlmode);
+    for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        TickFrame(cFrame);
+    }
+    ASSERT_TRUE(PlayersMove());
+}
+
 void GamePlay::AnswerRequests()
 {
     StepFrames(1, cFrame);

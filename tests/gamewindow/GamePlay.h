@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 class GamePlay : public GameWindow {
@@ -36,6 +37,9 @@ protected:
     static bool PlayersMove();
     // A click on game button id where the last frame laid it out.
     static void Click(int32_t id);
+    // A new game's battle against the monsters queued, at the player's first move, after leaving a battle an
+    // earlier test left; the random generator seeded.
+    static void BattleAgainst(std::initializer_list<int32_t> queued, uint32_t seed);
 
     // Frames until the battle ends: at each of the player's moves button(n) is clicked (n counts the moves), a
     // request that shows is answered, and the enemies' worth is noted while they stand. The screen at the first

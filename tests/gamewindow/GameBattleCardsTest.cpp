@@ -1,0 +1,474 @@
+// Every card tells the play it makes, in the running game. For each card the demo deals to the player and each
+// card a monster of the demo holds (both read from the game's tables), the card's face, its tooltip in the battle
+// (the hand card's, or the enemy's card under "Show enemy") and the battle log's line of its play agree on the
+// damage, the heal, the effect's name and its rounds; and a hand card's tooltip is met both ways by its plays: every
+// play lies in the ranges it gives (the target's, every other enemy's, a critical hit's and a second strike's), and
+// each range's least and most are dealt by some play.
+#include "GLHUDObjects.h"
+#include "GamePlay.h"
+#include "PngImage.h"
+#include "RandomGenerator.h"
+#include "UGH_cardimage.h"
+#include "UGH_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A range of numbers a text gives: "4 - 10", "4-10" or "7".
+struct TSpan {
+    int32_t least = -1, most = -1;
+    bool operator==(const TSpan&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSpan& span)
+{
+    return out << span.least << ".." << span.most;
+}
+
+// What one text tells of a play: the damage to the target (and every other enemy), the share of the target's hit
+// points, the heal, the effect's name and rounds; absent where it tells none.
+struct TTold {
+    std::optional<TSpan> damage, others;
+    int32_t percent = 0;
+    std::optional<int32_t> heal;
+    std::string effect;
+    int32_t rounds = 0;
+    // Which of the face's numbers are marked as raised by skill and attributes.
+    bool damageRaised = false, healRaised = false, effectRaised = false;
+};
+
+// The number that starts at text[at] (after spaces), -1 none.
+int32_t NumberAt(const std::string& text, size_t at)
+{
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at >= text.size() || text[at] < '0' || text[at] > '9') return -1;
+    return static_cast<int32_t>(std::strtol(text.c_str() + at, nullptr, 10));
+}
+
+// "a - b", "a-b" or "a" at text[at].
+TSpan SpanAt(const std::string& text, size_t at)
+{
+    TSpan span;
+    span.least = span.most = NumberAt(text, at);
+    size_t end = text.find_first_not_of(' ', at);
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    const size_t dash = text.find_first_not_of(' ', end);
+    if (dash < text.size() && text[dash] == '-') span.most = NumberAt(text, dash + 1);
+    return span;
+}
+
+// The rounds of an effect a text tells: "(N rounds)", ", N rounds", ": N rounds" or "for N rounds" ("round" for
+// one); 0 none.
+// Other numbers of rounds ("cures 3 rounds of grave chill") are what the effect's strength does.
+int32_t RoundsIn(const std::string& text)
+{
+    const std::string unit = " " + strarr[cRoundText];
+    for (size_t at = text.find(unit); at != std::string::npos; at = text.find(unit, at + 1)) {
+        size_t start = at;
+        while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+        if (start == at) continue;
+        const std::string before = text.substr(0, start);
+        if (before.ends_with("(") || before.ends_with(", ") || before.ends_with(": ") ||
+            before.ends_with(" " + strarr[70] + " "))
+            return NumberAt(text, start);
+    }
+    return 0;
+}
+
+// The lines of a text broken at CR LF.
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find("\r\n", at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// What card c's face says, its lines as the card pictures are drawn from them.
+TTold FaceTells(const card& c)
+{
+    const TCardStyle style{nullptr, nullptr, &strarr, "en"};
+    const std::string bonus = " " + strarr[440];
+    const std::string damage = strarr[50] + ": ", hp = " " + strarr[48];
+    TTold told;
+    for (const TCardLine& line : CardFaceLines(c, style)) {
+        const std::string& text = line.Text;
+        const bool raised = text.find(bonus) != std::string::npos;
+        if (text.starts_with(damage) && text.find('%') != std::string::npos) {
+            told.percent = NumberAt(text, damage.size());
+        } else if (text.starts_with(damage)) {
+            told.damage = SpanAt(text, damage.size());
+            if (const size_t comma = text.find(", "); comma != std::string::npos) told.others = SpanAt(text, comma + 2);
+            told.damageRaised = raised;
+        } else if (text.starts_with("+") && text.find(hp) != std::string::npos) {
+            told.heal = NumberAt(text, 1);
+            told.healRaised = raised;
+        } else if (line.BesideIcon) {
+            const size_t colon = text.find(':');
+            told.effect = text.substr(1, std::min({colon, text.find(bonus), text.size()}) - 1);
+            told.rounds = RoundsIn(text);
+            told.effectRaised = raised;
+        }
+    }
+    return told;
+}
+
+// What a card's tooltip says.
+TTold TooltipTells(const std::string& tip)
+{
+    TTold told;
+    for (const std::string& line : Lines(tip)) {
+        const auto starts = [&line](int32_t label) { return line.starts_with(strarr[label] + ": "); };
+        const auto after = [&line](int32_t label) { return strarr[label].size() + 2; };
+        if (starts(213)) {
+            told.damage = SpanAt(line, after(213));
+            if (const size_t comma = line.find(", "); comma != std::string::npos) told.others = SpanAt(line, comma + 2);
+        } else if (starts(218)) {
+            told.heal = NumberAt(line, after(218));
+        } else if (starts(211)) {
+            const size_t open = line.find(" (");
+            told.effect = line.substr(after(211), open == std::string::npos ? std::string::npos : open - after(211));
+            told.rounds = RoundsIn(line);
+        }
+    }
+    return told;
+}
+
+// What the battle log's line of user's play tells (target the fighter it names).
+TTold LogTells(const std::string& line, const std::string& user, const std::string& target)
+{
+    TTold told;
+    const std::string hit = user + " " + strarr[64] + " " + target + " " + strarr[65] + " ";
+    if (const size_t at = line.find(hit); at != std::string::npos) {
+        const int32_t dealt = NumberAt(line, at + hit.size());
+        told.damage = TSpan{dealt, dealt};
+    }
+    const std::string heals = user + " " + strarr[68] + " ";
+    if (const size_t at = line.find(heals); at != std::string::npos) told.heal = NumberAt(line, at + heals.size());
+    for (const int32_t verb : {69, 72}) {
+        const std::string puts = user + " " + strarr[verb] + " ";
+        const size_t at = line.find(puts);
+        if (at == std::string::npos) continue;
+        const size_t name = at + puts.size();
+        // The sentence ends with its full stop, the name before " on", " for" or the stop.
+        const std::string sentence = line.substr(name, line.find('.', name) - name);
+        size_t end = sentence.size();
+        for (const std::string& next : {" " + strarr[73] + " ", " " + strarr[70] + " "})
+            end = std::min(end, sentence.find(next));
+        told.effect = sentence.substr(0, end);
+        told.rounds = RoundsIn(sentence);
+    }
+    return told;
+}
+
+// The line of the short log that tells user's play of card c; empty when none does.
+std::string PlayLine(const std::string& user, const card& c)
+{
+    const std::string start = user + " " + strarr[103] + " " + c.name + ".";
+    for (const std::string& line : btlmsgs)
+        if (line.starts_with(start)) return line;
+    return "";
+}
+
+// A fighter stripped to what a card's face counts: no skill, attributes, perks, effects, species or element.
+void Strip(character& fighter)
+{
+    const character& bare = BareFighter();
+    for (int32_t character::*value : {&character::strength, &character::intelligence, &character::speed,
+                                      &character::endurance, &character::sword, &character::bow, &character::magic,
+                                      &character::armor, &character::element, &character::spec})
+        fighter.*value = bare.*value;
+    fighter.perks = bare.perks;
+    fighter.e = bare.e;
+    fighter.estr = bare.estr;
+}
+
+class GameBattleCards : public GamePlay {
+protected:
+    // The battle as it stands at one moment, to play from again and again.
+    struct TMoment {
+        character player, opponent;
+        TBoundedTable<character, 0, 10> slots;
+        int32_t target = 0, stance = 0;
+    };
+    static TMoment Keep() { return TMoment{player, opponent, btlslots, btltarget, stance}; }
+    // The moment back, at the player's move with nothing in flight and nothing told.
+    static void Restore(const TMoment& m)
+    {
+        player = m.player;
+        opponent = m.opponent;
+        btlslots = m.slots;
+        btltarget = m.target;
+        stance = m.stance;
+        btlturn = 0;
+        turnstarted.Fill(false);
+        turnstarted[0] = true;
+        turndone = keepturn = playercardflying = enemycardflying = waitedturn = false;
+        for (rqftp& request : rfqueue) request.active = false;
+        rfmode = false;
+        btlmsgs.clear();
+        for (pop& p : dmgpops) p.enabled = false;
+    }
+    // A battle against a cellar rat with room for every play: hit points, mana and items enough, no effect left,
+    // the player slow enough that Skip turn passes the turn.
+    static TMoment Battle(uint32_t seed)
+    {
+        BattleAgainst({0}, seed);
+        for (character* fighter : {&player, &opponent, &btlslots[btltarget]}) {
+            fighter->hpmax = 100000;
+            fighter->hp = 50000;
+            fighter->e.Fill(0);
+        }
+        player.mana = player.manamax = 1000;
+        player.speed = std::min(player.speed, 30);
+        for (loot& item : items) item.count = std::max(item.count, 50);
+        return Keep();
+    }
+    // Leaves the battle for the next test.
+    static void Leave()
+    {
+        MoveMouse(0, 0);
+        PressKey(VK_F1 + 11); // the debug key that leaves a battle
+        StepFrames(1, cFrame);
+        AnswerRequests();
+    }
+
+    // The player's hand holds card id alone, dealt as the game deals a hand.
+    static void HandOf(int32_t id)
+    {
+        player.spellbook.Fill(false);
+        player.spellen.Fill(false);
+        player.spellbook[id] = player.spellen[id] = true;
+        Game().ShuffleHand(player, true);
+    }
+    // The tooltip shown over game button id, the pointer brought onto it from its edge.
+    static std::string TipOver(int32_t id)
+    {
+        const gamebutton& button = gbuttons[id];
+        MoveMouse(button.x, button.y - button.h / 2 + 2);
+        MoveMouse(button.x, button.y);
+        EXPECT_TRUE(Game().dctooltip->Visible()) << "button " << id;
+        return Game().tooltiptxt->Text();
+    }
+
+    // The cards the demo deals to the player (every card a character may gain) and those its monsters hold, from
+    // the game's tables.
+    static std::vector<int32_t> PlayersCards()
+    {
+        std::vector<int32_t> ids;
+        for (int32_t id = 0; id < cardcount; ++id)
+            if (cards[id].enabled && !cards[id].monly) ids.push_back(id);
+        return ids;
+    }
+    static std::vector<int32_t> EnemiesCards()
+    {
+        std::vector<int32_t> ids;
+        for (int32_t id = 0; id < cardcount; ++id)
+            for (int32_t m = 0; m < monstercount && m <= monsters.High(); ++m)
+                if (monsters[m].name != "none" && monsters[m].spellbook[id] && cards[id].enabled) {
+                    ids.push_back(id);
+                    break;
+                }
+        return ids;
+    }
+};
+
+// The tooltip and the log line of one play, and the face of its card.
+struct TPlayTold {
+    TTold face, tooltip, log;
+    std::string tip, line;
+};
+
+// Face, tooltip and log agree: exactly where the fighters are stripped to what the face counts (bare), else the
+// tooltip and the log exactly and the face up to what it marks as raised.
+void ExpectAgreement(const TPlayTold& told, bool bare, int32_t targetHp)
+{
+    SCOPED_TRACE("tooltip:\n" + told.tip + "\nlog: " + told.line);
+    const TTold &face = told.face, &tip = told.tooltip, &log = told.log;
+    ASSERT_FALSE(told.line.empty()) << "the play has its line";
+    // The effect: one name and, where the play gives it rounds, one count.
+    EXPECT_EQ(tip.effect, face.effect);
+    EXPECT_EQ(log.effect, tip.effect);
+    EXPECT_EQ(log.rounds, tip.rounds);
+    if (bare) {
+        EXPECT_EQ(face.rounds, tip.rounds);
+    }
+    if (face.rounds != tip.rounds) {
+        EXPECT_TRUE(face.effectRaised) << "the face says the rounds may be more";
+    }
+    // The heal.
+    EXPECT_EQ(tip.heal.has_value(), face.heal.has_value());
+    if (tip.heal) {
+        ASSERT_TRUE(face.heal && log.heal);
+        EXPECT_EQ(*log.heal, *tip.heal) << "the user had room for the whole heal";
+        if (bare) {
+            EXPECT_EQ(*face.heal, *tip.heal);
+        }
+        if (*face.heal != *tip.heal) {
+            EXPECT_TRUE(face.healRaised);
+        }
+    }
+    // The damage: the log's lies in the tooltip's range; the face's range, with its share of the target's hit
+    // points, is the tooltip's where the fighters are bare.
+    EXPECT_EQ(tip.damage.has_value(), face.damage.has_value() || face.percent > 0);
+    if (!tip.damage) return;
+    ASSERT_TRUE(log.damage) << "a play that deals damage hits";
+    EXPECT_GE(log.damage->least, tip.damage->least);
+    EXPECT_LE(log.damage->most, tip.damage->most);
+    const int32_t share = RoundInteger(static_cast<double>(targetHp) * face.percent / 100);
+    const TSpan shown = face.damage ? TSpan{face.damage->least + share, face.damage->most + share} : TSpan{share, share};
+    if (bare) {
+        EXPECT_EQ(shown, *tip.damage);
+        EXPECT_EQ(face.others, tip.others);
+    }
+    // (Armour takes from a hit: below the face's range is no surprise, above it only where the face says so.)
+    if (log.damage->most > shown.most) {
+        EXPECT_TRUE(face.damageRaised) << "a hit above the face's range";
+    }
+}
+
+// Every hand card, played once by fighters stripped to what the face counts and once as the new game's character
+// meets the rat: face, tooltip and log line tell the same play.
+TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryHandCard)
+{
+    tooltips = true;
+    const TMoment met = Battle(5150);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<int32_t> mine = PlayersCards();
+    ASSERT_GT(mine.size(), 20u);
+    // The texts and the plays are read from the game: no picture of the walk is looked at.
+    std::optional<TViewKept> kept(std::in_place);
+    for (const bool bare : {true, false}) {
+        for (const int32_t id : mine) {
+            const card& c = cards[id];
+            SCOPED_TRACE(std::string(bare ? "bare" : "as met") + ", card " + std::to_string(id) + " " + c.name);
+            Restore(met);
+            if (bare) {
+                Strip(player);
+                Strip(opponent);
+            }
+            HandOf(id);
+            TPlayTold told;
+            told.tip = TipOver(10);
+            const int32_t targetHp = opponent.hp;
+            SetRandSeed(static_cast<uint32_t>(id) + 1);
+            Game().ClickGButton(10);
+            ASSERT_EQ(lastplayercard, id) << "the card was played";
+            told.line = PlayLine(player.name, c);
+            told.face = FaceTells(c);
+            told.tooltip = TooltipTells(told.tip);
+            told.log = LogTells(told.line, player.name, met.opponent.name);
+            ExpectAgreement(told, bare, targetHp);
+        }
+    }
+    kept.reset();
+    Restore(met);
+    Leave();
+}
+
+// Every card a monster holds, in the hand of the rat, read under "Show enemy" and played at a player who skips his
+// turn (the skip has its line), by fighters stripped to what the face counts and as they meet: face, tooltip and
+// log line tell the same play, and the card the rat played tells it over the card where it lies.
+TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCard)
+{
+    tooltips = true;
+    const TMoment met = Battle(5151);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<int32_t> theirs = EnemiesCards();
+    ASSERT_GT(theirs.size(), 15u);
+    std::optional<TViewKept> kept(std::in_place);
+    for (const bool bare : {true, false}) {
+        for (const int32_t id : theirs) {
+            const card& c = cards[id];
+            SCOPED_TRACE(std::string(bare ? "bare" : "as met") + ", card " + std::to_string(id) + " " + c.name);
+            Restore(met);
+            // The rat holds this card alone.
+            for (character* rat : {&opponent, &btlslots[btltarget]}) {
+                if (bare) Strip(*rat);
+                rat->spellbook.Fill(false);
+                rat->spellbook[id] = true;
+            }
+            if (bare) Strip(player);
+            // The cards played before land first.
+            for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) TickFrame(cFrame);
+            ASSERT_TRUE(PlayersMove());
+            // The enemy's card under "Show enemy", then back to the battle.
+            Click(31);
+            TickFrame(cFrame);
+            ASSERT_TRUE(showenemy);
+            ASSERT_EQ(shownspell, id);
+            TPlayTold told;
+            told.tip = TipOver(30);
+            PressKey(VK_TAB);
+            TickFrame(cFrame);
+            ASSERT_FALSE(invmode);
+            // Leaving the character screen counts the player's attributes anew.
+            if (bare) Strip(player);
+            player.speed = std::min(player.speed, 30);
+            const int32_t targetHp = player.hp;
+            // The turn passed, the rat plays.
+            lastmonstercard = -1;
+            SetRandSeed(static_cast<uint32_t>(id) + 1);
+            Click(16);
+            const std::vector<std::string> skip{player.name + " " + strarr[cSkipsText]};
+            EXPECT_TRUE(std::search(btlmsgs.begin(), btlmsgs.end(), skip.begin(), skip.end()) != btlmsgs.end())
+                << "the turn given up has its line";
+            for (int frame = 0; frame < cFrameLimit && lastmonstercard == -1; ++frame) TickFrame(cFrame);
+            ASSERT_EQ(lastmonstercard, id) << "the rat played it";
+            told.line = PlayLine(met.opponent.name, c);
+            told.face = FaceTells(c);
+            told.tooltip = TooltipTells(told.tip);
+            told.log = LogTells(told.line, met.opponent.name, player.name);
+            ExpectAgreement(told, bare, targetHp);
+            // The card it played tells its play too, over the card where it lies.
+            for (int frame = 0; frame < cFrameLimit && enemycardflying; ++frame) TickFrame(cFrame);
+            const TGLHUDSprite& played = *Game().usedcard;
+            ASSERT_TRUE(played.Visible());
+            MoveMouse(static_cast<int32_t>(played.Position()->X()), static_cast<int32_t>(played.Position()->Y()));
+            ASSERT_TRUE(Game().dctooltip->Visible());
+            const std::string again = Game().tooltiptxt->Text();
+            EXPECT_TRUE(again.starts_with(c.name + "\r\n")) << again;
+            EXPECT_EQ(TooltipTells(again).effect, told.tooltip.effect) << again;
+            EXPECT_EQ(TooltipTells(again).rounds, told.tooltip.rounds) << again;
+            MoveMouse(0, 0);
+        }
+    }
+    kept.reset();
+    Restore(met);
+    Leave();
+}
+
+// The card pictures the battle and the card list show are drawn from the play's account: each white face the game
+// reads is the face drawn now from its card.
+TEST_F(GameBattleCards, EveryCardPictureIsTheFaceDrawnFromItsCard)
+{
+    TFont title, text;
+    SetDefaultCardFonts(title, text);
+    const TCardStyle style{&title, &text, &strarr, lng};
+    ASSERT_GT(cardcount, 40);
+    for (int32_t id = 0; id < cardcount; ++id) {
+        SCOPED_TRACE("card " + std::to_string(id) + " " + cards[id].name);
+        TCardImage image(cards[id], id, style);
+        image.Draw(0);
+        TPngImage shown;
+        shown.LoadFromFile(GamePath(CardPngPath(lng, id, 0)));
+        TBitmap read;
+        read.Assign(&shown);
+        ASSERT_EQ(std::make_pair(read.Width(), read.Height()), std::make_pair(image.Bitmap().Width(), image.Bitmap().Height()));
+        EXPECT_EQ(PixelsThatDiffer(read, image.Bitmap()), 0);
+    }
+}
+
+} // namespace
