@@ -260,9 +260,15 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
                 EXPECT_EQ(damage, "") << info;
                 EXPECT_EQ(plays.mostTarget, 0);
             }
-            if (c.addhp > 0) EXPECT_EQ(Numbers(LineStarting(info, "Heals: ")), std::vector<int32_t>{plays.heal}) << info;
-            if (c.addmp > 0) EXPECT_EQ(Numbers(LineStarting(info, "Restores: ")), std::vector<int32_t>{plays.mana}) << info;
-            if (c.hpc > 0) EXPECT_EQ(Numbers(LineStarting(info, "Hit points: ")), std::vector<int32_t>{plays.hpcost}) << info;
+            if (c.addhp > 0) {
+                EXPECT_EQ(Numbers(LineStarting(info, "Heals: ")), std::vector<int32_t>{plays.heal}) << info;
+            }
+            if (c.addmp > 0) {
+                EXPECT_EQ(Numbers(LineStarting(info, "Restores: ")), std::vector<int32_t>{plays.mana}) << info;
+            }
+            if (c.hpc > 0) {
+                EXPECT_EQ(Numbers(LineStarting(info, "Hit points: ")), std::vector<int32_t>{plays.hpcost}) << info;
+            }
             if (c.addeffect > 0) {
                 const std::string effect = LineStarting(info, "Effect: ");
                 EXPECT_EQ(Numbers(effect), plays.rounds > 0 ? std::vector<int32_t>{plays.rounds} : std::vector<int32_t>{})
@@ -270,7 +276,9 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
                 // The line under it says what the strength of an effect that stays does, for a type where it does
                 // anything.
                 const std::vector<int32_t> amount = Numbers(LineAfter(info, "Effect: "));
-                if (!amount.empty() && plays.rounds > 0) EXPECT_EQ(amount.front(), plays.strength) << info;
+                if (!amount.empty() && plays.rounds > 0) {
+                    EXPECT_EQ(amount.front(), plays.strength) << info;
+                }
             }
 
             if (&m.hero != &players[0] || m.enemy.name != "Dummy") continue;
@@ -318,7 +326,9 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
                             << line.Text;
                         said.pop_back();
                     }
-                    if (!said.empty() && faced.rounds > 0) EXPECT_EQ(said.front(), faced.strength) << line.Text;
+                    if (!said.empty() && faced.rounds > 0) {
+                        EXPECT_EQ(said.front(), faced.strength) << line.Text;
+                    }
                 }
             }
         }

@@ -924,7 +924,9 @@ TEST_F(DemoData, TheLevelsHoldWhatExploringMeets)
                 EXPECT_TRUE(fs::exists(data / "textures" / q / "skyboxes" / std::to_string(skybox) / (side + std::string(".tga"))))
                     << q << " sky " << skybox << " " << side;
         // The last level is left by its stair into the open, not by an exit.
-        if (exitx >= 0) EXPECT_TRUE(levelgrid[exitx][exity].passable && !levelgrid[exitx][exity].trap);
+        if (exitx >= 0) {
+            EXPECT_TRUE(levelgrid[exitx][exity].passable && !levelgrid[exitx][exity].trap);
+        }
         for (int32_t x = 0; x <= mapmaxx; ++x)
             for (int32_t y = 0; y <= mapmaxy; ++y) {
                 const lcell& cell = levelgrid[x][y];
@@ -943,10 +945,16 @@ TEST_F(DemoData, TheLevelsHoldWhatExploringMeets)
                 is(cell.wall && cell.shcast, "shadow-casting wall");
                 is(cell.ignored, "ignored cell");
                 for (const std::string* name : {&cell.wco, &cell.fco, &cell.cco, &cell.gtp})
-                    if (!name->empty()) EXPECT_TRUE(material(*name)) << *name;
-                if (cell.spritename != "0") EXPECT_TRUE(material(cell.spritename)) << cell.spritename;
+                    if (!name->empty()) {
+                        EXPECT_TRUE(material(*name)) << *name;
+                    }
+                if (cell.spritename != "0") {
+                    EXPECT_TRUE(material(cell.spritename)) << cell.spritename;
+                }
                 for (const std::string* name : {&cell.wmo, &cell.fmo})
-                    if (!name->empty()) EXPECT_TRUE(mesh(*name)) << *name;
+                    if (!name->empty()) {
+                        EXPECT_TRUE(mesh(*name)) << *name;
+                    }
                 if (!cell.trap) continue;
                 events.insert(cell.traptype);
                 const auto inGrid = [](int32_t px, int32_t py) {
@@ -1052,9 +1060,10 @@ TEST_F(DemoData, NoObjectStandsWhereAPlayerWalks)
         const auto expectAside = [&](const std::string& what, double x, double y, double lowest) {
             const int32_t cx = static_cast<int32_t>(Round(x / 20)), cy = static_cast<int32_t>(Round(y / 20));
             ++objects;
-            if (walkable(cx, cy))
+            if (walkable(cx, cy)) {
                 EXPECT_GT(lowest, levelgrid[cx][cy].plz) << what << " at " << x << ", " << y << " stands in cell " << cx
                                                           << ", " << cy << ", where the player walks";
+            }
         };
         for (const freemesh& mesh : mapfreemeshes)
             if (mesh.enabled)
@@ -1095,8 +1104,9 @@ TEST_F(DemoData, NoObjectStandsWhereAPlayerWalks)
                 SCOPED_TRACE(script.path().filename().string() + ": " + line);
                 if ((word == "SetFMeshPos" || word == "SetFSpritePos") && args.size() >= 4)
                     expectAside(word, StrToInt(args[1]), StrToInt(args[2]), StrToInt(args[3]));
-                if (word == "SetupCell" && args.size() >= 9 && StrToInt(args[3]) != 0 && args[8] != "0")
+                if (word == "SetupCell" && args.size() >= 9 && StrToInt(args[3]) != 0 && args[8] != "0") {
                     EXPECT_TRUE(onTheFloor(args[8])) << "a walkable cell set up with " << args[8];
+                }
             }
         }
     }

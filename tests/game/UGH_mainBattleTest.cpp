@@ -520,7 +520,9 @@ TEST_F(BattleRound, AFlightGetsAwayAsOftenAsTheChanceShown)
             player.speed = row.mine;
             if (row.held >= 0) player.e[row.held] = 2;
             if (row.enemyheld >= 0) opponent.e[row.enemyheld] = 2;
-            if (t == 0) EXPECT_EQ(FlightChance(FlightOf(*form, player, opponent)), row.chance);
+            if (t == 0) {
+                EXPECT_EQ(FlightChance(FlightOf(*form, player, opponent)), row.chance);
+            }
             for (int32_t k = 1; k <= 4; ++k) rfqueue[k].active = false; // the try's news answered
             form->TryToEscape();
             away += !btlmode;
@@ -1163,7 +1165,9 @@ TEST_F(DemoBattle, APlayTakenFromThePlayerShowsTheEffectAndWhoCastIt)
                                                 [&](const effectentry& e) { return e.type == kind.type; });
                 const int32_t left = EffectTurnsLeft(player, kind.type - 1);
                 ASSERT_EQ(shown != column.end(), left > 0) << "effect type " << kind.type << " in the player's column";
-                if (left > 0) EXPECT_EQ(shown->rounds, left);
+                if (left > 0) {
+                    EXPECT_EQ(shown->rounds, left);
+                }
             }
         }
         btlmode = false;
