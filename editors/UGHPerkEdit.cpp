@@ -90,6 +90,8 @@ TForm11::TForm11(TComponent* AOwner) : TForm(AOwner)
                                       return "Perk " + IntToStr(id) + " \"" + CutText(perks[id].name, 40) + "\"";
                                   }})
         .Key(ListBox1, ListBox1)
+        .Mode(Button3, "bonuses")
+        .Mode(Button4, "requirements")
         .Setting(Edit3, "locale")
         .Name(Edit2, &perk::name, "name")
         .Index(ComboBox1, &perk::addcoded, "hardcoded effect");

@@ -58,7 +58,7 @@ int32_t BoxNumber(TEdit& box, const std::string& name, TBoxChoice choice)
 std::string RealAccepts(TRealRange range)
 {
     if (range.Lo == TRealRange{}.Lo && range.Hi == TRealRange{}.Hi) return "a number";
-    return "a number from " + RealText(range.Lo) + " to " + RealText(range.Hi);
+    return "a number from " + ExactRealText(range.Lo) + " to " + ExactRealText(range.Hi);
 }
 
 double BoxReal(TEdit& box, const std::string& name, TRealRange range)
@@ -68,17 +68,6 @@ double BoxReal(TEdit& box, const std::string& name, TRealRange range)
     if (!TryStrToFloat(box.Text(), value) || !(value >= range.Lo && value <= range.Hi))
         RefuseBox(box, name, RealAccepts(range));
     return value;
-}
-
-std::string RealText(double value)
-{
-    // 17 significant digits tell every Double apart; fewer, where they do, keep "0.3" and "100000" short.
-    std::string text;
-    for (int digits = 15; digits <= 17; ++digits) {
-        text = Format("%.*g", {digits, value});
-        if (double read = 0; TryStrToFloat(text, read) && read == value) break;
-    }
-    return text;
 }
 
 std::string SingleToStr(float value) { return Format("%.7g", {static_cast<double>(value)}); }

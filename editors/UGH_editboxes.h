@@ -66,10 +66,6 @@ std::string RealAccepts(TRealRange range);
 // "<name>: a number from <lo> to <hi>" ("<name>: a number" for any).
 double BoxReal(TEdit& box, const std::string& name, TRealRange range = {});
 
-// The Double with 15 significant digits, or 16 or 17 where fewer do not read back as the same Double
-// ("0.30000000000000004" for 0.1 + 0.2, "0.3" for 0.3, "100000"): what a real box shows, so that a value shown and not touched reads as the value it was.
-std::string RealText(double value);
-
 // A Single with the digits it holds, 7 significant ones at most: "0.3", not the "0.300000011920929" its Double
 // would print. For the watches of the engine's values.
 std::string SingleToStr(float value);

@@ -18,6 +18,7 @@
 #include "StdCtrls.h"
 #include "StringLists.h"
 #include "SysUtils.h"
+#include "UGH_data.h"
 #include "UGH_editboxes.h"
 #include "UGH_editdata.h"
 #include "UGH_editfields.h"
@@ -32,14 +33,18 @@
 #include <vector>
 
 // What a control of a table is to its record: a field of it; the key that names the record (an id box, the list of
-// records); or a setting of how the record is shown or written (a language, a mode).
-enum class TBoundRole { Field, Key, Setting };
+// records); a setting of how the record is shown or written (a language); or a mode, whose click shows the record's
+// fields of another mode of the editor's in the boxes they share (a perk's bonuses or its requirements).
+enum class TBoundRole { Field, Key, Setting, Mode };
 // A control of an editor's table, as the checks and the editors' tests see it.
 struct TBoundControl {
     TWinControl* Control = nullptr;
     TBoundRole Role = TBoundRole::Field;
     std::string Caption;
-    // A box of whole numbers (a number, an id, a key) takes Range; an id names a record of Kind, or -1 for none.
+    // Whether the control shows a field of the record in the editor's mode now (When, and the boxes a mode shares).
+    bool Shown = true;
+    // A box of whole numbers (a number, an id, a key) takes Range, in the mode now; an id names a record of Kind, or
+    // -1 for none.
     bool Whole = false;
     TBoxRange Range;
     const TRecordKind* Kind = nullptr;
@@ -111,7 +116,7 @@ public:
                            TBoxRange firstRange, int32_t R::*other, TBoxRange otherRange);
     // The id of a record of the kind the game reads, or -1 for none, within range.
     TFieldBindings& Id(TEdit* box, int32_t R::*field, std::string name, const TRecordKind& kind, TBoxRange range);
-    // A real number within range, shown with the digits that read back as the same number (RealText).
+    // A real number within range, shown with the digits that read back as the same number (ExactRealText).
     TFieldBindings& Real(TEdit* box, double R::*field, std::string name, TRealRange range = {});
     // A name the game shows (BoxShownName); Copy takes whatever the box holds, Take refuses what the game cannot show.
     TFieldBindings& Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters = 0);
@@ -152,6 +157,7 @@ public:
         return *this;
     }
     TFieldBindings& Setting(TWinControl* control, std::string name = {});
+    TFieldBindings& Mode(TWinControl* control, std::string name = {});
 
     // Before the record shown under the keys shown is saved under keys: when a record lies under one of them that
     // is not among those shown, true when the user says Yes to "<what> exists already: replace it?" (MaySaveOver),
@@ -237,7 +243,11 @@ public:
     std::vector<TBoundControl> Controls() const
     {
         std::vector<TBoundControl> controls;
-        for (const TBinding& b : FBindings) controls.push_back(b.info);
+        for (const TBinding& b : FBindings) {
+            controls.push_back(b.info);
+            controls.back().Shown = Shown(b);
+            if (b.range) controls.back().Range = b.range();
+        }
         return controls;
     }
 
@@ -254,6 +264,8 @@ private:
         std::function<bool()> shows;
         // A key's TKeyRecords.
         std::any records;
+        // The range of a box that a mode shares, in the mode now.
+        std::function<TBoxRange()> range;
     };
     // What a box takes, said when it refuses a value: in box, or in another box that holds the wrong value.
     struct TRefusal {
@@ -472,7 +484,7 @@ TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, std::string name, std::
 {
     const auto field = [=] { return second && second() ? other : first; };
     const auto range = [=] { return second && second() ? otherRange : firstRange; };
-    return Boxed<int32_t>(box, WholeInfo(box, std::move(name), firstRange),
+    Boxed<int32_t>(box, WholeInfo(box, std::move(name), firstRange),
                           {[field](const R& r) { return r.*field(); }, [field](R& r, const int32_t& v) { r.*field() = v; },
                            [](const int32_t& v) { return IntToStr(v); }, ReadWhole,
                            [range](const std::optional<int32_t>& v, const R&, bool) -> std::optional<TRefusal> {
@@ -483,6 +495,8 @@ TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, std::string name, std::
                               to.*first = from.*first;
                               to.*other = from.*other;
                           });
+    FBindings.back().range = range;
+    return *this;
 }
 
 template <class R>
@@ -526,7 +540,7 @@ TFieldBindings<R>& TFieldBindings<R>::Real(TEdit* box, double R::*field, std::st
     info.Reals = range;
     return Boxed<double>(box, std::move(info),
                          {[field](const R& r) { return r.*field; }, [field](R& r, const double& v) { r.*field = v; },
-                          [](const double& v) { return RealText(v); },
+                          [](const double& v) { return ExactRealText(v); },
                           [](const std::string& text) {
                               double value = 0;
                               return TryStrToFloat(text, value) ? std::optional<double>(value) : std::nullopt;
@@ -654,4 +668,9 @@ TFieldBindings<R>& TFieldBindings<R>::Key(TWinControl* control, TWinControl* loa
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Setting(TWinControl* control, std::string name)
 {
     return Add(Info(control, TBoundRole::Setting, std::move(name)), {}, {}, {});
+}
+
+template <class R> TFieldBindings<R>& TFieldBindings<R>::Mode(TWinControl* control, std::string name)
+{
+    return Add(Info(control, TBoundRole::Mode, std::move(name)), {}, {}, {});
 }

@@ -31,6 +31,11 @@ public:
 
 // ---- Line files ----
 
+// The real with 15 significant digits, or 16 or 17 where fewer do not read back as the same Double
+// ("0.30000000000000004" for 0.1 + 0.2, "0.3" for 0.3): what a real line and an editor's real box hold, so that
+// a value read back is the value written.
+std::string ExactRealText(double value);
+
 // The lines of one data file. Reading a line at or beyond the end gives empty text; a value that does not
 // convert raises EGameDataError naming the file and the line. Booleans are written "-1" and "0", reals with
 // "." as the separator; reals are read with "." or ",".
@@ -163,7 +168,7 @@ public:
         std::memcpy(at, value ? "-1\r\n" : "0\r\n", 4);
         return at + 3 + value;
     }
-    // A real in at most 15 significant digits (FloatToStr), a non-finite one as 0.
+    // A real as ExactRealText writes it, a non-finite one as 0.
     static char* PutRealLine(char* at, double value);
     [[gnu::always_inline]] static char* PutTextLine(char* at, std::string_view value)
     {

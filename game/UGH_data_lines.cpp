@@ -239,10 +239,21 @@ std::string_view TLineBuffer::ValueLine(int line) const
     return Line(line);
 }
 
+std::string ExactRealText(double value)
+{
+    // 17 significant digits tell every Double apart; fewer, where they do, keep "0.3" and "100000" short.
+    std::string text;
+    for (int digits = 15; digits <= 17; ++digits) {
+        text = Format("%.*g", {digits, value});
+        if (double read = 0; TryStrToFloat(text, read) && read == value) break;
+    }
+    return text;
+}
+
 char* TLineBuffer::PutRealLine(char* at, double value)
 {
-    // Sign, 15 digits, point and a three-digit exponent fit well within the line.
-    const std::string text = std::isfinite(value) ? FloatToStr(value) : "0";
+    // Sign, 17 digits, point and a three-digit exponent fit well within the line.
+    const std::string text = std::isfinite(value) ? ExactRealText(value) : "0";
     return PutTextLine(at, text);
 }
 

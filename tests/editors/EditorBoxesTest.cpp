@@ -62,6 +62,16 @@ std::vector<TNumberBox> Range(std::vector<std::pair<TEdit*, std::string>> boxes,
     return result;
 }
 
+// The text with an invisible character after its first one ("1" alone for an empty text): a zero-width space, joiner
+// or non-joiner, a word joiner, a soft hyphen, a byte-order mark, a direction mark or override, in turn by i.
+std::string WithInvisible(const std::string& text, std::size_t i)
+{
+    static const char* const invisible[] = {"\u200B", "\u200C", "\u200D", "\u2060", "\u00AD",
+                                            "\uFEFF", "\u200E", "\u202E", "\u2062"};
+    const std::string shown = text.empty() ? "1" : text;
+    return shown.substr(0, 1) + invisible[i % std::size(invisible)] + shown.substr(1);
+}
+
 template <class T> std::function<std::function<bool()>()> Unchanged(T& table)
 {
     return [&table] { return [&table, before = table] { return table == before; }; };
@@ -124,13 +134,15 @@ protected:
         return boxes;
     }
 
-    // Types each refused text into each box and presses its command.
+    // Types each refused text into each box and presses its command: letters, a value outside, and the value the
+    // box shows with an invisible character inside it (each box another of them).
     void CheckRefusals(const std::vector<TCommandBoxes>& commands)
     {
+        std::size_t boxes = 0;
         for (const TCommandBoxes& command : commands)
             for (const TNumberBox& b : command.Boxes) {
                 const std::string kept = b.Box->Text();
-                for (const std::string& text : {std::string("abc"), b.Outside}) {
+                for (const std::string& text : {std::string("abc"), b.Outside, WithInvisible(kept, boxes++)}) {
                     SCOPED_TRACE(command.Command + ", " + b.Name + " = " + text);
                     const auto files = Files();
                     const std::function<bool()> tablesKept = command.Tables ? command.Tables() : [] { return true; };
@@ -552,4 +564,83 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
     c.Edit4->SetText("20");
     c.Button2->Click();
     EXPECT_EQ(messages.back(), "Saved cards/0.crd.");
+}
+
+// A real that needs 16 or 17 digits (a free sprite turned in play: 0.1 + 0.2) shows them: shown and not touched it is
+// no change, and the map's save writes it so that it reads back as the same number.
+TEST_F(EditorBoxes, ARealShowsTheDigitsThatReadBackAsItAndTheMapSaveKeepsIt)
+{
+    TForm2& m = *editor;
+    const double turned = 0.1 + 0.2, third = -1.0 / 3;
+    freesprites[7].dirx = turned;
+    freesprites[7].diry = third;
+    m.ComboBox1->SetItemIndex(7);
+    m.ComboBox1->OnChange(m.ComboBox1);
+    ASSERT_EQ(edfsprite, 7);
+    EXPECT_EQ(m.Edit21->Text(), "0.30000000000000004");
+    EXPECT_EQ(m.Edit22->Text(), "-0.3333333333333333");
+
+    const std::string map = "\\levels\\" + mapid + ".map";
+    messages.clear();
+    m.Save1->Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages[0], testing::StartsWith("save complete"));
+    EXPECT_FALSE(m.MapChanged()) << "a value shown and not touched";
+    const TLevelData written = ReadMapFile(GamePath(map));
+    EXPECT_EQ(written.freesprites[7].dirx, turned);
+    EXPECT_EQ(written.freesprites[7].diry, third);
+    // Saved again, untouched, the map is the same bytes.
+    const std::string bytes = folder.Read("levels/" + mapid + ".map");
+    m.Save1->Click();
+    EXPECT_EQ(folder.Read("levels/" + mapid + ".map"), bytes);
+}
+
+// A start or exit within the map's size is refused in the box that holds the wrong value: the size box when the size
+// was made too small for a start that was right (the start box stays as it was, unmarked), the start box when the
+// start was typed beyond the size. A mended size clears its mark, and the map saves.
+TEST_F(EditorBoxes, ARangeThatAnotherBoxGivesRefusesTheBoxThatHoldsTheWrongValue)
+{
+    TForm2& m = *editor;
+    m.Edit26->SetText("50");
+    m.Edit9->SetText("5");
+    m.Save1->Click();
+    ASSERT_EQ(startx, 5);
+
+    struct TCase {
+        TEdit* Width;
+        std::string WidthText;
+        TEdit* Start;
+        std::string StartText;
+        TEdit* Named;
+        std::string Message;
+    };
+    const TCase cases[] = {
+        {m.Edit26, "0", m.Edit9, "5", m.Edit26,
+         "Map width (highest x): a value that keeps start x (5) within its range; with it start x takes a whole "
+         "number from 0 to 0"},
+        {m.Edit26, "50", m.Edit9, "60", m.Edit9, "start x: a whole number from 0 to 50"},
+        {m.Edit26, "10", m.Edit11, "-1", nullptr, ""}, // no exit: -1 fits any size
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Message);
+        c.Width->SetText(c.WidthText);
+        c.Start->SetText(c.StartText);
+        const auto files = Files();
+        messages.clear();
+        m.Save1->Click();
+        if (!c.Named) {
+            EXPECT_THAT(messages, testing::ElementsAre(testing::StartsWith("save complete")));
+            continue;
+        }
+        EXPECT_THAT(messages, testing::ElementsAre(testing::StartsWith(c.Message + ".")));
+        EXPECT_EQ(Files(), files);
+        for (TEdit* box : {c.Width, c.Start}) EXPECT_EQ(box->Invalid(), box == c.Named) << box->Text();
+        // Mended, the box named loses its mark and the map saves.
+        c.Named->SetText(c.Named == c.Width ? "50" : "5");
+        EXPECT_FALSE(c.Named->Invalid());
+        messages.clear();
+        m.Save1->Click();
+        EXPECT_THAT(messages, testing::ElementsAre(testing::StartsWith("save complete")));
+        EXPECT_EQ(startx, 5);
+    }
 }

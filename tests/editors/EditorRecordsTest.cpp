@@ -130,6 +130,8 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Windows, EditorRecordsShare, testing::Range(0, 8));
 
+// Every number and id box of every record, hidden ones too, in every mode of the editor's that its table names (a
+// mode shows other fields in the boxes it shares, with their own ranges); a box that no mode shows fails the test.
 TEST_P(EditorRecordsShare, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesNothing)
 {
     for (TForm* window : Share())
@@ -139,53 +141,69 @@ TEST_P(EditorRecordsShare, EveryNumberAndIdBoxRefusesWhatItDoesNotTakeAndWritesN
                 // No box may write a file: the files are compared with these after each box's presses (a write
                 // is never undone, so once a box suffices).
                 const auto files = Files();
-                for (const TBoundControl& control : record->Controls()) {
-                    auto* box = dynamic_cast<TEdit*>(control.Control);
-                    if (!box || !box->Visible() || !(control.Whole || control.Reals)) continue;
-                    SCOPED_TRACE(window->Caption() + ": " + control.Caption);
-                    const std::string kept = box->Text();
-                    // A key's text is refused by its load, a field's by the save.
-                    const auto press = [&] {
-                        messages.clear();
-                        if (control.Role == TBoundRole::Key) {
-                            if (control.Load && control.Load->OnClick) control.Load->OnClick(control.Load);
-                        } else {
-                            EXPECT_FALSE(work->SaveChanged());
-                        }
-                        ASSERT_FALSE(messages.empty());
-                        EXPECT_THAT(messages.front(), testing::StartsWith(control.Caption + ": "));
-                    };
-                    std::vector<std::string> refused{"abc", Outside(control)};
-                    if (control.Kind)
-                        for (int32_t id = control.Range.Hi; id >= std::max(control.Range.Lo, 0); --id)
-                            if (!GameReadsRecord(*control.Kind, id)) {
-                                refused.push_back(std::to_string(id));
-                                break;
+                std::vector<TWinControl*> modes;
+                for (const TBoundControl& control : record->Controls())
+                    if (control.Role == TBoundRole::Mode) modes.push_back(control.Control);
+                if (modes.empty()) modes.push_back(nullptr); // the one mode the editor has
+                std::set<TEdit*> boxes, tried;
+                for (TWinControl* mode : modes) {
+                    if (mode) mode->OnClick(mode);
+                    const std::string modeName =
+                        mode ? " (mode " + std::to_string(std::find(modes.begin(), modes.end(), mode) - modes.begin()) + ")"
+                             : "";
+                    // The table read again: the ranges of the boxes a mode shares are the mode's.
+                    for (const TBoundControl& control : record->Controls()) {
+                        auto* box = dynamic_cast<TEdit*>(control.Control);
+                        if (!box || !(control.Whole || control.Reals)) continue;
+                        boxes.insert(box);
+                        if (!control.Shown) continue; // another mode's field
+                        tried.insert(box);
+                        SCOPED_TRACE(window->Caption() + ": " + control.Caption + modeName);
+                        const std::string kept = box->Text();
+                        // A key's text is refused by its load, a field's by the save.
+                        const auto press = [&] {
+                            messages.clear();
+                            if (control.Role == TBoundRole::Key) {
+                                if (control.Load && control.Load->OnClick) control.Load->OnClick(control.Load);
+                            } else {
+                                EXPECT_FALSE(work->SaveChanged());
                             }
-                    for (const std::string& text : refused) {
-                        SCOPED_TRACE(text);
-                        Type(*box, text);
-                        press();
+                            ASSERT_FALSE(messages.empty());
+                            EXPECT_THAT(messages.front(), testing::StartsWith(control.Caption + ": "));
+                        };
+                        std::vector<std::string> refused{"abc", Outside(control)};
+                        if (control.Kind)
+                            for (int32_t id = control.Range.Hi; id >= std::max(control.Range.Lo, 0); --id)
+                                if (!GameReadsRecord(*control.Kind, id)) {
+                                    refused.push_back(std::to_string(id));
+                                    break;
+                                }
+                        for (const std::string& text : refused) {
+                            SCOPED_TRACE(text);
+                            Type(*box, text);
+                            press();
+                        }
+                        // A valid prefix of a value outside the range, and a move to another
+                        // record: Yes to the question saves, which the box refuses; the
+                        // record stays.
+                        if (control.Role == TBoundRole::Field && HasAnotherRecord(*record)) {
+                            const std::string outside = Outside(control);
+                            Type(*box, outside);
+                            messages.clear();
+                            answers = {mrYes};
+                            MoveToAnotherRecord(*record);
+                            ASSERT_GE(messages.size(), 2u);
+                            EXPECT_THAT(messages[0], testing::HasSubstr("has changes that are not saved"));
+                            EXPECT_THAT(messages[1], testing::StartsWith(control.Caption + ": "));
+                            EXPECT_EQ(box->Text(), outside);
+                        }
+                        EXPECT_EQ(Files(), files) << "a file was written";
+                        answers.clear();
+                        box->SetText(kept);
+                        work->Drop();
                     }
-                    // A valid prefix of a value outside the range, and a move to another
-                    // record: Yes to the question saves, which the box refuses; the
-                    // record stays.
-                    if (control.Role == TBoundRole::Field && HasAnotherRecord(*record)) {
-                        const std::string outside = Outside(control);
-                        Type(*box, outside);
-                        messages.clear();
-                        answers = {mrYes};
-                        MoveToAnotherRecord(*record);
-                        ASSERT_GE(messages.size(), 2u);
-                        EXPECT_THAT(messages[0], testing::HasSubstr("has changes that are not saved"));
-                        EXPECT_THAT(messages[1], testing::StartsWith(control.Caption + ": "));
-                        EXPECT_EQ(box->Text(), outside);
-                    }
-                    EXPECT_EQ(Files(), files) << "a file was written";
-                    answers.clear();
-                    box->SetText(kept);
-                    work->Drop();
                 }
+                EXPECT_EQ(tried, boxes) << window->Caption() << ": a box that no mode of the editor shows";
             }
 }
 
