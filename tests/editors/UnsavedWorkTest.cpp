@@ -224,11 +224,18 @@ protected:
 // about it and Cancel keeps it; a death asks before the level goes, and Yes writes the map's own files byte for byte
 // as the editors' own saves write what they show (the record's save, then the map's), and the map read again shows
 // the field as it was changed.
-TEST_F(LevelWork, EveryLevelRecordOfAHiddenWindowIsAskedAboutAndYesAtADeathWritesItIntoTheMap)
+// The windows in three shares, so that each test stays short under load: window i in share i % 3.
+class LevelWorkShare : public LevelWork, public testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Windows, LevelWorkShare, testing::Range(0, 3));
+
+TEST_P(LevelWorkShare, EveryLevelRecordOfAHiddenWindowIsAskedAboutAndYesAtADeathWritesItIntoTheMap)
 {
     const TMapFiles original = MapFiles("startmap");
-    for (TForm* window : EditorWindows())
-        for (TEditorWork* work : EditorWorks(*window)) {
+    const std::vector<TForm*> windows = EditorWindows();
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < windows.size(); i += 3)
+        for (TEditorWork* work : EditorWorks(*windows[i])) {
+            TForm* window = windows[i];
             if (!work->OfTheLevel()) continue;
             for (TRecordPart* record : work->Records()) {
                 // The record on the start map in play, its field changed; false when it has none to change.
