@@ -71,6 +71,13 @@ TEST_F(EditorRecordSave, SavingUnderTheIdOfAnotherRecordAsksFirst)
              text->Button2->Click();
          },
          text->Edit1, "+5", text->Button1, "text/en/txt_5.txt", "The text text/en/txt_5"},
+        // A card's script and a description lie under the record's id too.
+        {"card script", [this] { card->Edit1->SetText("1"), card->Button1->Click(); }, card->Edit1, "3",
+         card->Button12, "cards/3_script.txt", "The script of card 3 "},
+        {"item description", [this] { item->LabeledEdit4->SetText("1"), item->Button1->Click(); }, item->LabeledEdit4,
+         "2", item->Button6, "text/en/desc/item_2.txt", "The description of item 2 "},
+        {"monster description", [this] { character->Edit1->SetText("0"), character->Button1->Click(); },
+         character->Edit1, "5", character->Button13, "text/en/desc/monster_5.txt", "The description of monster 5 "},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
