@@ -660,6 +660,9 @@ struct TSavedGame {
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;
+// Called, when set, after each step of a save that changes the saves folder, with what it did: "made <set
+// folder>", "stored <file>", "switched <marker>", "removed <set or file>". Tests stop a save there.
+extern std::function<void(const std::string& step)> SaveStepTaken;
 // The names of the files of a saved set, in the order a save writes them.
 std::span<const char* const> SaveSetFiles();
 // Removes what a save that did not end (the process killed) left beside the current set, unless another game

@@ -15,10 +15,10 @@
 #include <system_error>
 
 #include <chrono>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -244,7 +244,6 @@ std::optional<std::string> NamedSet(const std::string& saves)
 
 // A saved game's files as read, before any of it replaces the running game.
 struct TReadSet {
-    explicit TReadSet(TLevelData read) : level(std::move(read)) {}
     TLevelData level;
     TDynArray<int32_t> journal{0};
     std::vector<std::string> gsnames;
@@ -263,7 +262,8 @@ std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder)
             throw EGameDataError(folder + name + ": the saved game is missing this file");
     TSaveBusy busy(false);
     const TLineBuffer::TWholeLinesOnly whole(folder);
-    auto set = std::make_unique<TReadSet>(ReadMapFile(folder + "saved.map"));
+    // The level is read in its place: a level is too large to be copied for nothing.
+    std::unique_ptr<TReadSet> set(new TReadSet{ReadMapFile(folder + "saved.map")});
     const character player = LoadSavedChar(folder + "chsave1.sav");
     if (const std::string journal = folder + "jseq.txt"; HookedFileExists(journal)) {
         set->journal = LoadJSeq(journal);
@@ -297,16 +297,17 @@ std::optional<std::string> SetStamp(const std::string& folder)
     return stamp;
 }
 
-// The sets this process read or wrote whole, by folder, with their stamps then: a set still so loads without being
-// read again.
+// The stamps of the sets this process read or wrote whole: a set still so loads without being read again, by
+// whichever path it is reached. A few are kept: those of the sets a save replaced go.
 std::mutex gWholeSetsMutex;
-std::map<std::string, std::string> gWholeSets;
+std::set<std::string> gWholeSets;
 
-void RememberWholeSet(const std::string& folder, const std::optional<std::string>& stamp)
+void RememberWholeSet(const std::optional<std::string>& stamp)
 {
     if (!stamp) return;
     const std::lock_guard<std::mutex> lock(gWholeSetsMutex);
-    gWholeSets[folder] = *stamp;
+    if (gWholeSets.size() >= 16) gWholeSets.clear();
+    gWholeSets.insert(*stamp);
 }
 
 // Whether the set in folder loads; why not in fault. With read given the set is read into it; without, a set
@@ -316,8 +317,7 @@ bool SetLoads(const std::string& folder, std::string& fault, std::unique_ptr<TRe
     const std::optional<std::string> stamp = SetStamp(folder);
     if (stamp && !read) {
         const std::lock_guard<std::mutex> lock(gWholeSetsMutex);
-        const auto known = gWholeSets.find(folder);
-        if (known != gWholeSets.end() && known->second == *stamp) return true;
+        if (gWholeSets.contains(*stamp)) return true;
     }
     try {
         std::unique_ptr<TReadSet> set = ReadSetFiles(folder);
@@ -326,7 +326,7 @@ bool SetLoads(const std::string& folder, std::string& fault, std::unique_ptr<TRe
         fault = e.Message();
         return false;
     }
-    RememberWholeSet(folder, stamp);
+    RememberWholeSet(stamp);
     return true;
 }
 
@@ -447,6 +447,11 @@ void CheckSavesFolder(const std::string& saves)
         CannotStore(saves, "the folder cannot be written");
 }
 
+void StepTaken(const std::string& step)
+{
+    if (SaveStepTaken) SaveStepTaken(step);
+}
+
 void RemoveFolder(const std::string& folder)
 {
     std::error_code error;
@@ -461,10 +466,13 @@ void RemoveSetsBeside(const std::string& saves, const std::string& keep)
     for (const std::string& place : SetPlaces(saves)) {
         if (place == keep) continue;
         if (place == saves) {
-            for (const char* name : cSetFiles) ::unlink((saves + name).c_str());
+            for (const char* name : cSetFiles)
+                if (::unlink((saves + name).c_str()) == 0) StepTaken("removed " + saves + name);
         } else {
             std::error_code error;
-            if (std::filesystem::exists(place, error)) RemoveFolder(place.substr(0, place.size() - 1));
+            if (!std::filesystem::exists(place, error)) continue;
+            RemoveFolder(place.substr(0, place.size() - 1));
+            StepTaken("removed " + place);
         }
     }
 }
@@ -497,6 +505,7 @@ void WriteSetFiles(const std::string& folder, const std::string& saves, const pl
             if (e.Message().find(name) != std::string::npos) throw EGameDataError(e.Message());
             CannotStore(folder + name, e.Message());
         }
+        StepTaken("stored " + folder + name);
     }
 }
 
@@ -521,6 +530,7 @@ void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light,
     const std::string next = NextSetFolder(inside, current);
     const std::string folder = inside + next;
     MakeFreshFolder(folder, saves);
+    StepTaken("made " + folder + "/");
     try {
         {
             // What did not change since the current set takes no room of its own.
@@ -529,7 +539,7 @@ void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light,
             WriteSetFiles(folder + "/", saves, light, activecard);
         }
         // Every number was checked against the ranges its reader holds it to: the set loads as written.
-        RememberWholeSet(folder + "/", SetStamp(folder + "/"));
+        RememberWholeSet(SetStamp(folder + "/"));
         TLineBuffer marker;
         marker.WriteTextLine(next);
         errno = 0;
@@ -539,6 +549,7 @@ void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light,
             RaiseWhenDiskFull(saves, errno);
             throw;
         }
+        StepTaken("switched " + inside + cSetMarker);
     } catch (...) {
         RemoveFolder(folder);
         throw;
@@ -731,6 +742,7 @@ std::optional<playerlightvalues> LoadSavedLight()
 }
 
 std::function<int(int handle, int operation)> SavesFolderLock = ::flock;
+std::function<void(const std::string& step)> SaveStepTaken;
 
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting)
 {
@@ -765,6 +777,8 @@ void ClearUnfinishedSave()
         std::error_code error;
         if (std::filesystem::exists(saves + ".new", error)) RemoveFolder(saves + ".new");
         if (!present) return;
+        // The temporary file of a save killed while it named one goes with the sets.
+        RemoveOrphanedTemporaryFiles(saves);
         // Only a marked set that loads replaces the others. Where it does not load, every set stays: a load takes
         // the newest one that does.
         const TSetChoice choice = ChooseSet(saves + "/", SetLoadsAsKnown);

@@ -137,9 +137,9 @@ pid_t TemporaryFileOwner(std::string_view name)
     return error == std::errc() && end == digits + 8 ? static_cast<pid_t>(owner) : 0;
 }
 
-// Removes the temporary files that writers killed after naming them and before the rename left in folder: those
-// of processes that no longer run. A running process's file may be in the middle of its write.
-void RemoveOrphanedTemporaryFiles(const std::string& folder)
+// RemoveOrphanedTemporaryFiles of a resolved folder. A running process's temporary file may be in the middle of
+// its write, so only those of processes that no longer run go.
+void RemoveTemporaryFilesOfTheDead(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
@@ -235,6 +235,11 @@ int CopyFileContents(int from, int to)
 } // namespace
 
 std::function<int(int handle, int folder, const char* name)> LinkUnnamedFile = LinkByHandle;
+
+void RemoveOrphanedTemporaryFiles(const std::string& folder)
+{
+    RemoveTemporaryFilesOfTheDead(ResolvePath(folder));
+}
 
 std::string ProgramFolder()
 {
@@ -414,7 +419,7 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
     if (opened < 0 && errno == EACCES) opened = ::open(folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
     const THandle dir(opened);
     if (dir.Get() < 0) throw EFCreateError(CannotCreate(fileName, errno));
-    if (FirstWriteInto(folder)) RemoveOrphanedTemporaryFiles(folder);
+    if (FirstWriteInto(folder)) RemoveTemporaryFilesOfTheDead(folder);
 
     // An unnamed file in the target's folder, so that a process killed while writing leaves nothing behind;
     // where the file system has no unnamed files, a named temporary file. The unnamed file is readable so that it

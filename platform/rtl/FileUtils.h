@@ -62,6 +62,10 @@ bool FlushFolderToDisk(std::string_view folder);
 void ReplaceFileAtomically(const std::string& fileName, const std::function<void(TStream&)>& write);
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes);
 
+// Removes the temporary files of folder that writers killed before their rename left behind (those of processes
+// that no longer run), as a process's first write into the folder does.
+void RemoveOrphanedTemporaryFiles(const std::string& folder);
+
 // The step that gives a written unnamed file (handle) the name name in folder (a handle): 0, or the errno value
 // of the refusal. Tests replace it to refuse linking.
 extern std::function<int(int handle, int folder, const char* name)> LinkUnnamedFile;

@@ -3,6 +3,7 @@
 // effect names) and the save set of six files, which comes back whole, is refused whole and is replaced whole.
 #include "UGH_data.h"
 
+#include "FileUtils.h"
 #include "GLApplicationFileIO.h"
 #include "Streams.h"
 #include "ZODLog.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -380,23 +382,6 @@ protected:
         return {std::move(level), CurrentPlayerState(0), jseq, gslist.size()};
     }
 
-    // Whether a save of the running game in a child process was killed, as it was to be, when it started to write
-    // the file whose name ends so.
-    bool SaveKilledAt(const std::string& ending, int32_t activecard) const
-    {
-        const pid_t child = fork();
-        if (child == 0) {
-            SetStreamFactoryHook([&](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
-                if (mode == fmCreate && name.ends_with(ending)) ::kill(::getpid(), SIGKILL);
-                return nullptr;
-            });
-            WriteSaveSet(light, activecard);
-            std::_Exit(0);
-        }
-        int status = 0;
-        return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
-    }
-
     // The files of the set the marker names.
     std::map<std::string, std::string> CurrentSet() const
     {
@@ -417,6 +402,10 @@ protected:
         }
         return names;
     }
+
+    // Kills a save of game 9 at each of its steps in turn, with unchanged files linked to the set of game 4 before
+    // it: what failed, "" when the old set or the new one loads each time and the next start leaves it alone.
+    std::string KillAtEveryStep();
 
     const playerlightvalues light{0.5, 0.01, 0.02, 1.0, 51 / 255.0, 0.0};
 };
@@ -1079,23 +1068,102 @@ TEST_F(SaveSet, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheStartAndT
     }
 }
 
-TEST_F(SaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+// A save killed at any step (a set folder made, a file named before its rename, a file stored or linked, the marker
+// switched, an old set removed) leaves a marked set that loads: the old one, whole and unchanged, until the marker
+// is switched, the new one after; the next start removes what the save left beside it. In a plain saves folder and
+// in a mounted one.
+std::string SaveSet::KillAtEveryStep()
 {
+    namespace fs = std::filesystem;
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
     WriteSaveSet(light, 4);
     const std::map<std::string, std::string> old = CurrentSet();
-    // Killed while the last file is written, or before the marker is switched: the old set loads, and the start
-    // of the next game clears the new one's remains.
-    const std::pair<const char*, std::size_t> kills[] = {{"lightdata.txt", 5}, {"current.txt", 6}};
-    for (const auto& [killedAt, written] : kills) {
-        SCOPED_TRACE(killedAt);
-        ASSERT_TRUE(SaveKilledAt(killedAt, 9));
-        EXPECT_EQ(CurrentSet(), old);
-        EXPECT_EQ(ReadSaveSet().activecard, 4);
-        EXPECT_EQ(SavesEntries().size(), 9u + 1 + written) << "the new set's folder and what it holds so far";
+    fs::remove_all(kept);
+    fs::copy(saves, kept, fs::copy_options::recursive);
+    // The new game differs from the old in its player state and its journal: the other files are linked, which the
+    // save counts in linked when the marker is switched.
+    const auto save = [&](const std::function<void()>& atStep, int& linked) {
+        SaveStepTaken = [&](const std::string& step) {
+            if (step.starts_with("switched "))
+                for (const auto& entry : fs::directory_iterator(folder.path / SavedSetPath()))
+                    linked += fs::hard_link_count(entry.path()) > 1;
+            atStep();
+        };
+        const auto link = LinkUnnamedFile;
+        LinkUnnamedFile = [&, link](int handle, int in, const char* name) {
+            const int error = link(handle, in, name);
+            atStep();
+            return error;
+        };
+        jseq.push_back(5);
+        WriteSaveSet(light, 9);
+    };
+    // The steps of the save, counted in a child that takes them all.
+    const std::optional<std::string> counted = InChild([] { return true; }, [&] {
+        std::size_t taken = 0;
+        int linked = 0;
+        save([&] { ++taken; }, linked);
+        return std::to_string(taken) + " steps, " + std::to_string(linked) + " files linked";
+    });
+    std::size_t steps = 0;
+    int linked = 0;
+    if (!counted || std::sscanf(counted->c_str(), "%zu steps, %d", &steps, &linked) != 2)
+        return "the steps cannot be counted";
+    std::string failed = Failed(linked >= 4, "the unchanged files are linked: " + *counted);
+    failed += Failed(steps >= 10, "a save takes its steps: " + *counted);
+
+    bool oldSetStands = true;
+    for (std::size_t kill = 0; kill < steps; ++kill) {
+        const std::string at = "killed at step " + std::to_string(kill + 1) + " of " + std::to_string(steps) + ": ";
+        // Where the new set stood at the end of the last round, the old one comes back.
+        if (!oldSetStands) {
+            for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
+            fs::copy(kept, saves, fs::copy_options::recursive);
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            std::size_t taken = 0;
+            int unused = 0;
+            save([&] {
+                if (taken++ == kill) ::kill(::getpid(), SIGKILL);
+            }, unused);
+            std::_Exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) {
+            failed += at + "the save was not killed; ";
+            continue;
+        }
+        const std::string marked = SavedSetPath();
+        int32_t loaded = 0;
+        const std::string message = MessageOf<EGameDataError>([&] { loaded = ReadSaveSet().activecard; });
+        failed += Failed(message == cNoException, at + "the marked set loads (" + message + ")");
+        failed += Failed(loaded == 4 || (loaded == 9 && jseq.size() == 4 && jseq.back() == 5),
+                         at + "the old set loads or the new one");
+        if (loaded == 4) failed += Failed(CurrentSet() == old, at + "the old set is as it was");
         ClearUnfinishedSave();
-        EXPECT_EQ(SavesEntries().size(), 9u);
-        EXPECT_EQ(ReadSaveSet().activecard, 4);
+        failed += Failed(SavedSetPath() == marked, at + "the start keeps the marked set");
+        failed += Failed(SavesEntries().size() == 9, at + "the start clears what the save left beside it");
+        failed += Failed(ReadSaveSet().activecard == loaded, at + "the same set loads after the start");
+        oldSetStands = loaded == 4;
     }
+    SaveStepTaken = nullptr;
+    return failed;
+}
+
+TEST_F(SaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+{
+    EXPECT_EQ(KillAtEveryStep(), "");
+}
+
+TEST_F(SaveSet, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+{
+    const std::optional<std::string> mounted =
+        InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtEveryStep(); });
+    if (!mounted)
+        GTEST_SKIP() << "NOT RUN: this process may not make a mount namespace and mount a file system (unshare or "
+                        "mount refused), so the kill test in a mounted saves folder cannot run here";
+    EXPECT_EQ(*mounted, "");
 }
 
 TEST_F(SaveSet, AStartClearsTheSiblingSetAnEarlierVersionsKilledSaveLeft)
