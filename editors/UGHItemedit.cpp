@@ -1,6 +1,9 @@
 #include "UGHItemedit.h"
 
 #include "UGH_data.h"
+#include "UGH_editboxes.h"
+#include "UGH_editdata.h"
+#include "UGH_editlists.h"
 
 #include "SysUtils.h"
 #include "ZODLog.h"

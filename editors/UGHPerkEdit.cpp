@@ -2,6 +2,8 @@
 
 #include "UGH_catalogue.h"
 #include "UGH_data.h"
+#include "UGH_editboxes.h"
+#include "UGH_editdata.h"
 
 #include "SysUtils.h"
 

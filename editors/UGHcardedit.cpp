@@ -2,6 +2,8 @@
 
 #include "UGH_cardimage.h"
 #include "UGH_data.h"
+#include "UGH_editboxes.h"
+#include "UGH_editdata.h"
 #include "UGH_main.h"
 
 #include "GLMaterial.h"

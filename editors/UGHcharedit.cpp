@@ -1,10 +1,13 @@
 #include "UGHcharedit.h"
 
 #include "UGHMonsterlist.h"
-#include "UGHtextedit.h"
 #include "UGH_catalogue.h"
 #include "UGH_data.h"
+#include "UGH_editboxes.h"
+#include "UGH_editdata.h"
+#include "UGH_editlists.h"
 #include "UGH_main.h"
+#include "UGHtextedit.h"
 
 #include "GLMaterial.h"
 #include "GLObjects.h"

@@ -1,6 +1,8 @@
 #include "UGHtextedit.h"
 
 #include "UGH_data.h"
+#include "UGH_editboxes.h"
+#include "UGH_editdata.h"
 #include "UGH_editfields.h"
 #include "UGH_tables.h"
 

@@ -1,5 +1,6 @@
 #include "Utalismanedit.h"
 
+#include "UGH_editboxes.h"
 #include "UGH_editfields.h"
 #include "UGH_tables.h"
 
