@@ -322,7 +322,8 @@ TForm14::TForm14(TComponent* AOwner) : TForm(AOwner)
         return EditorCommand([this] { FSprite.Saved(FSprite.Shown()); });
     });
     const auto spritesChanged = [this] {
-        return !std::equal(spritelist.begin(), spritelist.end(), FKeptSprites.begin(), FKeptSprites.end());
+        return FSpritesShown &&
+               !std::equal(spritelist.begin(), spritelist.end(), FKeptSprites.begin(), FKeptSprites.end());
     };
     FWork.AddPart(spritesChanged,
                   [this] { return SaveSpriteList(); },
@@ -370,6 +371,7 @@ void TForm14::FormShow(TObject*)
     if (Form2 && Form2->Timer1) FRefreshRate.Read({static_cast<int32_t>(Form2->Timer1->Interval())});
     // The game read the list after this window was made; closing asked about the changes before.
     FKeptSprites.assign(spritelist.begin(), spritelist.end());
+    FSpritesShown = true;
     Button6Click(nullptr);
     if (FShownSprite >= static_cast<int>(spritelist.size())) FShownSprite = -1;
     ListBox1->SetItemIndex(FShownSprite);

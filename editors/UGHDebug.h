@@ -148,6 +148,8 @@ private:
     } FShownBodyPart;
     // The sprite list as the file holds it when the window was last shown or the list saved.
     std::vector<spritelistitem> FKeptSprites;
+    // The list is the window's to change once shown: the game reads it after the window is made.
+    bool FSpritesShown = false;
     TEditorWork FWork;
     // The random map's object names, which are the level's.
     TEditorWork FLevelWork;
