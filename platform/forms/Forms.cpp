@@ -377,6 +377,11 @@ void TForm::SetVisible(bool Value)
     }
     FShownOnce = true;
     ApplyPopupParent();
+    // A window hidden while minimised keeps that state and would be mapped iconic; a window manager iconifies a
+    // window mapped iconic together with the one it is transient for (openbox: the game with its editor). The form
+    // comes back in the state it was asked for.
+    if (QWidget* widget = Widget(); widget->windowState() & Qt::WindowMinimized && FWindowState != wsMinimized)
+        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
     TWinControl::SetVisible(true);
     // A tool window stays above its form as one of the application's group rather than as that form's transient: a
     // window manager that iconifies a window with the one it is transient for (openbox) would take the form along

@@ -9,6 +9,7 @@
 #include "UGHLSourc.h"
 #include "UGHSettings.h"
 #include "UGH_data.h"
+#include "UGH_unsavedwork.h"
 #include "UGHmapedit.h"
 #include "VirtualKeys.h"
 #include "Windows.h"
@@ -66,6 +67,84 @@ protected:
         const int y = other[1] > view[1] + view[3] / 2 ? view[1] + 10 : view[1] + view[3] - 10;
         ASSERT_TRUE(X.Click(x, y)) << "the X server's test extension is not there";
         Application->ProcessMessages();
+    }
+
+    // Every editor window minimised alone after it was opened, closed and opened again, each way the player opens
+    // it: the map editor by F4 and by the main menu's button, every other window by its entry of the map editor's
+    // Editors menu. Minimised, closed and opened again, the window is minimised again: the game stays on the screen
+    // at every minimising and a moment after. The windows are the map editor and those its Editors menu shows (the
+    // window with registered work that shows once the entry is clicked); the ways are taken in parts (every parts-th
+    // from part on), so that each test stays short. A picture of the screen after the map editor's second minimising.
+    void MinimiseEditorsOpenedAgain(int part, int parts)
+    {
+        const Window game = NativeWindowOf(Game());
+        const std::vector<int> gameArea = X.Area(game);
+        const auto hideAll = [] {
+            for (TForm* window : UnsavedWorkWindows()) window->Hide();
+            Application->ProcessMessages();
+        };
+        // The window shown by open, as the player sees it.
+        const auto shownBy = [&](const std::function<void()>& open) -> TForm* {
+            hideAll();
+            open();
+            Application->ProcessMessages();
+            TForm* shown = nullptr;
+            for (TForm* window : UnsavedWorkWindows())
+                if (window->Visible()) shown = window;
+            return shown;
+        };
+        struct TWay {
+            std::string name;
+            std::function<void()> open;
+        };
+        std::vector<TWay> ways{{"F4", [] { PressKey(VK_F1 + 3); }},
+                               {"the main menu's map editor button", [] {
+                                    ASSERT_TRUE(mmmode);
+                                    StepFrames(1, 0.5);
+                                    ClickGameButton(36, 0.5);
+                                }}};
+        TMenuItem& menu = *Form2->EditorsMenu;
+        for (int i = 0; i < menu.Count(); ++i) {
+            TMenuItem* entry = menu.Items(i);
+            ways.push_back({"the menu entry \"" + entry->Caption() + "\"", [entry] { entry->Click(); }});
+        }
+        ASSERT_GT(menu.Count(), 5);
+        // Minimised by the window manager's iconify request; the game stays.
+        const auto minimise = [&](TForm& window) {
+            const Window editor = NativeWindowOf(window);
+            ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Viewable(game); }))
+                << (X.Viewable(game) ? "the editor is not on the screen" : "the game is not on the screen");
+            ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
+            XSync(X.display(), False);
+            // The map editor is minimised; a window manager may offer other tool windows no minimising (openbox
+            // keeps the variable editor and the monster list), and the request then changes nothing.
+            const auto limit = std::chrono::milliseconds(&window == Form2 ? 5000 : 300);
+            // Without a window manager nothing minimises a window.
+            const bool gone = GetParam() && ProcessUntil([&] { return !X.Viewable(editor); }, limit);
+            if (GetParam() && &window == Form2) EXPECT_TRUE(gone) << "not minimised";
+            ProcessUntil([&] { return !X.Viewable(game); }, std::chrono::milliseconds(150));
+            EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen";
+        };
+        ASSERT_GE(ways.size(), static_cast<size_t>(parts));
+        for (size_t k = static_cast<size_t>(part); k < ways.size(); k += static_cast<size_t>(parts)) {
+            const TWay& way = ways[k];
+            SCOPED_TRACE(way.name);
+            TForm* window = shownBy(way.open);
+            ASSERT_NE(window, nullptr) << "shows no editor window";
+            // Minimised, closed as its title bar's button closes it, opened again the same way and minimised again.
+            minimise(*window);
+            window->Close();
+            Application->ProcessMessages();
+            ASSERT_FALSE(window->Visible());
+            ASSERT_EQ(shownBy(way.open), window);
+            minimise(*window);
+            if (GetParam() && window == Form2 && k > 0) SavePicture(*Screen(), "map-editor-minimised-again.png");
+            if (!X.Viewable(game)) Game().SetWindowState(wsNormal);
+        }
+        hideAll();
+        ProcessUntil([&] { return !X.Viewable(game); }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen a moment later";
+        EXPECT_EQ(X.Area(game), gameArea);
     }
 
     TXServer X;
@@ -312,6 +391,12 @@ TEST_P(GameWindowStacking, AMinimisedEditorLeavesTheGameAndTheOtherEditorsOnTheS
     Form2->Show();
     EXPECT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Over(editor, game); }));
 }
+
+// The editor windows opened again after they were minimised and closed, in four parts.
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFirstPart) { MinimiseEditorsOpenedAgain(0, 4); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneSecondPart) { MinimiseEditorsOpenedAgain(1, 4); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneThirdPart) { MinimiseEditorsOpenedAgain(2, 4); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFourthPart) { MinimiseEditorsOpenedAgain(3, 4); }
 
 INSTANTIATE_TEST_SUITE_P(WithoutWindowManager, GameWindowStacking, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(UnderOpenbox, GameWindowStacking, ::testing::Values(true));
