@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -236,6 +237,8 @@ protected:
         for (loot& item : items) item.count = std::max(item.count, 50);
         return Keep();
     }
+    // Every card a monster holds, played by the rat as the player skips his turns, stripped (bare) or as met.
+    static void WalkEnemyCards(bool bare);
     // Leaves the battle for the next test.
     static void Leave()
     {
@@ -381,7 +384,17 @@ TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryHandCard)
 // Every card a monster holds, in the hand of the rat, read under "Show enemy" and played at a player who skips his
 // turn (the skip has its line), by fighters stripped to what the face counts and as they meet: face, tooltip and
 // log line tell the same play, and the card the rat played tells it over the card where it lies.
-TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCard)
+TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCardOfBareFighters)
+{
+    WalkEnemyCards(true);
+}
+
+TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCardAsTheyMeet)
+{
+    WalkEnemyCards(false);
+}
+
+void GameBattleCards::WalkEnemyCards(bool bare)
 {
     tooltips = true;
     const TMoment met = Battle(5151);
@@ -389,7 +402,7 @@ TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCard)
     const std::vector<int32_t> theirs = EnemiesCards();
     ASSERT_GT(theirs.size(), 15u);
     std::optional<TViewKept> kept(std::in_place);
-    for (const bool bare : {true, false}) {
+    {
         for (const int32_t id : theirs) {
             const card& c = cards[id];
             SCOPED_TRACE(std::string(bare ? "bare" : "as met") + ", card " + std::to_string(id) + " " + c.name);
@@ -447,6 +460,189 @@ TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCard)
     }
     kept.reset();
     Restore(met);
+    Leave();
+}
+
+// The ranges a hand card's tooltip gives for its damage: the target's and every other enemy's on a hit, a
+// critical hit's and a play with a second strike; absent where the tooltip gives none. Whether it tells a miss.
+struct TToldRanges {
+    std::optional<TSpan> target, others, critical, strike;
+    bool misses = false;
+};
+
+TToldRanges RangesTold(const std::string& tip)
+{
+    TToldRanges told;
+    for (const std::string& line : Lines(tip)) {
+        // "<label> (<chance>%): <span>"
+        const auto chanced = [&line](const std::string& label) -> std::optional<TSpan> {
+            if (!line.starts_with(label + " (")) return std::nullopt;
+            const size_t at = line.find("): ");
+            return at == std::string::npos ? std::nullopt : std::optional(SpanAt(line, at + 3));
+        };
+        if (line.starts_with(strarr[213] + ": ")) {
+            told.target = SpanAt(line, strarr[213].size() + 2);
+            if (const size_t comma = line.find(", "); comma != std::string::npos) told.others = SpanAt(line, comma + 2);
+        }
+        if (const auto span = chanced(strarr[cCriticalText])) told.critical = span;
+        if (const auto span = chanced(strarr[379])) told.strike = span;
+        told.misses = told.misses || line.starts_with(TForm1::GetETypeName(24, strarr) + ": ");
+    }
+    return told;
+}
+
+// The least and most dealt over plays, against a range told.
+struct TReach {
+    int32_t least = INT32_MAX, most = INT32_MIN;
+    void Add(int32_t dealt)
+    {
+        least = std::min(least, dealt);
+        most = std::max(most, dealt);
+    }
+    bool Met(const std::optional<TSpan>& told) const { return !told || (least == told->least && most == told->most); }
+};
+
+// Every hand card's tooltip, at moments that move its numbers, against the plays it makes from there: every play
+// lies in the range the tooltip gives for it (a hit, every other enemy's share, a critical hit, a play with a
+// second strike; a miss only where it tells one), and the least and the most of each range are dealt by some play
+// (a range no play fills, as 0 - 2147483647 would be, is named). The moments: the battle as it stands; the stance
+// changed and the other enemy targeted by their buttons after the hand was dealt; the player blinded and weakened
+// against a guarded target; and fighters stripped to what the face counts, the player with the perk of critical
+// hits, or with that of second strikes and a skill that strikes twice half the time.
+TEST_F(GameBattleCards, EveryHandCardsTooltipIsMetBothWaysByItsPlays)
+{
+    tooltips = true;
+    // The floating numbers name a second strike while the walk lasts.
+    const struct TLabelledPops {
+        bool was = std::exchange(extdmginfo, true);
+        ~TLabelledPops() { extdmginfo = was; }
+    } labelled;
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({3, 4}, 4243)); // a marsh wisp and a bog troll
+    for (character* fighter : {&player, &opponent, &btlslots[0], &btlslots[1]}) {
+        fighter->hp = fighter->hpmax = 100000;
+        fighter->e.Fill(0);
+    }
+    player.mana = player.manamax = 1000;
+    for (loot& item : items) item.count = std::max(item.count, 50);
+    const TMoment start = Keep();
+    // The perks whose coded effects are critical hits (1) and second strikes (17): the adventure's own, or for an
+    // effect none of its perks has, one of the table's last entries given it while the walk lasts.
+    const auto kept_perks = perks;
+    const auto perkOf = [](int32_t coded, int32_t spare) {
+        for (int32_t k = perks.Low(); k <= perks.High(); ++k)
+            if (perks[k].addcoded == coded) return k;
+        perks[spare].addcoded = coded;
+        return spare;
+    };
+    const int32_t critical = perkOf(1, perks.High()), strike = perkOf(17, perks.High() - 1);
+    const auto StripAll = [] {
+        Strip(player);
+        for (character* enemy : {&opponent, &btlslots[0], &btlslots[1]}) Strip(*enemy);
+    };
+    // Each moment is set before the hand is dealt (effects an enemy cast) or after it (the player's clicks).
+    const struct {
+        const char* name;
+        bool beforeTheDeal;
+        std::function<void()> set;
+        int32_t plays; // at most
+    } moments[] = {{"as it stands", true, [] {}, 400},
+                   {"stance and target changed", false,
+                    [] {
+                        Click(62);
+                        Click(60);
+                    },
+                    400},
+                   {"blinded and weakened against a guard", true,
+                    [] {
+                        player.e[23] = player.e[5] = 2;
+                        player.estr[23] = 30;
+                        opponent.e[7] = 2;
+                        opponent.estr[7] = 3;
+                    },
+                    400},
+                   {"bare, with critical hits", true,
+                    [critical, StripAll] {
+                        StripAll();
+                        player.perks[critical] = true;
+                    },
+                    600},
+                   {"bare, with second strikes half the time", true,
+                    [strike, StripAll] {
+                        StripAll();
+                        player.perks[strike] = true;
+                        player.sword = player.bow = player.magic = player.armor = 500;
+                    },
+                    600}};
+    int32_t walked = 0;
+    std::optional<TViewKept> kept(std::in_place);
+    for (const auto& moment : moments) {
+        for (int32_t id = 0; id < cardcount; ++id) {
+            const card& c = cards[id];
+            if (!c.enabled || (c.dmgph <= 0 && c.dmgperc <= 0)) continue;
+            SCOPED_TRACE(std::string(moment.name) + ", card " + std::to_string(id) + " " + c.name);
+            Restore(start);
+            if (moment.beforeTheDeal) moment.set();
+            HandOf(id);
+            if (!moment.beforeTheDeal) moment.set();
+            ASSERT_TRUE(PlayersMove());
+            const std::string tip = TipOver(10);
+            const TToldRanges told = RangesTold(tip);
+            ASSERT_TRUE(told.target) << tip;
+            ++walked;
+            const TMoment before = Keep();
+            const int32_t other = before.target == 0 ? 1 : 0;
+            TReach hit, others, crit, twice;
+            int32_t plays = 0;
+            const auto allMet = [&] {
+                return hit.Met(told.target) && others.Met(told.others) && crit.Met(told.critical) &&
+                       twice.Met(told.strike);
+            };
+            for (; plays < moment.plays && !allMet(); ++plays) {
+                Restore(before);
+                SetRandSeed(static_cast<uint32_t>(plays) + 1);
+                Game().ClickGButton(10);
+                ASSERT_EQ(lastplayercard, id) << "the card was played";
+                const int32_t dealt = before.slots[before.target].hp - btlslots[before.target].hp;
+                const std::string line = PlayLine(player.name, c);
+                if (line.find(strarr[cMissText]) != std::string::npos) {
+                    EXPECT_TRUE(told.misses) << "a miss the tooltip does not tell, play " << plays << "\n" << tip;
+                    continue;
+                }
+                const bool critHit = line.find(strarr[178]) != std::string::npos;
+                const bool second = std::any_of(dmgpops.begin(), dmgpops.end(), [](const pop& p) {
+                    return p.enabled && p.txt.find(strarr[379]) != std::string::npos;
+                });
+                EXPECT_FALSE(critHit && !told.critical) << "a critical hit the tooltip does not tell\n" << tip;
+                EXPECT_FALSE(second && !told.strike) << "a second strike the tooltip does not tell\n" << tip;
+                TReach& reach = second ? twice : critHit ? crit : hit;
+                const std::optional<TSpan>& range = second ? told.strike : critHit ? told.critical : told.target;
+                reach.Add(dealt);
+                if (range) {
+                    EXPECT_GE(dealt, range->least) << "play " << plays << "\n" << tip;
+                    EXPECT_LE(dealt, range->most) << "play " << plays << "\n" << tip;
+                }
+                if (told.others && !second && !critHit) {
+                    const int32_t share = before.slots[other].hp - btlslots[other].hp;
+                    others.Add(share);
+                    EXPECT_GE(share, told.others->least) << "play " << plays << "\n" << tip;
+                    EXPECT_LE(share, told.others->most) << "play " << plays << "\n" << tip;
+                }
+            }
+            // Each range told is filled by the plays, or the difference is named.
+            const auto expectMet = [&](const TReach& reach, const std::optional<TSpan>& range, const char* what) {
+                EXPECT_TRUE(reach.Met(range)) << what << " told " << *range << ", dealt " << reach.least << ".."
+                                              << reach.most << " in " << plays << " plays\n" << tip;
+            };
+            expectMet(hit, told.target, "a hit");
+            if (told.others) expectMet(others, told.others, "every other enemy");
+            if (told.critical) expectMet(crit, told.critical, "a critical hit");
+            if (told.strike) expectMet(twice, told.strike, "a second strike");
+        }
+    }
+    EXPECT_GT(walked, 4 * 20) << "cards that deal damage, at each moment";
+    kept.reset();
+    perks = kept_perks;
+    Restore(start);
     Leave();
 }
 
