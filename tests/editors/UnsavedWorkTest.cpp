@@ -4,6 +4,8 @@
 // death and quitting ask about it with the windows hidden, and at a death Yes writes it into the map's own files.
 #include "AllEditorsFixture.h"
 
+#include "UGH_levelplay.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -224,16 +226,16 @@ protected:
 // about it and Cancel keeps it; a death asks before the level goes, and Yes writes the map's own files byte for byte
 // as the editors' own saves write what they show (the record's save, then the map's), and the map read again shows
 // the field as it was changed.
-// The windows in three shares, so that each test stays short under load: window i in share i % 3.
+// The windows in six shares, so that each test stays short under load: window i in share i % 6.
 class LevelWorkShare : public LevelWork, public testing::WithParamInterface<int> {};
 
-INSTANTIATE_TEST_SUITE_P(Windows, LevelWorkShare, testing::Range(0, 3));
+INSTANTIATE_TEST_SUITE_P(Windows, LevelWorkShare, testing::Range(0, 6));
 
 TEST_P(LevelWorkShare, EveryLevelRecordOfAHiddenWindowIsAskedAboutAndYesAtADeathWritesItIntoTheMap)
 {
     const TMapFiles original = MapFiles("startmap");
     const std::vector<TForm*> windows = EditorWindows();
-    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < windows.size(); i += 3)
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < windows.size(); i += 6)
         for (TEditorWork* work : EditorWorks(*windows[i])) {
             TForm* window = windows[i];
             if (!work->OfTheLevel()) continue;
@@ -326,6 +328,24 @@ TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
     EXPECT_TRUE(MapFiles("startmap") == before);
     EXPECT_EQ(mapid, "mm_map");
     EXPECT_FALSE(editor->MapChanged());
+}
+
+// A level that comes from a saved game holds the state of play: at a death, Yes asks the map's save's own question
+// about saving it as the design, and Cancel there saves nothing; the question about the work comes again, and No
+// drops it.
+TEST_F(LevelWork, ADeathOnALoadedGamesLevelAsksTheDesignQuestionFirst)
+{
+    ForgetPlay(true);
+    levelgrid[1][1].wall = !levelgrid[1][1].wall;
+    const TMapFiles before = MapFiles("startmap");
+    answers = {mrYes, mrCancel, mrNo};
+    main->KillPlayer();
+    ASSERT_EQ(messages.size(), 3u) << testing::PrintToString(messages);
+    EXPECT_THAT(messages[0], testing::HasSubstr("Play leaves the level: save them now?"));
+    EXPECT_THAT(messages[1], testing::HasSubstr("has been played: it comes from a saved game"));
+    EXPECT_THAT(messages[2], testing::HasSubstr("They were not saved"));
+    EXPECT_TRUE(MapFiles("startmap") == before);
+    EXPECT_EQ(mapid, "mm_map");
 }
 
 // The questions name the map by the name it has now: the name typed, not the one the level was read with.
