@@ -393,6 +393,37 @@ TEST_F(BattleRound, SkippingRedrawsOnceAtSpeed35)
     }
 }
 
+// A turn the player gives up is told in the log, and a hand drawn anew too: a skip, a wait at speed 35, a flight
+// that fails.
+TEST_F(BattleRound, EveryTurnGivenUpIsTold)
+{
+    const struct {
+        const char* name;
+        int32_t speed;
+        void (*act)(TForm1&);
+        std::string told; // after the player's name
+    } cases[] = {{"skip", 10, [](TForm1& form) { form.SkipTurn(); }, " s540"},
+                 {"wait", 35, [](TForm1& form) { form.SkipTurn(); }, " s541"},
+                 {"failed flight", 0, [](TForm1& form) { form.TryToEscape(); }, " s542 (s250: 0. s251: "}};
+    for (const int32_t text : {cSkipsText, cRedrawsText, cFleeFailsText}) strarr[text] = "s" + std::to_string(text);
+    player.name = "P";
+    battlelist[0] = 0;
+    form->StartBattle(0);
+    AnswerRequests();
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        btlturn = 0;
+        waitedturn = keepturn = false;
+        player.speed = k.speed;
+        btlmsgs.clear();
+        rfqueue.Fill(rqftp{});
+        k.act(*form);
+        ASSERT_FALSE(btlmsgs.empty());
+        EXPECT_TRUE(btlmsgs.back().starts_with(player.name + k.told)) << btlmsgs.back();
+    }
+    EXPECT_TRUE(btlmode) << "the flight failed";
+}
+
 TEST_F(BattleRound, MonsterChoosesByScore)
 {
     const int32_t dmgph[] = {0, 20, 0, 50};

@@ -283,6 +283,42 @@ TEST_F(Play, CostsFallOnThePlayerUnlessType3)
     EXPECT_EQ(lastmonstercard, 1);
 }
 
+// A heal is told as the hit points it gives, which the most the user holds may cut.
+TEST_F(Play, AHealIsToldAsTheHitPointsGained)
+{
+    const struct {
+        int32_t hp, hpmax, gained;
+    } cases[] = {{50, 100, 17}, {106, 115, 9}, {115, 115, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.hp) + "/" + std::to_string(k.hpmax));
+        SetUp();
+        cards[1].mindam = cards[1].dmgph = 0;
+        cards[1].addhp = 17;
+        player.hp = k.hp;
+        player.hpmax = k.hpmax;
+        PlayerPlays();
+        EXPECT_EQ(player.hp, k.hp + k.gained);
+        ASSERT_FALSE(btlmsgs.empty());
+        EXPECT_TRUE(btlmsgs.back().ends_with(" P s68 " + std::to_string(k.gained) + " s66")) << btlmsgs.back();
+        TearDown();
+    }
+    SetUp();
+}
+
+// A blinded user's expected damage counts the plays that miss; the range stays a hit's.
+TEST_F(Play, ExpectedDamageCountsTheMissChance)
+{
+    player.intelligence = 0;
+    const TPlayOutlook seeing = TForm1::PlayOutlook(cards[1], 0, player, opponent);
+    EXPECT_EQ(seeing.expected.target, 10);
+    player.e[23] = 2;
+    player.estr[23] = 30;
+    const TPlayOutlook blinded = TForm1::PlayOutlook(cards[1], 0, player, opponent);
+    EXPECT_EQ(blinded.misschance, 30);
+    EXPECT_EQ(std::make_pair(blinded.least.target, blinded.most.target), std::make_pair(10, 10));
+    EXPECT_EQ(blinded.expected.target, 7);
+}
+
 TEST_F(Play, AreaCards)
 {
     cards[1].mindam = cards[1].dmgph = 50;
