@@ -676,9 +676,8 @@ void ClearUnfinishedSave();
 // marker is missing, damaged or names a set that does not load, the set that loads and was written last (one with
 // all six files before one with only the three it needs), a set flat in the saves folder among them (a marked set
 // passed over is logged with why). "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt"
-// gives [0] and a missing "gslist.txt" no scripts (both logged), while a "jseq.txt" without an entry does not
-// load. When no set loads, EGameDataError names the file and line that the marked set (else the first set tried)
-// stopped at, a saves link that leads nowhere names where it leads, and the game stays as it was. Otherwise the level, the player, the player state and jseq
-// replace the running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the
-// window.
+// gives [0] and a missing "gslist.txt" no scripts (both logged). When no set loads, EGameDataError names the file
+// and line that the marked set (else the first set tried) stopped at, a saves link that leads nowhere names where
+// it leads, and the game stays as it was. Otherwise the level, the player, the player state and jseq replace the
+// running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the window.
 TSavedGame ReadSaveSet(const TMapProgress& waiting = {});

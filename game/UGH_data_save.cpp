@@ -252,9 +252,9 @@ struct TReadSet {
 };
 
 // Reads the set in folder (with its trailing separator) whole, with the readers and ranges of a load. A missing
-// required file, a file cut inside a line (the game ends every line it writes), a journal without an entry (a game
-// always holds its first) or a value a reader refuses raises EGameDataError naming the file and the line. A set
-// without its journal or its script list reads with the first entry and no scripts (logged).
+// required file, a file cut inside a line (the game ends every line it writes) or a value a reader refuses raises
+// EGameDataError naming the file and the line. A set without its journal or its script list reads with the first
+// entry and no scripts (logged).
 std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder)
 {
     for (const char* name : cRequiredFiles)
@@ -265,14 +265,8 @@ std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder)
     // The level is read in its place: a level is too large to be copied for nothing.
     std::unique_ptr<TReadSet> set(new TReadSet{ReadMapFile(folder + "saved.map")});
     const character player = LoadSavedChar(folder + "chsave1.sav");
-    if (const std::string journal = folder + "jseq.txt"; HookedFileExists(journal)) {
-        set->journal = LoadJSeq(journal);
-        TLineBuffer lines;
-        lines.LoadFromFile(journal);
-        if (lines.Count() == 0) throw EGameDataError(journal + ": the journal holds no entry, not even the first");
-    } else {
-        GlobalLogSession()->LogWarning(journal + ": the saved game has no journal sequence");
-    }
+    if (const std::string journal = folder + "jseq.txt"; HookedFileExists(journal)) set->journal = LoadJSeq(journal);
+    else GlobalLogSession()->LogWarning(journal + ": the saved game has no journal sequence");
     if (const std::string scripts = folder + "gslist.txt"; HookedFileExists(scripts)) set->gsnames = LoadGS(scripts);
     else GlobalLogSession()->LogWarning(scripts + ": the saved game has no global script list: none is started");
     set->state = LoadPlayer(folder + "chsave2.sav", set->level.mapmaxx, set->level.mapmaxy, player);

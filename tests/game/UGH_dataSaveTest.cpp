@@ -1022,8 +1022,8 @@ TEST_F(SaveSet, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheStartAndT
     };
     const auto damages = [&](const std::string& name, const std::string& bytes) {
         std::vector<std::pair<std::string, std::string>> damaged;
-        // An empty script list is a game without global scripts, which loads.
-        if (name != "gslist.txt") damaged.emplace_back("emptied", "");
+        // An empty list is a list: a game without global scripts, a journal at its first entry.
+        if (name != std::string("gslist.txt") && name != std::string("jseq.txt")) damaged.emplace_back("emptied", "");
         std::size_t cut = bytes.size() / 2;
         while (cut > 0 && (bytes[cut - 1] == '\r' || bytes[cut - 1] == '\n')) --cut;
         damaged.emplace_back("cut inside a line", bytes.substr(0, cut));
