@@ -241,11 +241,20 @@ std::string_view TLineBuffer::ValueLine(int line) const
 
 std::string ExactRealText(double value)
 {
-    // 17 significant digits tell every Double apart; fewer, where they do, keep "0.3" and "100000" short.
-    std::string text;
-    for (int digits = 15; digits <= 17; ++digits) {
+    // 17 significant digits tell every Double apart; fewer, where they do, keep "0.3" and "100000" short, and 15
+    // write what FloatToStr always wrote.
+    const auto readsBack = [value](const std::string& text) {
+        double read = 0;
+        return TryStrToFloat(text, read) && read == value;
+    };
+    std::string text = FloatToStr(value);
+    for (int digits = 16; digits <= 17 && !readsBack(text); ++digits) {
         text = Format("%.*g", {digits, value});
-        if (double read = 0; TryStrToFloat(text, read) && read == value) break;
+        // The exponent as FloatToStr writes it: "1.5E20", not "1.5E020".
+        if (std::size_t at = text.find('E'); at != std::string::npos) {
+            at += text[at + 1] == '-' ? 2 : 1;
+            while (at + 1 < text.size() && text[at] == '0') text.erase(at, 1);
+        }
     }
     return text;
 }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -194,6 +195,27 @@ TEST(LineBuffer, WritersEndEveryLineWithCrLfAndReadBack)
     EXPECT_TRUE(back.ReadBoolLine(16));
     EXPECT_FALSE(back.ReadBoolLine(17));
     EXPECT_EQ(back.ReadTextLine(20), "x  y z");
+}
+
+// A real that 15 digits do not tell apart from its neighbours is written with 16 or 17, so that it reads back as the
+// same number; one that 15 digits hold is written as it always was.
+TEST(LineBuffer, RealsAreWrittenWithTheDigitsThatReadBackAsThem)
+{
+    const std::pair<double, const char*> reals[] = {
+        {0.1 + 0.2, "0.30000000000000004"},  {-1.0 / 3, "-0.3333333333333333"}, {0.1, "0.1"},
+        {2.0 / 3 * 1e20, "6.666666666666666E19"}, {1.0 / 3 * 1e-10, "3.3333333333333335E-11"},
+        {1e-5, "1E-5"},
+    };
+    for (const auto& [value, text] : reals) {
+        SCOPED_TRACE(text);
+        TLineBuffer buffer;
+        buffer.WriteFloatLine(value);
+        EXPECT_EQ(buffer.Text(), std::string(text) + "\r\n");
+        EXPECT_EQ(ExactRealText(value), text);
+        TLineBuffer back;
+        back.SetText(buffer.Text(), "f.txt");
+        EXPECT_EQ(back.ReadFloatLine(0), value);
+    }
 }
 
 TEST(LineBuffer, FilesRoundTripAndDecodeByMarkUtf8OrTheLanguageCodePage)
