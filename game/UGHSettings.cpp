@@ -11,6 +11,7 @@
 #include "GLSMOpenAL.h"
 #include "SysUtils.h"
 #include "VAVodad.h"
+#include "VirtualKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -57,6 +58,13 @@ constexpr std::array<int32_t, 3> cQualityOfItem{1, 0, -1};
 void StopMusic()
 {
     if (Form1 && Form1->GLSphere1) Form1->GLSphere1->Behaviours()->Clear();
+}
+
+// A setting changed while a level is shown: the next frame draws the level and its sky whole again for it (the view
+// distance, the grass, the doors), not only as far as the next step refreshes them.
+void RedrawLevel()
+{
+    levelredraw = true;
 }
 
 void ShowError(const std::string& text)
@@ -289,6 +297,7 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
             *s.Global = (this->*s.Box)->Checked();
             if (s.Box == &TForm5::CheckBox1) CheckBox1Click(Sender);
             if (s.Box == &TForm5::CheckBox2) CheckBox2Click(Sender);
+            RedrawLevel();
         };
     for (const TEditSetting& s : cEditSettings)
         (this->*s.Edit)->OnChange = [this, s](TObject* Sender) {
@@ -303,6 +312,7 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
             }
             *s.Global = value;
             if (s.Edit == &TForm5::Edit7) Edit7Change(Sender);
+            RedrawLevel();
         };
     for (const TTrackSetting& s : cTrackSettings)
         (this->*s.Track)->OnChange = [this, s](TObject* Sender) {
@@ -310,10 +320,17 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
             if (s.Track == &TForm5::TrackBar3) TrackBar3Change(Sender);
             if (s.Track == &TForm5::TrackBar4) TrackBar4Change(Sender);
             if (s.Track == &TForm5::TrackBar7) TrackBar7Change(Sender);
+            RedrawLevel();
         };
     ComboBox3->OnChange = [this](TObject* Sender) { ComboBox3Change(Sender); };
-    ComboBox4->OnChange = [this](TObject* Sender) { ComboBox4Change(Sender); };
-    ComboBox5->OnChange = [this](TObject* Sender) { ComboBox5Change(Sender); };
+    ComboBox4->OnChange = [this](TObject* Sender) {
+        ComboBox4Change(Sender);
+        RedrawLevel();
+    };
+    ComboBox5->OnChange = [this](TObject* Sender) {
+        ComboBox5Change(Sender);
+        RedrawLevel();
+    };
     Button1->OnClick = [this](TObject* Sender) { Button1Click(Sender); };
     Button2->OnClick = [this](TObject* Sender) { Button2Click(Sender); };
     Button3->OnClick = [this](TObject* Sender) { Button3Click(Sender); };
@@ -321,6 +338,13 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
     Button5->OnClick = [this](TObject* Sender) { Button5Click(Sender); };
     Button6->OnClick = [this](TObject* Sender) { Button6Click(Sender); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
+    // Esc is Cancel: the window closes as its title bar's button closes it, writing nothing.
+    SetKeyPreview(true);
+    OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
+        if (Key != VK_ESCAPE) return;
+        Key = 0;
+        Close();
+    };
 }
 
 int32_t TForm5::ResolutionItem(int32_t width, int32_t height)
@@ -445,6 +469,7 @@ void TForm5::Button2Click(TObject*)
     // The window changes only when the full-screen setting did: applied again, a normal window came back
     // maximised.
     if (fullscreen != Form1->windowedbounds.has_value()) Form1->InitFullscreen();
+    RedrawLevel();
 }
 
 void TForm5::Button3Click(TObject*)

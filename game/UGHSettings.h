@@ -1,6 +1,7 @@
 // The settings window: a fixed-size dialog over the configuration globals. Most controls store their global at
-// once, so the game behind the window follows them while it runs; OK writes "\gh.cfg", re-reads it and applies
-// the full-screen setting. Closing without OK keeps the changes for this run and writes nothing.
+// once, so the game behind the window follows them while it runs (its level and sky drawn whole again after each); OK writes "\gh.cfg", re-reads it and applies
+// the full-screen setting. Closing without OK (the title bar's button, or Esc) keeps the changes for this run and
+// writes nothing.
 #pragma once
 
 #include "ComCtrls.h"

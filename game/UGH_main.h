@@ -343,6 +343,17 @@ constexpr int32_t cNoPerkPointToComeText = 610;
 // The next level above lvl that gives a perk point; -1 when no level a saved game holds gives one.
 int32_t NextPerkPointLevel(int32_t lvl);
 std::string NoPerkPointsText(int32_t lvl);
+// A setting changed: the next frame shows the level and its sky whole again (FullMBW).
+extern bool levelredraw;
+// What coded perk effect n does is strarr[cCodedEffectTexts + n]; the maximum HP's note has its title, its text
+// ("#" the maximum before, then after) and the level's label.
+constexpr int32_t cCodedEffectTexts = 620, cMaxHPTitle = 611, cMaxHPChangeText = 612, cLevelLabel = 613;
+// Coded effect n's name and what it does ("Stout heart: ..."); empty for none (0, or no name).
+std::string CodedEffectText(int32_t n);
+// In play, outside battles: when the player's maximum HP (his own, without a battle's share) differs from the one
+// last seen on the same level, a note says from what to what and why (his level, his endurance and what adds to it,
+// the perks that raise it). A new level (a new game, a loaded one) is seen afresh, unannounced.
+void TellMaxHPChange(TForm1& form);
 extern TBoundedTable<int32_t, -1, 101> perklist; // perk ids in the perk panel's order
 extern int32_t perkcursor;                       // the position of perklist the perk panel shows
 extern bool perkpanelshown;                      // the character screen shows the perk panel

@@ -2,6 +2,7 @@
 // enemy's picture in its place), the icons of the owned perks and the perk panel.
 #include "UGH_main.h"
 
+#include "GLBitmapFont.h"
 #include "GLCoordinates.h"
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
@@ -226,7 +227,9 @@ void TForm1::formperkvisuals(const character& perkman)
         area.y1 = static_cast<int32_t>(Round(y - 17.5));
         area.x2 = static_cast<int32_t>(Round(x + 17.5));
         area.y2 = static_cast<int32_t>(Round(y + 17.5));
-        area.text = perks[owned[k]].name;
+        // The perk's special effect said as well: its name alone tells nothing of what it does.
+        const std::string special = CodedEffectText(perks[owned[k]].addcoded);
+        area.text = special.empty() ? perks[owned[k]].name : perks[owned[k]].name + "\r\n" + special;
     }
 }
 
@@ -259,7 +262,14 @@ void TForm1::ProcessPerkPanel()
 
     const TPerkPanelText text = PerkPanelText(p);
     PlaceHUD(perkdesc, left + 20, perk_name->Position()->Y() + 30);
-    SetHUDText(perkdesc, text.labels);
+    // Under the lines, what the perk's special effect does, wrapped within the panel.
+    std::string labels = text.labels;
+    if (const std::string special = CodedEffectText(perks[p].addcoded); !special.empty()) {
+        TGLCustomBitmapFont* font = perkdesc->BitmapFont();
+        const auto width = [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; };
+        labels += "\r\n" + WrapToWidth(special, static_cast<int32_t>(csperkbg->Width()) - 40, width);
+    }
+    SetHUDText(perkdesc, labels);
     PlaceHUD(perkdesc2, left + 200, perkdesc->Position()->Y());
     SetHUDText(perkdesc2, text.values);
 

@@ -161,9 +161,16 @@ void TForm1::FrameBlockB3(double deltatime)
     ShowBattleScreen(deltatime);
 }
 
+bool levelredraw = false;
+
 void TForm1::FrameBlockB4(double)
 {
     ProcessRequestForm();
+    TellMaxHPChange(*this);
+    if (levelredraw && !levelbusy) {
+        levelredraw = false;
+        FullMBW(viewdist);
+    }
     // The character screen is laid out once a second and after changes, not every frame.
     if (invmode && uirefresh) ShowCharacterScreen();
     ResetSkyBox();

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 TBoundedTable<int32_t, 0, 7> attrbonus;
 TBoundedTable<int32_t, -1, 101> perklist;
@@ -229,6 +231,55 @@ std::string NoPerkPointsText(int32_t lvl)
     std::string text = strarr[171];
     if (const size_t at = text.find('#'); at != std::string::npos) text.replace(at, 1, std::to_string(next));
     return text;
+}
+
+std::string CodedEffectText(int32_t n)
+{
+    if (n <= 0 || n > cpenames.High() || cpenames[n].empty()) return "";
+    const std::string& does = strarr[cCodedEffectTexts + n];
+    return does.empty() ? cpenames[n] : cpenames[n] + ": " + does;
+}
+
+namespace {
+
+// What the player's own maximum HP is made of, as last seen, and the level it was seen on.
+struct TMaxHPParts {
+    int32_t hpmax = 0, lvl = 0, endurance = 0, stoutHearts = 0, serial = -1;
+};
+TMaxHPParts seenmaxhp;
+
+// text with each "#" replaced by the next of numbers.
+std::string WithNumbers(std::string text, std::initializer_list<int32_t> numbers)
+{
+    size_t at = 0;
+    for (const int32_t n : numbers) {
+        at = text.find('#', at);
+        if (at == std::string::npos) break;
+        const std::string digits = std::to_string(n);
+        text.replace(at, 1, digits);
+        at += digits.size();
+    }
+    return text;
+}
+
+} // namespace
+
+void TellMaxHPChange(TForm1& form)
+{
+    // A battle shows its own share of the maximum; the character's creation and the menu show no maximum.
+    if (!ingame || mmmode || btlmode || chargen) return;
+    const TMaxHPParts now{form.CalcMaxHP(player, 1, true, true), player.lvl, player.endurance,
+                          form.CheckCodedPerkEff(player, 6), levelserial};
+    const TMaxHPParts was = std::exchange(seenmaxhp, now);
+    if (was.serial != now.serial || was.hpmax == now.hpmax) return;
+    const auto change = [](const std::string& label, int32_t from, int32_t to) {
+        return "\r\n" + label + ": " + std::to_string(from) + " -> " + std::to_string(to);
+    };
+    std::string text = WithNumbers(strarr[cMaxHPChangeText], {was.hpmax, now.hpmax});
+    if (was.lvl != now.lvl) text += change(strarr[cLevelLabel], was.lvl, now.lvl);
+    if (was.endurance != now.endurance) text += change(strarr[39], was.endurance, now.endurance) + "\r\n" + form.BonusSourcesText(3);
+    if (was.stoutHearts != now.stoutHearts || now.stoutHearts > 0) text += "\r\n" + CodedEffectText(6);
+    form.ShowRequestForm(strarr[cMaxHPTitle], text, 0, 1, 0, "");
 }
 
 // Points are held within what a saved game holds (none below 0); the player is told what he was given.

@@ -300,6 +300,26 @@ TEST_F(Doll, OwnedPerksStandInAColumnWithTheirNamesAsTooltips)
     EXPECT_FLOAT_EQ(form->perkicons[1]->Position()->Y() - form->perkicons[0]->Position()->Y(), 19);
 }
 
+// A perk with a special effect says on the character sheet what the effect does, beside its name.
+TEST_F(Doll, AnOwnedPerksTooltipSaysWhatItsSpecialEffectDoes)
+{
+    for (int32_t id = 0; id <= 100; ++id) player.perks[id] = false;
+    player.perks[5] = true;
+    perks[5].name = "Tough hide";
+    perks[5].addcoded = 6;
+    cpenames[6] = "Stout heart";
+    strarr[cCodedEffectTexts + 6] = "more HP";
+    form->formperkvisuals(player);
+    EXPECT_EQ(ttareas[0].text, "Tough hide\r\nStout heart: more HP");
+    // An effect without a name, or none, adds nothing.
+    for (const int32_t coded : {0, 13}) {
+        cpenames[13].clear();
+        perks[5].addcoded = coded;
+        form->formperkvisuals(player);
+        EXPECT_EQ(ttareas[0].text, "Tough hide") << coded;
+    }
+}
+
 TEST_F(Doll, PerkPanelListsOnlyWhatThePerkAsksAndGives)
 {
     perks[2] = perk{};

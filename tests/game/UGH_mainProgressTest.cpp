@@ -619,6 +619,59 @@ TEST_F(Progress, NoPerkPointLeftNamesTheLevelOfTheNext)
     }
 }
 
+// A change of the player's maximum HP in play is told with its reasons: a level, an item that adds endurance, a
+// perk that raises the maximum. Nothing is told when nothing changed, in a battle (which shows its own share) or
+// when a new level (a new game, a loaded one) begins.
+TEST_F(Progress, AChangeOfTheMaximumHPSaysWhy)
+{
+    strarr[cMaxHPTitle] = "Max";
+    strarr[cMaxHPChangeText] = "from # to #.";
+    strarr[cLevelLabel] = "Lvl";
+    strarr[39] = "End";
+    cpenames[6] = "Stout heart";
+    strarr[cCodedEffectTexts + 6] = "a quarter more";
+    perks[7] = perk{};
+    perks[7].enabled = true;
+    perks[7].addcoded = 6;
+    perks[7].name = "Tough hide";
+    loot& moss = items[1];
+    moss = loot{};
+    moss.overridename = "Bog moss";
+    moss.lb_end = 1;
+    moss.lb_crd = moss.rq_perk = moss.rq_item = moss.rq_spec = moss.crf1 = moss.crf2 = -1;
+    ingame = true;
+    mmmode = btlmode = chargen = false;
+    player.lvl = 5;
+    player.bend = 10;
+    form->defineparbonuses();
+    const auto told = [&] {
+        ClearRequests();
+        form->defineparbonuses();
+        TellMaxHPChange(*form);
+        const std::vector<rqftp> shown = Requests();
+        EXPECT_LE(shown.size(), 1u);
+        return shown.empty() ? std::string() : shown[0].ttl_text + "|" + shown[0].main_text;
+    };
+    EXPECT_EQ(told(), "") << "first seen";
+    EXPECT_EQ(told(), "") << "nothing changed";
+    moss.count = 1;
+    EXPECT_EQ(told(), "Max|from 150 to 160.\r\nEnd: 10 -> 11\r\nBog moss: +1\r\n");
+    player.perks[7] = true;
+    EXPECT_EQ(told(), "Max|from 160 to 200.\r\nStout heart: a quarter more");
+    player.lvl = 6;
+    EXPECT_EQ(told(), "Max|from 200 to 212.\r\nLvl: 5 -> 6\r\nStout heart: a quarter more");
+    // A battle's maximum is its own; a new level starts afresh.
+    btlmode = true;
+    moss.count = 2;
+    EXPECT_EQ(told(), "");
+    btlmode = false;
+    ++levelserial;
+    EXPECT_EQ(told(), "");
+    EXPECT_EQ(told(), "");
+    player.perks[7] = false;
+    ingame = false;
+}
+
 TEST_F(Progress, LearningThePerkUnderTheCursor)
 {
     perk& p = perks[20];

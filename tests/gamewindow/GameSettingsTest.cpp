@@ -2,18 +2,25 @@
 // second adventure and a shorter view distance chosen there are written by OK, and a new game starts in that
 // adventure; full screen chosen there covers the screen and gives the window back when it is chosen off. The game
 // works on a copy of the demo adventure's configuration, so the program's own stays as it is.
+#include "FileUtils.h"
 #include "GLWin32Viewer.h"
+#include "GamePlay.h"
 #include "GameWindow.h"
+#include "RandomGenerator.h"
+#include "SysUtils.h"
 #include "UGHSettings.h"
 #include "UGH_data.h"
 #include "UGH_tables.h"
 #include "VirtualKeys.h"
+#include "Windows.h"
 #include "XServer.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -221,6 +228,174 @@ TEST_F(GameFullScreen, TheWholeViewIsOnTheScreenAndTheWindowComesBack)
     EXPECT_EQ(std::vector<int32_t>({Game().Left(), Game().Top(), Game().Width(), Game().Height()}), bounds);
     EXPECT_EQ(Game().ClientOrigin().X, windowed.X);
     EXPECT_EQ(Game().ClientOrigin().Y, windowed.Y);
+}
+
+// The settings changed during a game, the player under the open sky of the fourth level's garden.
+class GameSettingsInPlay : public GamePlay {
+protected:
+    void SetUp() override
+    {
+        GamePlay::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        viewdist = maxvd;
+        mmmode = false;
+        ingame = true;
+        SetRandSeed(3);
+        levelno = 2;
+        Game().ChangeLevel(1, "map_3");
+        AnswerRequests();
+        for (bool& allowed : mapmonsters) allowed = false;
+        ASSERT_TRUE(levelgrid[3][8].outdoors);
+        SetDown(3, 8, 2);
+        StepFrames(2, cFrame);
+    }
+    void TearDown() override
+    {
+        Form5->Hide();
+        GamePlay::TearDown();
+    }
+
+    // The sky's brightness as the game starts, with a picture of it.
+    static double Before()
+    {
+        const double before = SkyBrightness();
+        SavePicture(*Snapshot(), "settings-sky-before.png");
+        EXPECT_GT(before, 100) << "no sky to look at";
+        return before;
+    }
+    static void Open()
+    {
+        Form5->Show();
+        Application->ProcessMessages();
+        ASSERT_TRUE(Form5->Visible());
+    }
+    // OK pressed, a frame drawn and kept as picture: the sky as bright as before.
+    static void OkAndLook(double before, const std::string& picture)
+    {
+        Form5->Button2->Click();
+        ASSERT_FALSE(Form5->Visible());
+        StepFrames(2, cFrame);
+        SavePicture(*Snapshot(), picture);
+        EXPECT_GT(SkyBrightness(), 0.8 * before) << "the sky is not drawn whole";
+    }
+    // How bright the sky is where it shows from the garden, above the wall facing the player and between the
+    // corners of the HUD: the mean of each pixel's brightest channel there (a black sky gives none).
+    static double SkyBrightness()
+    {
+        const std::unique_ptr<TBitmap> frame = Snapshot();
+        const int32_t w = frame->Width(), h = frame->Height();
+        int64_t sum = 0, count = 0;
+        for (int32_t y = h * 13 / 100; y < h * 26 / 100; ++y) {
+            const uint8_t* row = frame->ScanLine(y);
+            for (int32_t x = w * 3 / 10; x < w * 7 / 10; ++x, ++count) {
+                const uint8_t* p = row + x * frame->BytesPerPixel();
+                sum += std::max({p[0], p[1], p[2]});
+            }
+        }
+        return count > 0 ? static_cast<double>(sum) / count : 0;
+    }
+};
+
+// The controls of the settings window a player can change (shown, enabled), read from the window.
+std::vector<TWinControl*> ChangeableSettings(TForm5& window)
+{
+    std::vector<TWinControl*> controls;
+    for (int i = 0; i < window.ComponentCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(window.Components(i));
+        if (!control) continue;
+        bool shown = control->Visible() && control->Enabled();
+        for (TWinControl* parent = control->Parent(); parent && parent != &window; parent = parent->Parent())
+            shown = shown && parent->Visible();
+        if (shown) controls.push_back(control);
+    }
+    return controls;
+}
+
+// The view distance made shorter during a game and OK pressed, then set back and OK pressed again: the sky and the
+// level are drawn whole each time.
+TEST_F(GameSettingsInPlay, TheSkyIsDrawnWholeAfterTheViewDistanceChanges)
+{
+    const double before = Before();
+    Open();
+    const std::string distance = Form5->Edit7->Text();
+    for (const std::string& typed : {std::string("5"), distance}) {
+        if (!Form5->Visible()) Open();
+        Form5->Edit7->SetText(typed);
+        OkAndLook(before, "settings-sky-distance-" + typed + ".png");
+    }
+}
+
+// Every setting the settings window holds changed during a game and OK pressed, then every one set back and OK
+// pressed again: the sky and the level are drawn whole each time. A kind of control the walk does not know how to
+// change fails the test.
+TEST_F(GameSettingsInPlay, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChanges)
+{
+    const double before = Before();
+    // Each setting's value before the change, as the window shows it.
+    struct TKept {
+        TWinControl* control;
+        std::string text;
+        int32_t number;
+    };
+    std::vector<TKept> kept;
+    Open();
+    int32_t changed = 0;
+    for (TWinControl* control : ChangeableSettings(*Form5)) {
+        if (auto* box = dynamic_cast<TCheckBox*>(control)) {
+            kept.push_back({control, "", box->Checked()});
+            box->SetChecked(!box->Checked());
+        } else if (auto* track = dynamic_cast<TTrackBar*>(control)) {
+            kept.push_back({control, "", track->Position()});
+            track->SetPosition(track->Position() != track->Min() ? track->Min() : track->Max());
+        } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
+            int32_t value = 0;
+            ASSERT_TRUE(TryStrToInt(edit->Text(), value)) << edit->Text();
+            kept.push_back({control, edit->Text(), value});
+            // Half of it (a view distance of 15 becomes 7), or one more where that is the same.
+            edit->SetText(std::to_string(std::max(1, value / 2) != value ? std::max(1, value / 2) : value + 1));
+        } else if (auto* list = dynamic_cast<TComboBox*>(control)) {
+            kept.push_back({control, list->Text(), list->ItemIndex()});
+            if (list->Items()->Count() < 2) continue; // one choice: nothing to change
+            list->SetItemIndex((std::max(list->ItemIndex(), 0) + 1) % list->Items()->Count());
+            if (list->OnChange) list->OnChange(list);
+        } else if (dynamic_cast<TButton*>(control) || dynamic_cast<TLabel*>(control) ||
+                   dynamic_cast<TGroupBox*>(control) || dynamic_cast<TImage*>(control)) {
+            continue; // no setting of its own
+        } else {
+            ADD_FAILURE() << "a setting of a kind the walk does not change: " << control->ClassName();
+            continue;
+        }
+        ++changed;
+    }
+    EXPECT_GT(changed, 20);
+    OkAndLook(before, "settings-sky-all-changed.png");
+
+    Open();
+    for (const TKept& k : kept) {
+        if (auto* box = dynamic_cast<TCheckBox*>(k.control)) box->SetChecked(k.number != 0);
+        if (auto* track = dynamic_cast<TTrackBar*>(k.control)) track->SetPosition(k.number);
+        if (auto* edit = dynamic_cast<TEdit*>(k.control)) edit->SetText(k.text);
+        if (auto* list = dynamic_cast<TComboBox*>(k.control)) {
+            list->SetItemIndex(k.number);
+            if (list->OnChange) list->OnChange(list);
+        }
+    }
+    OkAndLook(before, "settings-sky-set-back.png");
+}
+
+// Esc in the settings window is Cancel: the window closes and writes nothing.
+TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowWritingNothing)
+{
+    const std::string config = ResolvePath(GamePath("\\gh.cfg"));
+    const auto written = std::filesystem::last_write_time(config);
+    Form5->Show();
+    Application->ProcessMessages();
+    ASSERT_TRUE(Form5->Visible());
+    uint16_t key = VK_ESCAPE;
+    ASSERT_TRUE(PostMessage(Form5->Handle(), WM_KEYDOWN, key, 0));
+    ASSERT_TRUE(PostMessage(Form5->Handle(), WM_KEYUP, key, 0));
+    EXPECT_TRUE(ProcessUntil([] { return !Form5->Visible(); }, std::chrono::seconds(2)));
+    EXPECT_EQ(std::filesystem::last_write_time(config), written);
 }
 
 } // namespace

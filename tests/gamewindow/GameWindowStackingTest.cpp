@@ -121,7 +121,9 @@ protected:
             const auto limit = std::chrono::milliseconds(&window == Form2 ? 5000 : 300);
             // Without a window manager nothing minimises a window.
             const bool gone = GetParam() && ProcessUntil([&] { return !X.Viewable(editor); }, limit);
-            if (GetParam() && &window == Form2) EXPECT_TRUE(gone) << "not minimised";
+            if (GetParam() && &window == Form2) {
+                EXPECT_TRUE(gone) << "not minimised";
+            }
             ProcessUntil([&] { return !X.Viewable(game); }, std::chrono::milliseconds(150));
             EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen";
         };
