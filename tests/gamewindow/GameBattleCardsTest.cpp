@@ -459,6 +459,13 @@ void GameBattleCards::WalkEnemyCards(bool bare)
         }
     }
     kept.reset();
+    if (!bare) {
+        // The card the rat played last with its tooltip open, for a person to look at.
+        const TGLHUDSprite& played = *Game().usedcard;
+        MoveMouse(static_cast<int32_t>(played.Position()->X()), static_cast<int32_t>(played.Position()->Y()));
+        StepFrames(1, 0);
+        SavePicture(*Snapshot(), "battle-enemy-card-tooltip.png");
+    }
     Restore(met);
     Leave();
 }
