@@ -304,9 +304,10 @@ int32_t DangerFigure(double stepscale, int32_t difficulty);
 double XPBarWidth(int32_t xp, int32_t xpreq);
 // The way (dx, dy), each 1 or -1, a tooltip box w x h opens from the pointer (ttx, tty) in a battle: the one given,
 // else the first of the other side, up or down, or both, or upward from the hovered button's top edge (tty then
-// moved there), that keeps it in the view and off every shown game button but the one hovered; the one given when
-// none does.
-void ClearOfButtons(int32_t ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy);
+// moved there), then the same moved sideways as far as it still stands over that button (ttx then moved), that
+// keeps it in the view and off every shown game button but the one hovered; where none does, the one that covers
+// least.
+void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy);
 
 // ---- Globals of the game buttons (UGH_main_buttons.cpp) ----
 // The visible button under the pointer and the one before it, -1 for none (the pointer handlers write them).

@@ -152,34 +152,68 @@ double CoveredButtons(int32_t left, int32_t top, int32_t w, int32_t h)
     return covered;
 }
 
+// The tooltip's picture (64 x 32 pixels) is framed by a band 2 pixels wide: the share of the box's width and of
+// its height the band takes, stretched with the box.
+constexpr double cTooltipBandAcross = 2.0 / 64, cTooltipBandDown = 2.0 / 32;
+
+// How far the text stands in from an edge of a box side pixels long: 15 pixels, or 5 inside the frame's band where
+// the band grows wider than 10.
+float TooltipInset(int32_t side, double band)
+{
+    return static_cast<float>(std::max(15.0, std::ceil(side * band) + 5));
+}
+
+// The box's side, at least the side asked for, that holds the text's extent between the insets at both ends.
+int32_t TooltipSide(int32_t text, int32_t asked, double band)
+{
+    if (TooltipInset(asked, band) * 2 + text <= asked) return asked;
+    // 5 pixels inside the band at both ends, rounded up.
+    int32_t side = static_cast<int32_t>(std::ceil((text + 12) / (1 - 2 * band)));
+    while (TooltipInset(side, band) * 2 + text > side) ++side;
+    return side;
+}
+
 } // namespace
 
-void ClearOfButtons(int32_t ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy)
+void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy)
 {
     // The box opens toward (dx, dy) from the pointer; failing that toward the other side, or up or down, and last
-    // upward from the hovered button's top edge (a hand card's neighbours stand beside the pointer), wherever it
+    // upward from the hovered button's top edge (a hand card's neighbours stand beside the pointer), there moved
+    // sideways as far as it still stands over the button (clear of the target arrows on a small view), wherever it
     // stays in the view and leaves every other button free; where no way does, the one that covers least of them
     // (a corner of a hand card rather than the flight's neighbours whole).
     const bool hovered = hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High();
     const int32_t above = hovered ? static_cast<int32_t>(gbuttons[hoverbut].y - gbuttons[hoverbut].h / 2.0) - 1 : tty;
-    const std::array<std::array<int32_t, 3>, 6> ways = {
-        {{dx, dy, tty}, {-dx, dy, tty}, {dx, -dy, tty}, {-dx, -dy, tty}, {dx, -1, above}, {-dx, -1, above}}};
+    struct TWay {
+        int32_t Left, Top, Dx, Dy, Y;
+    };
+    std::vector<TWay> ways;
+    for (const auto& [wx, wy, y] : {std::array{dx, dy, tty}, std::array{-dx, dy, tty}, std::array{dx, -dy, tty},
+                                    std::array{-dx, -dy, tty}, std::array{dx, -1, above}, std::array{-dx, -1, above}})
+        ways.push_back({wx > 0 ? ttx : ttx - w, wy > 0 ? y : y - h, wx, wy, y});
+    if (hovered) {
+        const gamebutton& b = gbuttons[hoverbut];
+        const int32_t from = static_cast<int32_t>(b.x - b.w / 2.0) - w + 10;
+        const int32_t to = static_cast<int32_t>(b.x + b.w / 2.0) - 10;
+        for (int32_t left = from; left <= to; left += 10) ways.push_back({left, above - h, 1, -1, above});
+    }
     double least = -1;
-    int32_t bestx = dx, besty = dy, bestTop = tty;
-    for (const auto& [wx, wy, y] : ways) {
-        const int32_t left = wx > 0 ? ttx : ttx - w, top = wy > 0 ? y : y - h;
-        if (left < 0 || top < 0 || left + w > scrw || top + h > scrh) continue;
-        const double covered = CoveredButtons(left, top, w, h);
+    TWay best{0, 0, dx, dy, tty};
+    int32_t bestLeft = ttx;
+    for (const TWay& way : ways) {
+        if (way.Left < 0 || way.Top < 0 || way.Left + w > scrw || way.Top + h > scrh) continue;
+        const double covered = CoveredButtons(way.Left, way.Top, w, h);
         if (least >= 0 && covered >= least) continue;
         least = covered;
-        bestx = wx;
-        besty = wy;
-        bestTop = y;
+        best = way;
+        // The pointer's x from which the way opens to the box's left edge.
+        bestLeft = way.Dx > 0 ? way.Left : way.Left + w;
         if (covered == 0) break;
     }
-    dx = bestx;
-    dy = besty;
-    tty = bestTop;
+    ttx = bestLeft;
+    dx = best.Dx;
+    dy = best.Dy;
+    tty = best.Y;
 }
 
 void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis)
@@ -196,11 +230,16 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
         GLWindowsBitmapFont2->Font()->Size());
     // The box holds every line as the font writes it, 15 pixels in from its top and bottom: counted in the font's
     // points, a third line ran out of the box.
+    int32_t textHeight = layout.Height - 30;
     if (font) {
         const int32_t lines = static_cast<int32_t>(std::count(layout.Text.begin(), layout.Text.end(), '\n')) +
                               (layout.Text.ends_with('\n') ? 0 : 1);
-        layout.Height = std::max(layout.Height, 30 + lines * (font->CharHeight() + font->VSpace()));
+        textHeight = lines * (font->CharHeight() + font->VSpace());
+        layout.Height = std::max(layout.Height, 30 + textHeight);
     }
+    // The box's picture is stretched over it, and its frame with it: a tall box's band ran over the first line.
+    layout.Width = TooltipSide(layout.Width - 30, layout.Width, cTooltipBandAcross);
+    layout.Height = TooltipSide(textHeight, layout.Height, cTooltipBandDown);
     int32_t dx = ttx + layout.Width > scrw ? -1 : 1;
     int32_t dy = tty + layout.Height > scrh ? -1 : 1;
     if (btlmode) ClearOfButtons(ttx, tty, layout.Width, layout.Height, dx, dy);
@@ -209,7 +248,8 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
     PlaceHUD(tooltipbg, centreX, centreY);
     ShowHUD(tooltipbg, true);
     SetHUDText(tooltiptxt, layout.Text);
-    PlaceHUD(tooltiptxt, centreX - layout.Width / 2.0f + 15, centreY - layout.Height / 2.0f + 15);
+    PlaceHUD(tooltiptxt, centreX - layout.Width / 2.0f + TooltipInset(layout.Width, cTooltipBandAcross),
+             centreY - layout.Height / 2.0f + TooltipInset(layout.Height, cTooltipBandDown));
     ShowHUD(tooltiptxt, true);
 }
 

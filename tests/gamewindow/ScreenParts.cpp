@@ -6,11 +6,14 @@
 #include "GLWin32Viewer.h"
 #include "UGH_data.h"
 #include "UGH_main.h"
+#include "TGA.h"
 #include "XServer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 TScreenPart PartOf(std::string name, const TGLHUDSprite& sprite)
 {
@@ -42,13 +45,19 @@ TScreenPart PartOf(std::string name, const TGLHUDText& text)
 
 void ExpectWholeAndApart(const std::vector<TScreenPart>& parts)
 {
+    ExpectWholeAndApart(parts, 0, 0, scrw, scrh);
+}
+
+void ExpectWholeAndApart(const std::vector<TScreenPart>& parts, double left, double top, double right, double bottom)
+{
     const auto where = [](const TScreenPart& p) {
         return p.Name + " (" + std::to_string(p.Left) + ", " + std::to_string(p.Top) + " - " + std::to_string(p.Right) +
                ", " + std::to_string(p.Bottom) + ")";
     };
     for (size_t a = 0; a < parts.size(); ++a) {
         const TScreenPart& p = parts[a];
-        EXPECT_TRUE(p.Left >= 0 && p.Top >= 0 && p.Right <= scrw && p.Bottom <= scrh) << where(p) << " off the view";
+        EXPECT_TRUE(p.Left >= left && p.Top >= top && p.Right <= right && p.Bottom <= bottom)
+            << where(p) << " off (" << left << ", " << top << " - " << right << ", " << bottom << ")";
         for (size_t b = a + 1; b < parts.size(); ++b) {
             const TScreenPart& q = parts[b];
             // Edges that meet, to a float's rounding, do not overlap.
@@ -60,13 +69,46 @@ void ExpectWholeAndApart(const std::vector<TScreenPart>& parts)
     }
 }
 
+namespace {
+
+// The share of the tooltip picture's width and height that the frame drawn along its left and top edges takes: the
+// rows (columns) from the edge, along the picture's middle, until the colour of its middle comes.
+std::pair<double, double> TooltipFrameShare()
+{
+    TTGAImage picture;
+    picture.LoadFromFile(GamePath("\\textures\\" + qualitydir + "\\ui_tooltip.tga"));
+    const int32_t w = picture.Width(), h = picture.Height();
+    const auto pixel = [&picture](int32_t x, int32_t y) {
+        const uint8_t* p = picture.ScanLine(y) + x * picture.BytesPerPixel();
+        return p[0] + p[1] + p[2];
+    };
+    const int32_t middle = pixel(w / 2, h / 2);
+    const auto band = [&](int32_t length, auto at) {
+        int32_t n = 0;
+        while (n < length / 2 && std::abs(at(n) - middle) > 60) ++n;
+        return n;
+    };
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    return {static_cast<double>(band(w, [&](int32_t x) { return pixel(x, h / 2); })) / std::max(w, 1),
+            static_cast<double>(band(h, [&](int32_t y) { return pixel(w / 2, y); })) / std::max(h, 1)};
+}
+
+} // namespace
+
 void ExpectTheTooltipInsideItsBox(const std::string& what)
 {
     ASSERT_TRUE(Form1->dctooltip->Visible()) << what;
-    const TScreenPart box = PartOf("box", *Form1->tooltipbg), text = PartOf("text", *Form1->tooltiptxt);
+    static const std::pair<double, double> frame = TooltipFrameShare();
+    ASSERT_GT(frame.second, 0) << "the tooltip's picture has a frame";
+    TScreenPart box = PartOf("box", *Form1->tooltipbg);
+    const TScreenPart text = PartOf("text", *Form1->tooltiptxt);
+    const double across = (box.Right - box.Left) * frame.first, down = (box.Bottom - box.Top) * frame.second;
+    box = {"inside the frame", box.Left + across, box.Top + down, box.Right - across, box.Bottom - down};
     EXPECT_TRUE(text.Left >= box.Left && text.Top >= box.Top && text.Right <= box.Right && text.Bottom <= box.Bottom)
         << what << ": the text (" << text.Left << ", " << text.Top << " - " << text.Right << ", " << text.Bottom
-        << ") outside its box (" << box.Left << ", " << box.Top << " - " << box.Right << ", " << box.Bottom << ")\n"
+        << ") outside its box's frame (" << box.Left << ", " << box.Top << " - " << box.Right << ", " << box.Bottom
+        << ")\n"
         << Form1->tooltiptxt->Text();
 }
 

@@ -21,10 +21,13 @@ TScreenPart PartOf(std::string name, const gamebutton& button);
 // A text's lines as its font writes them, from its top-left corner.
 TScreenPart PartOf(std::string name, const TGLHUDText& text);
 
-// Every part lies inside the view (scrw x scrh), and no two of them overlap (touching edges do not).
+// Every part lies inside the view (scrw x scrh), or inside the area given, and no two of them overlap (touching
+// edges do not).
 void ExpectWholeAndApart(const std::vector<TScreenPart>& parts);
+void ExpectWholeAndApart(const std::vector<TScreenPart>& parts, double left, double top, double right, double bottom);
 
-// The tooltip on screen shows, every line of its text inside its box; what names the thing under the pointer.
+// The tooltip on screen shows, every line of its text inside its box and clear of the frame its picture draws
+// round the box, stretched with it; what names the thing under the pointer.
 void ExpectTheTooltipInsideItsBox(const std::string& what);
 
 // The game's window in its normal state with the client area given, or the smallest the window keeps where that is
