@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <tuple>
 
 namespace {
@@ -142,26 +143,36 @@ TCardPass TCardImage::Draw(int32_t pass)
     TCardPass drawn;
     drawn.Pass = pass;
     const TColor color = CardPassColor(pass);
+    // Every text ends at the illustration's right edge.
+    const int32_t right = cCardPictureRect.Right;
+    const auto width = [&canvas](std::string_view text) { return canvas.TextWidth(std::string(text)); };
     canvas.Font()->Assign(FStyle.TitleFont);
     canvas.Font()->SetColor(color);
-    drawn.Title = {c.name, color, cCardTitleX, cCardTitleY};
+    // A title too long for the card ("Cleaver of the Mire") is written smaller until it fits; at 9 pixels it is
+    // cut rather than made unreadable.
+    while (width(c.name) > right - cCardTitleX && canvas.Font()->Height() < -9)
+        canvas.Font()->SetHeight(canvas.Font()->Height() + 1);
+    // A text takes the height of its characters and 3 pixels beneath them, down to the next line's.
+    const auto lineHeight = [&canvas] { return std::abs(canvas.Font()->Height()) + 3; };
+    drawn.Title = {c.name, color, cCardTitleX, cCardTitleY, width(c.name), lineHeight()};
     canvas.TextOut(cCardTitleX, cCardTitleY, c.name);
 
     canvas.Font()->Assign(FStyle.TextFont);
     canvas.Font()->SetColor(color);
     const int32_t points = canvas.Font()->Size();
-    int32_t y = cCardTextTop;
+    // Lines follow each other by their height: by the font's points + 2 they overlapped, and an effect icon under a
+    // line covered its foot. They start under the title.
+    const int32_t step = lineHeight();
+    int32_t y = std::max(cCardTextTop, drawn.Title.Y + drawn.Title.H);
     // A line wider than the card from x to the illustration's right edge goes on in the lines below.
-    const int32_t right = cCardPictureRect.Right;
-    const auto width = [&canvas](std::string_view text) { return canvas.TextWidth(std::string(text)); };
     const auto line = [&](int32_t x, const std::string& text) {
         const std::string wrapped = WrapToWidth(text, right - x, width);
         for (size_t start = 0; start <= wrapped.size();) {
             const size_t end = std::min(wrapped.find("\r\n", start), wrapped.size());
             const std::string piece = wrapped.substr(start, end - start);
             canvas.TextOut(x, y, piece);
-            drawn.Lines.push_back({piece, canvas.Font()->Color(), x, y});
-            y += points + 2;
+            drawn.Lines.push_back({piece, canvas.Font()->Color(), x, y, width(piece), step});
+            y += step;
             start = end + 2;
         }
     };

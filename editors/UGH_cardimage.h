@@ -21,11 +21,13 @@ public:
     using Exception::Exception;
 };
 
-// One text written on a card: what, in which colour, its top-left corner where.
+// One text written on a card: what, in which colour, its top-left corner where, and the width and height it takes
+// as its font writes it.
 struct TCardText {
     std::string Text;
     TColor Color = clWhite;
     int32_t X = 0, Y = 0;
+    int32_t W = 0, H = 0;
 
     bool operator==(const TCardText&) const = default;
 };

@@ -217,7 +217,8 @@ void TForm1::ShowEnemyPortraits()
 {
     const bool shown = btlmode && !mmmode && !invmode && !itemlistmode;
     const float u = static_cast<float>(std::nearbyint(monster_img->Height() / 11.0));
-    const float right = monster_img->Position()->X() + monster_img->Width() / 2;
+    // Right of the picture and of the target arrow beside it.
+    const float right = monster_img->Position()->X() + monster_img->Width() / 2 + 1.5f * gbuttons[60].w + 4;
     const float top = monster_img->Position()->Y() - monster_img->Height() / 2;
     for (int32_t i = 0; i <= 10; ++i) {
         TGLHUDSprite* const icon = enemyicons[i];

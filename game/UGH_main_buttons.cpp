@@ -528,17 +528,12 @@ void LayOutBattle(TForm1& form)
     const TBattleLayout layout = BattleLayoutNow();
     const int32_t cardW = layout.CardW, cardH = layout.CardH;
     const double scale = static_cast<double>(cardW) / (cardsize + 140);
-    const int32_t halfCard = RoundInteger(cardW / 2.0);
-    // Left of the middle, then right of it: the gap from the middle in card widths and pixels.
-    static constexpr struct {
-        int32_t Side, Cards, Gap;
-    } cHandPlaces[cHandCards] = {{-1, 2, 60}, {-1, 1, 40}, {-1, 0, 10}, {1, 0, 10}, {1, 1, 40}, {1, 2, 60}};
+    static_assert(TBattleLayout::cHandCards == cHandCards);
     for (int32_t k = 0; k < cHandCards; ++k) {
         gamebutton& card = gbuttons[cFirstHandCard + k];
-        const auto& place = cHandPlaces[k];
         card.w = cardW;
         card.h = cardH;
-        card.x = halfw + place.Side * (halfCard + place.Cards * cardW + place.Gap);
+        card.x = RoundInteger(layout.HandX[k]);
         card.y = RoundInteger(layout.HandY);
         card.matoverride = "card_" + std::to_string(player.hand[k]) + "_";
         card.visible = !hidden;
@@ -556,7 +551,8 @@ void LayOutBattle(TForm1& form)
     const TBox img = BoxOf(form.monster_img);
     for (const auto& [id, side] : {std::pair{59, -1}, std::pair{60, 1}}) {
         gamebutton& arrow = gbuttons[id];
-        Place(arrow, img.X + side * img.W / 2 - arrow.w, img.Y);
+        // Both outside the picture: the right one lay on it.
+        Place(arrow, img.X + side * (img.W / 2 + arrow.w), img.Y);
         arrow.visible = !hidden;
     }
 

@@ -50,9 +50,14 @@ constexpr double cTitleBand = 36;
 // The least side of the enemy's picture, and the room left and right of it for the short log, the effect columns
 // and the enemy list.
 constexpr double cLeastPicture = 200, cBesidePicture = 350;
-// The hand row: half of it spans three cards and 60 pixels of gaps; a played card rests 5 pixels inside the view's
-// edge and at least 10 from the row.
-constexpr double cRowGaps = 60, cCardEdge = 5, cCardGap = 10;
+// The hand row, where the view has room: from the middle outward, the gap each card keeps from the one before it
+// (the middle two 20 pixels apart, then 30, then 20). A played card rests 5 pixels inside the view's edge and 10
+// from the row.
+constexpr double cHandGaps[TBattleLayout::cHandCards / 2] = {10, 30, 20};
+constexpr double cCardEdge = 5, cCardGap = 10;
+// The share of those gaps a narrow view keeps at least: 8 pixels between the middle cards, a played card 2 from
+// the view's edge.
+constexpr double cLeastGapShare = 0.4;
 
 } // namespace
 
@@ -61,20 +66,32 @@ TBattleLayout BattleScreenLayout(double width, double height, int32_t cardW, int
     TBattleLayout layout;
     cardW = std::max(cardW, 1);
     cardH = std::max(cardH, 1);
-    // The row with its played cards: 8 cards and 2 (gaps + edge + gap) across.
-    const double across = (width - 2 * (cRowGaps + cCardEdge + cCardGap)) / (8.0 * cardW);
+    // The row with its played cards: 8 cards, the gaps of both halves and at each end the edge and the gap.
+    double halfGaps = 0;
+    for (const double gap : cHandGaps) halfGaps += gap;
+    const double fullGaps = 2 * (halfGaps + cCardEdge + cCardGap);
+    const double gapShare = std::clamp((width - 8.0 * cardW) / fullGaps, cLeastGapShare, 1.0);
+    const double across = (width - gapShare * fullGaps) / (8.0 * cardW);
     const double down = (height - cBelowHand - 10 - cTitleBand - cLeastPicture) / cardH;
     const double scale = std::clamp(std::min(across, down), 0.25, 1.0);
     layout.CardW = static_cast<int32_t>(std::floor(cardW * scale));
     layout.CardH = static_cast<int32_t>(std::floor(cardH * scale));
+    const double w = layout.CardW, h = layout.CardH;
+    // Outward from the middle, the right half and the left half alike.
+    double reach = 0; // from the middle to the outer edge of the last card placed
+    for (int32_t k = 0; k < TBattleLayout::cHandCards / 2; ++k) {
+        reach += gapShare * cHandGaps[k] + w;
+        layout.HandX[TBattleLayout::cHandCards / 2 + k] = width / 2 + reach - w / 2;
+        layout.HandX[TBattleLayout::cHandCards / 2 - 1 - k] = width / 2 - reach + w / 2;
+    }
     const double handTop = height - cBelowHand - layout.CardH;
     layout.HandY = handTop + layout.CardH / 2.0;
-    const double w = layout.CardW, h = layout.CardH;
-    layout.EnemyCard = {cCardEdge + w / 2, layout.HandY, w, h};
-    layout.PlayerCard = {width - cCardEdge - w / 2, layout.HandY, w, h};
+    const double edge = gapShare * cCardEdge;
+    layout.EnemyCard = {edge + w / 2, layout.HandY, w, h};
+    layout.PlayerCard = {width - edge - w / 2, layout.HandY, w, h};
     // No wider than the hand's four middle cards: the special card over the first stands beside it.
-    const double side = std::max(0.0, std::min({handTop - 10 - cTitleBand, width - 2 * cBesidePicture,
-                                                4.0 * layout.CardW + 2 * cRowGaps}));
+    const double middle = 2 * (reach - gapShare * cHandGaps[2] - w);
+    const double side = std::max(0.0, std::min({handTop - 10 - cTitleBand, width - 2 * cBesidePicture, middle}));
     layout.Picture = {width / 2, cTitleBand + side / 2, side, side};
     // Below the exploring buttons, which stay in the view's top left corner.
     layout.SideTop = 40;

@@ -30,11 +30,15 @@ void PlaceBox(TGLHUDSprite* sprite, const TBox& box);
 
 // The battle screen on a view width x height pixels: the hand in a row along the bottom, a played card resting at
 // each end of the row, the enemy's picture centred above the hand under the enemy's title, and down the view's
-// sides, between the title's band and the hand, the effect columns and the short log. The cards shrink alike
-// where the row with its two played cards is wider than the view or the hand leaves the picture too little
-// height; they never grow past the size the configuration gives them (cardW x cardH).
+// sides, between the title's band and the hand, the effect columns and the short log. Where the row with its two
+// played cards is wider than the view, the gaps between its cards narrow first (down to a few pixels) and then the
+// cards shrink alike, as they do where the hand leaves the picture too little height: on a narrow view every pixel
+// goes to the card faces, whose text must stay readable. The cards never grow past the size the configuration
+// gives them (cardW x cardH).
 struct TBattleLayout {
+    static constexpr int32_t cHandCards = 6;
     int32_t CardW = 0, CardH = 0;   // a hand card, and a played card
+    double HandX[cHandCards] = {};  // the middle of each hand card, from the left
     double HandY = 0;               // the middle of the hand row
     TBox EnemyCard, PlayerCard;     // the played cards at rest, left and right of the row
     TBox Picture;                   // the enemy's picture grown to its size

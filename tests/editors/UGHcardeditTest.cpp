@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -168,14 +169,15 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
         const std::vector<TCardPass> passes = Render(crd);
         ASSERT_EQ(passes.size(), 3u);
         EXPECT_EQ(Texts(passes[2]), c.lines) << c.what;
-        // 12 pixels are 9 points: the lines step 11 pixels from 110, at x 21 (the effect's line beside its icon);
-        // a line after the effect's stands under its icon, at 141 at the least.
-        int32_t y = 110;
+        // The lines start under the title and step by their height, the text's 12 pixels and 3 beneath, at x 21
+        // (the effect's line beside its icon); a line after the effect's stands under its icon.
+        int32_t y = passes[2].Title.Y + passes[2].Title.H;
         for (std::size_t i = 0; i < passes[2].Lines.size(); ++i) {
             const TCardText& line = passes[2].Lines[i];
-            if (i > 0 && passes[2].Lines[i - 1].Text.starts_with(" ")) y = std::max(y, 141);
+            if (i > 0 && passes[2].Lines[i - 1].Text.starts_with(" ")) y = std::max(y, passes[2].Icon->Bottom + 2);
             EXPECT_EQ(line.Y, y) << c.what << " " << i;
-            y += 11;
+            EXPECT_EQ(line.H, 15) << c.what << " " << i;
+            y += line.H;
             EXPECT_EQ(line.X, line.Text.starts_with(" ") ? 44 : 21) << c.what << " " << i;
         }
     }
@@ -201,8 +203,23 @@ TEST_F(CardEditor, ALineWiderThanTheCardGoesOnBelowInsideTheCard)
     measure.Canvas()->Font()->Assign(cardtextfont);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TCardText& line = passes[2].Lines[i];
-        EXPECT_EQ(line.Y, 110 + 11 * static_cast<int32_t>(i)) << i;
+        EXPECT_EQ(line.Y, passes[2].Title.Y + passes[2].Title.H + 15 * static_cast<int32_t>(i)) << i;
         EXPECT_LE(line.X + measure.Canvas()->TextWidth(line.Text), cCardPictureRect.Right) << line.Text;
+    }
+}
+
+// A title wider than the card is written smaller until it ends at the illustration's right edge; a short one keeps
+// the title font's 13 pixels.
+TEST_F(CardEditor, ATitleTooLongForTheCardIsWrittenSmallerInsideIt)
+{
+    Labelled();
+    for (const auto& [name, shrinks] : {std::pair{"Spark", false}, std::pair{"Cleaver of the Mire", true}}) {
+        card crd = Plain();
+        crd.name = name;
+        const TCardPass pass = Render(crd).back();
+        EXPECT_LE(pass.Title.X + pass.Title.W, cCardPictureRect.Right) << name;
+        EXPECT_EQ(pass.Title.H < 13 + 3, shrinks) << name;
+        EXPECT_GE(pass.Lines.front().Y, pass.Title.Y + pass.Title.H) << name << ": the lines start under it";
     }
 }
 
@@ -219,15 +236,17 @@ TEST_F(CardEditor, TheCostsHaveTheirColoursAndTheRestThePassColour)
     for (int i = 0; i < 3; ++i) {
         const TCardPass& pass = passes[i];
         EXPECT_EQ(pass.Pass, 2 - i);
-        EXPECT_EQ(pass.Title, (TCardText{"Spark", colours[i], 16, 95}));
+        EXPECT_EQ(std::tuple(pass.Title.Text, pass.Title.Color, pass.Title.X, pass.Title.Y),
+                  std::tuple("Spark", colours[i], 16, 95));
         ASSERT_EQ(pass.Lines.size(), 5u);
         for (int line : {0, 1, 2}) EXPECT_EQ(pass.Lines[line].Color, colours[i]) << i << " " << line;
         // Aqua is RGB 0, 255, 255; red 255, 0, 0.
         EXPECT_EQ(pass.Lines[3].Color, 0xFFFF00);
         EXPECT_EQ(pass.Lines[4].Color, 0x0000FF);
-        // The icon is as large as two text points: 18 pixels.
+        // The icon is as large as two text points: 18 pixels, on the second line (under the title's 13 pixels and
+        // the first line's 15).
         EXPECT_EQ(pass.Icon->Left, 21);
-        EXPECT_EQ(pass.Icon->Top, 121);
+        EXPECT_EQ(pass.Icon->Top, 95 + 16 + 15);
         EXPECT_EQ(pass.Icon->Width(), 18);
         EXPECT_EQ(pass.Icon->Height(), 18);
     }
@@ -247,7 +266,7 @@ TEST_F(CardEditor, TheVariantsShowThePictureTheTitleColourAndTheIcon)
         for (const auto& [x, y] : {std::pair{14, 14}, {125, 91}, {70, 50}}) EXPECT_TRUE(Near(Pixel(variant, x, y), cPicture)) << x << "," << y;
         for (const auto& [x, y] : {std::pair{13, 50}, {126, 50}, {70, 13}, {70, 92}, {5, 5}})
             EXPECT_TRUE(Near(Pixel(variant, x, y), cBackground)) << x << "," << y;
-        EXPECT_EQ(Pixel(variant, 25, 125), clRed);
+        EXPECT_EQ(Pixel(variant, 25, 130), clRed); // inside the icon, on the second line
         // The title's strokes: the colour met most in its box that is not the background's.
         int found = 0;
         const TColor colour = CardPassColor(static_cast<int32_t>(2 - titles.size()));

@@ -186,11 +186,11 @@ TEST_F(BattleView, EffectColumnsListActiveEffectsInTypeOrderAndSizeTheirIcons)
     TGLHUDSprite* const icon = form->effecticons[0][1];
     EXPECT_TRUE(icon->Visible());
     EXPECT_EQ(icon->Material()->LibMaterialName(), "effect_1");
-    // The column runs from 40 pixels down to 10 above the hand, whose cards shrink to 127 pixels' height on an
-    // 800 x 600 view: 343 pixels for 24 effects.
-    EXPECT_EQ(icon->Width(), 14.0f);
-    EXPECT_EQ(icon->Position()->X(), 787.0f); // 6 from the right edge
-    EXPECT_EQ(icon->Position()->Y(), 54.0f);
+    // The column runs from 40 pixels down to 10 above the hand, whose cards shrink to 145 pixels' height on an
+    // 800 x 600 view: 325 pixels for 24 effects.
+    EXPECT_EQ(icon->Width(), 13.0f);
+    EXPECT_EQ(icon->Position()->X(), 787.5f); // 6 from the right edge
+    EXPECT_EQ(icon->Position()->Y(), 53.0f);
     // Every counter tells the rounds left, whatever the effect's strength.
     EXPECT_EQ(form->effecttexts[0][1]->Text(), "2");
     EXPECT_EQ(form->effecttexts[0][5]->Text(), "2");
@@ -247,6 +247,7 @@ TEST_F(BattleView, PortraitsShowTheQueuedEnemiesBesideThePictureAndLabelTheLivin
     form->monster_img->SetHeight(220);
     form->monster_img->Position()->SetX(400);
     form->monster_img->Position()->SetY(300);
+    gbuttons[60].w = 40; // the target arrow right of the picture
     battlelist.Fill(-2);
     btlslots.Fill(character{});
     battlelist[0] = 3;
@@ -266,11 +267,12 @@ TEST_F(BattleView, PortraitsShowTheQueuedEnemiesBesideThePictureAndLabelTheLivin
     EXPECT_TRUE(first->Visible());
     EXPECT_EQ(first->Material()->LibMaterialName(), "mon_3");
     EXPECT_EQ(first->Width(), 20.0f);
-    EXPECT_EQ(first->Position()->X(), 520.0f);
+    // Right of the picture's edge (510) and of the arrow beside it (to 570), 4 pixels apart.
+    EXPECT_EQ(first->Position()->X(), 584.0f);
     EXPECT_EQ(first->Position()->Y(), 200.0f);
     EXPECT_TRUE(form->enemyiconlabels[0]->Visible());
     EXPECT_EQ(form->enemyiconlabels[0]->Text(), "4/9");
-    EXPECT_EQ(form->enemyiconlabels[0]->Position()->X(), 532.0f);
+    EXPECT_EQ(form->enemyiconlabels[0]->Position()->X(), 596.0f);
 
     // The target is larger; the defeated shows its picture without a label.
     EXPECT_EQ(form->enemyicons[1]->Material()->LibMaterialName(), "mon_5_d");
@@ -367,8 +369,8 @@ TEST_F(BattleView, ThePlayersHitStaysOnTheEnemyInItsOwnColour)
 }
 
 // In a battle a tooltip box opens where it leaves the other shown buttons free: as it would, else to the pointer's
-// other side, upward, or both, else upward from the hovered button's top; where nothing is free, the way that covers
-// least of them.
+// other side, upward, or both, else upward from the hovered button's top, moved sideways while it stands over the
+// button; where nothing is free, the way that covers least of them.
 class BattleTooltips : public GameDataFolder {};
 
 TEST_F(BattleTooltips, OpenWhereTheyLeaveTheOtherButtonsFree)
@@ -386,25 +388,29 @@ TEST_F(BattleTooltips, OpenWhereTheyLeaveTheOtherButtonsFree)
         const char* what;
         int32_t pointery;
         std::vector<std::pair<int32_t, int32_t>> others; // further buttons' centres
-        int32_t dx, dy, y;
+        int32_t x, dx, dy, y; // x: where the box's way starts, the pointer's or moved
     };
     const Case cases[] = {
-        {"nothing in the way", 560, {}, 1, 1, 560},
-        {"a button below right", 560, {{420, 650}}, -1, 1, 560},
-        {"buttons below on both sides", 560, {{420, 650}, {200, 600}}, 1, -1, 560},
-        {"neighbours beside the pointer: above the hovered button", 590, {{420, 600}, {180, 600}}, 1, -1, 584},
-        {"buttons all around: a corner of one below right", 560, {{420, 650}, {200, 600}, {420, 500}, {200, 500}}, 1, 1,
-         560},
-        {"the flight's neighbours and the hand above: the hand's edge", 590, {{420, 600}, {180, 600}, {300, 470}}, 1, -1,
-         584},
+        {"nothing in the way", 560, {}, 300, 1, 1, 560},
+        {"a button below right", 560, {{420, 650}}, 300, -1, 1, 560},
+        {"buttons below on both sides", 560, {{420, 650}, {200, 600}}, 300, 1, -1, 560},
+        {"neighbours beside the pointer: above the hovered button", 590, {{420, 600}, {180, 600}}, 300, 1, -1, 584},
+        // Above the hovered button, moved left between the buttons above either side of it.
+        {"neighbours beside and buttons above on both sides", 590, {{420, 600}, {180, 600}, {480, 520}, {120, 520}},
+         170, 1, -1, 584},
+        // Nothing free: the least covered, above the hovered button moved left, a corner of the one above left
+        // rather than more of the one below right.
+        {"buttons all around: the least corner", 560, {{420, 650}, {200, 600}, {420, 500}, {200, 500}}, 170, 1, -1, 584},
+        {"the flight's neighbours and the hand above: the hand's edge, moved left", 590,
+         {{420, 600}, {180, 600}, {300, 470}}, 60, 1, -1, 584},
     };
     for (const Case& c : cases) {
-        for (int32_t id = 11; id <= 14; ++id) gbuttons[id].visible = false;
+        for (int32_t id = 11; id <= 15; ++id) gbuttons[id].visible = false;
         int32_t id = 11;
         for (const auto& [x, y] : c.others) button(id++, x, y);
-        int32_t dx = 1, dy = 1, y = c.pointery;
-        ClearOfButtons(300, y, 200, 100, dx, dy);
-        EXPECT_EQ(std::tuple(dx, dy, y), std::tuple(c.dx, c.dy, c.y)) << c.what;
+        int32_t dx = 1, dy = 1, x = 300, y = c.pointery;
+        ClearOfButtons(x, y, 200, 100, dx, dy);
+        EXPECT_EQ(std::tuple(x, dx, dy, y), std::tuple(c.x, c.dx, c.dy, c.y)) << c.what;
     }
 }
 

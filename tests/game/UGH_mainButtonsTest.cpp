@@ -312,27 +312,28 @@ TEST_F(Buttons, TheBattleLaysTheHandOutFromTheMiddleAndShowsTheEscapeChance)
 {
     btlmode = true;
     SetBox(form->monster_img, 512, 300, 200, 300);
-    // On a 1024 x 768 view the row of six cards with a played card at each end is wider than the view: the cards
-    // shrink to 109 x 171 and the row's middle stands 80 pixels and half a card above the view's bottom.
-    const int32_t handX[] = {180, 309, 448, 576, 715, 844};
+    // On a 1024 x 768 view the row of six cards with a played card at each end is wider than the view: its gaps
+    // narrow to 8, 12 and 8 pixels, the cards shrink to 120 x 189 and the row's middle stands 80 pixels and half a
+    // card above the view's bottom.
+    const int32_t handX[] = {188, 316, 448, 576, 708, 836};
     player.speed = 30;
     opponent.speed = 10;
     form->ProcessButtons();
     for (int32_t k = 0; k < 6; ++k) {
         EXPECT_EQ(gbuttons[10 + k].x, handX[k]) << k;
-        EXPECT_EQ(gbuttons[10 + k].y, 602) << k;
-        EXPECT_EQ(gbuttons[10 + k].w, 109) << k;
-        EXPECT_EQ(gbuttons[10 + k].h, 171) << k;
+        EXPECT_EQ(gbuttons[10 + k].y, 594) << k;
+        EXPECT_EQ(gbuttons[10 + k].w, 120) << k;
+        EXPECT_EQ(gbuttons[10 + k].h, 189) << k;
         EXPECT_TRUE(form->gbsprites[10 + k]->Visible()) << k;
     }
     EXPECT_EQ(gbuttons[59].x, 372);
-    EXPECT_EQ(gbuttons[60].x, 572);
-    EXPECT_EQ(gbuttons[16].x, 844);
-    EXPECT_EQ(gbuttons[16].y, 602 + 86 + 5 + 15);
+    EXPECT_EQ(gbuttons[60].x, 652); // outside the picture, as the left one
+    EXPECT_EQ(gbuttons[16].x, 836);
+    EXPECT_EQ(gbuttons[16].y, 594 + 114); // half a card, 5 pixels and half the button: 114.5, rounded to even
     EXPECT_EQ(gbuttons[16].caption, "s62"); // slower than 35
     EXPECT_EQ(gbuttons[31].y, gbuttons[16].y + 35);
-    EXPECT_EQ(gbuttons[17].x, 844 - 125);
-    EXPECT_EQ(gbuttons[62].x, 844 - 250);
+    EXPECT_EQ(gbuttons[17].x, 836 - 125);
+    EXPECT_EQ(gbuttons[62].x, 836 - 250);
     EXPECT_FALSE(form->gbsprites[53]->Visible());
     // The escape figure is the flight from the enemy the player targets: on his turn, the opponent.
     turnstarted[0] = true;

@@ -248,11 +248,12 @@ TEST_F(Display, CardThrownFromAThousandPixelsArrivesInAboutFourTenthsOfASecond)
     enemycardhomex = enemycardposx = -400;
     playercardposx = 700;
     Frames(1, 0.01);
-    // The resize step takes the view's size again (the window's 1024 pixels), and the cards' with it.
+    // The resize step takes the view's size again (the window's 1024 pixels, where the row's gaps narrow and a
+    // played card rests 2 pixels inside the edge), and the cards' with it.
     const double half = form->usedcard->Width() / 2;
-    EXPECT_EQ(enemycardposx, half + 5);
-    EXPECT_EQ(form->usedcard->Position()->X(), half + 5);
-    EXPECT_EQ(playercardposx, scrw - half - 5);
+    EXPECT_EQ(enemycardposx, half + 2);
+    EXPECT_EQ(form->usedcard->Position()->X(), half + 2);
+    EXPECT_EQ(playercardposx, scrw - half - 2);
     Frames(1, 0.01);
     EXPECT_FALSE(enemycardflying);
     EXPECT_FALSE(playercardflying);

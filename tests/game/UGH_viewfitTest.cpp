@@ -40,8 +40,8 @@ TEST(ViewFit, ABoxKeepsItsPlaceWhereItFitsAndIsMovedOrShrunkOnlyAsFarAsTheViewAs
 }
 
 // The battle screen from the smallest window up, for the card sizes the configuration allows: the hand row with a
-// played card at each end fits across the view, the picture above it keeps its least size and its room for the log
-// beside it, and the side band between the title and the hand holds the effect columns.
+// played card at each end lies across the view, its cards apart, the picture above it keeps its least size and its
+// room for the log beside it, and the side band between the title and the hand holds the effect columns.
 TEST(BattleScreenLayout, TheRowThePlayedCardsAndThePictureFitEveryView)
 {
     struct TSize {
@@ -56,12 +56,16 @@ TEST(BattleScreenLayout, TheRowThePlayedCardsAndThePictureFitEveryView)
             EXPECT_LE(layout.CardW, cardW);
             EXPECT_LE(layout.CardH, cardH);
             EXPECT_NEAR(static_cast<double>(layout.CardW) / cardW, static_cast<double>(layout.CardH) / cardH, 0.01);
-            const double rowLeft = view.W / 2 - 3 * layout.CardW - 60, rowRight = view.W / 2 + 3 * layout.CardW + 60;
+            // The hand's cards from the left, at least 4 pixels apart and centred on the view.
+            for (int32_t k = 0; k + 1 < TBattleLayout::cHandCards; ++k)
+                EXPECT_GE(layout.HandX[k + 1] - layout.HandX[k], layout.CardW + 4) << k;
+            EXPECT_DOUBLE_EQ(layout.HandX[0] + layout.HandX[5], view.W);
+            const double rowLeft = layout.HandX[0] - layout.CardW / 2.0, rowRight = layout.HandX[5] + layout.CardW / 2.0;
             const TBox& enemy = layout.EnemyCard;
             const TBox& mine = layout.PlayerCard;
             EXPECT_GE(enemy.X - enemy.W / 2, 0);
-            EXPECT_LE(enemy.X + enemy.W / 2 + 10, rowLeft);
-            EXPECT_GE(mine.X - mine.W / 2 - 10, rowRight);
+            EXPECT_LE(enemy.X + enemy.W / 2 + 4, rowLeft);
+            EXPECT_GE(mine.X - mine.W / 2 - 4, rowRight);
             EXPECT_LE(mine.X + mine.W / 2, view.W);
             EXPECT_DOUBLE_EQ(layout.HandY + layout.CardH / 2.0 + 80, view.H);
             const TBox& picture = layout.Picture;
@@ -70,14 +74,19 @@ TEST(BattleScreenLayout, TheRowThePlayedCardsAndThePictureFitEveryView)
             EXPECT_DOUBLE_EQ(picture.Y - picture.H / 2, 36);
             EXPECT_LE(picture.Y + picture.H / 2, layout.HandY - layout.CardH / 2.0 - 10);
             EXPECT_GE(picture.X - picture.W / 2, 350 - 1e-9);
-            EXPECT_GE(picture.X - picture.W / 2, rowLeft + layout.CardW) << "beside the first card";
+            EXPECT_GE(picture.X - picture.W / 2, layout.HandX[1] - layout.CardW / 2.0) << "beside the first card";
             EXPECT_DOUBLE_EQ(layout.SideBottom, layout.HandY - layout.CardH / 2.0 - 10);
             EXPECT_GE(layout.SideBottom - layout.SideTop, 200);
         }
-    // Where the view has room the cards keep their size; a 1024 pixels wide view shrinks them to 109 x 171.
-    EXPECT_EQ(BattleScreenLayout(1600, 1200, 140, 220).CardW, 140);
-    EXPECT_EQ(BattleScreenLayout(1024, 768, 140, 220).CardW, 109);
-    EXPECT_EQ(BattleScreenLayout(1024, 768, 140, 220).CardH, 171);
+    // Where the view has room the cards keep their size and their gaps (20 pixels between the middle two); a 1024
+    // pixels wide view narrows the gaps before it shrinks the cards, to 120 x 189.
+    const TBattleLayout wide = BattleScreenLayout(1600, 1200, 140, 220);
+    EXPECT_EQ(wide.CardW, 140);
+    EXPECT_DOUBLE_EQ(wide.HandX[3] - wide.HandX[2], 160);
+    const TBattleLayout narrow = BattleScreenLayout(1024, 768, 140, 220);
+    EXPECT_EQ(narrow.CardW, 120);
+    EXPECT_EQ(narrow.CardH, 189);
+    EXPECT_LT(narrow.HandX[3] - narrow.HandX[2], 140);
 }
 
 } // namespace

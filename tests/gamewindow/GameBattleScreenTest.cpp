@@ -89,7 +89,9 @@ protected:
                 EXPECT_GT(left, 0.0f);
                 EXPECT_LT(right, static_cast<float>(scrw));
                 EXPECT_EQ(counter->Text().find('/'), std::string::npos) << counter->Text();
-                if (side == 1) EXPECT_LE(right + 8, logLeft) << counter->Text();
+                if (side == 1) {
+                    EXPECT_LE(right + 8, logLeft) << counter->Text();
+                }
             }
         }
     }
