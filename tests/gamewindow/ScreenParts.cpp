@@ -103,7 +103,11 @@ void ExpectTheTooltipInsideItsBox(const std::string& what)
     ASSERT_GT(frame.second, 0) << "the tooltip's picture has a frame";
     TScreenPart box = PartOf("box", *Form1->tooltipbg);
     const TScreenPart text = PartOf("text", *Form1->tooltiptxt);
-    const double across = (box.Right - box.Left) * frame.first, down = (box.Bottom - box.Top) * frame.second;
+    // The text reads apart from the band: 4 pixels at least between them (at 15 pixels in from the box's top, the
+    // band of a box 230 pixels tall came within 1 of the first line).
+    constexpr double cClear = 4;
+    const double across = (box.Right - box.Left) * frame.first + cClear;
+    const double down = (box.Bottom - box.Top) * frame.second + cClear;
     box = {"inside the frame", box.Left + across, box.Top + down, box.Right - across, box.Bottom - down};
     EXPECT_TRUE(text.Left >= box.Left && text.Top >= box.Top && text.Right <= box.Right && text.Bottom <= box.Bottom)
         << what << ": the text (" << text.Left << ", " << text.Top << " - " << text.Right << ", " << text.Bottom

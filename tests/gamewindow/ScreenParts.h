@@ -26,8 +26,8 @@ TScreenPart PartOf(std::string name, const TGLHUDText& text);
 void ExpectWholeAndApart(const std::vector<TScreenPart>& parts);
 void ExpectWholeAndApart(const std::vector<TScreenPart>& parts, double left, double top, double right, double bottom);
 
-// The tooltip on screen shows, every line of its text inside its box and clear of the frame its picture draws
-// round the box, stretched with it; what names the thing under the pointer.
+// The tooltip on screen shows, every line of its text inside its box and 4 pixels clear of the frame its picture
+// draws round the box, stretched with it; what names the thing under the pointer.
 void ExpectTheTooltipInsideItsBox(const std::string& what);
 
 // The game's window in its normal state with the client area given, or the smallest the window keeps where that is
