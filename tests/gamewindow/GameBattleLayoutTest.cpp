@@ -49,6 +49,13 @@ constexpr int32_t cHandCards[] = {10, 11, 12, 13, 14, 15, 53};
 
 class GameBattleLayout : public GamePlay, public ::testing::WithParamInterface<size_t> {
 protected:
+    // The battle is set up once for the sizes walked: each test stays short under load.
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        StartTheBattle();
+    }
+
     void SetUp() override
     {
         GamePlay::SetUp();
