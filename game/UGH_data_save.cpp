@@ -246,9 +246,9 @@ std::optional<std::string> NamedSet(const std::string& saves)
 struct TReadSet {
     TLevelData level;
     TDynArray<int32_t> journal{0};
-    std::vector<std::string> gsnames;
-    TPlayerState state;
-    std::optional<playerlightvalues> light;
+    std::vector<std::string> gsnames{};
+    TPlayerState state{};
+    std::optional<playerlightvalues> light{};
 };
 
 // Reads the set in folder (with its trailing separator) whole, with the readers and ranges of a load. A missing

@@ -184,7 +184,7 @@ constexpr float cWidestRequest = 640;
 // The room a request form's buttons and picture take beside it, from the form's size before it is fitted: OK and
 // the second button straddle its bottom edge, a choice's buttons stand in a column under it, the journal's paging
 // buttons beside it, a gained card or item right of it.
-TEdges RequestCompany(double height, double pictureWidth)
+TEdges RequestCompany(double pictureWidth)
 {
     TEdges company;
     company.Bottom = 5 + 35 / 2.0;
@@ -254,7 +254,7 @@ void TForm1::ProcessRequestForm()
     // Every form stands so: a notice (a new level, points gained, the end) at the top of the view stood apart from
     // every other form, over a view the darkening covers anyway.
     const auto fit = [&](double formWidth, double formHeight) {
-        const TEdges company = RequestCompany(formHeight, picture ? pictureWidth(formHeight) : 0);
+        const TEdges company = RequestCompany(picture ? pictureWidth(formHeight) : 0);
         return FitInView({scrw / 2.0, scrh / 2.0, formWidth, formHeight}, scrw, scrh, company);
     };
     TBox box = fit(width, height);

@@ -27,7 +27,7 @@ struct TUnsavedWork {
     // Saves the work; false when it was not saved (a refused box, a cancelled dialog: the command said why).
     std::function<bool()> Save;
     // No: the work as it stands counts as unchanged from here (optional).
-    std::function<void()> Drop;
+    std::function<void()> Drop{};
     // The work is part of the level (the map, a light slot, a free mesh, the monster list): a map read in its place
     // drops it too.
     bool OfTheLevel = false;
