@@ -8,7 +8,7 @@ name=$1; shift
 bash "$root/scripts/setup.sh"
 source "$root/scripts/build-env.sh"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMIREFALL_FUZZ=ON -DMIREFALL_BENCH=OFF
+  -DMIREFALL_FUZZ=ON -DMIREFALL_BENCH=OFF -DMIREFALL_WERROR=ON
 if [ "$name" = --build-all ]; then
   exec cmake --build "$root/build/fuzz" --target fuzz_targets
 fi
