@@ -268,6 +268,9 @@ void TellMaxHPChange(TForm1& form)
 {
     // A battle shows its own share of the maximum; the character's creation and the menu show no maximum.
     if (!ingame || mmmode || btlmode || chargen) return;
+    // The effective attributes as the owned items and perks make them now: a script that gave a perk or an item
+    // leaves them as they were, and the change would be told late, at whatever next counts them again.
+    form.defineparbonuses();
     const TMaxHPParts now{form.CalcMaxHP(player, 1, true, true), player.lvl, player.endurance,
                           form.CheckCodedPerkEff(player, 6), levelserial};
     const TMaxHPParts was = std::exchange(seenmaxhp, now);
