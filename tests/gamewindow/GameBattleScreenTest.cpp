@@ -56,21 +56,6 @@ protected:
         NewGame(seed);
     }
 
-    // A new game's battle against the monsters queued, at the player's first move.
-    static void BattleAgainst(std::initializer_list<int32_t> queued, uint32_t seed)
-    {
-        NewGameAfterABattle(seed);
-        for (const int32_t monster : queued) Game().AddToBL(monster);
-        StepFrames(1, cFrame);
-        AnswerRequests();
-        ASSERT_TRUE(btlmode);
-        for (int frame = 0; frame < cFrameLimit && !PlayersMove(); ++frame) {
-            if (rfmode) PressKey(VK_RETURN);
-            TickFrame(cFrame);
-        }
-        ASSERT_TRUE(PlayersMove());
-    }
-
     // Every effect icon and counter shown lies inside the view, each counter beside its icon, and the enemy's
     // counters end left of the short log that runs down the same side.
     static void ExpectEffectsClearOfTheLogAndTheEdges()
