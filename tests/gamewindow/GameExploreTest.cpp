@@ -52,7 +52,7 @@ protected:
     {
         ASSERT_TRUE(rfmode);
         PressKey(VK_RETURN);
-        EXPECT_FALSE(rfmode);
+        EXPECT_FALSE(rfmode) << rftitle << ": " << rftext;
     }
     static void Picture(const std::string& name) { SavePicture(*Snapshot(), "explore-" + name + ".png"); }
     static std::tuple<int32_t, int32_t, int32_t> Where() { return {playerx, playery, lookside}; }
@@ -154,11 +154,16 @@ TEST_F(GameExplore, TheChestBehindTheDoorOpens)
     std::string title = rftitle;
     while (!title.empty() && (title.back() == '\n' || title.back() == '\r')) title.pop_back();
     EXPECT_EQ(title, "The Silver Chest");
-    EXPECT_EQ(rfcase, 25) << "a choice";
+    ASSERT_EQ(rfcase, cChoiceCase) << "a choice";
+    // Only one of its answers closes it: the first card is taken, and what follows is answered.
+    ASSERT_TRUE(gbuttons[cFirstChoiceButton].visible);
+    ClickGameButton(cFirstChoiceButton, cFrame);
     for (int n = 0; n < 3 && rfmode; ++n) {
+        EXPECT_NE(rfcase, cChoiceCase) << "the choice stays after its answer";
         Answer();
         StepFrames(1, cFrame);
     }
+    EXPECT_FALSE(rfmode || rfqueue[1].active);
     Walk(VK_UP);
     EXPECT_EQ(Where(), std::make_tuple(4, 1, 0));
 }
@@ -278,6 +283,9 @@ TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
     items[cMoss].count = 1;
     items[cSalt].count = 1;
     Game().defineparbonuses();
+    // The moss adds endurance: what the maximum HP's note says of it is answered before the list opens.
+    StepFrames(1, cFrame);
+    AnswerRequests();
     // The cell of an item on the list's page, found as the pointer finds it.
     const auto cell = [](int32_t id) {
         for (int32_t y = 0; y < scrh; y += 4)
