@@ -35,8 +35,8 @@ constexpr TColor cBackground = 0x204060, cPicture = 0xC08020, cNoPicture = 0x20A
 
 // The labels a card's lines take, by string number.
 const std::vector<std::pair<int32_t, std::string>> cLabels = {
-    {48, "HP"}, {49, "Mana"}, {50, "Damage"}, {52, "Cost"}, {92, "Angel"}, {96, "Bonus"}, {217, "r"}, {397, "A"},
-    {440, "+"}, {443, "x#"}};
+    {48, "HP"}, {49, "Mana"}, {50, "Damage"}, {52, "Cost"}, {55, "Flow"}, {92, "Angel"}, {96, "Bonus"}, {217, "r"},
+    {420, "others"}, {440, "+"}, {443, "x#"}};
 
 class CardEditor : public ContentEditorFixture {
 protected:
@@ -144,18 +144,25 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
         const char* what;
         std::function<void(card&)> change;
         std::vector<std::string> lines;
+        // The lines written beside the effect's icon, from the first of them.
+        std::size_t iconFrom = 0, iconLines = 0;
     };
     const std::string rule = "-------------";
     const Case cases[] = {
         {"plain", [](card&) {}, {"Damage: 5 +", rule}},
-        {"a range hitting all", [](card& c) { c.mindam = 2, c.AOE = true; }, {"Damage: 2-4 + A", rule}},
+        // A player's area card gives the target a fifth of the roll and every other enemy half of that; a
+        // monster's gives its target half.
+        {"a player's range hitting all", [](card& c) { c.mindam = 10, c.dmgph = 20, c.AOE = true; },
+         {"Damage: 2-4 +,", "1-2 others", rule}},
+        {"a monster's range hitting all", [](card& c) { c.mindam = 10, c.dmgph = 20, c.AOE = c.monly = true; },
+         {"Damage: 5-10 +", rule}},
         {"no damage", [](card& c) { c.dmgph = 0; }, {rule}},
         {"percent and gains", [](card& c) { c.dmgph = 0, c.dmgperc = 30, c.addhp = 4, c.addmp = 2; },
          {"Damage: 30% HP", "+4 HP +", "+2 Mana +", rule}},
         {"effect on the target", [](card& c) { c.addeffect = 3, c.efflgth = 4, c.effdir = 1; },
-         {"Damage: 5 +", " x4, 5 r +", rule}},
+         {"Damage: 5 +", "Flow: x4, 5 r", "+", rule}, 1, 2},
         {"effect with strength on the user", [](card& c) { c.addeffect = 3, c.efflgth = 4, c.effstrgth = 2; },
-         {"Damage: 5 +", " x2, 4 r +", rule}},
+         {"Damage: 5 +", "Flow: x2, 4 r", "+", rule}, 1, 2},
         {"consumes, item table", [](card& c) { c.consumes = 3; }, {"Damage: 5 +", "-1 Ember salt", rule}},
         {"consumes, override", [](card& c) { c.consumes = 4; }, {"Damage: 5 +", "-1 Moss", rule}},
         {"consumes beyond the items", [](card& c) { c.consumes = 5000; }, {"Damage: 5 +", "-1 5000", rule}},
@@ -169,16 +176,22 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
         const std::vector<TCardPass> passes = Render(crd);
         ASSERT_EQ(passes.size(), 3u);
         EXPECT_EQ(Texts(passes[2]), c.lines) << c.what;
-        // The lines start under the title and step by their height, the text's 12 pixels and 3 beneath, at x 21
-        // (the effect's line beside its icon); a line after the effect's stands under its icon.
+        // The lines start under the title and step by their height, the text's 12 pixels and 3 beneath, at x 21;
+        // the effect's lines stand beside its icon, which starts at the first of them, and the line after them
+        // under the icon.
+        EXPECT_EQ(passes[2].Icon.has_value(), c.iconLines > 0) << c.what;
         int32_t y = passes[2].Title.Y + passes[2].Title.H;
         for (std::size_t i = 0; i < passes[2].Lines.size(); ++i) {
             const TCardText& line = passes[2].Lines[i];
-            if (i > 0 && passes[2].Lines[i - 1].Text.starts_with(" ")) y = std::max(y, passes[2].Icon->Bottom + 2);
+            const bool beside = i >= c.iconFrom && i < c.iconFrom + c.iconLines;
+            if (c.iconLines > 0 && i == c.iconFrom + c.iconLines) y = std::max(y, passes[2].Icon->Bottom + 2);
+            if (beside && i == c.iconFrom) {
+                EXPECT_EQ(passes[2].Icon->Top, y) << c.what;
+            }
             EXPECT_EQ(line.Y, y) << c.what << " " << i;
             EXPECT_EQ(line.H, 15) << c.what << " " << i;
             y += line.H;
-            EXPECT_EQ(line.X, line.Text.starts_with(" ") ? 44 : 21) << c.what << " " << i;
+            EXPECT_EQ(line.X, beside ? 44 : 21) << c.what << " " << i;
         }
     }
 }
@@ -238,11 +251,15 @@ TEST_F(CardEditor, TheCostsHaveTheirColoursAndTheRestThePassColour)
         EXPECT_EQ(pass.Pass, 2 - i);
         EXPECT_EQ(std::tuple(pass.Title.Text, pass.Title.Color, pass.Title.X, pass.Title.Y),
                   std::tuple("Spark", colours[i], 16, 95));
-        ASSERT_EQ(pass.Lines.size(), 5u);
-        for (int line : {0, 1, 2}) EXPECT_EQ(pass.Lines[line].Color, colours[i]) << i << " " << line;
+        // The damage, the effect (over lines of its own) and the rule, then the two costs.
+        const std::size_t costs = pass.Lines.size() - 2;
+        ASSERT_GE(costs, 3u);
+        EXPECT_EQ(pass.Lines[costs - 1].Text, "-------------");
+        for (std::size_t line = 0; line < costs; ++line)
+            EXPECT_EQ(pass.Lines[line].Color, colours[i]) << i << " " << line;
         // Aqua is RGB 0, 255, 255; red 255, 0, 0.
-        EXPECT_EQ(pass.Lines[3].Color, 0xFFFF00);
-        EXPECT_EQ(pass.Lines[4].Color, 0x0000FF);
+        EXPECT_EQ(pass.Lines[costs].Color, 0xFFFF00);
+        EXPECT_EQ(pass.Lines[costs + 1].Color, 0x0000FF);
         // The icon is as large as two text points: 18 pixels, on the second line (under the title's 13 pixels and
         // the first line's 15).
         EXPECT_EQ(pass.Icon->Left, 21);
