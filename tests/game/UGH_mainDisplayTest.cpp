@@ -424,8 +424,8 @@ TEST_F(Display, CharacterScreenShowsThePlayersEffectiveValuesOnlyWhenRefreshed)
     form->FrameBlockB4(0.01);
     EXPECT_FALSE(uirefresh);
     EXPECT_EQ(form->char_name->Text(), "Ann (s91 s95 3)");
-    EXPECT_EQ(form->char_strength->Text(), "s36: 13 +3");
-    EXPECT_EQ(form->char_speed->Text(), "s38: 8 -2");
+    EXPECT_EQ(form->char_strength->Text(), "s36: 13 (10 +3)");
+    EXPECT_EQ(form->char_speed->Text(), "s38: 8 (10 -2)");
     EXPECT_EQ(form->char_bp->Text(), "s44: 2");
     EXPECT_EQ(form->char_xp->Text(), "s45: 5/90");
     EXPECT_EQ(form->char_effects->Text(), ""); // outside a battle

@@ -17,6 +17,7 @@
 #include "ProgramVersion.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_viewfit.h"
 #include "ZODLog.h"
 
 #include "GameDataFolder.h"
@@ -324,13 +325,22 @@ TEST_F(FrameWindow, ResizingKeepsTheMinimumAndPutsThePlayedCardsAtTheirRestingPo
     EXPECT_TRUE(uirefresh);
     EXPECT_EQ(scrw, 1024);
     EXPECT_EQ(scrh, 600);
-    EXPECT_FLOAT_EQ(form->usedcard->Position()->X(), form->usedcard->Width() / 2 + 5);
-    EXPECT_FLOAT_EQ(form->usedcard2->Position()->X(), 1024 - (form->usedcard2->Width() / 2 + 5));
-    // Beside the ends of the hand row, whose cards shrink to 171 pixels' height with their middle 80 pixels and half
-    // a card above the view's bottom.
-    EXPECT_FLOAT_EQ(form->usedcard->Position()->Y(), 600 - 80 - 171 / 2.0f);
-    EXPECT_FLOAT_EQ(form->usedcard2->Position()->Y(), 600 - 80 - 171 / 2.0f);
-    EXPECT_FLOAT_EQ(form->usedcard->Height(), 171);
+    // The played cards rest where the battle screen's layout for the new size puts them: whole on the view, beside
+    // the ends of the hand row and as large as its cards, their foot 80 pixels above the view's bottom.
+    const TBattleLayout layout = BattleLayoutNow();
+    for (const auto& [sprite, rest] :
+         {std::pair{form->usedcard, layout.EnemyCard}, {form->usedcard2, layout.PlayerCard}}) {
+        EXPECT_FLOAT_EQ(sprite->Position()->X(), rest.X);
+        EXPECT_FLOAT_EQ(sprite->Position()->Y(), rest.Y);
+        EXPECT_FLOAT_EQ(sprite->Width(), layout.CardW);
+        EXPECT_FLOAT_EQ(sprite->Height(), layout.CardH);
+        EXPECT_GE(rest.X - rest.W / 2, 0);
+        EXPECT_LE(rest.X + rest.W / 2, 1024);
+        EXPECT_DOUBLE_EQ(rest.Y + rest.H / 2, 600 - 80);
+    }
+    EXPECT_LT(layout.EnemyCard.X + layout.CardW / 2.0, layout.HandX[0] - layout.CardW / 2.0);
+    EXPECT_GT(layout.PlayerCard.X - layout.CardW / 2.0,
+              layout.HandX[TBattleLayout::cHandCards - 1] + layout.CardW / 2.0);
     // Both pixel sizes of the pixelate shader follow the width.
     EXPECT_FLOAT_EQ(form->PixelateShader->PixelWidth(), 1024 / 800.0f);
     EXPECT_FLOAT_EQ(form->PixelateShader->PixelHeight(), 1024 / 600.0f);
