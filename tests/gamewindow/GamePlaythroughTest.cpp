@@ -320,9 +320,13 @@ TEST_F(GamePlaythrough, TheLevelsPointsBuyStrengthAndAPerkAndAHatIsWorn)
     }
     const int32_t perk = learnable();
     ASSERT_GE(perk, 0);
+    const int32_t maxhp = Game().CalcMaxHP(player, 1, true, true);
     Click(18);
     StepFrames(1, cFrame);
     EXPECT_TRUE(player.perks[perk]);
+    // A perk that raises the maximum HP says so, and only such a perk.
+    EXPECT_EQ(rfmode && rftitle == strarr[cMaxHPTitle], Game().CalcMaxHP(player, 1, true, true) != maxhp);
+    AnswerRequests();
     Picture("15-perk-learnt");
     Click(19);
     StepFrames(1, cFrame);

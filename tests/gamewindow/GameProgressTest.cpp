@@ -131,7 +131,16 @@ TEST_F(GameProgress, AttributePointsAreSpentOnTheCharacterScreen)
         EXPECT_GT(lightest - darkest, 60) << y;
     }
     const int32_t strength = player.bstr, endurance = player.bend;
-    for (const int32_t id : {1, 4, 4}) Click(id);
+    // Strength leaves the maximum HP as it is; each point of endurance raises it, which a note tells.
+    Click(1);
+    EXPECT_FALSE(rfmode);
+    for (int point = 0; point < 2; ++point) {
+        Click(4);
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(rfmode) << point;
+        EXPECT_EQ(rftitle, strarr[cMaxHPTitle]);
+        Answer();
+    }
     // With no point left the buttons go.
     EXPECT_FALSE(gbuttons[1].visible);
     EXPECT_EQ(std::make_tuple(player.bstr, player.bend, player.bonuspoints),
@@ -144,6 +153,10 @@ TEST_F(GameProgress, TheShrinesPerkPointIsSpentInThePerkPanel)
     // A character grown enough for the demo's perks, with the point the hermit's shrine gives on the first level.
     player.bstr = player.bint = player.bspd = player.bend = 40;
     Game().defineparbonuses();
+    // The endurance grown raises the maximum HP: its note is answered first.
+    StepFrames(1, cFrame);
+    EXPECT_EQ(rftitle, strarr[cMaxHPTitle]);
+    Answer();
     Game().AddPerkPoints(1);
     ASSERT_EQ(perkpoints, 1);
     StepFrames(1, cFrame);
@@ -160,10 +173,16 @@ TEST_F(GameProgress, TheShrinesPerkPointIsSpentInThePerkPanel)
     const int32_t p = learnable();
     ASSERT_GE(p, 0) << "endurance " << player.endurance;
     ExpectButtonsDrawn(*Snapshot(), {8, 9, 18});
+    const int32_t maxhp = Game().CalcMaxHP(player, 1, true, true);
     Click(18);
     EXPECT_TRUE(player.perks[p]);
     EXPECT_EQ(perkpoints, 0);
     Picture("1-character-screen-perk-panel");
+    // A perk that raises the maximum HP says so, and only such a perk.
+    StepFrames(1, cFrame);
+    const bool raised = Game().CalcMaxHP(player, 1, true, true) != maxhp;
+    EXPECT_EQ(rfmode && rftitle == strarr[cMaxHPTitle], raised);
+    if (raised) Answer();
     Click(19);
     EXPECT_FALSE(perkpanelshown);
 }
