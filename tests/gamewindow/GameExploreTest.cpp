@@ -8,6 +8,7 @@
 #include "GameWindow.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "VAVodad.h"
 #include "VirtualKeys.h"
 
@@ -240,7 +241,8 @@ protected:
         AnswerRequests();
         // No battle stops a walk: no random encounter, no roaming monster.
         for (bool& allowed : mapmonsters) allowed = false;
-        for (wanderer& roamer : wanderers) roamer.enabled = false;
+        // As play stops them: the level as designed keeps them, and the map counts as unchanged.
+        for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i) PlayOnWanderer(i)->enabled = false;
     }
 };
 
