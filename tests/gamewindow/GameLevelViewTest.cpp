@@ -15,6 +15,7 @@
 #include "GamePlay.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_levelplay.h"
 #include "VAVodad.h"
 #include "VirtualKeys.h"
 
@@ -227,13 +228,14 @@ protected:
     static void OpenTheLevel()
     {
         for (int32_t i = 0; i <= wanderers.High(); ++i) {
-            wanderers[i].enabled = false;
+            // As play changes them: the map does not count as changed.
+            PlayOnWanderer(i)->enabled = false;
             if (wandererobjs[i]) wandererobjs[i]->SetVisible(false);
         }
         for (int32_t x = 0; x <= mapmaxx; ++x)
             for (int32_t y = 0; y <= mapmaxy; ++y)
                 if ((levelgrid[x][y].door || levelgrid[x][y].chest) && !levelgrid[x][y].passable) {
-                    levelgrid[x][y].passable = true;
+                    PlayOnCell(x, y)->passable = true;
                     Game().BuildCell(x, y);
                 }
     }
