@@ -178,6 +178,7 @@ void TForm1::LoadGame()
     if (!MayDropAllUnsavedWork()) return;
     // The set is read whole and checked before it replaces anything of the running game.
     TSavedGame game;
+    const int32_t previousenv = envindex;
     try {
         game = ReadSaveSet(LoadScreenProgress());
     } catch (const EGameDataError& e) {
@@ -185,6 +186,8 @@ void TForm1::LoadGame()
         ShowRequestForm("", ScreenWide(*this, e.Message()), 0, 1, 0, "");
         return;
     }
+    // The editors show the loaded level as it now stands, unchanged by them, as after any map read.
+    if (OnMapLoaded) OnMapLoaded(envindex != previousenv);
     activecard = game.activecard;
     cleargslist();
     for (const std::string& name : game.gsnames) {
