@@ -403,9 +403,10 @@ protected:
         return names;
     }
 
-    // Kills a save of game 9 at each of its steps in turn, with unchanged files linked to the set of game 4 before
-    // it: what failed, "" when the old set or the new one loads each time and the next start leaves it alone.
-    std::string KillAtEveryStep();
+    // Kills a save of game 9 at each of its steps of the given parity in turn (0: the first, third, ...; 1: the
+    // second, fourth, ...), with unchanged files linked to the set of game 4 before it: what failed, "" when the old
+    // set or the new one loads each time and the next start leaves it alone. Two halves keep each test short.
+    std::string KillAtEveryOtherStep(std::size_t parity);
 
     const playerlightvalues light{0.5, 0.01, 0.02, 1.0, 51 / 255.0, 0.0};
 };
@@ -1072,7 +1073,7 @@ TEST_F(SaveSet, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheStartAndT
 // switched, an old set removed) leaves a marked set that loads: the old one, whole and unchanged, until the marker
 // is switched, the new one after; the next start removes what the save left beside it. In a plain saves folder and
 // in a mounted one.
-std::string SaveSet::KillAtEveryStep()
+std::string SaveSet::KillAtEveryOtherStep(std::size_t parity)
 {
     namespace fs = std::filesystem;
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
@@ -1113,7 +1114,7 @@ std::string SaveSet::KillAtEveryStep()
     failed += Failed(steps >= 10, "a save takes its steps: " + *counted);
 
     bool oldSetStands = true;
-    for (std::size_t kill = 0; kill < steps; ++kill) {
+    for (std::size_t kill = parity; kill < steps; kill += 2) {
         const std::string at = "killed at step " + std::to_string(kill + 1) + " of " + std::to_string(steps) + ": ";
         // Where the new set stood at the end of the last round, the old one comes back.
         if (!oldSetStands) {
@@ -1151,15 +1152,19 @@ std::string SaveSet::KillAtEveryStep()
     return failed;
 }
 
-TEST_F(SaveSet, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+// The kills, at every step between them, in a plain saves folder and in a mounted one.
+class SaveSetKills : public SaveSet, public testing::WithParamInterface<std::size_t> {};
+INSTANTIATE_TEST_SUITE_P(OddAndEvenSteps, SaveSetKills, testing::Values(0, 1));
+
+TEST_P(SaveSetKills, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
 {
-    EXPECT_EQ(KillAtEveryStep(), "");
+    EXPECT_EQ(KillAtEveryOtherStep(GetParam()), "");
 }
 
-TEST_F(SaveSet, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+TEST_P(SaveSetKills, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
 {
     const std::optional<std::string> mounted =
-        InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtEveryStep(); });
+        InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtEveryOtherStep(GetParam()); });
     if (!mounted)
         GTEST_SKIP() << "NOT RUN: this process may not make a mount namespace and mount a file system (unshare or "
                         "mount refused), so the kill test in a mounted saves folder cannot run here";
