@@ -11,9 +11,11 @@
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
@@ -23,6 +25,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,38 +42,55 @@ QString DialogTitle(const std::string& Caption)
     return ToQString(Caption.empty() && Application ? Application->Title() : Caption);
 }
 
+// A message box under the keys' rule (ReturnAnswer, EscapeAnswer): Return presses the button drawn as the default
+// (it moves with the keyboard's focus, and the drawing with it); Esc and the title bar's close press Cancel, and
+// where the box has none they do nothing.
+class TRuledMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool HasCancel = false;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (!HasCancel && Event->matches(QKeySequence::Cancel)) return Event->accept();
+        QMessageBox::keyPressEvent(Event);
+    }
+    void closeEvent(QCloseEvent* Event) override
+    {
+        if (!HasCancel) return Event->ignore();
+        QMessageBox::closeEvent(Event);
+    }
+};
+
 TModalResult QtMessageBox(const TMessageBoxRequest& Request)
 {
     static constexpr QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                                   QMessageBox::Information, QMessageBox::Question,
                                                   QMessageBox::NoIcon};
+    static constexpr QMessageBox::StandardButton cButtonOf[] = {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No,
+                                                                QMessageBox::Cancel}; // by TModalResult
     // The text is shown as it is (a path or a value may hold "<"), in lines that stay inside the box.
     constexpr std::size_t cLineWidth = 80;
-    QMessageBox box(Icons[Request.Kind], DialogTitle(Request.Caption),
-                    ToQString(WrapMessageText(Request.Text, cLineWidth)));
+    TRuledMessageBox box(Icons[Request.Kind], DialogTitle(Request.Caption),
+                         ToQString(WrapMessageText(Request.Text, cLineWidth)));
     box.setTextFormat(Qt::PlainText);
-    // The buttons with their answers; closing the box answers the last.
-    std::vector<std::pair<QMessageBox::StandardButton, TModalResult>> buttons;
-    switch (Request.Buttons) {
-    case mbsYesNo: buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}}; break;
-    case mbsYesCancel: buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::Cancel, mrCancel}}; break;
-    case mbsYesNoCancel:
-        buttons = {{QMessageBox::Yes, mrYes}, {QMessageBox::No, mrNo}, {QMessageBox::Cancel, mrCancel}};
-        break;
-    default: buttons = {{QMessageBox::Ok, mrOk}}; break;
-    }
+    const std::vector<TModalResult> answers = MessageBoxAnswers(Request.Buttons);
     QMessageBox::StandardButtons shown;
-    for (const auto& [button, answer] : buttons) shown |= button;
+    for (const TModalResult answer : answers) shown |= cButtonOf[answer];
     box.setStandardButtons(shown);
-    // The focused button is the caller's default, else the first.
-    box.setDefaultButton(buttons.front().first);
-    for (const auto& [button, answer] : buttons)
-        if (answer == Request.Default) box.setDefaultButton(button);
-    box.setEscapeButton(buttons.back().first);
-    const int clicked = box.exec();
-    for (const auto& [button, answer] : buttons)
-        if (clicked == button) return answer;
-    return buttons.back().second;
+    for (const TModalResult answer : answers)
+        if (const std::string caption = ButtonCaption(Request, answer); !caption.empty())
+            box.button(cButtonOf[answer])->setText(ToQString(caption));
+    box.setDefaultButton(cButtonOf[ReturnAnswer(Request)]);
+    const std::optional<TModalResult> escape = EscapeAnswer(Request);
+    box.HasCancel = escape.has_value();
+    if (escape) box.setEscapeButton(cButtonOf[*escape]);
+    box.exec();
+    for (const TModalResult answer : answers)
+        if (box.clickedButton() == box.button(cButtonOf[answer])) return answer;
+    // Only a button closes the box; a box closed by the program answers as Esc would, or its default.
+    return escape.value_or(ReturnAnswer(Request));
 }
 
 bool QtInputQuery(const TInputQueryRequest& Request, std::string& Typed)

@@ -7,12 +7,17 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <array>
 
 namespace {
 
 std::array<bool, 256> gDown{};
+// The window each key went down in: its release reaches that window alone. A key that answers a question (Return,
+// Esc) goes down in the question's box and up in the window under it, once the box has gone; the window must not
+// take it as a key of its own (the game's menu would open).
+std::array<QPointer<QWidget>, 256> gDownIn{};
 
 uint16_t ButtonKey(Qt::MouseButton Button)
 {
@@ -30,14 +35,21 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject*, QEvent* Event) override
+    bool eventFilter(QObject* Object, QEvent* Event) override
     {
         switch (Event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
             const auto* key = static_cast<QKeyEvent*>(Event);
-            if (key->isAutoRepeat()) break;
-            if (const uint16_t vk = VirtualKeyOf(key)) gDown[vk & 0xFF] = Event->type() == QEvent::KeyPress;
+            const uint16_t vk = VirtualKeyOf(key);
+            if (key->isAutoRepeat() || !vk) break;
+            const bool press = Event->type() == QEvent::KeyPress;
+            gDown[vk & 0xFF] = press;
+            // Seen first on its way through the native window, then by each widget it is offered to.
+            if (!Object->isWidgetType()) break;
+            QWidget* window = static_cast<QWidget*>(Object)->window();
+            if (press) gDownIn[vk & 0xFF] = window;
+            else if (gDownIn[vk & 0xFF] != window) return true;
             break;
         }
         case QEvent::MouseButtonPress:
@@ -49,6 +61,7 @@ protected:
         case QEvent::ApplicationDeactivate:
             // The releases go to another program now.
             gDown.fill(false);
+            gDownIn.fill(nullptr);
             break;
         default: break;
         }

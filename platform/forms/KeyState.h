@@ -8,5 +8,6 @@
 // keyboard count as up.
 int16_t GetAsyncKeyState(int32_t VKey);
 
-// Starts following the state (once; needs the Qt application).
+// Starts following the state (once; needs the Qt application). From then on a key's release reaches only the window
+// the key went down in: a key that answers a dialog does not act again in the window under it.
 void TrackKeyState();

@@ -115,13 +115,45 @@ bool InputQuery(const TInputQueryRequest& request, std::string& value)
     return true;
 }
 
+std::vector<TModalResult> MessageBoxAnswers(TMsgDlgButtons buttons)
+{
+    switch (buttons) {
+    case mbsYesNo: return {mrYes, mrNo};
+    case mbsYesCancel: return {mrYes, mrCancel};
+    case mbsYesNoCancel: return {mrYes, mrNo, mrCancel};
+    case mbsOK: break;
+    }
+    return {mrOk};
+}
+
+TModalResult ReturnAnswer(const TMessageBoxRequest& request)
+{
+    const std::vector<TModalResult> answers = MessageBoxAnswers(request.Buttons);
+    return std::find(answers.begin(), answers.end(), request.Default) != answers.end() ? request.Default
+                                                                                       : answers.front();
+}
+
+std::optional<TModalResult> EscapeAnswer(const TMessageBoxRequest& request)
+{
+    const std::vector<TModalResult> answers = MessageBoxAnswers(request.Buttons);
+    if (std::find(answers.begin(), answers.end(), mrCancel) == answers.end()) return std::nullopt;
+    return mrCancel;
+}
+
+std::string ButtonCaption(const TMessageBoxRequest& request, TModalResult answer)
+{
+    for (const auto& [of, caption] : request.Captions)
+        if (of == answer) return caption;
+    return {};
+}
+
 TModalResult ShowMessageBox(const TMessageBoxRequest& request)
 {
     const TMessageBoxHook hook = CurrentHook(gMessageBoxHook);
     if (hook) return hook(request);
     std::fprintf(stderr, "%s%s%s\n", request.Caption.c_str(), request.Caption.empty() ? "" : ": ",
                  request.Text.c_str());
-    return request.Default;
+    return ReturnAnswer(request);
 }
 
 std::string WrapMessageText(std::string_view text, std::size_t width)

@@ -6,22 +6,42 @@
 #include <cstdint>
 #include <functional>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 enum TMsgDlgButtons { mbsOK, mbsYesNo, mbsYesCancel, mbsYesNoCancel };
 enum TModalResult { mrOk, mrYes, mrNo, mrCancel };
 
+// Every button row a message box can show.
+inline constexpr TMsgDlgButtons cMessageBoxButtonRows[] = {mbsOK, mbsYesNo, mbsYesCancel, mbsYesNoCancel};
+
 struct TMessageBoxRequest {
     TMsgDlgType Kind = mtInformation;
     std::string Caption;            // empty: the application's title
     std::string Text;
     TMsgDlgButtons Buttons = mbsOK;
-    // The focused button, and the answer when no user interface exists.
+    // The button Return presses, drawn as the default (a button the row lacks: its first); also the answer when
+    // no user interface exists.
     TModalResult Default = mrOk;
+    // Captions in place of the standard ones, by the answer of their button: {mrYes, "Save all"}.
+    std::vector<std::pair<TModalResult, std::string>> Captions{};
 };
+
+// The keys' rule for every message box and question: Return presses the button drawn as the default; Esc (and
+// the title bar's close) presses Cancel where the box has it, and where it has none does nothing: the question
+// waits for an answer, as no other button is a way back.
+// The answers of the row's buttons, in the order they stand.
+std::vector<TModalResult> MessageBoxAnswers(TMsgDlgButtons buttons);
+// The answer Return gives: the request's default where its row shows it, else the row's first.
+TModalResult ReturnAnswer(const TMessageBoxRequest& request);
+// The answer Esc gives: Cancel where the row has it; none where it has not.
+std::optional<TModalResult> EscapeAnswer(const TMessageBoxRequest& request);
+// The caption of the button that gives the answer: the request's own, else empty (the standard one).
+std::string ButtonCaption(const TMessageBoxRequest& request, TModalResult answer);
 
 // A save dialog for picture files; read-only files are neither offered nor accepted as the answer.
 struct TSavePictureRequest {
