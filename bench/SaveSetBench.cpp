@@ -43,33 +43,43 @@ void PlayOn()
     flip(vLight.ca, 0.5, 0.6);
 }
 
-// A game on a dense 100 x 100 level with a played player, saved once in "\saves\".
+// The data folder: the level's running scripts in "\scripts\", the saves in "\saves\".
 const std::filesystem::path& Folder()
 {
     return BenchDataFolder([](const std::filesystem::path& made) {
         std::filesystem::create_directories(made / "scripts");
-        TLevelData level = DenseBenchLevel();
-        level.freemeshes = level.mapfreemeshes;
-        level.freemeshes[3].rx = -20.25;
-        SwapLevelData(level);
-
-        player.name = "Ysolde";
-        player.lvl = 4;
-        // On the first level below the start map, whatever game a benchmark before left.
-        levelno = 1;
-        for (int32_t i = 0; i <= 1000; i += 3) player.spellbook[i] = player.spellen[i] = true;
-        for (int32_t i = 0; i <= 1000; ++i) strvars[i] = i % 10 == 0 ? "met the ferryman" : "";
-        for (int32_t i = 0; i <= 1000; ++i) intvars[i] = i * 7 % 13;
-        for (auto& column : explored) column.Fill(true);
-        playerx = playery = 5;
-        jseq = {0, 3, 8, 12};
-        gslist.resize(3);
-        for (int i = 0; i < 3; ++i) {
-            gslist[i].id = "clock" + std::to_string(i);
-            std::ofstream(made / "scripts" / (gslist[i].id + ".txt"), std::ios::binary) << "Wait 1\r\n";
-        }
-        WriteSaveSet(vLight, 0);
+        for (int i = 0; i < 3; ++i)
+            std::ofstream(made / "scripts" / ("clock" + std::to_string(i) + ".txt"), std::ios::binary) << "Wait 1\r\n";
     });
+}
+
+// A game on a dense 100 x 100 level with a played player, saved in "\saves\". Made anew on every call, since a
+// benchmark run before (in any order) may have reset or replaced the game's tables, and saved, so that the set on
+// disk is of this game and the next save after PlayOn changes every file.
+const std::filesystem::path& SavedGame()
+{
+    const std::filesystem::path& folder = Folder();
+    ResetGameTables();
+    TLevelData level = DenseBenchLevel();
+    level.freemeshes = level.mapfreemeshes;
+    level.freemeshes[3].rx = -20.25;
+    SwapLevelData(level);
+
+    player.name = "Ysolde";
+    player.lvl = 4;
+    // On the first level below the start map.
+    levelno = 1;
+    for (int32_t i = 0; i <= 1000; i += 3) player.spellbook[i] = player.spellen[i] = true;
+    for (int32_t i = 0; i <= 1000; ++i) strvars[i] = i % 10 == 0 ? "met the ferryman" : "";
+    for (int32_t i = 0; i <= 1000; ++i) intvars[i] = i * 7 % 13;
+    for (auto& column : explored) column.Fill(true);
+    playerx = playery = 5;
+    jseq = {0, 3, 8, 12};
+    gslist.resize(3);
+    for (int i = 0; i < 3; ++i) gslist[i].id = "clock" + std::to_string(i);
+    vLight = {0.5, 0.01, 0.02, 1.0, 0.5, 0.0};
+    WriteSaveSet(vLight, 0);
+    return folder;
 }
 
 // A file of the saved set: in the set folder the saves folder's marker names.
@@ -104,7 +114,7 @@ std::string LinkedSavedFiles()
 
 void BM_WriteSaveSet(benchmark::State& state)
 {
-    Folder();
+    SavedGame();
     // The game played on must change every file: a file linked rather than written would time less work.
     DateSavedFilesBack();
     PlayOn();
@@ -123,6 +133,7 @@ BENCHMARK(BM_WriteSaveSet)->Unit(benchmark::kMillisecond);
 // The six files of the saved game, by name, each as a plain formatter of its lines.
 std::map<std::string, TPlainLineFormat> SavedLines()
 {
+    SavedGame();
     std::map<std::string, TPlainLineFormat> files;
     for (const char* name : cSaveFiles) files.emplace(name, TPlainLineFormat(SavePath(name)));
     return files;
@@ -169,7 +180,7 @@ BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainDurableSaveSetWrite);
 // last set.
 void BM_SaveSetWriters(benchmark::State& state)
 {
-    const std::string plain = (Folder() / "writers").string() + "/";
+    const std::string plain = (SavedGame() / "writers").string() + "/";
     std::filesystem::create_directories(plain);
     for (auto _ : state) {
         PlayOn();
@@ -186,13 +197,14 @@ BENCHMARK_BASELINE(BM_WriteSaveSet, BM_SaveSetWriters);
 
 void BM_ReadSaveSet(benchmark::State& state)
 {
-    Folder();
+    SavedGame();
     for (auto _ : state) benchmark::DoNotOptimize(ReadSaveSet().gsnames.size());
 }
 BENCHMARK(BM_ReadSaveSet)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSaveSetParse(benchmark::State& state)
 {
+    SavedGame();
     std::vector<TPlainLineParse> files;
     for (const char* name : cSaveFiles) files.emplace_back(SavePath(name));
     size_t lines = 0;
