@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,15 @@ TGraphic* CreateGraphic(TGraphicClass graphicClass);
 
 enum TPixelFormat { pf24bit, pf32bit };
 
+// A kind of BMP pixel data: bits per pixel and the header's compression code (0 none, 1 and 2 run-length at 8 and
+// 4 bits, 3 bit fields, 6 bit fields with alpha).
+struct TBmpPixelFormat {
+    int BitCount;
+    uint32_t Compression;
+};
+// Every kind TBitmap::LoadFromStream reads; it refuses all others.
+std::span<const TBmpPixelFormat> BmpPixelFormats();
+
 // Pixels in memory, top row first: 3 bytes B, G, R or 4 bytes B, G, R, A per pixel, each row padded to a
 // multiple of 4 bytes. Its file format is BMP.
 class TBitmap : public TGraphic {
@@ -223,9 +233,10 @@ public:
     TCanvas* Canvas();
 
     // BMP: reads 1, 4 and 8 bits with a palette (RLE too), 16 bits (5-5-5 or bit fields), 24 bits and 32 bits
-    // (plain or bit fields), rows stored from the bottom or from the top; 32-bit files give a 32-bit bitmap,
-    // all others 24 bits. Writes 24 or 32 bits as the bitmap is. Bad files raise EInvalidGraphic and leave
-    // the bitmap as it was.
+    // (plain or bit fields), rows stored from the bottom or from the top; 32-bit files and 16-bit ones with an
+    // alpha mask give a 32-bit bitmap, all others 24 bits. Writes 24 bits plainly, or 32 bits with their masks,
+    // alpha among them, so that every bitmap it reads writes a file that reads back to the same pixels. Bad
+    // files raise EInvalidGraphic and leave the bitmap as it was.
     void LoadFromStream(TStream& Stream) override;
     void SaveToStream(TStream& Stream) override;
 

@@ -116,7 +116,15 @@ void TBitmap::SetTransparent(bool value)
 namespace {
 
 constexpr uint32_t BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6;
-constexpr size_t FileHeaderSize = 14, InfoHeaderSize = 40;
+// The plain header, and the larger one that holds the four masks and a colour space.
+constexpr size_t FileHeaderSize = 14, InfoHeaderSize = 40, MaskHeaderSize = 108;
+constexpr uint32_t LCS_sRGB = 0x73524742;
+
+constexpr TBmpPixelFormat cBmpPixelFormats[] = {
+    {1, BI_RGB},  {4, BI_RGB},        {8, BI_RGB},        {16, BI_RGB},           {24, BI_RGB},
+    {32, BI_RGB}, {4, BI_RLE4},       {8, BI_RLE8},       {16, BI_BITFIELDS},     {32, BI_BITFIELDS},
+    {16, BI_ALPHABITFIELDS},          {32, BI_ALPHABITFIELDS},
+};
 
 uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | uint32_t(Get16(p + 2)) << 16; }
@@ -198,6 +206,13 @@ std::vector<uint8_t> DecodeRle(const std::vector<uint8_t>& data, int32_t width, 
     return indices;
 }
 
+// A mask's bits lie together: a channel is a number.
+bool MaskIsContiguous(uint32_t mask)
+{
+    const uint32_t shifted = mask ? mask >> std::countr_zero(mask) : 0;
+    return (shifted & (shifted + 1)) == 0;
+}
+
 // Reads the headers and palette; the stream is left at the end of what was read.
 TBmpHeader ReadBmpHeaders(TStream& stream, int64_t& pixelOffset)
 {
@@ -244,12 +259,11 @@ TBmpHeader ReadBmpHeaders(TStream& stream, int64_t& pixelOffset)
 
     const bool rle = h.compression == BI_RLE8 || h.compression == BI_RLE4;
     const bool bitFields = h.compression == BI_BITFIELDS || h.compression == BI_ALPHABITFIELDS;
-    const int b = h.bitCount;
-    const bool valid =
-        (h.compression == BI_RGB && (b == 1 || b == 4 || b == 8 || b == 16 || b == 24 || b == 32)) ||
-        (h.compression == BI_RLE8 && b == 8) || (h.compression == BI_RLE4 && b == 4) ||
-        (bitFields && (b == 16 || b == 32));
-    if (!valid) BadBitmap("unsupported pixel format");
+    if (std::ranges::none_of(cBmpPixelFormats, [&](const TBmpPixelFormat& f) {
+            return f.BitCount == h.bitCount && f.Compression == h.compression;
+        }))
+        BadBitmap("unsupported pixel format");
+    if (bitFields && !std::ranges::all_of(h.masks, MaskIsContiguous)) BadBitmap("a colour mask is not contiguous");
     if (rle && h.topDown) BadBitmap("compressed pictures are stored from the bottom");
     CheckImageSize(uint64_t(h.width), uint64_t(h.height), 4);
 
@@ -270,6 +284,11 @@ TBmpHeader ReadBmpHeaders(TStream& stream, int64_t& pixelOffset)
 }
 
 } // namespace
+
+std::span<const TBmpPixelFormat> BmpPixelFormats()
+{
+    return cBmpPixelFormats;
+}
 
 void TBitmap::LoadFromStream(TStream& Stream)
 {
@@ -346,19 +365,31 @@ void TBitmap::LoadFromStream(TStream& Stream)
 
 void TBitmap::SaveToStream(TStream& Stream)
 {
+    // 32-bit pixels go with their masks: the fourth byte then reads back as the alpha it is, even where it is 0
+    // throughout (a plain 32-bit file's fourth bytes, all 0, read as opaque).
+    const bool masks = FPixelFormat == pf32bit;
+    const size_t infoSize = masks ? MaskHeaderSize : InfoHeaderSize;
     const uint32_t imageSize = uint32_t(FStride) * uint32_t(FHeight);
-    uint8_t header[FileHeaderSize + InfoHeaderSize] = {'B', 'M'};
-    Put32(header + 2, sizeof header + imageSize);
-    Put32(header + 10, sizeof header);
-    Put32(header + 14, InfoHeaderSize);
-    Put32(header + 18, uint32_t(FWidth));
-    Put32(header + 22, uint32_t(FHeight)); // positive: rows from the bottom up
-    Put16(header + 26, 1);
-    Put16(header + 28, BytesPerPixel() * 8);
-    Put32(header + 30, BI_RGB);
-    Put32(header + 34, imageSize);
-    Put32(header + 38, 3780); // 96 pixels per inch
-    Put32(header + 42, 3780);
-    Stream.WriteBuffer(header, sizeof header);
+    uint8_t header[FileHeaderSize + MaskHeaderSize] = {'B', 'M'};
+    uint8_t* const info = header + FileHeaderSize;
+    Put32(header + 2, uint32_t(FileHeaderSize + infoSize + imageSize));
+    Put32(header + 10, uint32_t(FileHeaderSize + infoSize));
+    Put32(info, uint32_t(infoSize));
+    Put32(info + 4, uint32_t(FWidth));
+    Put32(info + 8, uint32_t(FHeight)); // positive: rows from the bottom up
+    Put16(info + 12, 1);
+    Put16(info + 14, BytesPerPixel() * 8);
+    Put32(info + 16, masks ? BI_BITFIELDS : BI_RGB);
+    Put32(info + 20, imageSize);
+    Put32(info + 24, 3780); // 96 pixels per inch
+    Put32(info + 28, 3780);
+    if (masks) {
+        Put32(info + 40, 0x00FF0000);
+        Put32(info + 44, 0x0000FF00);
+        Put32(info + 48, 0x000000FF);
+        Put32(info + 52, 0xFF000000);
+        Put32(info + 56, LCS_sRGB);
+    }
+    Stream.WriteBuffer(header, int64_t(FileHeaderSize + infoSize));
     for (int32_t y = FHeight - 1; y >= 0; --y) Stream.WriteBuffer(ScanLine(y), FStride);
 }

@@ -243,8 +243,9 @@ TEST(BitmapFile, WriteThenReadGivesTheSamePixels)
             for (int x = 0; x < 5 * original.BytesPerPixel(); ++x) original.ScanLine(y)[x] = uint8_t(17 * x + 59 * y);
         TMemoryStream stream;
         original.SaveToStream(stream);
+        // 32 bits go with the larger header that holds their masks.
         const int stride = format == pf24bit ? 16 : 20;
-        EXPECT_EQ(stream.Size(), 54 + 3 * stride);
+        EXPECT_EQ(stream.Size(), (format == pf24bit ? 54 : 122) + 3 * stride);
         stream.SetPosition(0);
         TBitmap copy;
         copy.LoadFromStream(stream);
@@ -252,6 +253,116 @@ TEST(BitmapFile, WriteThenReadGivesTheSamePixels)
         ASSERT_EQ(copy.Width(), 5);
         for (int y = 0; y < 3; ++y)
             EXPECT_EQ(std::memcmp(copy.ScanLine(y), original.ScanLine(y), 5 * original.BytesPerPixel()), 0);
+    }
+}
+
+namespace {
+
+// Files of one kind of pixel data as other programs write them: 3 x 2 pixels (rows padded), from the bottom and,
+// where the kind allows, from the top; every header that kind may come with; pixels of varied bytes and pixels all
+// 0 (alpha 0 throughout where there is alpha). Empty when the kind is one this helper cannot write.
+std::vector<BmpLayout> LayoutsOf(const TBmpPixelFormat& format)
+{
+    constexpr int32_t w = 3, h = 2;
+    const bool rle = format.Compression == 1 || format.Compression == 2;
+    // Each variant's masks: written after the 40-byte header, or in the 108-byte one.
+    struct TMasks {
+        std::vector<uint32_t> extra, v4;
+    };
+    std::vector<TMasks> maskSets;
+    switch (format.Compression) {
+    case 0:
+    case 1:
+    case 2: maskSets = {{}}; break;
+    case 3:
+        maskSets = format.BitCount == 16
+                       ? std::vector<TMasks>{{{0x7C00, 0x3E0, 0x1F}, {}},
+                                             {{0xF800, 0x7E0, 0x1F}, {}},
+                                             {{}, {0x7C00, 0x3E0, 0x1F, 0x8000}},
+                                             {{}, {0xF00, 0xF0, 0xF, 0xF000}}}
+                       : std::vector<TMasks>{{{0xFF0000, 0xFF00, 0xFF}, {}},
+                                             {{}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}},
+                                             {{}, {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000}}};
+        break;
+    case 6:
+        maskSets = {{format.BitCount == 16 ? std::vector<uint32_t>{0x7C00, 0x3E0, 0x1F, 0x8000}
+                                           : std::vector<uint32_t>{0xFF0000, 0xFF00, 0xFF, 0xFF000000},
+                     {}}};
+        break;
+    default: return {};
+    }
+    const int colours = format.BitCount <= 8 ? std::min(1 << format.BitCount, 16) : 0;
+    std::vector<BmpLayout> layouts;
+    for (const TMasks& masks : maskSets)
+        for (const bool varied : {true, false})
+            for (const bool topDown : {false, true}) {
+                if (topDown && rle) continue;
+                BmpLayout layout(w, topDown ? -h : h, format.BitCount, format.Compression);
+                layout.extraMasks = masks.extra;
+                layout.v4Masks = masks.v4;
+                layout.palette.assign(Palette16.begin(), Palette16.begin() + colours);
+                const auto index = [&](int x, int row) { return varied ? (x + 2 * row + 1) % colours : 0; };
+                for (int row = 0; row < h; ++row) {
+                    if (rle) {
+                        // One run of a pixel each, then the end of the line.
+                        for (int x = 0; x < w; ++x)
+                            layout.pixels += {'\x01', char(index(x, row) << (format.Compression == 2 ? 4 : 0))};
+                        layout.pixels += std::string("\x00\x00", 2);
+                        continue;
+                    }
+                    std::string bytes(((w * format.BitCount + 31) / 32) * 4, '\0');
+                    for (int x = 0; x < w; ++x) {
+                        if (colours) {
+                            const int bit = x * format.BitCount;
+                            bytes[bit / 8] = char(uint8_t(bytes[bit / 8]) |
+                                                  index(x, row) << (8 - format.BitCount - bit % 8));
+                        } else {
+                            for (int k = 0; k < format.BitCount / 8; ++k)
+                                bytes[x * format.BitCount / 8 + k] = char(varied ? 37 * (x * 4 + k) + 101 * row + 11 : 0);
+                        }
+                    }
+                    layout.pixels += bytes;
+                }
+                if (rle) layout.pixels += std::string("\x00\x01", 2);
+                layouts.push_back(layout);
+                // The old 12-byte header takes the plain kinds it has, stored from the bottom.
+                if (format.Compression == 0 && format.BitCount != 16 && format.BitCount != 32 && !topDown) {
+                    layout.coreHeader = true;
+                    layouts.push_back(layout);
+                }
+            }
+    return layouts;
+}
+
+} // namespace
+
+// Whatever kind of pixel data the reader takes, the bitmap it reads writes a file that reads back to the same
+// pixels in the same format: a plain 32-bit file whose alpha is 0 throughout must not come back opaque, nor an alpha
+// mask's 0 alpha.
+TEST(BitmapFile, EveryReadFormatWritesWhatReadsBack)
+{
+    ASSERT_FALSE(BmpPixelFormats().empty());
+    for (const TBmpPixelFormat& format : BmpPixelFormats()) {
+        SCOPED_TRACE(std::to_string(format.BitCount) + " bits, compression " + std::to_string(format.Compression));
+        const std::vector<BmpLayout> layouts = LayoutsOf(format);
+        ASSERT_FALSE(layouts.empty()) << "no file of this kind to read";
+        for (size_t variant = 0; variant < layouts.size(); ++variant) {
+            SCOPED_TRACE("variant " + std::to_string(variant));
+            TBitmap read;
+            ASSERT_NO_THROW(Load(read, MakeBmp(layouts[variant])));
+            TMemoryStream written;
+            read.SaveToStream(written);
+            written.SetPosition(0);
+            TBitmap again;
+            again.LoadFromStream(written);
+            ASSERT_EQ(again.PixelFormat(), read.PixelFormat());
+            ASSERT_EQ(again.Width(), read.Width());
+            ASSERT_EQ(again.Height(), read.Height());
+            for (int32_t y = 0; y < read.Height(); ++y)
+                EXPECT_EQ(std::memcmp(again.ScanLine(y), read.ScanLine(y), size_t(read.Width()) * read.BytesPerPixel()),
+                          0)
+                    << "row " << y;
+        }
     }
 }
 
@@ -282,6 +393,9 @@ TEST(BitmapFile, DamagedFilesRaiseAndKeepTheBitmap)
     expectRefused(patched(28, 7));          // 7 bits per pixel
     expectRefused(patched(18, 100000));     // far too wide
     expectRefused(patched(18, 0x80000000)); // negative width
+    BmpLayout gapped(1, 1, 16, 3, std::string(4, '\0'));
+    gapped.extraMasks = {0x7C00, 0x3E0, 0x15}; // blue's bits not side by side
+    expectRefused(MakeBmp(gapped));
     BmpLayout topDownRle(2, -2, 8, 1, std::string("\x00\x01", 2));
     topDownRle.palette = {0};
     expectRefused(MakeBmp(topDownRle));

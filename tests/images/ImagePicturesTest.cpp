@@ -8,6 +8,7 @@
 #include "GLFileTGA.h"
 #include "ImageCodecs.h"
 #include "ImageTestUtils.h"
+#include "JPEG.h"
 #include "PngImage.h"
 #include "TGA.h"
 #include "TextureTestUtils.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -132,6 +135,71 @@ TEST(ImagePictures, TGAPictureWritesAndReadsBothDepths)
         engine.Narrow();
         EXPECT_EQ(ImagePixel(engine, 4, 2)[2], 4); // top-right: B = x = 4
         EXPECT_EQ(ImagePixel(engine, 4, 2)[1], 0);
+    }
+}
+
+namespace {
+
+// The largest difference between two pictures' colour bytes, and alpha bytes where both have alpha; INT_MAX
+// when their sizes differ.
+int WorstDifference(TGraphic& one, TGraphic& other)
+{
+    TBitmap a, b;
+    a.Assign(&one);
+    b.Assign(&other);
+    if (a.Width() != b.Width() || a.Height() != b.Height()) return INT_MAX;
+    const int channels = a.PixelFormat() == pf32bit && b.PixelFormat() == pf32bit ? 4 : 3;
+    int worst = 0;
+    for (int32_t y = 0; y < a.Height(); ++y)
+        for (int32_t x = 0; x < a.Width(); ++x)
+            for (int c = 0; c < channels; ++c)
+                worst = std::max(worst, std::abs(a.ScanLine(y)[x * a.BytesPerPixel() + c] -
+                                                 b.ScanLine(y)[x * b.BytesPerPixel() + c]));
+    return worst;
+}
+
+} // namespace
+
+// Every picture format registered writes what it reads: a picture written from a bitmap (opaque, with varied
+// alpha, with alpha 0 throughout) reads back to its colours and alpha, and a picture read from its own file writes
+// one that reads back to the same pixels in the same format; within the loss of a lossy format.
+TEST(ImagePictures, EveryPictureFormatWritesWhatItReads)
+{
+    auto sample = [](TPixelFormat format, bool clearAlpha) {
+        auto bitmap = std::make_unique<TBitmap>();
+        Fill(*bitmap, 5, 3, format);
+        for (int32_t y = 0; y < 3 && format == pf32bit; ++y)
+            for (int32_t x = 0; x < 5; ++x) bitmap->ScanLine(y)[4 * x + 3] = clearAlpha ? 0 : uint8_t(60 * x + y);
+        bitmap->SetTransparent(format == pf32bit);
+        return bitmap;
+    };
+    const std::unique_ptr<TBitmap> samples[] = {sample(pf24bit, false), sample(pf32bit, false), sample(pf32bit, true)};
+    // The graphic written, and read again into a graphic of the class.
+    auto writtenAndRead = [](TGraphicClass graphicClass, TGraphic& graphic) {
+        TMemoryStream stream;
+        graphic.SaveToStream(stream);
+        stream.SetPosition(0);
+        std::unique_ptr<TGraphic> read(CreateGraphic(graphicClass));
+        read->LoadFromStream(stream);
+        return read;
+    };
+    ASSERT_FALSE(TPicture::FileFormats().empty());
+    for (const TPictureFileFormat& format : TPicture::FileFormats()) {
+        SCOPED_TRACE(format.Entry());
+        std::unique_ptr<TGraphic> graphic(CreateGraphic(format.GraphicClass));
+        const int loss = dynamic_cast<TJPEGImage*>(graphic.get()) ? 8 : 0;
+        for (size_t k = 0; k < std::size(samples); ++k) {
+            SCOPED_TRACE("sample " + std::to_string(k));
+            graphic->Assign(samples[k].get());
+            const std::unique_ptr<TGraphic> first = writtenAndRead(format.GraphicClass, *graphic);
+            EXPECT_LE(WorstDifference(*samples[k], *first), loss);
+            const std::unique_ptr<TGraphic> second = writtenAndRead(format.GraphicClass, *first);
+            TBitmap a, b;
+            a.Assign(first.get());
+            b.Assign(second.get());
+            EXPECT_EQ(b.PixelFormat(), a.PixelFormat());
+            EXPECT_LE(WorstDifference(*first, *second), loss);
+        }
     }
 }
 
