@@ -330,6 +330,9 @@ bool ButtonTipShows(int32_t id);
 bool InMap(int32_t x, int32_t y);
 // Whether game button id is one of the request form's own: its choices, OK, the second button, the journal's paging.
 bool IsRequestFormButton(int32_t id);
+// The button Return presses on the request form shown, drawn lit as its default: the form's button under the pointer,
+// else its OK; -1 with no form shown, or on a choice while the pointer rests on none of its answers.
+int32_t RequestFormDefault();
 // The case of a choice request, closed only by one of its answers, game buttons 40..45.
 constexpr int32_t cChoiceCase = 25, cFirstChoiceButton = 40, cChoiceButtons = 6;
 // Every case a request can be shown with; ShowRequestForm refuses any other (logged).
@@ -807,8 +810,8 @@ public:
     // (49) only clears rfmode. A choice has neither: OK leaves it on screen.
     void RequestFormOK();
     void RequestFormSecond();
-    // The keys on the request shown: Return presses OK, or on a choice the answer under the pointer (none: the
-    // choice waits); Esc presses the second button where the form shows one, else OK, and leaves a choice waiting.
+    // The keys on the request shown: Return presses the button drawn as its default (RequestFormDefault); Esc presses
+    // Cancel, the second button, where the form shows one, and leaves any other form waiting for its answer.
     void RequestFormReturn();
     void RequestFormEscape();
     // Choice button 40 + k: choicevalue := k, the form closes and choicescript runs when its file exists.

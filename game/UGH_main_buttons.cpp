@@ -138,9 +138,11 @@ void Place(gamebutton& b, double x, double y)
 }
 
 // The pointer's look of button id: hovered while the pointer rests on it, pressed as the press left it, normal
-// as soon as the pointer moves on.
+// as soon as the pointer moves on. A request form's default, the button Return presses, is lit wherever the
+// pointer rests, and no other of its buttons is.
 int32_t PointerState(int32_t id, int32_t state)
 {
+    if (rfmode && IsRequestFormButton(id)) return id == RequestFormDefault() ? std::max(state, 1) : 0;
     if (id == hoverbut && state == 0) state = 1;
     if (hoverbut != lasthoverbut || id != hoverbut) state = 0;
     if (hoverbut == -1) state = 0;

@@ -236,23 +236,35 @@ void TForm1::RequestFormOK()
     rfmode = false;
 }
 
+namespace {
+
+// The form shown has a Cancel, its second button; a choice has neither OK nor Cancel.
+bool RequestFormHasCancel()
+{
+    return rfmode && rfcase != cChoiceCase && rftype != 0;
+}
+
+} // namespace
+
+int32_t RequestFormDefault()
+{
+    if (!rfmode) return -1;
+    const int32_t under = getbutundercursor(curmx, curmy);
+    if (IsRequestFormButton(under)) return under;
+    return rfcase == cChoiceCase ? -1 : 48;
+}
+
 void TForm1::RequestFormReturn()
 {
-    if (!rfmode) return;
-    if (rfcase != cChoiceCase) {
-        ClickGButton(48);
-        return;
-    }
-    // The answer under the pointer, drawn highlighted; with none, the choice waits.
-    const int32_t id = getbutundercursor(curmx, curmy);
-    if (id >= cFirstChoiceButton && id < cFirstChoiceButton + cChoiceButtons) ClickGButton(id);
+    // The button drawn as the default; a choice with the pointer on none of its answers waits.
+    if (const int32_t id = RequestFormDefault(); id != -1) ClickGButton(id);
 }
 
 void TForm1::RequestFormEscape()
 {
-    // The form's last button: the second where it shows one, else its only one; a choice waits for an answer.
-    if (!rfmode || rfcase == cChoiceCase) return;
-    ClickGButton(rftype != 0 ? 49 : 48);
+    // Cancel where the form has it; a form without one waits for its answer (its OK may take a name, a species, a
+    // reward: no way back).
+    if (RequestFormHasCancel()) ClickGButton(49);
 }
 
 void TForm1::RequestFormSecond()
@@ -313,7 +325,7 @@ void TForm1::PlaceRequestFormButtons()
     const double w = reqform->Width(), h = reqform->Height();
     const bool choice = rfcase == cChoiceCase;
     place(48, x + w / 2 - 70 - 5, y + h / 2 + 5, !choice);
-    place(49, x - w / 2 + 70 + 5, y + h / 2 + 5, !choice && rftype != 0);
+    place(49, x - w / 2 + 70 + 5, y + h / 2 + 5, RequestFormHasCancel());
     if (rfcase == 44) {
         place(55, x + w / 2 + 70 + 5, y, true);
         place(56, x - w / 2 - 70 - 5, y, true);

@@ -184,16 +184,18 @@ struct TAnswered {
 
 } // namespace
 
-// Every case a request can be shown with, as the request code lists it, with either button row: Return and Esc do
-// what the form's buttons do (Return its OK, Esc its second button or, where it has none, its OK); a choice takes
-// neither key while the pointer is over none of its answers and keeps its reward until an answer is given, and
-// Return takes the answer under the pointer.
+// Every case a request can be shown with, as the request code lists it, with either button row, the pointer on each
+// of the form's buttons and off them all: one button at most is drawn lit, the one under the pointer or else OK, and
+// Return does what a click on it does; with none lit (a choice, the pointer on none of its answers) Return leaves the
+// form waiting with its reward. Esc does what Cancel does where the form shows one; any other form waits. Neither key
+// reaches the game behind the form.
 class RequestKeys : public Requests, public ::testing::WithParamInterface<int32_t> {};
 
 TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
 {
     const int32_t rcase = GetParam();
     form->prepareuiobjects();
+    form->definebutsets();
     folder.Write("scripts/reward.txt", "AddAttrPoints 3;\n");
     // The level an exit leads to, small, so that it is read rather than generated.
     const TScopedValue<bool> generated{randommode, false};
@@ -206,8 +208,30 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
         form->FormKeyDown(nullptr, key, {});
         form->FormKeyUp(nullptr, key, {});
     };
-    // The form shown afresh on the same game, answered by the key or the button given.
-    const auto answer = [&](int32_t rtype, const std::function<void()>& act) {
+    // The pointer on button id (-1: off every button), as a move of it leaves it; then a frame's buttons.
+    const auto point = [&](int32_t id) {
+        const int32_t x = id < 0 ? 0 : gbuttons[id].x, y = id < 0 ? 0 : gbuttons[id].y;
+        curmx = x;
+        curmy = y;
+        hoverbut = lasthoverbut = getbutundercursor(x, y);
+        form->ProcessButtons();
+    };
+    // The form's buttons shown, and those of them drawn lit.
+    const auto shownButtons = [] {
+        std::vector<int32_t> ids;
+        for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id)
+            if (IsRequestFormButton(id) && gbuttons[id].visible) ids.push_back(id);
+        return ids;
+    };
+    const auto litButtons = [&] {
+        std::vector<int32_t> ids;
+        for (const int32_t id : shownButtons())
+            if (form->gbsprites[id]->Material()->LibMaterialName() != "but_0") ids.push_back(id);
+        return ids;
+    };
+    // The form shown afresh on the same game with the pointer on button at, answered by act.
+    std::vector<int32_t> lit;
+    const auto answer = [&](int32_t rtype, int32_t at, const std::function<void()>& act) {
         Forget();
         // The same game each time: the level, its number and the random draws (an exit reads the next level).
         OpenLevel(6, 6);
@@ -218,15 +242,17 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
         player.name = "Ann";
         rftext.clear();
         exiting = false;
+        mmmode = false;
+        ingame = true;
         choicevalue = -1;
         choicescript = "reward";
         for (int32_t k = 0; k < cChoiceButtons; ++k) gbuttons[cFirstChoiceButton + k].caption = k < 3 ? "c" : "-";
         OnScreen("typed", rtype, rcase);
         form->reqform->Position()->SetPoint(500, 300, 0);
         form->reqform->SetSize(400, 200);
-        form->PlaceRequestFormButtons();
-        // The pointer away from every button.
-        curmx = curmy = 0;
+        point(-1);
+        point(at);
+        lit = litButtons();
         act();
         TAnswered result{rfmode,      WaitingTexts(), player.name,   player.bint,   player.bstr,
                          player.bend, player.spec,    player.element, choicevalue, player.bonuspoints,
@@ -236,35 +262,52 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
     };
     for (const int32_t rtype : {0, 1}) {
         SCOPED_TRACE("type " + std::to_string(rtype));
-        if (rcase == cChoiceCase) {
-            for (const uint16_t key : {VK_RETURN, VK_ESCAPE}) {
-                const TAnswered waits = answer(rtype, [&] { press(key); });
-                EXPECT_TRUE(waits.shown) << "key " << key;
-                EXPECT_EQ(waits.choice, -1) << "key " << key;
-                EXPECT_EQ(waits.bonuspoints, 0) << "the reward went with key " << key;
-            }
-            const TAnswered taken = answer(rtype, [&] {
-                curmx = gbuttons[41].x;
-                curmy = gbuttons[41].y;
-                press(VK_RETURN);
-            });
-            EXPECT_FALSE(taken.shown);
-            EXPECT_EQ(taken.choice, 1);
-            EXPECT_EQ(taken.bonuspoints, 3);
-            continue;
-        }
-        // The button pressed after a key that does nothing, which draws the random numbers a key draws.
-        const auto click = [&](int32_t id) {
-            return answer(rtype, [&] {
+        // The buttons this form shows.
+        answer(rtype, -1, [] {});
+        std::vector<int32_t> pointerPlaces = shownButtons();
+        ASSERT_FALSE(pointerPlaces.empty()) << "the form shows no button";
+        pointerPlaces.push_back(-1);
+        const bool hasCancel = gbuttons[49].visible;
+        // Answered by a key that does nothing, which draws the random numbers a key draws.
+        const auto untouched = [&](int32_t at) { return answer(rtype, at, [&] { press('Q'); }); };
+        const auto click = [&](int32_t at, int32_t id) {
+            return answer(rtype, at, [&] {
                 press('Q');
                 form->ClickGButton(id);
             });
         };
-        const int32_t escButton = rtype != 0 ? 49 : 48;
-        EXPECT_TRUE(answer(rtype, [&] { press(VK_RETURN); }) == click(48)) << "Return is not OK";
-        const TAnswered escaped = answer(rtype, [&] { press(VK_ESCAPE); });
-        EXPECT_TRUE(escaped == click(escButton)) << "Esc is not button " << escButton;
-        EXPECT_FALSE(escaped.shown);
+        for (const int32_t at : pointerPlaces) {
+            SCOPED_TRACE("pointer on button " + std::to_string(at));
+            const TAnswered returned = answer(rtype, at, [&] { press(VK_RETURN); });
+            ASSERT_LE(lit.size(), 1u) << "more than one default drawn";
+            if (at >= 0) {
+                EXPECT_EQ(lit, std::vector<int32_t>{at}) << "the button under the pointer is drawn as the default";
+            } else if (rcase != cChoiceCase) {
+                EXPECT_EQ(lit, std::vector<int32_t>{48}) << "OK is drawn as the default";
+            }
+            if (lit.empty()) {
+                EXPECT_TRUE(returned == untouched(at)) << "Return with no default drawn changed something";
+            } else {
+                const int32_t drawn = lit.front();
+                EXPECT_TRUE(returned == click(at, drawn)) << "Return is not the drawn default, button " << drawn;
+            }
+            EXPECT_FALSE(returned.game.modes[0]) << "Return opened the game's menu";
+
+            const TAnswered escaped = answer(rtype, at, [&] { press(VK_ESCAPE); });
+            if (hasCancel) {
+                EXPECT_TRUE(escaped == click(at, 49)) << "Esc is not Cancel";
+                EXPECT_FALSE(escaped.shown);
+            } else {
+                EXPECT_TRUE(escaped.shown);
+                EXPECT_TRUE(escaped == untouched(at)) << "Esc on a form without Cancel changed something";
+            }
+            EXPECT_FALSE(escaped.game.modes[0]) << "Esc opened the game's menu";
+        }
+        // A choice keeps its reward until an answer is pressed.
+        if (rcase == cChoiceCase) {
+            EXPECT_EQ(untouched(-1).bonuspoints, 0);
+            EXPECT_EQ(answer(rtype, 41, [&] { press(VK_RETURN); }).bonuspoints, 3) << "the answer under the pointer";
+        }
     }
 }
 

@@ -122,19 +122,24 @@ TEST_F(GameInterface, TheJournalOpensAtItsNewestPage)
 
 // Esc closes a form as its second button does: a message, and a question answered no (the level stays); a choice
 // waits for one of its answers. The menu does not open under the form Esc closed.
-TEST_F(GameInterface, EscClosesAFormButAChoiceWaitsForItsAnswer)
+// Esc presses Cancel where a form has it; a notice without one, and a choice, wait for their answer; the key never
+// reaches the game behind (no menu).
+TEST_F(GameInterface, EscCancelsAFormAndOneWithoutCancelWaits)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     const std::string level = mapid;
     Game().ShowRequestForm(strarr[9], strarr[10], 1, 3, 0, "");
     Game().ShowRequestForm("Victory", "Experience: 40", 0, 1, 0, "");
-    for (const int32_t fcase : {3, 1}) {
-        StepFrames(1, cFrame);
-        ASSERT_TRUE(rfmode);
-        ASSERT_EQ(rfcase, fcase);
-        PressKey(VK_ESCAPE);
-        EXPECT_FALSE(rfmode) << "case " << fcase;
-    }
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode && rfcase == 3);
+    PressKey(VK_ESCAPE);
+    EXPECT_FALSE(rfmode) << "Cancel on the exit's question";
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode && rfcase == 1);
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(rfmode && rfcase == 1) << "a notice with OK alone waits";
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(rfmode);
     StepFrames(1, cFrame);
     EXPECT_FALSE(mmmode);
     EXPECT_EQ(mapid, level);
