@@ -7,16 +7,48 @@
 #include "UGH_data.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// Characters that take no room and show nothing, or steer how the text around them shows: a box that holds one
+// looks as if it held the text without it.
+bool Invisible(char32_t c)
+{
+    static constexpr std::pair<char32_t, char32_t> cInvisible[] = {
+        {0x0000, 0x001F}, {0x007F, 0x009F}, {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+        {0x115F, 0x1160}, {0x17B4, 0x17B5}, {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E},
+        {0x2060, 0x206F}, {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},
+        {0xFFF0, 0xFFFB}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF}};
+    return std::any_of(std::begin(cInvisible), std::end(cInvisible),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
+}
+
+} // namespace
+
+std::string InvisibleCharacter(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();)
+        if (const char32_t c = NextUtf8CodePoint(text, pos); Invisible(c)) return Format("U+%.4X", {int32_t(c)});
+    return {};
+}
+
+std::string RefusalHint(std::string_view text, const std::string& accepts)
+{
+    const std::string invisible = InvisibleCharacter(text);
+    return invisible.empty() ? accepts : accepts + ", without the invisible character " + invisible + " it holds";
+}
 
 void RefuseBox(TEdit& box, const std::string& name, const std::string& accepts)
 {
-    box.SetInvalid(accepts);
-    throw EEditorInput(name + ": " + accepts);
+    const std::string hint = RefusalHint(box.Text(), accepts);
+    box.SetInvalid(hint);
+    throw EEditorInput(name + ": " + hint);
 }
 
 std::string RangeAccepts(TBoxRange range)
 {
-    if (range.Lo == INT32_MIN && range.Hi == INT32_MAX) return "a whole number";
     return "a whole number from " + IntToStr(range.Lo) + " to " + IntToStr(range.Hi);
 }
 
@@ -75,7 +107,7 @@ std::string SingleToStr(float value) { return Format("%.7g", {static_cast<double
 bool TakeBoxNumber(TEdit& box, int32_t& value, TBoxRange range)
 {
     if (TextNumber(box.Text(), range, value)) return true;
-    if (!box.Invalid()) box.SetInvalid(RangeAccepts(range));
+    if (!box.Invalid()) box.SetInvalid(RefusalHint(box.Text(), RangeAccepts(range)));
     return false;
 }
 
@@ -105,7 +137,7 @@ std::string PlainNameOf(const std::string& text, const std::string& name)
     throw EEditorInput(name + ": " + cPlainNameHint);
 }
 
-bool GameFontDraws(char32_t c) { return c >= U' ' && c <= U'\u2014'; }
+bool GameFontDraws(char32_t c) { return c >= U' ' && c <= U'\u2014' && !Invisible(c); }
 
 namespace {
 
@@ -135,8 +167,9 @@ std::string ShownNameAccepts(std::string_view text, int32_t mostCharacters)
     std::string accepts = mostCharacters > 0 ? "a name of 1 to " + IntToStr(mostCharacters) +
                                                    " characters that the game's font draws"
                                              : "a name that is not empty, of characters the game's font draws";
+    // An invisible character the refusal names by its code (RefusalHint).
     int32_t length = 0;
-    if (const std::string undrawn = UndrawnCharacter(text, length); !undrawn.empty())
+    if (const std::string undrawn = UndrawnCharacter(text, length); !undrawn.empty() && InvisibleCharacter(undrawn).empty())
         accepts += " (not \"" + undrawn + "\")";
     return accepts;
 }

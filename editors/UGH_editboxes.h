@@ -18,7 +18,13 @@ public:
     using Exception::Exception;
 };
 
-// Marks the box with the refusal and raises it: "<name>: <accepts>".
+// The first character of text that shows as nothing (a zero-width space, a direction mark, a control character) as
+// "U+200B"; "" when there is none.
+std::string InvisibleCharacter(std::string_view text);
+// What a box of text says it takes: accepts, and where the text holds an invisible character, that it is the fault
+// (the box shows "12" and refuses it): "<accepts>, without the invisible character U+200B it holds".
+std::string RefusalHint(std::string_view text, const std::string& accepts);
+// Marks the box with the refusal and raises it: "<name>: <RefusalHint of its text>".
 [[noreturn]] void RefuseBox(TEdit& box, const std::string& name, const std::string& accepts);
 
 // The whole numbers a box takes.
@@ -36,11 +42,11 @@ constexpr TBoxRange cWorldX{-20, 2020}, cWorldZ{-1000, 1000}, cWorldSize{0, 1000
 enum class TNumberFile;
 TBoxRange FileRange(TNumberFile file, std::string_view member);
 
-// What a box of the range takes: "a whole number", or "a whole number from <lo> to <hi>".
+// What a box of the range takes: "a whole number from <lo> to <hi>".
 std::string RangeAccepts(TBoxRange range);
 
 // The box's whole number within the range. Otherwise the box is marked with what it accepts and EEditorInput names
-// it: "<name>: a whole number from <lo> to <hi>", or "<name>: a whole number" for the whole range.
+// it: "<name>: a whole number from <lo> to <hi>".
 int32_t BoxNumber(TEdit& box, const std::string& name, TBoxRange range);
 int32_t BoxNumber(TEdit& box, const std::string& name, int32_t lo, int32_t hi);
 int32_t BoxNumber(TEdit& box, const std::string& name);
@@ -83,7 +89,7 @@ std::string BoxPlainName(TEdit& box, const std::string& name);
 // The text when it is a plain name; otherwise EEditorInput names the box.
 std::string PlainNameOf(const std::string& text, const std::string& name);
 // Whether the game's text fonts draw the character: they hold the characters from the blank to the em dash (Latin,
-// Greek and Cyrillic letters among them); any other would be left out of the name in play.
+// Greek and Cyrillic letters among them) but the invisible ones; any other would be left out of the name in play.
 bool GameFontDraws(char32_t c);
 // Whether text is a name the game shows: not empty or blanks alone, at most mostCharacters long (0: any length),
 // drawn by the game's fonts.

@@ -59,8 +59,13 @@ public:
         Fields.Take(record);
         return record;
     }
-    // The record as written: the stored one from now on; the controls stay as they are.
-    void Saved(R record) { FStored = std::move(record); }
+    // The record as written: the stored one from now on; the controls stay as they are, but for a box that showed
+    // a value of it in other words ("-0"), which shows it as stored.
+    void Saved(R record)
+    {
+        FStored = std::move(record);
+        Fields.ShowAsHeld(FStored);
+    }
     // Whether the controls show the stored record unchanged while the level now holds another (a light a script
     // switched, the map's changes dropped): the view reads it again. Controls changed keep the user's work.
     bool Outdated(const R& held) const { return !Changed() && !(held == FStored); }
@@ -74,7 +79,9 @@ public:
     void Keep() override
     {
         R record = FStored;
-        if (Fields.Copy(record)) FStored = std::move(record);
+        if (!Fields.Copy(record)) return;
+        FStored = std::move(record);
+        Fields.ShowAsHeld(FStored);
     }
     std::vector<TBoundControl> Controls() const override { return Fields.Controls(); }
 

@@ -29,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -234,6 +235,13 @@ public:
             if (b.info.Control == control && b.differs && Shown(b) && b.differs(record)) return true;
         return false;
     }
+    // The boxes that show record's values in other words ("-0", "007", "1.50") show them as record holds them: after
+    // a save, what is stored.
+    void ShowAsHeld(const R& record) const
+    {
+        for (const TBinding& b : FBindings)
+            if (b.tidy) b.tidy(record);
+    }
     // Only control shows its field of record.
     void ShowControl(const TWinControl* control, const R& record) const
     {
@@ -266,6 +274,8 @@ private:
         std::any records;
         // The range of a box that a mode shares, in the mode now.
         std::function<TBoxRange()> range;
+        // A box that shows the record's value in other words shows it as the record holds it (ShowAsHeld).
+        std::function<void(const R&)> tidy;
     };
     // What a box takes, said when it refuses a value: in box, or in another box that holds the wrong value.
     struct TRefusal {
@@ -360,7 +370,7 @@ TFieldBindings<R>& TFieldBindings<R>::Boxed(Box* box, TBoundControl info, TBoxVa
                                             std::function<void(R&, const R&)> assign)
 {
     const std::string name = info.Caption;
-    return Add(
+    Add(
         std::move(info), [box, value](const R& r) { box->SetText(value.Format(value.Get(r))); },
         [box, value, name](R& r, bool strict) {
             const std::optional<V> read = value.Read(box->Text());
@@ -368,7 +378,7 @@ TFieldBindings<R>& TFieldBindings<R>::Boxed(Box* box, TBoundControl info, TBoxVa
                 // Only an edit box refuses: a list that takes typing takes any text.
                 TEdit& marked = *(refused->Box ? refused->Box : dynamic_cast<TEdit*>(box));
                 if (strict) RefuseBox(marked, refused->Box ? refused->Name : name, refused->Accepts);
-                if (!marked.Invalid()) marked.SetInvalid(refused->Accepts);
+                if (!marked.Invalid()) marked.SetInvalid(RefusalHint(marked.Text(), refused->Accepts));
                 return false;
             }
             value.Set(r, *read);
@@ -379,6 +389,12 @@ TFieldBindings<R>& TFieldBindings<R>::Boxed(Box* box, TBoundControl info, TBoxVa
             return !read || !(*read == value.Get(r));
         },
         std::move(assign));
+    FBindings.back().tidy = [box, value](const R& r) {
+        const std::optional<V> read = value.Read(box->Text());
+        if (!read || !(*read == value.Get(r))) return;
+        if (std::string held = value.Format(value.Get(r)); held != box->Text()) box->SetText(held);
+    };
+    return *this;
 }
 
 template <class R>
@@ -412,8 +428,11 @@ TFieldBindings<R>& TFieldBindings<R>::TextOf(Box* box, std::string R::*field, st
                                [field](R& r, const std::string& v) { r.*field = v; },
                                [](const std::string& v) { return v; },
                                [](const std::string& text) { return std::optional<std::string>(text); },
-                               [](const std::optional<std::string>&, const R&, bool) -> std::optional<TRefusal> {
-                                   return std::nullopt;
+                               [](const std::optional<std::string>& v, const R&, bool) -> std::optional<TRefusal> {
+                                   // An edit box refuses a character that shows as nothing, as its number boxes do; a
+                                   // list that takes typing takes any text.
+                                   if (!std::is_same_v<Box, TEdit> || InvisibleCharacter(*v).empty()) return std::nullopt;
+                                   return TRefusal{"a text"};
                                }},
                               Assign(field));
 }
@@ -543,7 +562,8 @@ TFieldBindings<R>& TFieldBindings<R>::Real(TEdit* box, double R::*field, std::st
                           [](const double& v) { return ExactRealText(v); },
                           [](const std::string& text) {
                               double value = 0;
-                              return TryStrToFloat(text, value) ? std::optional<double>(value) : std::nullopt;
+                              // "-0" is the 0 the files store.
+                              return TryStrToFloat(text, value) ? std::optional<double>(value + 0.0) : std::nullopt;
                           },
                           [range](const std::optional<double>& v, const R&, bool) -> std::optional<TRefusal> {
                               // A NaN lies in no range.

@@ -82,13 +82,16 @@ void TForm6::Button2Click(TObject*)
 bool TForm6::SetVariable(int32_t id, bool whole)
 {
     return EditorCommand([this, id, whole] {
-        const TValue shown = FValue.Shown();
-        if (whole)
+        // A whole variable's box shows the number as it is stored ("0" for "-0"); its refusal says the range.
+        if (whole) {
             intvars[id] = BoxNumber(*Edit2, "value");
-        else
+            FValue.Read({IntToStr(intvars[id])});
+        } else {
+            const TValue shown = FValue.Shown();
             strvars[id] = shown.Text;
+            FValue.Saved(shown);
+        }
         FShownId = id;
         FShownWhole = whole;
-        FValue.Saved(shown);
     });
 }

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -62,14 +63,17 @@ std::vector<TNumberBox> Range(std::vector<std::pair<TEdit*, std::string>> boxes,
     return result;
 }
 
-// The text with an invisible character after its first one ("1" alone for an empty text): a zero-width space, joiner
-// or non-joiner, a word joiner, a soft hyphen, a byte-order mark, a direction mark or override, in turn by i.
+// Invisible characters with their codes: a zero-width space, joiner or non-joiner, a word joiner, a soft hyphen, a
+// byte-order mark, a direction mark or override.
+const std::pair<const char*, const char*> cInvisible[] = {
+    {"\u200B", "U+200B"}, {"\u200C", "U+200C"}, {"\u200D", "U+200D"}, {"\u2060", "U+2060"}, {"\u00AD", "U+00AD"},
+    {"\uFEFF", "U+FEFF"}, {"\u200E", "U+200E"}, {"\u202E", "U+202E"}, {"\u2062", "U+2062"}};
+
+// The text with invisible character i (in turn) after its first one ("1" alone for an empty text).
 std::string WithInvisible(const std::string& text, std::size_t i)
 {
-    static const char* const invisible[] = {"\u200B", "\u200C", "\u200D", "\u2060", "\u00AD",
-                                            "\uFEFF", "\u200E", "\u202E", "\u2062"};
     const std::string shown = text.empty() ? "1" : text;
-    return shown.substr(0, 1) + invisible[i % std::size(invisible)] + shown.substr(1);
+    return shown.substr(0, 1) + cInvisible[i % std::size(cInvisible)].first + shown.substr(1);
 }
 
 template <class T> std::function<std::function<bool()>()> Unchanged(T& table)
@@ -135,14 +139,16 @@ protected:
     }
 
     // Types each refused text into each box and presses its command: letters, a value outside, and the value the
-    // box shows with an invisible character inside it (each box another of them).
+    // box shows with an invisible character inside it (each box another of them), which the refusal names.
     void CheckRefusals(const std::vector<TCommandBoxes>& commands)
     {
         std::size_t boxes = 0;
         for (const TCommandBoxes& command : commands)
             for (const TNumberBox& b : command.Boxes) {
                 const std::string kept = b.Box->Text();
-                for (const std::string& text : {std::string("abc"), b.Outside, WithInvisible(kept, boxes++)}) {
+                const std::string invisible = cInvisible[boxes % std::size(cInvisible)].second;
+                const std::string texts[] = {"abc", b.Outside, WithInvisible(kept, boxes++)};
+                for (const std::string& text : texts) {
                     SCOPED_TRACE(command.Command + ", " + b.Name + " = " + text);
                     const auto files = Files();
                     const std::function<bool()> tablesKept = command.Tables ? command.Tables() : [] { return true; };
@@ -156,6 +162,11 @@ protected:
                     EXPECT_TRUE(pressKept()) << "the press wrote a table";
                     ASSERT_EQ(messages.size(), 1u);
                     EXPECT_THAT(messages[0], testing::StartsWith(b.Name + ": " + b.Accepts));
+                    if (&text == &texts[2]) {
+                        const std::string reason = "without the invisible character " + invisible + " it holds";
+                        EXPECT_THAT(messages[0], testing::HasSubstr(reason));
+                        EXPECT_THAT(b.Box->InvalidHint(), testing::HasSubstr(reason));
+                    }
                     EXPECT_EQ(Files(), files) << "a file was written";
                     EXPECT_TRUE(tablesKept()) << "a table was written";
                 }
@@ -215,8 +226,8 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
     std::vector<TNumberBox> mapBoxes{{m.Edit7, "Cell ID", Whole(-1, INT32_MAX), "-2"},
                                      {m.Edit41, "door face", "0, 90, 180 or 270", "9"},
                                      {m.Edit3, "Event set", Whole(0, 19), "20"},
-                                     {m.Edit4, "par1", "a whole number", "2147483648"},
-                                     {m.Edit6, "par2", "a whole number", "2147483648"},
+                                     {m.Edit4, "par1", Whole(INT32_MIN, INT32_MAX), "2147483648"},
+                                     {m.Edit6, "par2", Whole(INT32_MIN, INT32_MAX), "2147483648"},
                                      {m.Edit25, "Skybox", Whole(0, 1000), "1001"}};
     for (auto& boxes : {Range({{m.Edit5, "power"}}, -100000, 100000),
                         Range({{m.Edit42, "z shift"}, {m.Edit31, "Move X"}, {m.Edit32, "Move Y"}, {m.Edit33, "Move Z"}},
@@ -238,7 +249,7 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
                                        {m.Edit11, "exit x", Whole(-1, mapmaxx), std::to_string(mapmaxx + 1)},
                                        {m.Edit12, "exit y", Whole(-1, mapmaxy), "-2"},
                                        {m.Edit13, "direction", Whole(0, 3), "4"},
-                                       {m.Edit14, "spare", "a whole number", "2147483648"}};
+                                       {m.Edit14, "spare", Whole(INT32_MIN, INT32_MAX), "2147483648"}};
     // The map's save takes the light and the start and exit boxes too.
     std::vector<TNumberBox> mapPropertyBoxes = lightBoxes;
     mapPropertyBoxes.insert(mapPropertyBoxes.end(), startBoxes.begin(), startBoxes.end());
@@ -417,7 +428,7 @@ std::vector<TCommandBoxes> EditorBoxes::Commands(std::set<TEdit*>& textBoxes)
         {&d, "body part set", click(d.Button3), partBoxes, {}},
         {&d, "sprite list save", click(d.Button7), spriteListBoxes, {}},
         {&v, "variable set", click(v.Button2),
-         {{v.Edit1, "var id", Whole(0, 1000), "1001"}, {v.Edit2, "value", "a whole number", "2147483648"}},
+         {{v.Edit1, "var id", Whole(0, 1000), "1001"}, {v.Edit2, "value", Whole(INT32_MIN, INT32_MAX), "2147483648"}},
          Unchanged(intvars)},
         {&t, "text save", click(t.Button1), {{t.Edit1, "id", Whole(0, INT32_MAX), "-1"}}, {}},
     };
@@ -564,6 +575,81 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
     c.Edit4->SetText("20");
     c.Button2->Click();
     EXPECT_EQ(messages.back(), "Saved cards/0.crd.");
+}
+
+// A value typed in other words than it is stored ("-0", "-0.0", "007", "0.50") shows as stored once its save or set
+// has taken it: a box shows what is stored, and the record counts as unchanged.
+TEST_F(EditorBoxes, AValueTypedInOtherWordsShowsAsStoredOnceSaved)
+{
+    TForm2& m = *editor;
+    TForm3& c = *cardForm;
+    c.Button1->Click();
+    TForm6& v = *variables;
+    v.Edit1->SetText("3");
+    v.Button1->Click();
+    m.ComboBox1->SetItemIndex(7);
+    m.ComboBox1->OnChange(m.ComboBox1);
+    struct TCase {
+        TEdit* box;
+        std::function<void()> save;
+        std::string typed, stored;
+    };
+    const auto click = [](TButton* button) { return std::function<void()>([button] { button->Click(); }); };
+    const auto cardSave = click(c.Button2), spriteSet = click(m.Button7), variableSet = click(v.Button2);
+    const TCase cases[] = {
+        {c.LabeledEdit1, cardSave, "-0", "0"},  {c.LabeledEdit1, cardSave, "007", "7"},
+        {m.Edit21, spriteSet, "-0.0", "0"},     {m.Edit22, spriteSet, "0.50", "0.5"},
+        {m.Edit5, [&m] { m.Save1->Click(); }, "007", "7"},
+        {v.Edit2, variableSet, "-0", "0"},      {v.Edit2, variableSet, "012", "12"},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.typed + " saved as " + k.stored);
+        k.box->SetText(k.typed);
+        k.save();
+        EXPECT_FALSE(k.box->Invalid());
+        EXPECT_EQ(k.box->Text(), k.stored);
+    }
+    EXPECT_EQ(intvars[3], 12);
+    EXPECT_EQ(levelgrid[edcurx][edcury].power, 7);
+    EXPECT_EQ(freesprites[7].diry, 0.5);
+    EXPECT_FALSE(std::signbit(freesprites[7].dirx)) << "stored as 0, not -0";
+    EXPECT_FALSE(m.MapChanged());
+}
+
+// A name that holds an invisible character is refused, saying which, as a number that holds one is: the map's name
+// (a zero-width space, a direction mark), a card's name. Nothing is written.
+TEST_F(EditorBoxes, ANameWithAnInvisibleCharacterIsRefusedSayingWhich)
+{
+    TForm2& m = *editor;
+    TForm3& c = *cardForm;
+    c.Button1->Click();
+    struct TCase {
+        TEdit* box;
+        std::function<void()> save;
+        std::string name, text, code;
+    };
+    const auto click = [](TButton* button) { return std::function<void()>([button] { button->Click(); }); };
+    const auto mapSave = [&m] { m.Save1->Click(); };
+    const TCase cases[] = {
+        {m.Edit49, mapSave, "map name", "Hall\u200B", "U+200B"},
+        {m.Edit49, mapSave, "map name", "\u200EHall", "U+200E"},
+        {c.LabeledEdit9, click(c.Button2), "Name", "Sl\u200Bash", "U+200B"},
+        {c.LabeledEdit9, click(c.Button10), "Name", "Slash\u202E", "U+202E"},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.name + " " + k.code);
+        const std::string kept = k.box->Text();
+        const auto files = Files();
+        k.box->SetText(k.text);
+        messages.clear();
+        k.save();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_THAT(messages[0], testing::StartsWith(k.name + ": "));
+        EXPECT_THAT(messages[0], testing::HasSubstr("invisible character " + k.code));
+        EXPECT_TRUE(k.box->Invalid());
+        EXPECT_EQ(Files(), files);
+        k.box->SetText(kept);
+    }
 }
 
 // A real that needs 16 or 17 digits (a free sprite turned in play: 0.1 + 0.2) shows them: shown and not touched it is

@@ -61,7 +61,7 @@ TEST_F(VariableEditor, BadIdsAndNumbersChangeNothing)
     intvars[3] = 8;
     form->Edit2->SetText("eight");
     form->Button2->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"value: a whole number"});
+    EXPECT_EQ(messages, std::vector<std::string>{"value: a whole number from -2147483648 to 2147483647"});
     EXPECT_EQ(intvars[3], 8);
 }
 
