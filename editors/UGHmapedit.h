@@ -242,12 +242,15 @@ public:
     // refused box.
     void TakeMapSize();
     // After the map is saved: the player light, sky box and map name the user changed, each into its file of the
-    // map's folder (an emptied sky box as 0, none); the files written.
-    std::vector<std::string> SavePanelFiles(const TMapProps& props);
+    // map's folder (an emptied sky box as 0, none), and, saved under a new name, the light where that folder has
+    // none; the files written.
+    std::vector<std::string> SavePanelFiles(const TMapProps& props, bool newName);
     // The map as the questions name it: its name as it is now and its id, or the id alone when it has no other.
     std::string MapTitle() const;
     // The light applied and written into the map's light file, which is returned.
     std::string SaveLight(const playerlightvalues& light);
+    // The light group's caption says whether the light is the map's own or, without its file, the default one.
+    void ShowLightSource();
     // The map's properties as the level and its files hold them: the sky box from the first line of the level's
     // skybox file (none without one or when it holds no number), the name from the file of the chosen language.
     TMapProps LevelProps() const;

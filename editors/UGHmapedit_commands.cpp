@@ -355,7 +355,7 @@ bool TForm2::SaveMapCommand(bool chooseFile)
     }
     FMapFile = fileName;
     std::vector<std::string> written{ShownDataPath(fileName)};
-    for (const std::string& side : SavePanelFiles(props)) written.push_back(ShownDataPath(GamePath(side)));
+    for (const std::string& side : SavePanelFiles(props, id != previous)) written.push_back(ShownDataPath(GamePath(side)));
     ShowMapProperties();
     KeepMapAsUnchanged();
     std::string files;

@@ -104,6 +104,13 @@ std::optional<std::string> MapFile(const std::string& name)
     return "\\levels\\" + mapid + "\\" + name;
 }
 
+// The current map has a light file of its own.
+bool HasLightFile()
+{
+    const auto fileName = MapFile("lightdata.txt");
+    return fileName && DataFileExists(GamePath(*fileName));
+}
+
 // Before a file of the current map's folder is written: the folder, made when missing. A map that got its id from a
 // save under a new name, a question or "set" has none until then.
 void MakeMapFolder()
@@ -520,6 +527,7 @@ void TForm2::ShowMapProperties()
     const TShowingValues showing(FShowingValues);
     FPanelsShown = true;
     Edit23->SetText(mapid);
+    ShowLightSource();
     FNameLanguage = ComboBox10->Text();
     FProps.Read(LevelProps());
     displayfspritedata(edfsprite);
@@ -607,12 +615,15 @@ bool TForm2::TakePanels()
     }
 }
 
-std::vector<std::string> TForm2::SavePanelFiles(const TMapProps& p)
+std::vector<std::string> TForm2::SavePanelFiles(const TMapProps& p, bool newName)
 {
-    // Only what the user changed: a map without a sky box keeps having no file for it.
+    // Only what the user changed: a map without a sky box keeps having no file for it. The light is the level's
+    // own, though, not a default's: a map saved under a new name takes it along where its folder got none from the
+    // map before (a generated level, a new map), so that read again it has the light it had.
     const TMapProps& stored = FProps.Stored();
     std::vector<std::string> written;
-    if (!(LightOf(p) == LightOf(stored)) && IsMapId(mapid)) written.push_back(SaveLight(LightOf(p)));
+    if (IsMapId(mapid) && (!(LightOf(p) == LightOf(stored)) || (newName && !HasLightFile())))
+        written.push_back(SaveLight(LightOf(p)));
     // An emptied sky box is no sky box: 0.
     const std::pair<bool, std::pair<std::string, std::string>> lines[] = {
         {p.skybox != stored.skybox, {"skybox.txt", IntToStr(p.skybox.value_or(0))}},
@@ -682,6 +693,11 @@ bool TForm2::SaveMapName()
 
 // ---- The player light ----
 
+void TForm2::ShowLightSource()
+{
+    GroupBox2->SetCaption(HasLightFile() ? "Light" : "Light: default (no lightdata.txt)");
+}
+
 void TForm2::Button29Click(TObject*)
 {
     const std::pair<TEdit*, const char*> defaults[] = {{Edit35, "10000"}, {Edit36, "100"}, {Edit37, "10"},
@@ -730,6 +746,7 @@ std::string TForm2::SaveLight(const playerlightvalues& l)
     std::tie(stored.attenC, stored.attenL, stored.attenQ, stored.red, stored.green, stored.blue) =
         std::tie(level.attenC, level.attenL, level.attenQ, level.red, level.green, level.blue);
     FProps.Saved(stored);
+    ShowLightSource();
     return "\\levels\\" + mapid + "\\lightdata.txt";
 }
 

@@ -409,10 +409,10 @@ void ClearLevelTables(TLevelData& level);
 using TMapProgress = std::function<void(const std::string& levelname)>;
 
 // Reads map file fileName (versions 0 to 22) and its side files from gamedir + "\levels\" + mapid + "\":
-// "mapname_" + lng + ".txt" (else the name is the map id), "skybox.txt" (else 0), "lightdata.txt" (else the
-// default player light), the monster list and, for versions below 16, the cell side files. A file whose first
-// line is not a non-zero integer is version 0 with the map id on that line; fields and sections a version does
-// not store take their defaults. The level changes only when the whole map reads: a missing or unreadable
+// "mapname_" + lng + ".txt" (else the name is the map id), "skybox.txt" (else 0), "lightdata.txt" (else
+// DefaultPlayerLight, and the log says so), the monster list and, for versions below 16, the cell side files. A
+// file whose first line is not a non-zero integer is version 0 with the map id on that line; fields and sections
+// a version does not store take their defaults. The level changes only when the whole map reads: a missing or unreadable
 // file, a version outside 0..22, a grid larger than 100 x 100 or a start outside it raise EGameDataError and
 // leave the level as it was. levelbusy is set while reading and cleared however it ends; on success
 // explored is cleared and camsnap set.
@@ -456,6 +456,9 @@ void WriteCellMeshData(int32_t x, int32_t y);
 // attenuation or a colour outside 0..255 ENumberRangeError.
 playerlightvalues ReadLightData(const std::string& fileName);
 void WriteLightData(const std::string& fileName, const playerlightvalues& light);
+// The player light of a level without a light file of its own (a generated level, a map without one):
+// "\levels\defaultlightdata.txt", else, logged, playerlightvalues' own.
+playerlightvalues DefaultPlayerLight();
 
 // mapmonsters from the current map's "monsterlist.txt" (101 Boolean lines); every monster allowed without it.
 void LoadMonsterList();

@@ -393,10 +393,14 @@ int32_t ReadSkyboxNo(const std::string& id)
     return buffer.ReadIntLine(0);
 }
 
+// The map's own light; without its file the default one, which the log says.
 playerlightvalues ReadPlayerLight(const std::string& id)
 {
     const std::string fileName = MapFolderPath(id) + "lightdata.txt";
-    return DataFileExists(fileName) ? ReadLightData(fileName) : playerlightvalues{};
+    if (DataFileExists(fileName)) return ReadLightData(fileName);
+    GameLog("The map " + (id.empty() ? std::string("without an id") : "\"" + id + "\"") +
+            " has no lightdata.txt: its player light is levels/defaultlightdata.txt's");
+    return DefaultPlayerLight();
 }
 
 // levelbusy for the length of a map read or write, cleared however it ends.
@@ -817,6 +821,16 @@ playerlightvalues ReadLightData(const std::string& fileName)
     light.dg = read(4, "colour", cColourScale);
     light.db = read(5, "colour", cColourScale);
     return light;
+}
+
+playerlightvalues DefaultPlayerLight()
+{
+    try {
+        return ReadLightData(GamePath("\\levels\\defaultlightdata.txt"));
+    } catch (const EGameDataError& e) {
+        GameLog(e.Message() + "; the built-in player light is used");
+        return playerlightvalues{};
+    }
 }
 
 void WriteLightData(const std::string& fileName, const playerlightvalues& light)

@@ -172,13 +172,8 @@ void TForm1::RandomMap()
     // As with a map read, the camera jumps to the new level's start instead of gliding there through its rock.
     camsnap = true;
 
-    // 2. The player light of generated levels; without its file, the light of a map without one.
-    try {
-        playerlightdata = ReadLightData(GamePath("\\levels\\defaultlightdata.txt"));
-    } catch (const EGameDataError& e) {
-        GameLog("Generated level: " + e.Message() + "; the default player light is used");
-        playerlightdata = playerlightvalues{};
-    }
+    // 2. The player light of generated levels.
+    playerlightdata = DefaultPlayerLight();
     ApplyPlayerLight();
 
     // 3.

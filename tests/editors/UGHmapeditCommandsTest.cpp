@@ -16,6 +16,7 @@
 #include "SysUtils.h"
 #include "VirtualKeys.h"
 #include "ZipEntries.h"
+#include "ZODLog.h"
 
 #include <gmock/gmock.h>
 
@@ -709,7 +710,7 @@ TEST_F(MapEditorCommands, ANewMapsSideFilesGetItsFolder)
     ASSERT_EQ(mapid, "");
     AnswerFileDialogs(folder / "levels/fresh.map");
     editor->SpeedButton4->Click();
-    ASSERT_EQ(messages.back(), "save complete: levels/fresh.map");
+    ASSERT_EQ(messages.back(), "save complete: levels/fresh.map, levels/fresh/lightdata.txt");
     ASSERT_EQ(mapid, "fresh");
     messages.clear();
     edcurx = 1, edcury = 1;
@@ -731,6 +732,44 @@ TEST_F(MapEditorCommands, ANewMapsSideFilesGetItsFolder)
     editor->SpeedButton2->Click();
     SetInputQueryHook(nullptr);
     EXPECT_EQ(messages, std::vector<std::string>{"Saved levels/asked/script_1_1.txt."});
+}
+
+// A generated level saved under a name takes its player light along, whatever the default light is when it is read
+// again. A map read without its light file has the default light, and the light group and the log say so.
+TEST_F(MapEditorCommands, AGeneratedLevelSavedUnderANameKeepsItsLight)
+{
+    namespace fs = std::filesystem;
+    const std::string defaultLight = "levels/defaultlightdata.txt";
+    editor->Random1->Click();
+    ASSERT_EQ(mapid, "");
+    const playerlightvalues generated = playerlightdata;
+    ASSERT_EQ(generated, ReadLightData(folder / defaultLight));
+    EXPECT_EQ(editor->GroupBox2->Caption(), "Light: default (no lightdata.txt)");
+    AnswerFileDialogs(folder / "levels/gen.map");
+    editor->SpeedButton4->Click();
+    EXPECT_EQ(messages.back(), "save complete: levels/gen.map, levels/gen/lightdata.txt");
+    EXPECT_EQ(editor->GroupBox2->Caption(), "Light");
+
+    folder.Write(defaultLight, "10000\r\n0\r\n0\r\n0\r\n0\r\n255\r\n");
+    const playerlightvalues newDefault{1, 0, 0, 0, 0, 1};
+    ASSERT_EQ(ReadLightData(folder / defaultLight), newDefault);
+    const auto readAgain = [&] {
+        AnswerFileDialogs(folder / "levels/gen.map");
+        editor->SpeedButton5->Click(); // load
+        ASSERT_EQ(mapid, "gen");
+    };
+    readAgain();
+    EXPECT_EQ(playerlightdata, generated);
+    EXPECT_EQ(editor->Edit40->Text(), IntToStr(Round(generated.db * 255)));
+    EXPECT_EQ(editor->GroupBox2->Caption(), "Light");
+
+    fs::remove(folder.path / "levels/gen/lightdata.txt");
+    TGLLogCapture log;
+    readAgain();
+    EXPECT_EQ(playerlightdata, newDefault);
+    EXPECT_EQ(editor->Edit40->Text(), "255");
+    EXPECT_EQ(editor->GroupBox2->Caption(), "Light: default (no lightdata.txt)");
+    EXPECT_TRUE(log.Contains("\"gen\" has no lightdata.txt")) << testing::PrintToString(log.Texts());
 }
 
 // After "Random" the map properties show the generated map (no id, its size, start and exit), not the map
