@@ -170,6 +170,34 @@ const std::array<TTrackSetting, 7> cTrackSettings{{
     {&TForm5::TrackBar7, &difficulty},
 }};
 
+// The two view-distance boxes, each checked against the other: the minimum is not above the maximum.
+constexpr TEdit* TForm5::*cMinViewBox = &TForm5::Edit1;
+constexpr TEdit* TForm5::*cMaxViewBox = &TForm5::Edit7;
+
+// Every global the window's controls and buttons set, as it is now; the function returned sets them back.
+std::function<void()> KeepSettings()
+{
+    std::vector<std::function<void()>> back;
+    const auto keep = [&back](auto& global) { back.push_back([&global, value = global] { global = value; }); };
+    for (const TCheckSetting& s : cCheckSettings) keep(*s.Global);
+    for (const TEditSetting& s : cEditSettings) keep(*s.Global);
+    for (const TTrackSetting& s : cTrackSettings) keep(*s.Global);
+    keep(lng);
+    keep(texquality);
+    keep(qualitydir);
+    keep(poorquality);
+    keep(shadowmode);
+    keep(fswidth);
+    keep(fsheight);
+    keep(adventure);
+    keep(adventureid);
+    keep(viewdist);
+    keep(aaindex);
+    return [back = std::move(back)] {
+        for (const auto& set : back) set();
+    };
+}
+
 } // namespace
 
 TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
@@ -275,6 +303,7 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
     Image1 = Make<TImage>(this, this, 524, 306, 244, 128);
     Image1->SetStretch(true);
     Label21 = Make<TLabel>(this, this, 524, 442, 244, 17);
+    Button7 = Make<TButton>(this, this, 610, 470, 76, 27);
     Button2 = Make<TButton>(this, this, 692, 470, 76, 27);
 
     for (TComboBox* box : {ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6}) box->SetStyle(csDropDownList);
@@ -299,20 +328,37 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
             if (s.Box == &TForm5::CheckBox2) CheckBox2Click(Sender);
             RedrawLevel();
         };
+    // An edit stores its number where its setting takes it, else marks the box with what it takes.
+    const auto store = [this](const TEditSetting& s) {
+        TEdit* edit = this->*s.Edit;
+        const TSettingBounds bounds = SettingBounds(*s.Global);
+        int32_t value = 0;
+        if (!TryStrToInt(edit->Text(), value) || value < bounds.Low || value > bounds.High) {
+            edit->SetInvalid(bounds.Low == INT32_MIN ? std::string("a whole number")
+                                                     : Format("a whole number from %d to %d",
+                                                              {int64_t(bounds.Low), int64_t(bounds.High)}));
+            return false;
+        }
+        const int32_t least = s.Edit == cMaxViewBox ? minvd : INT32_MIN;
+        const int32_t most = s.Edit == cMinViewBox ? maxvd : INT32_MAX;
+        if (value < least || value > most) {
+            const int32_t low = s.Edit == cMinViewBox ? value : minvd, high = s.Edit == cMaxViewBox ? value : maxvd;
+            edit->SetInvalid(Format("%s: %s %d is above %s %d", {Label4->Caption(), Label18->Caption(), int64_t(low),
+                                                                  Label19->Caption(), int64_t(high)}));
+            return false;
+        }
+        edit->ClearInvalid();
+        *s.Global = value;
+        if (s.Edit == &TForm5::Edit7) Edit7Change(edit);
+        RedrawLevel();
+        return true;
+    };
     for (const TEditSetting& s : cEditSettings)
-        (this->*s.Edit)->OnChange = [this, s](TObject* Sender) {
-            TEdit* edit = this->*s.Edit;
-            const TSettingBounds bounds = SettingBounds(*s.Global);
-            int32_t value = 0;
-            if (!TryStrToInt(edit->Text(), value) || value < bounds.Low || value > bounds.High) {
-                edit->SetInvalid(bounds.Low == INT32_MIN ? std::string("a whole number")
-                                                         : Format("a whole number from %d to %d",
-                                                                  {int64_t(bounds.Low), int64_t(bounds.High)}));
-                return;
-            }
-            *s.Global = value;
-            if (s.Edit == &TForm5::Edit7) Edit7Change(Sender);
-            RedrawLevel();
+        (this->*s.Edit)->OnChange = [store, s](TObject*) {
+            if (!store(s) || (s.Edit != cMinViewBox && s.Edit != cMaxViewBox)) return;
+            // The other view-distance box, refused against this one's number before, may be taken now.
+            for (const TEditSetting& other : cEditSettings)
+                if (other.Edit != s.Edit && (other.Edit == cMinViewBox || other.Edit == cMaxViewBox)) store(other);
         };
     for (const TTrackSetting& s : cTrackSettings)
         (this->*s.Track)->OnChange = [this, s](TObject* Sender) {
@@ -337,8 +383,10 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
     Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
     Button5->OnClick = [this](TObject* Sender) { Button5Click(Sender); };
     Button6->OnClick = [this](TObject* Sender) { Button6Click(Sender); };
+    // Cancel and Esc close the window as its title bar's button does: every edit is dropped, nothing written.
+    Button7->OnClick = [this](TObject*) { Close(); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
-    // Esc is Cancel: the window closes as its title bar's button closes it, writing nothing.
+    OnClose = [this](TObject*, TCloseAction&) { DropEdits(); };
     SetKeyPreview(true);
     OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
         if (Key != VK_ESCAPE) return;
@@ -367,6 +415,8 @@ int32_t TForm5::QualityOfItem(int32_t item) { return cQualityOfItem.at(static_ca
 
 void TForm5::FormShow(TObject*)
 {
+    // Before the opening steps: the movement step takes the file's speeds, which Cancel drops as well.
+    FDropEdits = KeepSettings();
     OpeningStep("captions", [this] {
         SetCaption(strarr[108]);
         const std::pair<TWinControl*, int32_t> captions[] = {
@@ -379,7 +429,7 @@ void TForm5::FormShow(TObject*)
             {CheckBox13, 349}, {CheckBox14, 350}, {CheckBox15, 351}, {CheckBox17, 372}, {Label16, 380},
             {CheckBox5, 383},  {CheckBox16, 388}, {CheckBox18, 399}, {CheckBox19, 400}, {CheckBox20, 403},
             {Label17, 404},    {CheckBox21, 408}, {CheckBox22, 409}, {Button4, 113},    {GroupBox7, 417},
-            {Label20, 418},    {Button6, 112},    {Button2, 90},
+            {Label20, 418},    {Button6, 112},    {Button2, 90},     {Button7, 1},
         };
         for (const auto& [control, index] : captions) SetCaptionOf(control, strarr[index]);
     });
@@ -556,5 +606,21 @@ void TForm5::SaveSettings()
 {
     if (ComboBox2->ItemIndex() >= 0) aaindex = ComboBox2->ItemIndex();
     ::SaveSettings();
+    FDropEdits = nullptr;
     Hide();
+}
+
+void TForm5::DropEdits()
+{
+    if (!FDropEdits) return;
+    const bool sound = soundon, music = musicon;
+    FDropEdits();
+    FDropEdits = nullptr;
+    if (Form1 && Form1->GLSMOpenAL1) Form1->GLSMOpenAL1->SetMasterVolume(soundvol / 100.0f);
+    // The music as the settings now have it: stopped, or started again where a box had stopped it.
+    if (!soundon || !musicon)
+        StopMusic();
+    else if (sound != soundon || music != musicon)
+        TrackBar4Change(this);
+    RedrawLevel();
 }

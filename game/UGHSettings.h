@@ -1,7 +1,7 @@
 // The settings window: a fixed-size dialog over the configuration globals. Most controls store their global at
-// once, so the game behind the window follows them while it runs (its level and sky drawn whole again after each); OK writes "\gh.cfg", re-reads it and applies
-// the full-screen setting. Closing without OK (the title bar's button, or Esc) keeps the changes for this run and
-// writes nothing.
+// once, so the game behind the window follows them while it runs (its level and sky drawn whole again after each);
+// OK writes "\gh.cfg", re-reads it and applies the full-screen setting. Closing without OK (Cancel, Esc or the title
+// bar's button) drops every edit: each global is set back as the window found it, and nothing is written.
 #pragma once
 
 #include "ComCtrls.h"
@@ -10,6 +10,7 @@
 #include "StdCtrls.h"
 
 #include <cstdint>
+#include <functional>
 
 class TForm5 : public TForm {
 public:
@@ -34,7 +35,8 @@ public:
     // Adventure: the chosen item's index and its line of "\text\adventureid.txt".
     void Button6Click(TObject* Sender);
     // Each check box, edit and slider stores its global first (an edit refuses, and marks, text that is no
-    // number or, for Edit1 and Edit7, below 1); these do more besides. CheckBox1 stops the music on every
+    // number in its setting's bounds, and a minimum view distance, Edit1, above the maximum, Edit7, naming both;
+    // where one of the two is taken, the other refused is checked again); these do more besides. CheckBox1 stops the music on every
     // change, CheckBox2 when it is unticked.
     void CheckBox1Click(TObject* Sender);
     void CheckBox2Click(TObject* Sender);
@@ -52,6 +54,8 @@ public:
     // Writes the 45 settings (line 16 the chosen anti-aliasing) to "\gh.cfg" and hides the window. A failed
     // write raises, naming the file, and keeps both the old file and the window.
     void SaveSettings();
+    // Sets back every global the window's controls and buttons set since it opened; nothing is written.
+    void DropEdits();
 
     // The resolution list's item for a full-screen size; -1 where the list has none.
     static int32_t ResolutionItem(int32_t width, int32_t height);
@@ -74,7 +78,7 @@ public:
     TComboBox *ComboBox1 = nullptr, *ComboBox2 = nullptr, *ComboBox3 = nullptr, *ComboBox4 = nullptr,
               *ComboBox5 = nullptr, *ComboBox6 = nullptr;
     TButton *Button1 = nullptr, *Button2 = nullptr, *Button3 = nullptr, *Button4 = nullptr, *Button5 = nullptr,
-            *Button6 = nullptr;
+            *Button6 = nullptr, *Button7 = nullptr; // Button2 OK, Button7 Cancel
     TTrackBar *TrackBar1 = nullptr, *TrackBar2 = nullptr, *TrackBar3 = nullptr, *TrackBar4 = nullptr,
               *TrackBar5 = nullptr, *TrackBar6 = nullptr, *TrackBar7 = nullptr;
     TEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr, *Edit6 = nullptr,
@@ -86,6 +90,10 @@ public:
               *CheckBox17 = nullptr, *CheckBox18 = nullptr, *CheckBox19 = nullptr, *CheckBox20 = nullptr,
               *CheckBox21 = nullptr, *CheckBox22 = nullptr, *CheckBox23 = nullptr;
     TImage* Image1 = nullptr;
+
+private:
+    // Sets the globals back as the window found them as it opened; empty once OK has written them.
+    std::function<void()> FDropEdits;
 };
 
 extern TForm5* Form5;

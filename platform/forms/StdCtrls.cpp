@@ -290,9 +290,7 @@ void TEdit::TakeText(const std::string& Value)
 {
     if (Value == FText) return;
     FText = Value;
-    FInvalid = false;
-    FInvalidHint.clear();
-    ShowValidity();
+    ClearInvalid();
     Change();
 }
 
@@ -300,6 +298,13 @@ void TEdit::SetInvalid(const std::string& Hint)
 {
     FInvalid = true;
     FInvalidHint = Hint;
+    ShowValidity();
+}
+
+void TEdit::ClearInvalid()
+{
+    FInvalid = false;
+    FInvalidHint.clear();
     ShowValidity();
 }
 

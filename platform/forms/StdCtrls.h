@@ -116,6 +116,9 @@ public:
     // Marks the text as refused: it shows in red with Hint (what the box accepts) as its tooltip, until the
     // text changes again. The program's one way to refuse typed input.
     void SetInvalid(const std::string& Hint);
+    // Takes the mark away: the text, as it stands, is accepted after all (a box checked against another that
+    // changed since).
+    void ClearInvalid();
     bool Invalid() const { return FInvalid; }
     // The hint of the refusal; "" while the text is not marked.
     const std::string& InvalidHint() const { return FInvalidHint; }

@@ -18,14 +18,18 @@
 #include "UGH_main.h"
 #include "UGH_tables.h"
 #include "VAVodad.h"
+#include "VirtualKeys.h"
 
 #include "GameDataFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -353,17 +357,89 @@ TEST_F(SettingsWindow, AFailedWriteKeepsTheFileAndTheWindow)
     EXPECT_EQ(folder.Read("gh.cfg"), before);
 }
 
-TEST_F(SettingsWindow, ClosingWithoutOkKeepsTheChangesForTheRunOnly)
+// Cancel, Esc and the title bar's close each drop every edit: with every control of the window changed (its check
+// boxes, boxes, sliders, lists and buttons but OK and Cancel), the settings and what follows from them are as the
+// window found them, and no file is written.
+TEST_F(SettingsWindow, CancelEscAndClosingDropEveryEdit)
 {
     const std::string before = folder.Read("gh.cfg");
+    const auto settingsNow = [&] {
+        SaveSettings();
+        const std::string written = folder.Read("gh.cfg");
+        folder.Write("gh.cfg", before);
+        return std::make_tuple(written, viewdist, qualitydir, adventureid);
+    };
+    const auto opened = settingsNow();
+    const auto changeEverything = [&] {
+        int changed = 0;
+        for (int i = 0; i < window->ComponentCount(); ++i) {
+            TComponent* control = window->Components(i);
+            if (auto* box = dynamic_cast<TCheckBox*>(control)) {
+                box->SetChecked(!box->Checked());
+            } else if (auto* edit = dynamic_cast<TEdit*>(control)) {
+                edit->SetText(IntToStr(StrToIntDef(edit->Text(), 0) + 1));
+            } else if (auto* slider = dynamic_cast<TTrackBar*>(control)) {
+                slider->SetPosition(slider->Position() == slider->Min() ? slider->Max() : slider->Min());
+            } else if (auto* list = dynamic_cast<TComboBox*>(control)) {
+                if (list->Items()->Count() < 2) continue;
+                list->SetItemIndex((list->ItemIndex() + 1) % list->Items()->Count());
+                if (list->OnChange) list->OnChange(list);
+            } else if (auto* button = dynamic_cast<TButton*>(control)) {
+                if (button == window->Button2 || button == window->Button7 || !button->Visible()) continue;
+                button->Click();
+            } else {
+                continue;
+            }
+            ++changed;
+        }
+        return changed;
+    };
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"Cancel", [&] { window->Button7->Click(); }},
+        {"Esc",
+         [&] {
+             uint16_t key = VK_ESCAPE;
+             window->OnKeyDown(window.get(), key, {});
+         }},
+        {"the title bar's close", [&] { window->Close(); }},
+    };
+    for (const auto& [name, way] : ways) {
+        SCOPED_TRACE(name);
+        window->Show();
+        ASSERT_TRUE(window->Visible());
+        EXPECT_GT(changeEverything(), 40);
+        ASSERT_NE(settingsNow(), opened) << "nothing was edited";
+        way();
+        EXPECT_FALSE(window->Visible());
+        EXPECT_EQ(folder.Read("gh.cfg"), before) << "a file was written";
+        EXPECT_EQ(settingsNow(), opened) << "an edit was kept";
+    }
+    EXPECT_EQ(window->Button7->Caption(), strarr[1]);
+}
+
+// A minimum view distance above the maximum is refused in the box typed, naming both boxes; taken once the other
+// box makes room for it.
+TEST_F(SettingsWindow, AMinimumViewDistanceAboveTheMaximumIsRefused)
+{
     window->Show();
-    window->Edit1->SetText("9");
-    window->CheckBox4->SetChecked(false);
+    window->Edit1->SetText("5");
+    window->Edit7->SetText("15");
+    ASSERT_EQ(std::make_pair(minvd, maxvd), std::make_pair(5, 15));
+    window->Edit7->SetText("3");
+    EXPECT_EQ(maxvd, 15);
+    EXPECT_TRUE(window->Edit7->Invalid());
+    for (const std::string& name : {strarr[120], std::string("min 5"), std::string("max 3")})
+        EXPECT_NE(window->Edit7->InvalidHint().find(name), std::string::npos) << window->Edit7->InvalidHint();
+    window->Edit7->SetText("15");
+    window->Edit1->SetText("16");
+    EXPECT_EQ(minvd, 5);
+    EXPECT_TRUE(window->Edit1->Invalid());
+    // The refused box is taken once the other makes room.
+    window->Edit7->SetText("20");
+    EXPECT_EQ(std::make_pair(minvd, maxvd), std::make_pair(16, 20));
+    EXPECT_FALSE(window->Edit1->Invalid());
+    EXPECT_EQ(viewdist, 20);
     window->Close();
-    EXPECT_FALSE(window->Visible());
-    EXPECT_EQ(minvd, 9);
-    EXPECT_FALSE(leveling);
-    EXPECT_EQ(folder.Read("gh.cfg"), before);
 }
 
 TEST_F(SettingsWindow, TheAdventureAndTheLanguageAreChosenByTheirButtons)
