@@ -1,5 +1,7 @@
 #include "DXTC.h"
 #include "GLFileDDS.h"
+#include "GLFilePNG.h"
+#include "ImageCodecs.h"
 #include "ImageTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -283,6 +286,31 @@ TEST(GLFileDDS, DetailLevelDropsTheLargestLevels)
     EXPECT_EQ(image.GetLevelAddress(1)[0], 21);
 }
 
+// Every pixel format the reader takes: the image read saves a file that reads back in the same format with the
+// same bytes.
+TEST(GLFileDDS, EveryReadFormatSavesWhatReadsBack)
+{
+    const std::vector<TDDPixelFormat> formats = DDSReadPixelFormats();
+    ASSERT_FALSE(formats.empty());
+    for (const TDDPixelFormat& pf : formats) {
+        SCOPED_TRACE("FourCC " + std::to_string(pf.dwFourCC) + ", " + std::to_string(pf.dwRGBBitCount) +
+                     " bits, flags " + std::to_string(pf.dwFlags) + ", red mask " + std::to_string(pf.dwRBitMask));
+        const TDdsLayout layout{.width = 4, .height = 4, .pfFlags = pf.dwFlags, .fourCC = pf.dwFourCC,
+                                .bits = pf.dwRGBBitCount, .r = pf.dwRBitMask, .g = pf.dwGBitMask, .b = pf.dwBBitMask,
+                                .a = pf.dwRGBAlphaBitMask};
+        TGLDDSImage image, again;
+        ASSERT_NO_THROW(LoadFromBytes(image, MakeDds(layout, Sequence(4 * 4 * 16))));
+        TBytes saved;
+        ASSERT_NO_THROW(saved = Saved(image));
+        LoadFromBytes(again, saved);
+        EXPECT_EQ(again.ColorFormat(), image.ColorFormat());
+        EXPECT_EQ(again.InternalFormat(), image.InternalFormat());
+        EXPECT_EQ(again.DataType(), image.DataType());
+        EXPECT_EQ(again.ElementSize(), image.ElementSize());
+        EXPECT_EQ(LevelBytes(again), LevelBytes(image));
+    }
+}
+
 // Formats DDS has no header for: the save raises before it writes anything. The 10-bit ones that a Direct3D
 // format number announced are written with their masks and read back alike.
 TEST(GLFileDDS, UnwritableFormatsAreRefused)
@@ -298,15 +326,22 @@ TEST(GLFileDDS, UnwritableFormatsAreRefused)
         EXPECT_EQ(again.DataType(), image.DataType());
         EXPECT_EQ(LevelBytes(again), LevelBytes(image));
     }
-    for (const uint32_t fourCC : {MakeFourCC('A', 'T', 'I', '1')}) {
-        SCOPED_TRACE(fourCC);
-        TGLDDSImage image;
-        LoadFromBytes(image, MakeDds({.width = 4, .height = 4, .fourCC = fourCC}, TBytes(64, 0)));
-        TMemoryStream stream;
-        EXPECT_EQ(MessageOf<EInvalidRasterFile>([&] { image.SaveToStream(stream); }),
-                  "These image format do not match the DDS format specification.");
-        EXPECT_EQ(stream.Size(), 0);
+    // 16-bit grey with alpha, as a PNG gives it.
+    TGLPNGImage png;
+    {
+        const uint8_t row[4] = {1, 2, 3, 4};
+        const uint8_t* const rows[] = {row};
+        TMemoryStream file;
+        EncodePng(file, 1, 1, TPixelLayout::GreyAlpha, 16, rows);
+        LoadFromBytes(png, BytesOf(file));
     }
+    ASSERT_EQ(png.InternalFormat(), tfLUMINANCE16_ALPHA16);
+    TGLDDSImage image;
+    image.Assign(&png);
+    TMemoryStream stream;
+    EXPECT_EQ(MessageOf<EInvalidRasterFile>([&] { image.SaveToStream(stream); }),
+              "These image format do not match the DDS format specification.");
+    EXPECT_EQ(stream.Size(), 0);
 }
 
 // An image with a side of 0 is saved as its header alone, and that file reads back as the same empty image.

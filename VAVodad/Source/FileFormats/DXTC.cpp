@@ -170,22 +170,18 @@ bool GLFormatToDDSHeader(TDDSHeader& HeaderEx, TDDS_HEADER_DXT10& /*HeaderDX10*/
                          int32_t elementSize, GLenum dataType, GLenum colorFormat, TGLInternalFormat internalFormat)
 {
     TDDPixelFormat& pf = HeaderEx.SurfaceFormat.ddpfPixelFormat;
-    if (IsCompressedInternalFormat(internalFormat) || IsFloatInternalFormat(internalFormat)) {
-        for (const TWrittenFourCC& row : cWrittenFourCCs)
-            if (row.InternalFormat == internalFormat) {
-                pf.dwFlags = DDPF_FOURCC;
-                pf.dwFourCC = row.FourCC;
-                return true;
-            }
-        return false;
-    }
-    if (elementSize < 1 || elementSize > 4) return false;
-    pf.dwFourCC = 0;
-    pf.dwRGBBitCount = static_cast<uint32_t>(elementSize) * 8;
+    const auto fourCC = [&](uint32_t code) {
+        pf.dwFlags = DDPF_FOURCC;
+        pf.dwFourCC = code;
+        return true;
+    };
     // Without a mask row the header would carry no flags and no masks, which no reader understands.
+    const bool packed = IsCompressedInternalFormat(internalFormat) || IsFloatInternalFormat(internalFormat);
     for (const TMaskFormat& row : cMaskFormats)
-        if (row.BitCount == pf.dwRGBBitCount && row.ColorFormat == colorFormat &&
+        if (!packed && row.BitCount == static_cast<uint32_t>(elementSize) * 8 && row.ColorFormat == colorFormat &&
             row.InternalFormat == internalFormat && row.DataType == dataType) {
+            pf.dwFourCC = 0;
+            pf.dwRGBBitCount = row.BitCount;
             pf.dwFlags = row.Flags;
             pf.dwRBitMask = row.RMask;
             pf.dwGBitMask = row.GMask;
@@ -193,7 +189,23 @@ bool GLFormatToDDSHeader(TDDSHeader& HeaderEx, TDDS_HEADER_DXT10& /*HeaderDX10*/
             pf.dwRGBAlphaBitMask = row.AMask;
             return true;
         }
+    if (packed)
+        for (const TWrittenFourCC& row : cWrittenFourCCs)
+            if (row.InternalFormat == internalFormat) return fourCC(row.FourCC);
+    for (const TFourCCFormat& row : cFourCCFormats)
+        if (row.ColorFormat == colorFormat && row.InternalFormat == internalFormat && row.DataType == dataType &&
+            row.ElementSize == elementSize)
+            return fourCC(row.FourCC);
     return false;
+}
+
+std::vector<TDDPixelFormat> DDSReadPixelFormats()
+{
+    std::vector<TDDPixelFormat> formats;
+    for (const TFourCCFormat& row : cFourCCFormats) formats.push_back({32, DDPF_FOURCC, row.FourCC, 0, 0, 0, 0, 0});
+    for (const TMaskFormat& row : cMaskFormats)
+        formats.push_back({32, row.Flags, 0, row.BitCount, row.RMask, row.GMask, row.BMask, row.AMask});
+    return formats;
 }
 
 bool InternalFormatFromMaskTable(TGLInternalFormat internalFormat, GLenum& colorFormat, GLenum& dataType)

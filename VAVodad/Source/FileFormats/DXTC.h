@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Pixel-format flags.
 constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
@@ -92,9 +93,13 @@ static_assert(sizeof(TDDS_HEADER_DXT10) == 20);
 bool DDSHeaderToGLFormat(const TDDSHeader& HeaderEx, const TDDS_HEADER_DXT10& HeaderDX10, bool hasDX10,
                          int32_t& elementSize, GLenum& dataType, GLenum& colorFormat,
                          TGLInternalFormat& internalFormat);
-// Fills the header's pixel format for the GL format; false when DDS has no way to write it.
+// Fills the header's pixel format for the GL format, in a form the reader reads back as that same format: the mask
+// row of the element's size, else the FourCC written for a compressed or float format, else a FourCC the reader
+// reads as exactly this format. False when DDS has no way to write it.
 bool GLFormatToDDSHeader(TDDSHeader& HeaderEx, TDDS_HEADER_DXT10& HeaderDX10, bool useDX10, int32_t elementSize,
                          GLenum dataType, GLenum colorFormat, TGLInternalFormat internalFormat);
+// Every pixel format the reader takes: a FourCC of its table, or the bit count, flags and masks of a mask row.
+std::vector<TDDPixelFormat> DDSReadPixelFormats();
 // The colour format and data type of the first mask-table row of the internal format (32-bit rows first).
 bool InternalFormatFromMaskTable(TGLInternalFormat internalFormat, GLenum& colorFormat, GLenum& dataType);
 
