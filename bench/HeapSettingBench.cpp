@@ -50,10 +50,6 @@ constexpr const char* cChildVariable = "MIREFALL_BENCH_RSS_CASE";
 
 void BM_LevelChangeResidentMemoryHere(benchmark::State& state)
 {
-    if (!std::getenv(cChildVariable)) {
-        state.SkipWithError("runs in the process BM_LevelChangeResidentMemory starts for it");
-        return;
-    }
     if (!GetX11Display()) {
         state.SkipWithError("needs an X server: the game's view draws on a native window (run under xvfb-run)");
         return;
@@ -86,13 +82,17 @@ void BM_LevelChangeResidentMemoryHere(benchmark::State& state)
     std::fflush(stdout);
     FreeGameWindows(windows);
 }
-BENCHMARK(BM_LevelChangeResidentMemoryHere)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("kept")
-    ->Iterations(4)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Registered in the process started for it alone: in the suite it would only refuse to time, and fail the run.
+const bool vHereRegistered = std::getenv(cChildVariable) &&
+                             (benchmark::RegisterBenchmark("BM_LevelChangeResidentMemoryHere",
+                                                           BM_LevelChangeResidentMemoryHere)
+                                  ->Arg(0)
+                                  ->Arg(1)
+                                  ->ArgName("kept")
+                                  ->Iterations(4)
+                                  ->Unit(benchmark::kMillisecond)
+                                  ->UseRealTime(),
+                              true);
 
 // Starts this program for the one case and reports its resident memory and the time of one level change.
 void BM_LevelChangeResidentMemory(benchmark::State& state)
