@@ -539,11 +539,13 @@ void TForm2::AddEditorEntry(TMenuItem*& item, const std::string& menuCaption, TS
         if (TForm* form = window()) ShowEditorWindow(*form);
     };
     AddItem(this, EditorsMenu, item, menuCaption)->OnClick = show;
+    // On the toolbar's second row, after the buttons there.
     const int32_t width = 10 + 7 * static_cast<int32_t>(buttonCaption.size());
-    button = MakeControl<TSpeedButton>(this, Panel3, FEditorButtonsLeft, 4 + cRowPitch, width, cRowPitch);
+    const int32_t left = EditorButtons.empty() ? 4 : EditorButtons.back()->Left() + EditorButtons.back()->Width() + 2;
+    button = MakeControl<TSpeedButton>(this, Panel3, left, 4 + cRowPitch, width, cRowPitch);
     button->SetCaption(buttonCaption);
     button->OnClick = show;
-    FEditorButtonsLeft += width + 2;
+    EditorButtons.push_back(button);
 }
 
 // ---- The view ----

@@ -338,6 +338,8 @@ public:
     TSpeedButton *SpeedButton7 = nullptr, *SpeedButton8 = nullptr, *SpeedButton9 = nullptr,
                  *SpeedButton10 = nullptr, *SpeedButton11 = nullptr, *SpeedButton12 = nullptr,
                  *SpeedButton18 = nullptr, *SpeedButton19 = nullptr, *SpeedButton20 = nullptr;
+    // Those buttons in the toolbar's order.
+    std::vector<TSpeedButton*> EditorButtons;
 
     // Left column.
     TGroupBox* GroupBox1 = nullptr; // "Map properties"
@@ -432,8 +434,6 @@ private:
 
     // The flipped copy of edmapbmp the view is composed from, kept between ticks.
     std::unique_ptr<TBitmap> FFlipped;
-    // Where the next button that shows another editor goes on the toolbar's second row.
-    int32_t FEditorButtonsLeft = 4;
     // The cursor cell, which the panels' boxes write; none while they are being filled from it, or outside the
     // table.
     lcell* EditedCell() const;

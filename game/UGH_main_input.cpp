@@ -128,10 +128,11 @@ const TKeyRow cKeyUpRows[] = {
     // On the exit, Enter asks again about the next level (the question answered Cancel).
     {VK_RETURN, NoModeSet, [](TForm1& form, int32_t) { form.CheckLevelSwitch(); }},
     {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); }},
-    // F4 opens the map editor and closes it again (the editor asks about unsaved changes as it closes).
+    // F4 opens the map editor, or brings it back from minimised, and closes it again where it is on the screen (the
+    // editor asks about unsaved changes as it closes).
     {VK_F1 + 3, Always,
      [](TForm1& form, int32_t) {
-         if (form.MapEditorForm && form.MapEditorForm->Visible())
+         if (form.MapEditorForm && form.MapEditorForm->Visible() && form.MapEditorForm->WindowState() != wsMinimized)
              form.MapEditorForm->Close();
          else
              form.ShowMapEditor();

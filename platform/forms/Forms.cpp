@@ -382,10 +382,15 @@ void TForm::SetVisible(bool Value)
         if (wasShown && OnHide) OnHide(this);
         return;
     }
-    // Showing a shown form brings it to the front; OnShow runs only as it appears.
+    // Showing a shown form brings it back from minimised, as it was before (normal or maximised), and to the front;
+    // OnShow runs only as it appears.
     const bool wasShown = Visible() && Widget();
     HandleNeeded();
     if (wasShown) {
+        if (QWidget* widget = Widget(); widget->windowState() & Qt::WindowMinimized) {
+            widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+            if (FWindowState == wsMinimized) FWindowState = widget->isMaximized() ? wsMaximized : wsNormal;
+        }
         BringToFront();
         return;
     }

@@ -64,9 +64,10 @@ public:
     void SetActiveControl(TWinControl* Value);
 
     // Showing a form brings it to the front with the keyboard focus, with a window manager or without one; showing
-    // a shown form does so again. A form opens whole on the work area of its screen (its tool owner's screen, or
-    // the one its place lies on): one larger than the area takes the area's size, one that would reach past an edge
-    // moves in; one that fits stays where it was placed, or where the window manager places it.
+    // a shown form does so again, and brings it back first where it is minimised. A form opens whole on the work
+    // area of its screen (its tool owner's screen, or the one its place lies on): one larger than the area takes
+    // the area's size, one that would reach past an edge moves in; one that fits stays where it was placed, or
+    // where the window manager places it.
     void SetVisible(bool Value) override;
     // Asks OnCloseQuery; when closing is allowed, OnClose decides the action (caHide by default): the main
     // form ends the application, caHide hides, caMinimize minimises and caFree frees the form later (from

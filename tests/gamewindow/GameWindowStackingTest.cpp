@@ -69,12 +69,30 @@ protected:
         Application->ProcessMessages();
     }
 
-    // Every editor window minimised alone after it was opened, closed and opened again, each way the player opens
-    // it: the map editor by F4 and by the main menu's button, every other window by its entry of the map editor's
-    // Editors menu. Minimised, closed and opened again, the window is minimised again: the game stays on the screen
-    // at every minimising and a moment after. The windows are the map editor and those its Editors menu shows (the
-    // window with registered work that shows once the entry is clicked); the ways are taken in parts (every parts-th
-    // from part on), so that each test stays short. A picture of the screen after the map editor's second minimising.
+    // The window's state as the window manager keeps it on the window: iconic (minimised) or not.
+    bool Iconic(Window window) const
+    {
+        const Atom state = X.Intern("WM_STATE");
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(X.display(), window, state, 0, 1, False, state, &type, &format, &count,
+                                             &after, &data) == Success;
+        const bool iconic = read && data && count == 1 && format == 32 &&
+                            *reinterpret_cast<unsigned long*>(data) == IconicState;
+        if (data) XFree(data);
+        return iconic;
+    }
+
+    // Every editor window minimised alone after it was opened, each way the player opens it: the map editor by F4
+    // and by the main menu's button, every other window by its entry of the map editor's Editors menu and by its
+    // toolbar button. Opened again the same way while minimised, it comes back: shown, not iconic, with the focus.
+    // Then minimised, closed and opened again, the window is minimised again alone: the game stays on the screen at
+    // every minimising and a moment after. The windows are the map editor and those its Editors menu and toolbar
+    // show (the window with registered work that shows once the entry or button is clicked); the ways are taken in
+    // parts (every parts-th from part on), so that each test stays short. Pictures of the screen with the map editor
+    // brought back by the main menu's button, and after its second minimising.
     void MinimiseEditorsOpenedAgain(int part, int parts)
     {
         const Window game = NativeWindowOf(Game());
@@ -97,8 +115,9 @@ protected:
             std::string name;
             std::function<void()> open;
         };
+        const std::string mainMenuButton = "the main menu's map editor button";
         std::vector<TWay> ways{{"F4", [] { PressKey(VK_F1 + 3); }},
-                               {"the main menu's map editor button", [] {
+                               {mainMenuButton, [] {
                                     ASSERT_TRUE(mmmode);
                                     StepFrames(1, 0.5);
                                     ClickGameButton(36, 0.5);
@@ -108,24 +127,42 @@ protected:
             TMenuItem* entry = menu.Items(i);
             ways.push_back({"the menu entry \"" + entry->Caption() + "\"", [entry] { entry->Click(); }});
         }
+        for (TSpeedButton* button : Form2->EditorButtons)
+            ways.push_back({"the toolbar button \"" + button->Caption() + "\"", [button] { button->Click(); }});
         ASSERT_GT(menu.Count(), 5);
-        // Minimised by the window manager's iconify request; the game stays.
-        const auto minimise = [&](TForm& window) {
+        ASSERT_GT(Form2->EditorButtons.size(), 5u);
+        // Minimised by the window manager's iconify request. The map editor is minimised; a window manager may
+        // offer other tool windows no minimising (openbox keeps the variable editor and the monster list), and
+        // without one nothing minimises a window: those are minimised by the program's own request, which leaves
+        // them on the screen. Where watched, the game stays on the screen.
+        const auto minimise = [&](TForm& window, bool watchGame) {
             const Window editor = NativeWindowOf(window);
             ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Viewable(game); }))
                 << (X.Viewable(game) ? "the editor is not on the screen" : "the game is not on the screen");
             ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
             XSync(X.display(), False);
-            // The map editor is minimised; a window manager may offer other tool windows no minimising (openbox
-            // keeps the variable editor and the monster list), and the request then changes nothing.
             const auto limit = std::chrono::milliseconds(&window == Form2 ? 5000 : 300);
-            // Without a window manager nothing minimises a window.
-            const bool gone = GetParam() && ProcessUntil([&] { return !X.Viewable(editor); }, limit);
+            const bool gone = GetParam() && ProcessUntil([&] {
+                return !X.Viewable(editor) && Iconic(editor) && window.WindowState() == wsMinimized;
+            }, limit);
             if (GetParam() && &window == Form2) {
                 EXPECT_TRUE(gone) << "not minimised";
             }
+            if (!gone) window.SetWindowState(wsMinimized);
+            ASSERT_EQ(window.WindowState(), wsMinimized);
+            if (!watchGame) return;
             ProcessUntil([&] { return !X.Viewable(game); }, std::chrono::milliseconds(150));
             EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen";
+        };
+        // Back where the player sees it and types into it.
+        const auto expectBack = [&](TForm& window) {
+            const Window editor = NativeWindowOf(window);
+            EXPECT_TRUE(ProcessUntil([&] {
+                return window.Visible() && window.WindowState() != wsMinimized && X.Viewable(editor) &&
+                       !Iconic(editor) && X.HasFocus(editor);
+            })) << (window.WindowState() == wsMinimized ? "minimised " : "")
+                << (X.Viewable(editor) ? "" : "off the screen ") << (Iconic(editor) ? "iconic " : "")
+                << (X.HasFocus(editor) ? "" : "without the focus");
         };
         ASSERT_GE(ways.size(), static_cast<size_t>(parts));
         for (size_t k = static_cast<size_t>(part); k < ways.size(); k += static_cast<size_t>(parts)) {
@@ -133,15 +170,24 @@ protected:
             SCOPED_TRACE(way.name);
             TForm* window = shownBy(way.open);
             ASSERT_NE(window, nullptr) << "shows no editor window";
+            // Minimised and opened again the same way: back.
+            minimise(*window, false);
+            if (HasFatalFailure()) return;
+            way.open();
+            Application->ProcessMessages();
+            expectBack(*window);
+            if (way.name == mainMenuButton) SavePicture(*Screen(), GetParam() ? "map-editor-back-under-openbox.png"
+                                                                                : "map-editor-back.png");
             // Minimised, closed as its title bar's button closes it, opened again the same way and minimised again.
-            minimise(*window);
+            minimise(*window, true);
             window->Close();
             Application->ProcessMessages();
             ASSERT_FALSE(window->Visible());
             ASSERT_EQ(shownBy(way.open), window);
-            minimise(*window);
+            minimise(*window, true);
             if (GetParam() && window == Form2 && k > 0) SavePicture(*Screen(), "map-editor-minimised-again.png");
             if (!X.Viewable(game)) Game().SetWindowState(wsNormal);
+            window->SetWindowState(wsNormal);
         }
         hideAll();
         ProcessUntil([&] { return !X.Viewable(game); }, std::chrono::milliseconds(500));
@@ -394,11 +440,14 @@ TEST_P(GameWindowStacking, AMinimisedEditorLeavesTheGameAndTheOtherEditorsOnTheS
     EXPECT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Over(editor, game); }));
 }
 
-// The editor windows opened again after they were minimised and closed, in four parts.
-TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFirstPart) { MinimiseEditorsOpenedAgain(0, 4); }
-TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneSecondPart) { MinimiseEditorsOpenedAgain(1, 4); }
-TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneThirdPart) { MinimiseEditorsOpenedAgain(2, 4); }
-TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFourthPart) { MinimiseEditorsOpenedAgain(3, 4); }
+// The editor windows opened again while minimised, and after they were minimised and closed, in seven parts.
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFirstPart) { MinimiseEditorsOpenedAgain(0, 7); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneSecondPart) { MinimiseEditorsOpenedAgain(1, 7); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneThirdPart) { MinimiseEditorsOpenedAgain(2, 7); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFourthPart) { MinimiseEditorsOpenedAgain(3, 7); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFifthPart) { MinimiseEditorsOpenedAgain(4, 7); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneSixthPart) { MinimiseEditorsOpenedAgain(5, 7); }
+TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneSeventhPart) { MinimiseEditorsOpenedAgain(6, 7); }
 
 INSTANTIATE_TEST_SUITE_P(WithoutWindowManager, GameWindowStacking, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(UnderOpenbox, GameWindowStacking, ::testing::Values(true));
