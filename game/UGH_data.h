@@ -639,48 +639,55 @@ void savelight(double ca, double la, double qa, double r, double g, double b, in
 std::optional<playerlightvalues> LoadSavedLight();
 
 // The window's part of a saved game, which it applies itself: the global scripts to add (active), the player
-// light (none when the set has no light file) and the card chosen in the item list.
+// light (none when the set has no light file), the card chosen in the item list, and what the player is told
+// when the load passed over a newer set that does not load (which, when it was saved and why), else "".
 struct TSavedGame {
     std::vector<std::string> gsnames;
     std::optional<playerlightvalues> light;
     int32_t activecard = 0;
+    std::string passedOver;
 };
 
-// Writes the running game as the six files of a set in "\saves\" (making the folder): "saved.map" (the level with
-// the working free meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt" and
-// "lightdata.txt" from light. One game at a time saves into a folder: the save holds a lock on the saves folder
-// (the same by any path to it), waiting up to 10 s for another game's save before it gives up with a message,
-// and never touches another game's files; where the file system keeps no locks it saves without one (logged).
-// While it waits, levelbusy and levelsaving are set and waiting, when given, is called every few milliseconds
-// with what to tell the player. The set is written whole, each file flushed to the disk, into a set folder
-// "set1", "set2" or "set3" that holds no set a load would read, after which the marker file "current.txt" is
-// switched to name it and the sets it replaced go: a failure, or a crash, leaves the whole old set or the whole
-// new one. A file whose bytes are those of the same file of the set it replaces is linked to that file rather
-// than written again, so that a save needs room only for what changed (files are replaced, never written over,
-// so the old set stays as it was). The saves folder itself is never renamed or exchanged. A failure raises
-// EGameDataError, a full disk naming the saves folder with "no space left on the disk", and what the save had
-// written goes at once.
+// Writes the running game as a set in "\saves\" (making the folder): "saved.map" (the level with the working free
+// meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt", "lightdata.txt" from light, and
+// last "record.txt", the record of the set: one line "<name> <size> <crc32 as 8 hexadecimal digits>" for each of
+// the six. One game at a time saves into a folder: the save holds a lock on the saves folder (the same by any path
+// to it), waiting up to 10 s for another game's save before it gives up with a message, and never touches another
+// game's files; where the file system keeps no locks it saves without one (logged). While it waits, levelbusy and
+// levelsaving are set and waiting, when given, is called every few milliseconds with what to tell the player. The
+// set is written whole, each file flushed to the disk, into a set folder "set1", "set2" or "set3" that holds no
+// set a load would read (a free one first), read back as a load reads it, after which the marker file
+// "current.txt" is switched to name it and the sets it replaced go: a failure, or a crash, leaves the whole old set
+// or the whole new one. A file whose bytes are those of the same file of the set it replaces is linked to that
+// file rather than written again, so that a save needs room only for what changed (files are replaced, never
+// written over, so the old set stays as it was). The saves folder itself is never renamed or exchanged. A failure
+// raises EGameDataError "<file or folder>: the saved game cannot be stored: <reason>", whichever step refused (a
+// full disk naming the saves folder with "no space left on the disk"; a set that does not read back with why),
+// and what the save had written goes at once.
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;
 // Called, when set, after each step of a save that changes the saves folder, with what it did: "made <set
 // folder>", "stored <file>", "switched <marker>", "removed <set or file>". Tests stop a save there.
 extern std::function<void(const std::string& step)> SaveStepTaken;
-// The names of the files of a saved set, in the order a save writes them.
+// The names of the files of a saved set, in the order a save writes them, the record last.
 std::span<const char* const> SaveSetFiles();
-// Removes what a save that did not end (the process killed) left beside the current set, unless another game
-// is saving into the folder now; run at start-up. Sets go only when the marker names another one that loads (its
-// files read as a load reads them); where the marked set does not load, every set stays and the log says why.
-// The sibling "\saves.new\" an earlier version's killed save left goes too. Problems are logged.
+// Removes what a save that did not end (the process killed) left that no load reads: its temporary files, and the
+// sibling "\saves.new\" an earlier version's killed save left; unless another game is saving into the folder now.
+// Run at start-up. No set goes: a set that does not load, or one a save did not finish, goes with the next save
+// that reads itself back. A marked set passed over is logged with why. Problems are logged.
 void ClearUnfinishedSave();
 // Reads the current set of "\saves\" whole before anything changes, while no other game saves into the folder
-// (waiting for it as WriteSaveSet does, levelbusy set). A set is one that loads: every file of it reads, with its
-// ranges, and none is cut inside a line. The current set is the one "current.txt" names when it loads; where the
-// marker is missing, damaged or names a set that does not load, the set that loads and was written last (one with
-// all six files before one with only the three it needs), a set flat in the saves folder among them (a marked set
-// passed over is logged with why). "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt"
-// gives [0] and a missing "gslist.txt" no scripts (both logged). When no set loads, EGameDataError names the file
-// and line that the marked set (else the first set tried) stopped at, a saves link that leads nowhere names where
-// it leads, and the game stays as it was. Otherwise the level, the player, the player state and jseq replace the
+// (waiting for it as WriteSaveSet does, levelbusy set). A set is one that loads: where it has a record, or any set
+// of the folder has one, every file is as its record says; then every file reads, with its ranges, and none is cut
+// inside a line (a set an earlier version wrote, without a record, loads where no set has one). The current set is
+// the one "current.txt" names when it loads; where the marker is missing, damaged or names a set that does not
+// load, the set that loads and ranks first: one with its record and every file, then one with every file but the
+// record, then one with the three files it needs, each the one written last first, a set flat in the saves folder
+// among them; the set passed over is said in passedOver and logged. "saved.map", "chsave1.sav" and "chsave2.sav"
+// must exist; a missing "jseq.txt" gives [0] and a missing "gslist.txt" no scripts (both logged). When no set
+// loads, EGameDataError names the file and line that the marked set (else the first set tried) stopped at, or
+// says "There is no saved game." where no place holds a set; a saves link that leads nowhere names where it
+// leads, and the game stays as it was. Otherwise the level, the player, the player state and jseq replace the
 // running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the window.
 TSavedGame ReadSaveSet(const TMapProgress& waiting = {});

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -19,7 +21,10 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <thread>
+
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -113,9 +118,14 @@ std::string SavesFolder()
     return GamePath("\\saves\\");
 }
 
-// The six files of a saved game, in the order they are written.
-constexpr std::array<const char*, 6> cSetFiles = {"saved.map",  "chsave1.sav", "chsave2.sav",
-                                                  "gslist.txt", "jseq.txt",    "lightdata.txt"};
+// The files of a saved game, in the order they are written: the six of the game and last the record of them,
+// which says what was written (each file's name, size and checksum), so that a set that lost its end or gained a
+// line is known even where its readers would take it.
+constexpr std::array<const char*, 7> cSetFiles = {"saved.map", "chsave1.sav",   "chsave2.sav", "gslist.txt",
+                                                  "jseq.txt",  "lightdata.txt", "record.txt"};
+const char* const cSetRecord = cSetFiles.back();
+// The files the record names: every other one.
+constexpr std::span<const char* const> cRecordedFiles = std::span(cSetFiles).first<cSetFiles.size() - 1>();
 
 // What went wrong, for the player: a full disk is said in words they can act on.
 std::string ReasonOf(int error)
@@ -132,6 +142,67 @@ std::string ReasonOf(int error)
 [[noreturn]] void CannotStore(const std::string& name, const std::string& reason)
 {
     CannotBe("stored", name, reason);
+}
+
+// The bytes of a file as the game's file door reads them; one that cannot be read raises EGameDataError naming it.
+std::string FileBytes(const std::string& fileName)
+{
+    errno = 0;
+    try {
+        const std::unique_ptr<TStream> stream = CreateHookedFileStream(fileName, fmOpenRead | fmShareDenyNone);
+        std::string bytes(static_cast<std::size_t>(std::max<int64_t>(stream->Size(), 0)), '\0');
+        stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return bytes;
+    } catch (const Exception& e) {
+        if (const int error = errno; error != 0) CannotBe("read", fileName, ReasonOf(error));
+        throw EGameDataError(e.Message());
+    }
+}
+
+uint32_t Checksum(std::string_view bytes)
+{
+    return static_cast<uint32_t>(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()),
+                                         bytes.size()));
+}
+
+// A line of the record: "<name> <size> <checksum as 8 hexadecimal digits>".
+std::string RecordLine(std::string_view name, std::string_view bytes)
+{
+    char checksum[9];
+    std::snprintf(checksum, sizeof checksum, "%08x", static_cast<unsigned>(Checksum(bytes)));
+    return std::string(name) + " " + std::to_string(bytes.size()) + " " + checksum;
+}
+
+// Writes the record of the files of the set in folder (with its trailing separator) as they are on the disk.
+void WriteSetRecord(const std::string& folder)
+{
+    TLineBuffer record;
+    for (const char* name : cRecordedFiles) record.WriteTextLine(RecordLine(name, FileBytes(folder + name)));
+    record.SaveToFile(folder + cSetRecord);
+}
+
+// Raises EGameDataError naming the file and what differs where the set in folder is not what its record says was
+// written: a file changed, cut, grown, missing or left out of the record, or a record that is damaged itself.
+void CheckSetRecord(const std::string& folder)
+{
+    TLineBuffer record;
+    record.LoadFromFile(folder + cSetRecord);
+    std::set<std::string, std::less<>> named;
+    for (int line = 0; line < record.Count(); ++line) {
+        const std::string_view text = record.Line(line);
+        const std::size_t space = text.find(' ');
+        const std::string name(text.substr(0, space));
+        if (space == std::string_view::npos ||
+            std::find(cRecordedFiles.begin(), cRecordedFiles.end(), name) == cRecordedFiles.end())
+            record.LineError(line, TLineBuffer::Quoted(text) + " records no file of a saved game");
+        if (!named.insert(name).second) record.LineError(line, name + " is recorded twice");
+        const std::string file = folder + name;
+        if (!HookedFileExists(file)) throw EGameDataError(file + ": the saved game is missing this file");
+        if (RecordLine(name, FileBytes(file)) != text)
+            throw EGameDataError(file + ": the file is not as the save wrote it");
+    }
+    for (const char* name : cRecordedFiles)
+        if (!named.contains(name)) throw EGameDataError(folder + cSetRecord + ": " + name + " is not recorded");
 }
 
 // A full disk is the saves folder's problem, whichever file it stopped: the message names the folder.
@@ -151,6 +222,8 @@ void RaiseWhenLinkLeadsNowhere(const std::string& saves, const char* what)
 
 // How long a save or a load waits for another game that is saving into the same folder.
 constexpr auto cLockWait = std::chrono::seconds(10);
+
+const char* const cNoSavedGame = "There is no saved game.";
 
 const char* const cAnotherGameSaving = "another game is saving into this folder; try again when it is done";
 
@@ -251,17 +324,34 @@ struct TReadSet {
     std::optional<playerlightvalues> light{};
 };
 
-// Reads the set in folder (with its trailing separator) whole, with the readers and ranges of a load. A missing
-// required file, a file cut inside a line (the game ends every line it writes) or a value a reader refuses raises
-// EGameDataError naming the file and the line. A set without its journal or its script list reads with the first
-// entry and no scripts (logged).
-std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder)
+// Whether folder (with its trailing separator) holds a record of its set.
+bool Recorded(const std::string& folder)
 {
+    return HookedFileExists(folder + cSetRecord);
+}
+
+// Whether a set of the saves folder (with its trailing separator) has a record: then a set without one is not
+// whole (a save that did not end, or a record lost), where in a folder of an earlier version none has one.
+bool AnySetRecorded(const std::string& saves);
+
+// Reads the set in folder (with its trailing separator) whole: its record first, when it has one or recordWanted,
+// then every file with the readers and ranges of a load. A folder that cannot be read, a missing required file, a
+// file that is not as the record says, a file cut inside a line (the game ends every line it writes) or a value a
+// reader refuses raises EGameDataError naming the folder or the file and the line. A set without its journal or
+// its script list reads with the first entry and no scripts (logged).
+std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder, bool recordWanted)
+{
+    // A folder the player may not look into holds files all the same: it is not said to be missing them.
+    if (!FileIOHooksAssigned() && DirectoryExists(folder) && ::access(ResolvePath(folder).c_str(), R_OK | X_OK) != 0)
+        CannotBe("read", folder, ReasonOf(errno));
     for (const char* name : cRequiredFiles)
         if (!HookedFileExists(folder + name))
             throw EGameDataError(folder + name + ": the saved game is missing this file");
     TSaveBusy busy(false);
     const TLineBuffer::TWholeLinesOnly whole(folder);
+    if (Recorded(folder)) CheckSetRecord(folder);
+    else if (recordWanted)
+        throw EGameDataError(folder + cSetRecord + ": the saved game is missing this file, which says what was saved");
     // The level is read in its place: a level is too large to be copied for nothing.
     std::unique_ptr<TReadSet> set(new TReadSet{ReadMapFile(folder + "saved.map")});
     const character player = LoadSavedChar(folder + "chsave1.sav");
@@ -274,12 +364,12 @@ std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder)
     return set;
 }
 
-// What a set's files are on the disk (device, file, size and time of each), to know one unchanged since it was
-// read or written whole; none under file hooks, whose files are not the disk's.
-std::optional<std::string> SetStamp(const std::string& folder)
+// What a set's files are on the disk (device, file, size and time of each), with whether a record was wanted, to
+// know one unchanged since it was read or written whole; none under file hooks, whose files are not the disk's.
+std::optional<std::string> SetStamp(const std::string& folder, bool recordWanted)
 {
     if (FileIOHooksAssigned()) return std::nullopt;
-    std::string stamp;
+    std::string stamp = recordWanted ? "recorded;" : ";";
     for (const char* name : cSetFiles) {
         struct stat status {};
         if (::stat(ResolvePath(folder + name).c_str(), &status) != 0) stamp += "-;";
@@ -291,8 +381,8 @@ std::optional<std::string> SetStamp(const std::string& folder)
     return stamp;
 }
 
-// The stamps of the sets this process read or wrote whole: a set still so loads without being read again, by
-// whichever path it is reached. A few are kept: those of the sets a save replaced go.
+// The stamps of the sets this process read whole: a set still so loads without being read again, by whichever
+// path it is reached. A few are kept: those of the sets a save replaced go.
 std::mutex gWholeSetsMutex;
 std::set<std::string> gWholeSets;
 
@@ -304,17 +394,18 @@ void RememberWholeSet(const std::optional<std::string>& stamp)
     gWholeSets.insert(*stamp);
 }
 
-// Whether the set in folder loads; why not in fault. With read given the set is read into it; without, a set
-// unchanged since it was read or written whole is not read again.
-bool SetLoads(const std::string& folder, std::string& fault, std::unique_ptr<TReadSet>* read = nullptr)
+// Whether the set in folder loads (ReadSetFiles); why not in fault. With read given the set is read into it;
+// without, a set unchanged since it was read whole is not read again.
+bool SetLoads(const std::string& folder, bool recordWanted, std::string& fault,
+              std::unique_ptr<TReadSet>* read = nullptr)
 {
-    const std::optional<std::string> stamp = SetStamp(folder);
+    const std::optional<std::string> stamp = SetStamp(folder, recordWanted);
     if (stamp && !read) {
         const std::lock_guard<std::mutex> lock(gWholeSetsMutex);
         if (gWholeSets.contains(*stamp)) return true;
     }
     try {
-        std::unique_ptr<TReadSet> set = ReadSetFiles(folder);
+        std::unique_ptr<TReadSet> set = ReadSetFiles(folder, recordWanted);
         if (read) *read = std::move(set);
     } catch (const EGameDataError& e) {
         fault = e.Message();
@@ -324,45 +415,68 @@ bool SetLoads(const std::string& folder, std::string& fault, std::unique_ptr<TRe
     return true;
 }
 
+using TSetLoads = std::function<bool(const std::string& folder, bool recordWanted, std::string& fault)>;
+
 // SetLoads as the sets are chosen by.
-bool SetLoadsAsKnown(const std::string& folder, std::string& fault)
+bool SetLoadsAsKnown(const std::string& folder, bool recordWanted, std::string& fault)
 {
-    return SetLoads(folder, fault);
+    return SetLoads(folder, recordWanted, fault);
 }
 
-// How a whole set ranks where the marker names none: one with all six files before one with its required files
-// alone (a save that stopped among the others), then the one written last.
+// How a set ranks where the marker names none: one with its record and every file first, then one with every
+// file but the record (an earlier version's, or a save that stopped before it), then one with fewer; within each,
+// the one written last.
 struct TSetRank {
-    bool complete = false;
+    int whole = 0;
     std::filesystem::file_time_type written = std::filesystem::file_time_type::min();
     auto operator<=>(const TSetRank&) const = default;
 };
 
 TSetRank RankOf(const std::string& folder)
 {
-    TSetRank rank{true};
+    bool every = true;
+    TSetRank rank;
     for (const char* name : cSetFiles) {
         std::error_code error;
         const auto written = std::filesystem::last_write_time(folder + name, error);
-        if (error) rank.complete = false;
+        if (error) every = every && name == cSetRecord;
         else rank.written = std::max(rank.written, written);
     }
+    rank.whole = every ? (Recorded(folder) ? 2 : 1) : 0;
     return rank;
+}
+
+bool AnySetRecorded(const std::string& saves)
+{
+    const auto places = SetPlaces(saves);
+    return std::any_of(places.begin(), places.end(), Recorded);
+}
+
+// Whether place holds a set, whole or not: a file of one, or a set folder that cannot be looked into.
+bool HoldsSet(const std::string& place)
+{
+    if (std::any_of(cSetFiles.begin(), cSetFiles.end(), [&](const char* name) { return HookedFileExists(place + name); }))
+        return true;
+    return !FileIOHooksAssigned() && DirectoryExists(place) && ::access(ResolvePath(place).c_str(), R_OK | X_OK) != 0;
 }
 
 // Which set of the saves folder (with its trailing separator) is the saved game.
 struct TSetChoice {
     std::optional<std::string> chosen; // the set that loads
     std::optional<std::string> named;  // the set the marker names
-    std::string namedFault;            // why the named set does not load
-    std::string firstFault;            // why the first set tried does not load
+    // The first set tried that does not load (the one the marker names, else the one that ranks first), why not,
+    // and when each was written.
+    std::optional<std::string> passed;
+    std::string passedFault;
+    std::filesystem::file_time_type passedWritten, chosenWritten;
 };
 
 // Tries the set the marker names, then the others by rank, until one loads (as loads answers, with why not).
-TSetChoice ChooseSet(const std::string& saves, const std::function<bool(const std::string&, std::string&)>& loads)
+TSetChoice ChooseSet(const std::string& saves, const TSetLoads& loads)
 {
     TSetChoice choice;
     choice.named = NamedSet(saves);
+    const bool recorded = AnySetRecorded(saves);
     std::vector<std::pair<TSetRank, std::string>> order;
     for (const std::string& place : SetPlaces(saves)) order.emplace_back(RankOf(place), place);
     std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
@@ -371,21 +485,40 @@ TSetChoice ChooseSet(const std::string& saves, const std::function<bool(const st
     });
     for (const auto& [rank, place] : order) {
         std::string fault;
-        if (loads(place, fault)) {
+        if (loads(place, recorded, fault)) {
             choice.chosen = place;
+            choice.chosenWritten = rank.written;
             break;
         }
-        if (place == choice.named) choice.namedFault = fault;
-        if (choice.firstFault.empty()) choice.firstFault = fault;
+        if (!choice.passed && HoldsSet(place)) {
+            choice.passed = place;
+            choice.passedFault = fault;
+            choice.passedWritten = rank.written;
+        }
     }
     return choice;
 }
 
-// Why the set the marker names is passed over, for the log.
-std::string PassedOver(const std::string& saves, const TSetChoice& choice, const std::string& instead)
+// A time a set was written, as the player reads it.
+std::string WrittenAt(std::filesystem::file_time_type written)
 {
-    return saves + cSetMarker + " names " + *choice.named + ", which does not load (" + choice.namedFault + "): " +
-           instead;
+    if (written == std::filesystem::file_time_type::min()) return "at a time unknown";
+    const std::time_t time = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(written)));
+    std::tm local{};
+    char text[64] = "";
+    if (::localtime_r(&time, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string("on ") + text;
+}
+
+// What the player is told where a load takes another set than the one it passed over: which, when and why.
+std::string PassedOver(const TSetChoice& choice)
+{
+    std::string why = choice.passedFault;
+    if (!why.empty() && why.back() != '.') why += '.';
+    return "The saved game in " + *choice.passed + ", saved " + WrittenAt(choice.passedWritten) +
+           ", cannot be loaded: " + why + " The game saved " + WrittenAt(choice.chosenWritten) + " in " +
+           *choice.chosen + " is loaded instead.";
 }
 
 // The set a load reads (with its trailing separator): the one the marker names when it loads, else the set that
@@ -395,16 +528,22 @@ std::optional<std::string> CurrentSet(const std::string& saves)
     return ChooseSet(saves, SetLoadsAsKnown).chosen;
 }
 
-// The set folder (a name of cSetFolders) a new set goes into: never the current set's; one that holds no whole
-// set first, else the one written longest ago (older than the current set, or left by a save that did not end).
+// The set folder (a name of cSetFolders) a new set goes into: never the current set's; a free one first (a folder
+// that is not there), then one that holds no set that loads (a save that did not end, a damaged set), else the one
+// written longest ago.
 std::string NextSetFolder(const std::string& saves, const std::optional<std::string>& current)
 {
+    std::error_code error;
+    for (const std::string_view set : cSetFolders)
+        if (!std::filesystem::exists(std::filesystem::symlink_status(saves + std::string(set), error)))
+            return std::string(set);
+    const bool recorded = AnySetRecorded(saves);
     std::string_view oldest;
     TSetRank oldestRank;
     for (const std::string_view set : cSetFolders) {
         const std::string folder = saves + std::string(set) + "/";
         if (folder == current) continue;
-        if (std::string fault; !SetLoadsAsKnown(folder, fault)) return std::string(set);
+        if (std::string fault; !SetLoadsAsKnown(folder, recorded, fault)) return std::string(set);
         const TSetRank rank = RankOf(folder);
         if (oldest.empty() || rank.written < oldestRank.written) oldest = set, oldestRank = rank;
     }
@@ -471,9 +610,31 @@ void RemoveSetsBeside(const std::string& saves, const std::string& keep)
     }
 }
 
-// Writes the running game's six files into folder (with its trailing separator), each on the disk once written
-// (the writers flush it and its folder entry). A file that cannot be written raises, naming it; a full disk is
-// said so, naming the saves folder.
+// Runs one step of a save that stores name: a step refused raises the save's own sentence naming name, with the
+// system's reason where the disk refused (a full disk naming the saves folder), else the refusal's own words.
+void StoreStep(const std::string& name, const std::string& saves, const std::function<void()>& step)
+{
+    errno = 0;
+    try {
+        step();
+    } catch (const Exception& e) {
+        const int error = errno;
+        RaiseWhenDiskFull(saves, error);
+        if (error != 0 && !dynamic_cast<const ENumberRangeError*>(&e)) CannotStore(name, ReasonOf(error));
+        // A refusal that names the file says the rest after it.
+        std::string_view reason = e.Message();
+        if (reason.starts_with(name)) {
+            reason.remove_prefix(name.size());
+            while (!reason.empty() && (reason.front() == ',' || reason.front() == ':' || reason.front() == ' '))
+                reason.remove_prefix(1);
+        }
+        CannotStore(name, std::string(reason));
+    }
+}
+
+// Writes the running game's six files and then their record into folder (with its trailing separator), each on
+// the disk once written (the writers flush it and its folder entry). A file that cannot be written raises,
+// naming it; a full disk is said so, naming the saves folder.
 void WriteSetFiles(const std::string& folder, const std::string& saves, const playerlightvalues& light,
                    int32_t activecard)
 {
@@ -486,20 +647,13 @@ void WriteSetFiles(const std::string& folder, const std::string& saves, const pl
         SaveGS,
         SaveJSeq,
         [&](const std::string& fn) { WriteLightData(fn, light); },
+        [&](const std::string&) { WriteSetRecord(folder); },
     };
     static_assert(std::size(writers) == cSetFiles.size());
     for (std::size_t k = 0; k < cSetFiles.size(); ++k) {
-        const std::string name = cSetFiles[k];
-        errno = 0;
-        try {
-            writers[k](folder + name);
-        } catch (const Exception& e) {
-            RaiseWhenDiskFull(saves, errno);
-            // The message names the file that was not stored.
-            if (e.Message().find(name) != std::string::npos) throw EGameDataError(e.Message());
-            CannotStore(folder + name, e.Message());
-        }
-        StepTaken("stored " + folder + name);
+        const std::string fileName = folder + cSetFiles[k];
+        StoreStep(fileName, saves, [&] { writers[k](fileName); });
+        StepTaken("stored " + fileName);
     }
 }
 
@@ -511,12 +665,13 @@ void MakeFreshFolder(const std::string& folder, const std::string& saves)
     if (!error) std::filesystem::create_directory(folder, error);
     if (error) {
         RaiseWhenDiskFull(saves, error.value());
-        CannotStore(folder, error.message());
+        CannotStore(folder, ReasonOf(error.value()));
     }
 }
 
-// Writes the set whole into a set folder that holds none a load would read, switches the marker to it, and then
-// removes every other set, each older than this one.
+// Writes the set whole into a set folder that holds none a load would read, reads it back as a load does,
+// switches the marker to it, and only then removes every other set, each older than this one. A set that does not
+// read back goes, and the others and the marker stay as they were.
 void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
 {
     const std::string inside = saves + "/";
@@ -532,17 +687,13 @@ void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light,
             if (current) linked.emplace(folder + "/", *current);
             WriteSetFiles(folder + "/", saves, light, activecard);
         }
-        // Every number was checked against the ranges its reader holds it to: the set loads as written.
-        RememberWholeSet(SetStamp(folder + "/"));
+        // A writer can write what its reader refuses, and a disk can give back what it was not given.
+        std::unique_ptr<TReadSet> read;
+        if (std::string fault; !SetLoads(folder + "/", true, fault, &read))
+            CannotStore(folder + "/", "it does not read back as it was written: " + fault);
         TLineBuffer marker;
         marker.WriteTextLine(next);
-        errno = 0;
-        try {
-            marker.SaveToFile(inside + cSetMarker);
-        } catch (const EGameDataError&) {
-            RaiseWhenDiskFull(saves, errno);
-            throw;
-        }
+        StoreStep(inside + cSetMarker, saves, [&] { marker.SaveToFile(inside + cSetMarker); });
         StepTaken("switched " + inside + cSetMarker);
     } catch (...) {
         RemoveFolder(folder);
@@ -716,6 +867,8 @@ void savelight(double ca, double la, double qa, double r, double g, double b, in
     else return;
     if (!FileIOHooksAssigned()) ForceDirectories(folder);
     WriteLightData(folder + "lightdata.txt", {ca, la, qa, r, g, b});
+    // The set's record says what it holds now.
+    if (reas == 2 && Recorded(folder)) WriteSetRecord(folder);
 }
 
 namespace {
@@ -759,8 +912,8 @@ void ClearUnfinishedSave()
     const std::string saves = RealSavesFolder();
     const bool present = DirectoryExists(saves);
     try {
-        // A game that is saving now has not finished: its files stay. Without a marker that names a whole set,
-        // any set may be the saved game: all stay. Without a saves folder no game is saving into it.
+        // A game that is saving now has not finished: its files stay. Without a saves folder no game is saving
+        // into it.
         std::optional<TSavesLock> lock;
         if (present) {
             lock.emplace(saves, true, std::chrono::milliseconds(0), TMapProgress{}, "stored");
@@ -773,16 +926,11 @@ void ClearUnfinishedSave()
         if (!present) return;
         // The temporary file of a save killed while it named one goes with the sets.
         RemoveOrphanedTemporaryFiles(saves);
-        // Only a marked set that loads replaces the others. Where it does not load, every set stays: a load takes
-        // the newest one that does.
+        // No set goes at a start: only a save that read itself back replaces the others. A set passed over is
+        // said.
         const TSetChoice choice = ChooseSet(saves + "/", SetLoadsAsKnown);
-        if (!choice.named) return;
-        if (choice.chosen == choice.named) RemoveSetsBeside(saves + "/", *choice.named);
-        else
-            GlobalLogSession()->LogWarning(PassedOver(saves + "/", choice,
-                                                      choice.chosen ? "every set stays; " + *choice.chosen +
-                                                                          " is the saved game that loads"
-                                                                    : "every set stays; none loads"));
+        if (choice.passed && choice.chosen) GlobalLogSession()->LogWarning(PassedOver(choice));
+        else if (choice.passed) GlobalLogSession()->LogWarning(choice.passedFault + ": no saved game loads");
     } catch (const EGameDataError& e) {
         GlobalLogSession()->LogWarning(e.Message());
     }
@@ -809,13 +957,16 @@ TSavedGame ReadSaveSet(const TMapProgress& waiting)
     // The set is read whole before the game changes: the marked one, or where it does not load the newest that
     // does.
     std::unique_ptr<TReadSet> read;
-    const TSetChoice choice = ChooseSet(SavesFolder(), [&](const std::string& folder, std::string& fault) {
-        return SetLoads(folder, fault, &read);
-    });
-    if (!choice.chosen) throw EGameDataError(choice.named ? choice.namedFault : choice.firstFault);
-    if (choice.named && choice.chosen != choice.named)
-        GlobalLogSession()->LogWarning(PassedOver(SavesFolder(), choice, *choice.chosen + " is loaded instead"));
+    const TSetChoice choice =
+        ChooseSet(SavesFolder(), [&](const std::string& folder, bool recordWanted, std::string& fault) {
+            return SetLoads(folder, recordWanted, fault, &read);
+        });
+    if (!choice.chosen) throw EGameDataError(choice.passed ? choice.passedFault : cNoSavedGame);
     TSavedGame game;
+    if (choice.passed) {
+        game.passedOver = PassedOver(choice);
+        GlobalLogSession()->LogWarning(game.passedOver);
+    }
     game.gsnames = std::move(read->gsnames);
     game.light = read->light;
     game.activecard = read->state.activecard;

@@ -214,6 +214,11 @@ void TForm1::LoadGame()
     CheckAvisars(playerx, playery);
     FullMBW(viewdist);
     ProcessLights();
+    // The player believes the last save loaded: a newer one passed over is said, with why.
+    if (!game.passedOver.empty()) {
+        GameLog("Load: " + game.passedOver);
+        ShowRequestForm("", ScreenWide(*this, game.passedOver), 0, 1, 0, "");
+    }
 }
 
 void TForm1::ApplyPlayerLight()

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,8 +25,10 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -478,8 +481,8 @@ TEST_F(SaveSet, WrittenAndReadBackRestoresTheGameWithTheMovedAndHiddenFreeMeshes
 {
     const TGame saved = Game();
     WriteSaveSet(light, 33);
-    EXPECT_EQ(CurrentSet().size(), 6u);
-    EXPECT_EQ(SavesEntries().size(), 9u) << "the folder, its marker, the set folder and its six files";
+    EXPECT_EQ(CurrentSet().size(), SaveSetFiles().size());
+    EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size()) << "the folder, its marker, the set folder and its files";
     EXPECT_FALSE(levelbusy);
 
     ResetGameTables();
@@ -505,6 +508,8 @@ TEST_F(SaveSet, WrittenAndReadBackRestoresTheGameWithTheMovedAndHiddenFreeMeshes
 TEST_F(SaveSet, MissingOrBrokenSetIsRefusedAndTheGameStaysAsItWas)
 {
     WriteSaveSet(light, 33);
+    // What the readers refuse themselves: in a set without a record, as an earlier version wrote it.
+    std::filesystem::remove(folder.path / SavedSetPath() / "record.txt");
     const std::map<std::string, std::string> good = CurrentSet();
     const std::string set = SavedSetPath();
     // The running game differs from the saved one.
@@ -562,6 +567,34 @@ TEST_F(SaveSet, MissingOrBrokenSetIsRefusedAndTheGameStaysAsItWas)
     EXPECT_EQ(jseq, TDynArray<int32_t>{0});
 }
 
+// A set an earlier version wrote, without a record, loads as it always did and a start keeps it; the next save
+// replaces it with a set that has its record.
+TEST_F(SaveSet, ASetOfTheEarlierVersionWithoutARecordLoadsAndTheNextSaveReplacesIt)
+{
+    const TGame saved = Game();
+    WriteSaveSet(light, 33);
+    std::filesystem::remove(folder.path / SavedSetPath() / "record.txt");
+    const std::string earlier = SavedSetPath();
+    const std::set<std::string> entries = SavesEntries();
+    ClearUnfinishedSave();
+    EXPECT_EQ(SavesEntries(), entries);
+
+    ResetGameTables();
+    const TSavedGame game = ReadSaveSet();
+    EXPECT_EQ(game.activecard, 33);
+    EXPECT_EQ(game.passedOver, "");
+    TGame expected = saved;
+    expected.level.mapfreemeshes = expected.level.freemeshes;
+    expected.scripts = 0;
+    EXPECT_EQ(Game(), expected);
+
+    WriteSaveSet(light, 34);
+    EXPECT_NE(SavedSetPath(), earlier);
+    EXPECT_EQ(CurrentSet().size(), SaveSetFiles().size());
+    EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size());
+    EXPECT_EQ(ReadSaveSet().activecard, 34);
+}
+
 TEST_F(SaveSet, FailedWriteLeavesTheOldSetWhole)
 {
     WriteSaveSet(light, 33);
@@ -597,7 +630,7 @@ TEST_F(SaveSet, ALinkedSavesFolderKeepsItsLinkAndTheFolderItLeadsToHoldsEachSet)
         WriteSaveSet(light, card);
         ASSERT_TRUE(std::filesystem::is_symlink(folder.path / "saves"));
         EXPECT_EQ(std::filesystem::read_symlink(folder.path / "saves"), mine);
-        EXPECT_EQ(CurrentSet().size(), 6u);
+        EXPECT_EQ(CurrentSet().size(), SaveSetFiles().size());
         EXPECT_EQ(ReadSaveSet().activecard, card);
         // Nothing is left beside the link or the folder it leads to, nor of the sets before.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path / "elsewhere"), {}), 1);
@@ -667,6 +700,33 @@ TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
         const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
         return Failed(message == expected, "message: " + message);
     });
+    std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(checked) << "the process cannot become another player here";
+    if (*checked == cRightsUnchecked) GTEST_SKIP() << "the file system grants what the rights deny";
+    EXPECT_EQ(*checked, "");
+}
+
+// A marked set folder the player may not look into is said so on a load, not taken for a set missing its files,
+// and a save goes into a free set folder beside it.
+TEST_F(SaveSet, AMarkedSetFolderThePlayerCannotReadIsSaidSoAndASaveGoesIntoAFreeOne)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
+    WriteSaveSet(light, 1);
+    const std::filesystem::path marked = folder.path / SavedSetPath();
+    std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
+    std::filesystem::permissions(folder.path / "saves", std::filesystem::perms::all);
+    std::filesystem::permissions(marked, std::filesystem::perms::none);
+    const std::optional<std::string> checked = InChildAsPlayer([&] {
+        if (::access(marked.c_str(), R_OK) == 0) return std::string(cRightsUnchecked);
+        const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
+        std::string failed = Failed(message == marked.string() + ": the saved game cannot be read: " +
+                                                   std::strerror(EACCES),
+                                    "message: " + message);
+        const std::string saved = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); });
+        failed += Failed(saved == cNoException, "the save goes into a free set: " + saved);
+        return failed + Failed(ReadSaveSet().activecard == 2, "the new set loads");
+    });
+    std::filesystem::permissions(marked, std::filesystem::perms::owner_all);
     std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
     ASSERT_TRUE(checked) << "the process cannot become another player here";
     if (*checked == cRightsUnchecked) GTEST_SKIP() << "the file system grants what the rights deny";
@@ -744,7 +804,7 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
         EXPECT_EQ(player.name, game == 0 ? "Aldo" : "Bryn");
         EXPECT_EQ(levelgrid[2][2].wall, game == 1);
         EXPECT_EQ(jseq, (TDynArray<int32_t>{0, 10 + game}));
-        EXPECT_EQ(SavesEntries().size(), 9u) << "the folder, its marker, the set folder and its six files";
+        EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size()) << "the folder, its marker, the set folder and its files";
     }
     // The two saves of a round overlap: without the lock no save would have waited.
     EXPECT_GT(waits, 0);
@@ -770,8 +830,11 @@ TEST_F(SaveSet, ASaveAndALoadWaitForAnotherGameSavingAndTheLoadGetsItsWholeSet)
         ASSERT_GE(other, 0);
         if (other == 0) {
             ::close(held[0]);
+            // The save is in its middle at its first touch of the journal, which it reads back later.
+            bool told = false;
             SetStreamFactoryHook([&](const std::string& name, uint16_t) -> std::unique_ptr<TStream> {
-                if (name.ends_with("jseq.txt")) {
+                if (name.ends_with("jseq.txt") && !told) {
+                    told = true;
                     (void)!::write(held[1], "x", 1);
                     ::usleep(300000);
                 }
@@ -906,7 +969,7 @@ TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
         }
         failed += Failed(std::distance(std::filesystem::directory_iterator(folder.path), {}) == 2,
                          "nothing is written beside the mount");
-        failed += Failed(CurrentSet().size() == 6, "the current set has its six files");
+        failed += Failed(CurrentSet().size() == SaveSetFiles().size(), "the current set has its files");
         return failed;
     });
     if (!mounted) GTEST_SKIP() << "nothing can be mounted here";
@@ -981,7 +1044,7 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
         failed += Failed(ReadSaveSet().activecard == 7, "a save works and loads");
         ClearUnfinishedSave();
         failed += Failed(ReadSaveSet().activecard == 7, "the next start keeps it");
-        failed += Failed(std::distance(fs::directory_iterator(saves), {}) == 2 && CurrentSet().size() == 6,
+        failed += Failed(std::distance(fs::directory_iterator(saves), {}) == 2 && CurrentSet().size() == SaveSetFiles().size(),
                          "the marker and the new set alone stay");
         return failed;
     };
@@ -997,81 +1060,139 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
     }
 }
 
-// The set the marker names, with one of its files damaged (emptied, cut inside a line in its middle, or a number
-// set outside its range), beside an older set that loads: a start keeps both and logs why, a load takes the older
-// set, and the next save replaces both. Every file of a set is damaged in turn, as the game lists them.
-TEST_F(SaveSet, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheStartAndTheLoad)
+// The set the marker names, with one of its files damaged in one of the ways a disk or a hand damages a file,
+// beside an older whole set: a start removes nothing and logs why, a load takes the older set and says which set
+// it passed over, and the next save keeps the older set until it has read itself back, then replaces both. Every
+// file of a set is damaged in turn, as the game lists them, one file to a test.
+// The ways a file is damaged are taken in two halves, each a test.
+class MarkedSetDamage : public SaveSet, public testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {};
+INSTANTIATE_TEST_SUITE_P(EveryFileOfASet, MarkedSetDamage,
+                         testing::Combine(testing::Range<std::size_t>(0, SaveSetFiles().size()),
+                                          testing::Values(0, 1)),
+                         [](const testing::TestParamInfo<std::tuple<std::size_t, std::size_t>>& info) {
+                             std::string name = SaveSetFiles()[std::get<0>(info.param)];
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name + "_half" + std::to_string(std::get<1>(info.param) + 1);
+                         });
+
+TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheStartAndTheLoad)
 {
     namespace fs = std::filesystem;
+    const auto [file, half] = GetParam();
+    const std::string name = SaveSetFiles()[file];
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
     for (const int32_t game : {1, 2}) {
         WriteSaveSet(light, game);
         fs::create_directories(kept);
         fs::copy(folder.path / SavedSetPath(), kept / std::to_string(game));
     }
-    const auto range = [](TNumberFile file, const char* member) {
-        return std::to_string(FindNumberField(file, member)->High + 1);
+    const std::string good = folder.Read("kept/2/" + name);
+    ASSERT_FALSE(good.empty()) << name;
+    // The start of each line.
+    std::vector<std::size_t> starts{0};
+    for (std::size_t at = 0; (at = good.find("\r\n", at)) != std::string::npos && at + 2 < good.size(); at += 2)
+        starts.push_back(at + 2);
+    ASSERT_GE(starts.size(), 2u) << name;
+    const std::size_t middle = starts[starts.size() / 2];
+    std::string changed = good;
+    const std::size_t digit = changed.find_first_of("0123456789");
+    char& byte = changed[digit == std::string::npos ? 0 : digit];
+    byte = digit == std::string::npos ? static_cast<char>(byte ^ 1) : static_cast<char>('0' + (byte - '0' + 1) % 10);
+    const std::string line1 = good.substr(starts[1], starts.size() > 2 ? starts[2] - starts[1] : std::string::npos);
+
+    // Each way: the damaged bytes, or none where the file goes (removed, a folder in its place, unreadable).
+    enum class TGone { No, Removed, Folder, Unreadable };
+    struct TDamage {
+        const char* how;
+        std::string bytes;
+        TGone gone = TGone::No;
     };
-    // A number of each file and a value outside its range; none for a file that holds no number.
-    const std::map<std::string, std::optional<std::pair<int, std::string>>> numbers = {
-        {"saved.map", {{2, "100"}}}, // the highest x: the grid has cells 0..99
-        {"chsave1.sav", {{1, range(TNumberFile::Character, "lvl")}}},
-        {"chsave2.sav", {{0, range(TNumberFile::Save, "face")}}},
-        {"gslist.txt", std::nullopt},
-        {"jseq.txt", {{0, range(TNumberFile::Save, "jseq")}}},
-        {"lightdata.txt", {{0, "-1"}}},
+    const TDamage damages[] = {
+        {"emptied", ""},
+        {"cut inside a line", good.substr(0, middle + 1)},
+        {"cut at a line end", good.substr(0, middle)},
+        {"last line removed", good.substr(0, starts.back())},
+        {"a line doubled", good.substr(0, starts[1]) + line1 + good.substr(starts[1])},
+        {"one byte changed in a number", changed},
+        {"removed", "", TGone::Removed},
+        {"replaced by a folder", "", TGone::Folder},
+        {"unreadable", good, TGone::Unreadable},
     };
-    const auto damages = [&](const std::string& name, const std::string& bytes) {
-        std::vector<std::pair<std::string, std::string>> damaged;
-        // An empty list is a list: a game without global scripts, a journal at its first entry.
-        if (name != std::string("gslist.txt") && name != std::string("jseq.txt")) damaged.emplace_back("emptied", "");
-        std::size_t cut = bytes.size() / 2;
-        while (cut > 0 && (bytes[cut - 1] == '\r' || bytes[cut - 1] == '\n')) --cut;
-        damaged.emplace_back("cut inside a line", bytes.substr(0, cut));
-        if (const auto& number = numbers.at(name)) {
-            std::size_t start = 0;
-            for (int line = 0; line < number->first; ++line) start = bytes.find("\r\n", start) + 2;
-            const std::size_t end = bytes.find("\r\n", start);
-            damaged.emplace_back("a number out of range",
-                                 bytes.substr(0, start) + number->second + bytes.substr(end));
+    // Every entry of the saves folder with its bytes, folders marked so.
+    const auto tree = [&](const fs::path& top) {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            entries[entry.path().string()] =
+                entry.is_directory() ? "<folder>" : (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
+        return entries;
+    };
+    const auto check = [&] {
+        std::string failed;
+        TGLLogCapture log;
+        const std::map<std::string, std::string> before = tree(saves);
+        ClearUnfinishedSave();
+        failed += Failed(tree(saves) == before, "a start removes nothing");
+        failed += Failed(log.Contains("cannot be loaded"), "the start logs why the marked set is passed over");
+        TSavedGame game;
+        const std::string message = MessageOf<EGameDataError>([&] { game = ReadSaveSet(); });
+        failed += Failed(message == cNoException && game.activecard == 1, "the load takes the older set: " + message);
+        failed += Failed(game.passedOver.find((saves / "set2/").string() + ", saved on ") != std::string::npos &&
+                             game.passedOver.find("/set1/ is loaded instead") != std::string::npos,
+                         "the load says which set it passed over: " + game.passedOver);
+        // Until the marker names the new set, which it does once the set has read itself back, the older one
+        // stays as it was.
+        const std::map<std::string, std::string> older = tree(saves / "set1");
+        bool switched = false, olderKept = !older.empty();
+        SaveStepTaken = [&](const std::string& step) {
+            switched = switched || step.starts_with("switched ");
+            if (!switched) olderKept = olderKept && tree(saves / "set1") == older;
+        };
+        WriteSaveSet(light, 3);
+        SaveStepTaken = nullptr;
+        failed += Failed(switched && olderKept, "the save keeps the older set until it reads back");
+        failed += Failed(SavedSetPath() == "saves/set3/" && std::distance(fs::directory_iterator(saves), {}) == 2,
+                         "the new set replaced both");
+        return failed;
+    };
+
+    const std::size_t first = half == 0 ? 0 : std::size(damages) / 2;
+    for (const TDamage& damage : std::span(damages).subspan(first, half == 0 ? std::size(damages) / 2 : std::string::npos)) {
+        SCOPED_TRACE(name + " " + damage.how);
+        for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
+        fs::copy(kept / "1", saves / "set1");
+        fs::copy(kept / "2", saves / "set2");
+        WriteLines("saves/current.txt", {"set2"});
+        const fs::path file = saves / "set2" / name;
+        if (damage.gone == TGone::No) folder.Write("saves/set2/" + name, damage.bytes);
+        else fs::remove(file);
+        if (damage.gone == TGone::Folder) fs::create_directory(file);
+        if (damage.gone != TGone::Unreadable) {
+            EXPECT_EQ(check(), "");
+            continue;
         }
-        return damaged;
-    };
-
-    for (const char* name : SaveSetFiles()) {
-        ASSERT_TRUE(numbers.contains(name)) << name << ": the test does not know how to damage it";
-        const std::string good = folder.Read("kept/2/" + std::string(name));
-        ASSERT_FALSE(good.empty()) << name;
-        for (const auto& [how, bytes] : damages(name, good)) {
-            SCOPED_TRACE(std::string(name) + " " + how);
-            for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
-            fs::copy(kept / "1", saves / "set1");
-            fs::copy(kept / "2", saves / "set2");
-            WriteLines("saves/current.txt", {"set2"});
-            folder.Write("saves/set2/" + std::string(name), bytes);
-
-            TGLLogCapture log;
-            ClearUnfinishedSave();
-            EXPECT_TRUE(log.Contains("current.txt names")) << "the start says why the marked set is passed over";
-            EXPECT_TRUE(log.Contains(std::string("set2/") + name));
-            EXPECT_EQ(folder.Read("saves/set2/" + std::string(name)), bytes) << "the damaged set stays";
-            const std::string message = MessageOf<EGameDataError>([] { EXPECT_EQ(ReadSaveSet().activecard, 1); });
-            EXPECT_EQ(message, cNoException);
-            if (how == std::string("cut inside a line") && !bytes.empty()) {
-                TLineBuffer lines;
-                lines.SetText(bytes, "");
-                EXPECT_TRUE(log.Contains(Format(", line %d: the file stops inside this line", {lines.Count()})));
-            }
-            WriteSaveSet(light, 3);
-            EXPECT_EQ(ReadSaveSet().activecard, 3);
-            EXPECT_EQ(std::distance(fs::directory_iterator(saves), {}), 2) << "the new set replaced both";
+        // A file the player may not read: as a player without rights over it.
+        if (::geteuid() != 0) continue;
+        folder.Write("saves/set2/" + name, damage.bytes);
+        fs::permissions(folder.path, fs::perms(0755));
+        for (const auto& entry : fs::recursive_directory_iterator(saves))
+            fs::permissions(entry.path(), entry.is_directory() ? fs::perms::all : fs::perms(0666));
+        fs::permissions(saves, fs::perms::all);
+        fs::permissions(file, fs::perms::none);
+        const std::optional<std::string> checked = InChildAsPlayer([&] {
+            if (::access(file.c_str(), R_OK) == 0) return std::string(cRightsUnchecked);
+            return check();
+        });
+        fs::permissions(folder.path, fs::perms::owner_all);
+        ASSERT_TRUE(checked) << "the process cannot become another player here";
+        if (*checked != cRightsUnchecked) {
+            EXPECT_EQ(*checked, "");
         }
     }
 }
 
 // A save killed at any step (a set folder made, a file named before its rename, a file stored or linked, the marker
 // switched, an old set removed) leaves a marked set that loads: the old one, whole and unchanged, until the marker
-// is switched, the new one after; the next start removes what the save left beside it. In a plain saves folder and
+// is switched, the new one after; the next start removes no set, and the next save clears what the killed one left. In a plain saves folder and
 // in a mounted one.
 std::string SaveSet::KillAtEveryOtherStep(std::size_t parity)
 {
@@ -1142,11 +1263,21 @@ std::string SaveSet::KillAtEveryOtherStep(std::size_t parity)
         failed += Failed(loaded == 4 || (loaded == 9 && jseq.size() == 4 && jseq.back() == 5),
                          at + "the old set loads or the new one");
         if (loaded == 4) failed += Failed(CurrentSet() == old, at + "the old set is as it was");
+        const std::set<std::string> left = SavesEntries();
         ClearUnfinishedSave();
         failed += Failed(SavedSetPath() == marked, at + "the start keeps the marked set");
-        failed += Failed(SavesEntries().size() == 9, at + "the start clears what the save left beside it");
+        const std::set<std::string> after = SavesEntries();
+        failed += Failed(std::all_of(left.begin(), left.end(),
+                                     [&](const std::string& entry) {
+                                         return after.contains(entry) || entry.find("/.~") != std::string::npos;
+                                     }),
+                         at + "the start removes nothing but a temporary file");
         failed += Failed(ReadSaveSet().activecard == loaded, at + "the same set loads after the start");
-        oldSetStands = loaded == 4;
+        // The next save clears what the killed one left.
+        WriteSaveSet(light, 10);
+        failed += Failed(SavesEntries().size() == 3 + SaveSetFiles().size() && ReadSaveSet().activecard == 10,
+                         at + "the next save clears what the killed one left");
+        oldSetStands = false;
     }
     SaveStepTaken = nullptr;
     return failed;
@@ -1156,12 +1287,12 @@ std::string SaveSet::KillAtEveryOtherStep(std::size_t parity)
 class SaveSetKills : public SaveSet, public testing::WithParamInterface<std::size_t> {};
 INSTANTIATE_TEST_SUITE_P(OddAndEvenSteps, SaveSetKills, testing::Values(0, 1));
 
-TEST_P(SaveSetKills, AKillLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+TEST_P(SaveSetKills, AKillLeavesTheOldSetOrTheNewAndTheNextSaveClearsWhatItLeft)
 {
     EXPECT_EQ(KillAtEveryOtherStep(GetParam()), "");
 }
 
-TEST_P(SaveSetKills, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNextStartClearsWhatItLeft)
+TEST_P(SaveSetKills, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNextSaveClearsWhatItLeft)
 {
     const std::optional<std::string> mounted =
         InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtEveryOtherStep(GetParam()); });
@@ -1196,15 +1327,17 @@ TEST_F(SaveSet, UnchangedFilesAreLinkedSoADiskWithRoomForOneSetAndABitTakesTheNe
     for (const auto& [name, bytes] : CurrentSet()) before[name] = fileId(name);
     const std::string oldPlayer = CurrentSet()["chsave2.sav"];
     WriteSaveSet(light, 2); // the active card is in the player state alone
-    ASSERT_EQ(before.size(), 6u);
-    for (const auto& [name, id] : before) EXPECT_EQ(fileId(name) == id, name != "chsave2.sav") << name;
+    ASSERT_EQ(before.size(), SaveSetFiles().size());
+    // The player state changed, and so did the record of the set.
+    for (const auto& [name, id] : before)
+        EXPECT_EQ(fileId(name) == id, name != "chsave2.sav" && name != "record.txt") << name;
     EXPECT_NE(CurrentSet()["chsave2.sav"], oldPlayer);
     EXPECT_EQ(ReadSaveSet().activecard, 2);
 
-    // Room for the set, a new player state, a marker and a page over: not for a second copy of the map.
+    // Room for the set, a new player state and record, a marker and a page over: not for a second copy of the map.
     std::size_t pages = 0;
     for (const auto& [name, bytes] : CurrentSet()) pages += (bytes.size() + 4095) / 4096;
-    const std::size_t spare = (CurrentSet()["chsave2.sav"].size() + 4095) / 4096 + 2;
+    const std::size_t spare = (CurrentSet()["chsave2.sav"].size() + 4095) / 4096 + 3; // and a new record
     ASSERT_GT(CurrentSet()["saved.map"].size(), spare * 4096);
     const std::string size = "size=" + std::to_string((pages + spare) * 4096);
     const std::filesystem::path small = folder.path / "small";
@@ -1271,7 +1404,7 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
     EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); }),
               std::filesystem::canonical(folder.path / "saves").string() + full);
     EXPECT_EQ(CurrentSet(), old);
-    EXPECT_EQ(SavesEntries().size(), 9u);
+    EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size());
     SetStreamFactoryHook(nullptr);
 }
 

@@ -14,7 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -155,13 +161,20 @@ TEST_F(SavedGame, ALongSaveErrorIsWrappedInsideTheForm)
 TEST_F(SavedGame, ALoadOfAnOverlongScriptListStartsWhatTheListHoldsAndSaysTheRestOnce)
 {
     form->SaveGame();
+    // The reader's own limits: in a set without a record, as an earlier version wrote it.
+    std::filesystem::remove(folder.path / SavedSetPath() / "record.txt");
     std::string names;
     for (int line = 0; line < 200000; ++line) names += "clock\r\n";
     folder.Write(SavedSetPath() + "gslist.txt", names);
     TGLLogCapture log;
     form->LoadGame();
     EXPECT_EQ(static_cast<int32_t>(gslist.size()), cGlobalScripts);
-    EXPECT_LE(log.Texts().size(), 3u);
+    // Once by the reader and once by the load, however many names are left out; the level's own lines apart.
+    const std::vector<std::string> logged = log.Texts();
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& line) { return line.find("names after") != std::string::npos; }),
+              2)
+        << testing::PrintToString(logged);
     EXPECT_TRUE(log.Contains("the names after it are not started"));
 }
 
@@ -213,6 +226,110 @@ TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStay
         EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, c.file)) << Waiting()[0].second;
         EXPECT_FALSE(levelbusy);
     }
+}
+
+// The player is told when a load passes over the newest set, which does not load, for an older one: which set,
+// when it was saved and why; and the older game is what loads.
+TEST_F(SavedGame, ALoadThatPassesOverADamagedNewerSetSaysWhichAndWhy)
+{
+    form->SaveGame();
+    const std::string older = SavedSetPath();
+    std::filesystem::copy(folder.path / older, folder.path / "older");
+    activecard = 6;
+    form->SaveGame();
+    ClearRequests();
+    // The older set beside the newer one, as a save leaves it until the newer one has read itself back.
+    std::filesystem::copy(folder.path / "older", folder.path / older);
+    // The newer set's player file with its second line doubled, which its reader would take.
+    const std::string newer = SavedSetPath();
+    const std::string bytes = SavedFile("chsave1.sav");
+    const std::size_t second = bytes.find("\r\n") + 2;
+    const std::size_t third = bytes.find("\r\n", second) + 2;
+    folder.Write(newer + "chsave1.sav", bytes.substr(0, third) + bytes.substr(second));
+    activecard = 0;
+
+    form->LoadGame();
+    EXPECT_EQ(activecard, 4);
+    ASSERT_EQ(Waiting().size(), 1u);
+    const std::string shown = Waiting()[0].second;
+    for (const std::string& piece : {(folder.path / newer).string() + ", saved on ", std::string("chsave1.sav"),
+                                     std::string("the file is not as the save wrote it"),
+                                     std::string("is loaded instead.")})
+        EXPECT_TRUE(HoldsWrapped(shown, piece)) << piece << " in " << shown;
+}
+
+TEST_F(SavedGame, ALoadWithoutASavedGameSaysThereIsNone)
+{
+    for (const bool folderThere : {false, true}) {
+        SCOPED_TRACE(folderThere);
+        std::filesystem::remove_all(folder.path / "saves");
+        if (folderThere) std::filesystem::create_directories(folder.path / "saves/set2");
+        ClearRequests();
+        form->LoadGame();
+        EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"", "There is no saved game."}}));
+        EXPECT_EQ(mapid, "fen");
+    }
+}
+
+namespace {
+
+// Every entry of the saves folder with its bytes, folders marked so.
+std::map<std::string, std::string> SavesTree(const std::filesystem::path& saves)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saves))
+        entries[entry.path().string()] =
+            entry.is_directory() ? "<folder>" : (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
+    return entries;
+}
+
+} // namespace
+
+// A writer that writes a value its reader refuses (here the player state's first number, set past its range once
+// the file is written): F8 says the save failed and why, and the older set and the marker stay byte for byte.
+TEST_F(SavedGame, ASaveThatDoesNotReadBackFailsAndLeavesTheOlderSetAndTheMarker)
+{
+    form->SaveGame();
+    ClearRequests();
+    const std::map<std::string, std::string> older = SavesTree(folder.path / "saves");
+    const std::string face = std::to_string(FindNumberField(TNumberFile::Save, "face")->High + 1);
+    SaveStepTaken = [&](const std::string& step) {
+        if (!step.starts_with("stored ") || !step.ends_with("chsave2.sav")) return;
+        const std::string file = step.substr(7);
+        std::string bytes = (std::ostringstream() << std::ifstream(file).rdbuf()).str();
+        bytes.replace(0, bytes.find("\r\n"), face);
+        std::filesystem::remove(file); // a new file: the one written may be a link to the older set's
+        std::ofstream(file, std::ios::binary) << bytes;
+    };
+    activecard = 7;
+    uint16_t f8 = VK_F1 + 7;
+    form->FormKeyUp(nullptr, f8, {});
+    SaveStepTaken = nullptr;
+    ASSERT_EQ(Waiting().size(), 1u);
+    const std::string shown = Waiting()[0].second;
+    for (const std::string& piece : {std::string("the saved game cannot be stored: it does not read back"),
+                                     std::string("chsave2.sav, line 1: face " + face)})
+        EXPECT_TRUE(HoldsWrapped(shown, piece)) << piece << " in " << shown;
+    EXPECT_EQ(SavesTree(folder.path / "saves"), older);
+}
+
+// A step of a save that the disk refuses (here the marker's rename: a folder stands in its place) is said in the
+// save's own sentence with the system's reason, and the saved game stays.
+TEST_F(SavedGame, ASaveWhoseMarkerCannotBeRenamedSaysSoInTheSavesOwnSentence)
+{
+    form->SaveGame();
+    ClearRequests();
+    const std::filesystem::path marker = folder.path / "saves/current.txt";
+    std::filesystem::remove(marker);
+    std::filesystem::create_directories(marker / "inside");
+    const std::map<std::string, std::string> older = SavesTree(folder.path / "saves");
+    form->SaveGame();
+    ASSERT_EQ(Waiting().size(), 1u);
+    EXPECT_TRUE(HoldsWrapped(Waiting()[0].second,
+                             std::filesystem::canonical(folder.path / "saves").string() +
+                                 "/current.txt: the saved game cannot be stored: " + std::strerror(EISDIR)))
+        << Waiting()[0].second;
+    EXPECT_EQ(SavesTree(folder.path / "saves"), older);
 }
 
 TEST_F(SavedGame, SavingIsAskedByTheButtonAndF8AndRefusedInHardcoreWhereEachLevelChangeSaves)
