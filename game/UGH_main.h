@@ -550,8 +550,8 @@ int32_t EffectRounds(const card& c, int32_t gsv);
 // The rounds card c's timed effect stays on its bearer after a play (EffectRounds): none when the card gives none,
 // for a dispel, which acts at once, and for a cure on the user, which clears its own entry.
 int32_t KeptRounds(const card& c, int32_t gsv);
-// How a damage's random terms are taken: drawn, at their expected values (nothing drawn), or at the ends that give
-// the least or the most damage (nothing drawn or logged).
+// How a damage's random terms are taken: drawn (and each step logged), at their expected values, or at the ends
+// that give the least or the most damage (nothing drawn or logged but for a draw).
 enum class TRoll { Rolled, Expected, Least, Most };
 // What a play of a card does for its user against its target, worked out without a draw: what the target and
 // each other enemy take at the least, as expected and at the most (a critical hit, a second strike and the card's
@@ -1247,7 +1247,7 @@ public:
     // The damage of card cid played by side (0 the player, 1 a monster) with the user's scaled governing skill
     // gsl and both fighters' effective attributes. ubl rolls it and logs each step; without ubl it is the
     // expected damage: nothing is drawn (the base is the middle of the span, the resistance roll counts 25, no
-    // miss) and only the resistance, element and percent lines are logged.
+    // miss) and nothing is logged.
     int32_t CalcDmg(int32_t side, int32_t cid, int32_t gsl, int32_t ustr, int32_t uint, int32_t uspd, int32_t uend,
         int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user, const character& target,
         bool ubl, bool wascrit);
@@ -1256,7 +1256,7 @@ public:
         int32_t uspd, int32_t uend, int32_t tstr, int32_t tint, int32_t tspd, int32_t tend, const character& user,
         const character& target, bool wascrit);
     // What side's play of card c by user against target does, as UseCard would play it now: the one account of a
-    // play that the card's face, its tooltip and the battle log tell.
+    // play that the card's face, its tooltip and the battle log tell and that UseCard carries out.
     static TPlayOutlook PlayOutlook(const card& c, int32_t side, const character& user, const character& target);
     // Dispels es points of effects: the user's harmful ones when effdir is 0, the target's beneficial ones else.
     void ProcDispell(int32_t effdir, int32_t es, character& user, character& target);

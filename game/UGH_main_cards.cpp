@@ -137,14 +137,14 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
     (void)tstr;
     (void)tint;
     (void)uend;
+    // Only a rolled damage is a play's: it logs its steps. Working out a damage without a roll (a description, an
+    // expected damage) writes nothing.
     const bool ubl = roll == TRoll::Rolled;
-    // The description's bounds write nothing; the expected damage writes the lines the rules log without a roll.
-    const bool quiet = roll == TRoll::Least || roll == TRoll::Most;
     const auto log = [&](const std::string& line) {
-        if (!quiet) AddToBattleLog(line);
+        if (ubl) AddToBattleLog(line);
     };
     const auto rolled = [&](int32_t index, int64_t amount, int64_t total) {
-        if (ubl) log(strarr[index] + ": " + Num(amount) + " (" + Num(total) + ")");
+        log(strarr[index] + ": " + Num(amount) + " (" + Num(total) + ")");
     };
     // Random(n) as the roll takes it: drawn, the given expected value, or the end of 0 .. n - 1 that gives the
     // least or the most damage (raises tells whether a larger draw raises the damage).
@@ -162,7 +162,7 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
         const int64_t base =
             draw(static_cast<int32_t>(std::min<int64_t>(span, INT32_MAX)), span / 2, true) + static_cast<int64_t>(c.mindam);
         d = base;
-        if (ubl) log(strarr[133] + ": " + Num(base));
+        log(strarr[133] + ": " + Num(base));
         if (d > 0) {
             d = RoundInteger(d + static_cast<double>(d) * gsl / 100);
             rolled(135, RoundInteger(static_cast<double>(d) * gsl / 100), d);
@@ -210,7 +210,7 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
         }
         if (user.e[5] > 0) {
             d = RoundInteger(d / 2.0);
-            if (ubl) log(strarr[139] + ": " + Num(d));
+            log(strarr[139] + ": " + Num(d));
         }
         // Speed: the rolled dodge takes whole multiples of the damage, the expected one a share.
         const int64_t r = roll == TRoll::Expected ? RoundInteger(static_cast<double>(d) * tspd / 100)
@@ -220,7 +220,7 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
         rolled(140, r, d);
         if (user.e[1] > 0) {
             d *= 2;
-            if (ubl) log(strarr[141] + ": " + Num(d));
+            log(strarr[141] + ": " + Num(d));
         }
         if (user.e[2] > 0) {
             const int64_t m = draw(user.e[2], user.e[2], true) + 1;
@@ -243,7 +243,7 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
     }
     const int32_t p = percentof(target.hp, c.dmgperc);
     d += p;
-    if (ubl) log(strarr[134] + ": " + Num(p) + " (" + Num(d) + ")");
+    log(strarr[134] + ": " + Num(p) + " (" + Num(d) + ")");
     // A blinded user's attack misses when the roll says so; the bounds and the expected damage are those of a hit
     // (the description tells the chance of a miss apart). A card that deals no damage (a heal, a blessing) is no
     // attack and cannot miss.
@@ -340,75 +340,114 @@ int32_t BorneStrength(const card& c, int32_t es, const character& bearer)
     return c.element == bearer.element && c.element != 0 ? RoundInteger(es * 1.3) : es;
 }
 
-} // namespace
-
-TPlayOutlook TForm1::PlayOutlook(const card& c, int32_t side, const character& user, const character& target)
-{
-    TPlayOutlook outlook;
-    const Attributes u(user), t(target);
-    const bool known = c.govskill >= 0 && c.govskill <= 3;
-    const int32_t gsv = known ? SkillValues(user, u)[static_cast<size_t>(c.govskill)] : 0;
-    outlook.heal = PlayHeal(c, gsv, user, CheckCodedPerkEff(user, 10));
-    outlook.mana = PlayMana(c, gsv, user);
-    outlook.hpcost = gethpcdrop(c.hpc, user);
-    // The timed effect as the play stores it; a dispel or a cure on the user clears its own entry at once.
-    const int32_t et = c.addeffect;
-    int32_t es = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
-    int32_t drain = 0;
-    if (es > 0 && et > 0 && et <= 24) {
-        es = Skill(es, gsv);
+// The one account of a play of card c by side's user against target, taken from the fighters as the play starts:
+// the card's face, its tooltip and the battle log tell it, and UseCard carries it out. Working it out changes
+// nothing, draws nothing and writes nothing; only a rolled strike draws and logs.
+struct TPlayAccount {
+    TPlayAccount(const card& c, int32_t side, const character& user, const character& target)
+        : c(c), side(side), user(user), target(target), u(user), t(target),
+          known(c.govskill >= 0 && c.govskill <= 3),
+          gsv(known ? SkillValues(user, u)[static_cast<size_t>(c.govskill)] : 0),
+          gsraw(known ? std::array{user.sword, user.bow, user.magic, user.armor}[static_cast<size_t>(c.govskill)] : 0),
+          heal(PlayHeal(c, gsv, user, TForm1::CheckCodedPerkEff(user, 10))), mana(PlayMana(c, gsv, user)),
+          hpcost(TForm1::gethpcdrop(c.hpc, user)), crits(TForm1::CheckCodedPerkEff(user, 1) > 0),
+          strikes(gsv != 0 && TForm1::CheckCodedPerkEff(user, 17) > 0),
+          areaperks(TForm1::CheckCodedPerkEff(user, 21))
+    {
+        const int32_t et = c.addeffect;
+        strength = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
+        acts = strength > 0 && et > 0 && et <= 24;
+        if (!acts) return;
+        strength = Skill(strength, gsv);
+        // A card of type 1 does not hold a bearer of type 4; an effect on no one (effdir beyond 1) is not kept.
         const character& bearer = c.effdir == 0 ? user : target;
         if ((c.effdir == 0 || c.effdir == 1) && (et != 1 || bearer.e[3] == 0)) {
-            es = BorneStrength(c, es, bearer);
-            outlook.effect = et;
-            outlook.rounds = ToldRounds(c, gsv, side);
-            outlook.strength = es;
+            strength = BorneStrength(c, strength, bearer);
+            effect = et;
+            length = EffectRounds(c, gsv);
+            rounds = ToldRounds(c, gsv, side);
         }
-        if (et == 12) drain = WithClassBonus(es, c, target);
+        if (et == 12) drain = WithClassBonus(strength, c, target);
     }
-    outlook.heal = HoldInteger(static_cast<int64_t>(outlook.heal) + drain);
-    const int32_t areaperks = CheckCodedPerkEff(user, 21);
-    // The damage as UseCard deals it: the roll with the drain, a second strike's roll added, split by an area card.
-    const auto roll = [&](TRoll how, bool crit) -> int64_t {
-        return RollDamage(how, side, c, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user,
-                          target, crit);
-    };
-    const auto dealt = [&](int64_t dmg, int64_t second) -> TAreaHit {
+    // One strike's damage (the drain aside), its random terms taken as roll says.
+    int64_t Strike(TRoll roll, bool crit) const
+    {
+        return TForm1::RollDamage(roll, side, c, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end,
+                                  user, target, crit);
+    }
+    // What the target and every other enemy take of a play's damage dmg (the drain counted) with a second
+    // strike's second: the player's area card splits it, a monster's deals half.
+    TAreaHit Dealt(int64_t dmg, int64_t second) const
+    {
         if (dmg <= 0) return {};
         const int64_t d = dmg + second;
         if (c.AOE && side == 0) return PlayerAreaHit(d, areaperks);
         return {HoldInteger(c.AOE ? RoundInteger(d / 2.0) : d), 0};
+    }
+
+    const card& c;
+    const int32_t side;
+    const character &user, &target;
+    const Attributes u, t;
+    const bool known;
+    // The governing skill's value as the play counts it and as the user has it.
+    const int32_t gsv, gsraw;
+    const int32_t heal, mana, hpcost;
+    // A critical hit and a second strike may come.
+    const bool crits, strikes;
+    const int32_t areaperks;
+    // The card's effect acts at the play (a dispel, a drain, a cure also when it keeps no entry); the type its
+    // bearer keeps (0 none) for length rounds, told as rounds turns of the bearer; its strength as the play passes
+    // it on; the drain added to the damage and the heal.
+    bool acts = false;
+    int32_t effect = 0, length = 0, rounds = 0, strength = 0, drain = 0;
+};
+
+} // namespace
+
+TPlayOutlook TForm1::PlayOutlook(const card& c, int32_t side, const character& user, const character& target)
+{
+    const TPlayAccount play(c, side, user, target);
+    TPlayOutlook outlook;
+    outlook.heal = HoldInteger(static_cast<int64_t>(play.heal) + play.drain);
+    outlook.mana = play.mana;
+    outlook.hpcost = play.hpcost;
+    outlook.effect = play.effect;
+    outlook.rounds = play.rounds;
+    if (play.effect != 0) outlook.strength = play.strength;
+    // A play's damage as UseCard deals it: a strike with the drain, a second strike added, split by an area card.
+    const auto hit = [&play](TRoll how, bool crit, bool twice) {
+        return play.Dealt(play.Strike(how, crit) + play.drain, twice ? play.Strike(how, false) : 0);
     };
-    outlook.least = dealt(roll(TRoll::Least, false) + drain, 0);
-    outlook.most = dealt(roll(TRoll::Most, false) + drain, 0);
+    outlook.least = hit(TRoll::Least, false, false);
+    outlook.most = hit(TRoll::Most, false, false);
     // Armour above 100 takes more from a larger base: the ends then give the damage the other way round.
     if (outlook.least.target > outlook.most.target) std::swap(outlook.least, outlook.most);
     // The deterministic expectation of a step may lie beyond what any roll gives (a dodge share where no roll
     // dodges): the expected damage of a hit stays within the damage a hit can deal.
-    const TAreaHit expected = dealt(roll(TRoll::Expected, false) + drain, 0);
+    const TAreaHit expected = hit(TRoll::Expected, false, false);
     outlook.expected = {std::clamp(expected.target, outlook.least.target, outlook.most.target),
                         std::clamp(expected.others, outlook.least.others, outlook.most.others)};
     if (c.dmgph > 0 || c.dmgperc > 0) {
         // A miss deals nothing but the drain: the plays' expected damage is the hit's and the miss's by their chances.
         if (user.e[23] > 0) {
             outlook.misschance = std::clamp(user.estr[23], 0, 100);
-            const TAreaHit miss = dealt(drain, 0);
+            const TAreaHit miss = play.Dealt(play.drain, 0);
             const auto mean = [&outlook](int32_t hit, int32_t missed) {
                 return RoundInteger((static_cast<double>(hit) * (100 - outlook.misschance) +
                                      static_cast<double>(missed) * outlook.misschance) / 100);
             };
             outlook.expected = {mean(outlook.expected.target, miss.target), mean(outlook.expected.others, miss.others)};
         }
-        if (CheckCodedPerkEff(user, 1) > 0) {
+        if (play.crits) {
             outlook.critchance = 10; // Random(100) > 89
-            outlook.critleast = dealt(roll(TRoll::Least, true) + drain, 0);
-            outlook.critmost = dealt(roll(TRoll::Most, true) + drain, 0);
+            outlook.critleast = hit(TRoll::Least, true, false);
+            outlook.critmost = hit(TRoll::Most, true, false);
         }
-        const int32_t rawskills[] = {user.sword, user.bow, user.magic, user.armor};
-        if (gsv != 0 && known && CheckCodedPerkEff(user, 17) > 0) {
-            outlook.strikechance = std::clamp(rawskills[c.govskill], 0, 1000); // Random(1000) < the raw skill
-            outlook.strikeleast = dealt(roll(TRoll::Least, false) + drain, roll(TRoll::Least, false));
-            outlook.strikemost = dealt(roll(TRoll::Most, outlook.critchance > 0) + drain, roll(TRoll::Most, false));
+        if (play.strikes) {
+            outlook.strikechance = std::clamp(play.gsraw, 0, 1000); // Random(1000) < the raw skill
+            outlook.strikeleast = hit(TRoll::Least, false, true);
+            outlook.strikemost = hit(TRoll::Most, play.crits, true);
         }
     }
     return outlook;
@@ -457,12 +496,9 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     } else {
         lastmonstercard = cid;
     }
-    const Attributes u(user), t(target);
-    const std::array<int32_t, 4> skillvalues = SkillValues(user, u);
-    const bool known = c.govskill >= 0 && c.govskill <= 3;
-    const int32_t rawskills[] = {user.sword, user.bow, user.magic, user.armor};
-    const int32_t gsv = known ? skillvalues[static_cast<size_t>(c.govskill)] : 0;
-    const int32_t gsraw = known ? rawskills[c.govskill] : 0;
+    // The play carries out its own account, worked out before anything of it is done.
+    const TPlayAccount play(c, side, user, target);
+    const std::array<int32_t, 4> skillvalues = SkillValues(user, play.u);
     for (int32_t k = 0; k < 4; ++k) cardvalues[k] = skillvalues[static_cast<size_t>(k)];
     cardvalues[4] = target.sword;
     cardvalues[5] = target.bow;
@@ -470,7 +506,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     cardvalues[7] = target.armor;
     if (c.sound != "0" && soundexists(c.sound))
         DoSound(c.sound);
-    else if (known)
+    else if (play.known)
         DoSound(cSkillSounds[c.govskill]);
     if (side == 0 && (user.hp < c.hpc || user.mana < c.mc)) {
         if (c.mc > user.mana) ShowRequestForm(strarr[75], strarr[76], 0, 1, 1, "");
@@ -500,52 +536,43 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     // The play's message: its announcement, then a sentence for each thing it does, each after a space.
     std::string msg = user.name + " " + strarr[103] + " " + c.name + ".";
     AddToBattleLog(msg);
-    if (CheckCodedPerkEff(user, 1) > 0 && Random(100) > 89) crit = true;
+    if (play.crits && Random(100) > 89) crit = true;
     rolledmiss = false;
-    int32_t dmg = CalcDmg(side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user, target,
-        true, crit);
+    int32_t dmg = HoldInteger(play.Strike(TRoll::Rolled, crit));
     const bool missed = rolledmiss;
     if (crit) AddToBattleLog(strarr[178] + " (" + Num(dmg) + ")");
     int32_t dmg2 = 0;
-    if (gsv != 0 && CheckCodedPerkEff(user, 17) > 0 && Random(1000) < gsraw)
-        dmg2 = CalcDmg(side, cid, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end, user, target,
-            true, false);
-    int32_t heal = PlayHeal(c, gsv, user, CheckCodedPerkEff(user, 10));
-    int32_t mana = PlayMana(c, gsv, user);
+    if (play.strikes && Random(1000) < play.gsraw) dmg2 = HoldInteger(play.Strike(TRoll::Rolled, false));
+    int32_t heal = play.heal;
+    int32_t mana = play.mana;
     user.mana = std::min(user.mana, user.manamax);
 
-    // The timed effect; types outside 1..24 carry none and are not stored.
+    // The timed effect its bearer keeps.
     const int32_t et = c.addeffect;
-    const int32_t len = EffectRounds(c, gsv);
-    int32_t es = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
+    int32_t es = play.strength;
     const std::string ename = GetETypeName(et, strarr);
-    if (es > 0 && et > 0 && et <= 24) {
-        es = Skill(es, gsv);
+    if (play.effect != 0) {
         character& bearer = c.effdir == 0 ? user : target;
-        if (c.effdir == 0 || c.effdir == 1) {
-            if (et != 1 || bearer.e[3] == 0) {
-                es = BorneStrength(c, es, bearer);
-                const bool adds = c.accum && bearer.e[et - 1] > 0;
-                bearer.e[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.e[et - 1]) + len) : len;
-                bearer.estr[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.estr[et - 1]) + es) : es;
-                // An enemy's card on the player: a play it takes from him later names that enemy.
-                if (side == 0 ? c.effdir == 0 : c.effdir == 1) playereffectcasters[et - 1] = side == 0 ? "" : user.name;
-                // The rounds told are those of the bearer's turns the effect acts on, as the card's face and
-                // tooltip count them (ToldRounds); an effect added to one already there tells the whole too. A
-                // dispel and a cure on the user act at once and tell none.
-                const bool acts = side == 0 && c.effdir == 1;
-                const int32_t told = ToldRounds(c, gsv, side);
-                std::string rounds = ".";
-                if (told > 0)
-                    rounds = " " + strarr[70] + " " + RoundCount(told, 71, strarr) +
-                             (adds ? " (" + Num(TurnsOfEffect(bearer.e[et - 1], acts)) + " " + strarr[cInAllText] + ")"
-                                   : "") +
-                             ".";
-                msg += c.effdir == 0
-                    ? " " + user.name + " " + strarr[69] + " " + ename + rounds
-                    : " " + user.name + " " + strarr[72] + " " + ename + " " + strarr[73] + " " + target.name + rounds;
-            }
-        }
+        const bool adds = c.accum && bearer.e[et - 1] > 0;
+        bearer.e[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.e[et - 1]) + play.length) : play.length;
+        bearer.estr[et - 1] = c.accum ? HoldInteger(static_cast<int64_t>(bearer.estr[et - 1]) + es) : es;
+        // An enemy's card on the player: a play it takes from him later names that enemy.
+        if (side == 0 ? c.effdir == 0 : c.effdir == 1) playereffectcasters[et - 1] = side == 0 ? "" : user.name;
+        // The rounds told are those of the bearer's turns the effect acts on; an effect added to one already there
+        // tells the whole too. A dispel and a cure on the user act at once and tell none.
+        const bool bearerActs = side == 0 && c.effdir == 1;
+        std::string rounds = ".";
+        if (play.rounds > 0)
+            rounds = " " + strarr[70] + " " + RoundCount(play.rounds, 71, strarr) +
+                     (adds ? " (" + Num(TurnsOfEffect(bearer.e[et - 1], bearerActs)) + " " + strarr[cInAllText] + ")"
+                           : "") +
+                     ".";
+        msg += c.effdir == 0
+            ? " " + user.name + " " + strarr[69] + " " + ename + rounds
+            : " " + user.name + " " + strarr[72] + " " + ename + " " + strarr[73] + " " + target.name + rounds;
+    }
+    // What the effect does at once.
+    if (play.acts) {
         if (et == 11) {
             character& who = c.effdir == 0 ? user : target;
             const auto before = who.e;
@@ -555,15 +582,15 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
                 if (k != 10 && before[k] > 0 && who.e[k] == 0) msg += " " + EffectEndText(k + 1, who);
         }
         if (et == 12) {
-            es = WithClassBonus(es, c, target);
-            heal = HoldInteger(static_cast<int64_t>(heal) + es);
-            dmg = HoldInteger(static_cast<int64_t>(dmg) + es);
-            msg += " " + user.name + " " + strarr[147] + " " + Num(es) + " " + strarr[148] + " " + target.name + ".";
+            heal = HoldInteger(static_cast<int64_t>(heal) + play.drain);
+            dmg = HoldInteger(static_cast<int64_t>(dmg) + play.drain);
+            msg += " " + user.name + " " + strarr[147] + " " + Num(play.drain) + " " + strarr[148] + " " + target.name +
+                   ".";
             es = 0;
         }
         if (et == 13) {
-            const int32_t xs[] = {u.str, u.spd, user.magic, user.armor};
-            if (user.e[0] > 0 && known) user.e[0] -= RoundInteger(xs[c.govskill] / 10.0);
+            const int32_t xs[] = {play.u.str, play.u.spd, user.magic, user.armor};
+            if (user.e[0] > 0 && play.known) user.e[0] -= RoundInteger(xs[c.govskill] / 10.0);
             user.e[0] = std::max(0, user.e[0]);
             msg += " " + user.name + " " + strarr[196] + ".";
         }
@@ -603,21 +630,17 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
 
     if (dmg > 0) {
         AddToBattleLog(strarr[143] + ": " + Num(dmg));
-        const int64_t d = static_cast<int64_t>(dmg) + dmg2;
-        int32_t dealt = HoldInteger(d);
-        // What each other enemy an area card hits takes, told after the target's.
+        const TAreaHit hit = play.Dealt(dmg, dmg2);
+        const int32_t dealt = hit.target;
+        // What each other enemy the player's area card hits takes, told after the target's.
         std::string others;
         if (c.AOE && side == 0) {
-            const TAreaHit hit = PlayerAreaHit(d, CheckCodedPerkEff(user, 21));
-            dealt = hit.target;
             for (int32_t k = btlslots.Low(); k <= btlslots.High(); ++k) {
                 character& other = btlslots[k];
                 if (k == btltarget || other.name == "nil" || other.hp <= 0) continue;
                 other.hp = HoldInteger(static_cast<int64_t>(other.hp) - hit.others);
                 others += " " + HitText(user, other, hit.others);
             }
-        } else if (c.AOE) {
-            dealt = HoldInteger(RoundInteger(d / 2.0));
         }
         target.hp = HoldInteger(static_cast<int64_t>(target.hp) - dealt);
         msg += " " + HitText(user, target, dealt);
@@ -646,7 +669,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         msg += " " + user.name + " " + strarr[67] + " " + Num(mana) + " " + strarr[66];
         AddDmgPop(side, poplabel(strarr[377]) + Num(mana), 2);
     }
-    const int32_t h = gethpcdrop(c.hpc, user);
+    const int32_t h = play.hpcost;
     user.hp = HoldInteger(static_cast<int64_t>(user.hp) - h);
     // The cost is the user's own loss: it rises from the user's side, where the damage the other side takes rises.
     if (c.hpc > 0) {

@@ -150,6 +150,36 @@ TEST_F(Cards, RolledDamageLogsEveryStepEvenWithNothingToDeal)
     Form9 = nullptr;
 }
 
+// Working out what a play would do writes nothing in the battle log, though it passes every step a rolled play
+// logs (resistance, elements, the share of hit points): the expected damage, the play's account and the card's
+// description. The play itself logs its steps.
+TEST_F(Cards, WorkingOutAPlayWritesNothingInTheBattleLog)
+{
+    std::unique_ptr<TForm9, TFreeDeleter> log{new TForm9(nullptr)};
+    Form9 = log.get();
+    showbtllog = true;
+    const perk keptPerk = perks[5];
+    perks[5].addcoded = 11; // resistance
+    target.perks[5] = true;
+    card& c = cards[1];
+    c.mindam = 10;
+    c.dmgph = 21;
+    c.dmgperc = 10;
+    c.element = user.element = 1;
+    target.element = 2;
+    target.hp = 100;
+    Expected(0, 0, 0);
+    TForm1::PlayOutlook(c, 0, user, target);
+    FaceOutlook(c);
+    form->PlayDescription(1, 0, user, target);
+    EXPECT_EQ(log->Memo1->Lines()->Count(), 0) << log->Memo1->Lines()->Strings(0);
+    SetRandSeed(3);
+    form->CalcDmg(0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, user, target, true, false);
+    EXPECT_GE(log->Memo1->Lines()->Count(), 6) << "the rolled damage logs its steps";
+    perks[5] = keptPerk;
+    Form9 = nullptr;
+}
+
 TEST_F(Cards, PercentAndHitPointCost)
 {
     EXPECT_EQ(percentof(50, 10), 5);
