@@ -1093,6 +1093,9 @@ public:
     // the slot played last; a type-21 curse keeps the hand and may turn it into the curse card. A fighter that
     // owns no card keeps its slots (logged once).
     void ShuffleHand(character& hando, bool forceall);
+    // A hand that a curse turned and that the curse has left (it ended after the hand's last refill) is dealt anew,
+    // so that the curse holds the hand for no turn beyond its rounds.
+    void DropEndedCurse(character& hando);
     // Card sts of the player into the deck, or out of it while more than 34 % of the owned cards are in it.
     void ToggleSpell(int32_t sts);
     // Gives plr card fc, or with fc -1 a new card of its best skill (sd) or a random one; a card it owns

@@ -568,6 +568,8 @@ void TForm1::PlayerBTurn()
 
     // The target may have fallen in the enemies' turns.
     TargetNextStanding(*this);
+    // A curse that ended at the round's end takes its cards with it before the turn is played.
+    DropEndedCurse(player);
     // Under Confusion the turn may go to a card at random: it is named now and played after a pause (ControlBattle).
     // A stunned or entranced player has no play to take: his turn is lost as it would be anyway.
     const bool blocked = player.e[0] != 0 || player.e[22] != 0;

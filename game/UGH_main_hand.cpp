@@ -82,6 +82,22 @@ int32_t PreferredSkill(const character& c)
 
 } // namespace
 
+namespace {
+
+// A card the curse turned the hand into, left after the curse.
+bool LeftCursed(const character& hando, int32_t slot)
+{
+    return hando.hand[slot] == cCurseCard && !hando.spellbook[cCurseCard] && hando.e[20] == 0;
+}
+
+} // namespace
+
+void TForm1::DropEndedCurse(character& hando)
+{
+    for (int32_t i = 0; i < cHandSlots; ++i)
+        if (LeftCursed(hando, i)) return ShuffleHand(hando, false);
+}
+
 void TForm1::ShuffleHand(character& hando, bool forceall)
 {
     const bool isplayer = hando.name == player.name;
@@ -91,9 +107,8 @@ void TForm1::ShuffleHand(character& hando, bool forceall)
         const bool played = hando.luc == i;
         // A cursed card left from a curse that has ended goes with the curse: its icon and the cursed hand end
         // together.
-        const bool leftcursed = hando.hand[i] == cCurseCard && !hando.spellbook[cCurseCard];
-        const bool redraw =
-            (slow && !keepturn) || (played && keepturn) || (!slow && played && !keepturn) || forceall || leftcursed;
+        const bool redraw = (slow && !keepturn) || (played && keepturn) || (!slow && played && !keepturn) ||
+                            forceall || LeftCursed(hando, i);
         if (!redraw || hando.e[20] != 0) continue;
         int32_t tries = 0;
         const int32_t k = DrawHandCard(hando, isplayer, tries);

@@ -10,6 +10,7 @@
 #include "RandomGenerator.h"
 #include "SysUtils.h"
 #include "UGHBattlelog.h"
+#include "UGH_cardimage.h"
 #include "UGH_data.h"
 #include "VirtualKeys.h"
 
@@ -18,12 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -1157,6 +1160,141 @@ TEST_F(DemoBattle, TwoMarshWispsLeaveThePlayerMostOfHisPlays)
 // starts) and the marsh wisps' trance (a lost turn) and blindness (a miss), shows why at that moment: the effect
 // stands in his column with the rounds it has left, and the line that tells the play names the effect and the
 // enemy that cast it.
+// The rounds of an effect a text tells, 0 none: "(N rounds)", ", N rounds", ": N rounds" or "for N rounds" ("round"
+// for one). Other rounds ("cures 3 rounds of ...") are what the effect's strength does.
+int32_t RoundsTold(const std::string& text)
+{
+    for (const std::string& unit : {" " + strarr[cRoundText], " " + strarr[71]})
+        for (size_t at = text.find(unit); at != std::string::npos; at = text.find(unit, at + 1)) {
+            size_t start = at;
+            while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+            if (start == at) continue;
+            const std::string before = text.substr(0, start);
+            if (before.ends_with("(") || before.ends_with(", ") || before.ends_with(": ") ||
+                before.ends_with(" " + strarr[70] + " "))
+                return std::stoi(text.substr(start, at - start));
+        }
+    return 0;
+}
+
+// Every card of the game's table that carries a timed effect, cast as a battle casts it (a monster's own card by
+// the enemy, every other by the player) by fighters without skill or attributes, so that the card's face tells
+// the play as well: the effect acts on as many of its bearer's turns as the face, the tooltip and the cast's log
+// line say, and on none after. A turn it acts on is one that starts with the effect held, or in which the bearer
+// plays a card the curse turned his hand into.
+TEST_F(DemoBattle, EveryEffectActsOnItsBearersTurnsForTheRoundsItsCastTells)
+{
+    const std::string strings = std::string(MIREFALL_DEMO_SOURCES) + "/text/en/strings.src";
+    folder.Write("text/en/strings.txt", CompileStrings(ReadSourceFile(strings), strings));
+    fillstrarr("en", strarr);
+    seteffectpolarity();
+    // A card that does nothing, for every play but the cast.
+    const int32_t kinds = cardcount, idle = cardcount;
+    cards[idle] = card();
+    cards[idle].name = "Idle";
+    cards[idle].enabled = cards[idle].active = true;
+    cards[idle].consumes = -1;
+    cardcount = idle + 1;
+    constexpr int32_t cCursed = 49;
+    const auto holdOnly = [](character& fighter, int32_t id) {
+        fighter.spellbook.Fill(false);
+        fighter.spellen.Fill(false);
+        fighter.spellbook[id] = fighter.spellen[id] = true;
+    };
+    const auto strip = [](character& fighter) {
+        const character& bare = BareFighter();
+        for (int32_t character::*value : {&character::strength, &character::intelligence, &character::speed,
+                                          &character::endurance, &character::sword, &character::bow,
+                                          &character::magic, &character::armor, &character::element, &character::spec})
+            fighter.*value = bare.*value;
+        fighter.perks = bare.perks;
+        fighter.e = bare.e;
+        fighter.estr = bare.estr;
+    };
+    int32_t walked = 0;
+    for (int32_t id = 0; id < kinds; ++id) {
+        const card& c = cards[id];
+        if (!c.enabled || c.addeffect < 1 || c.addeffect > 24) continue;
+        ++walked;
+        SCOPED_TRACE("card " + std::to_string(id) + " " + c.name);
+        const int32_t k = c.addeffect - 1;
+        const bool byEnemy = c.monly;
+        const int32_t actor = (byEnemy ? c.effdir == 1 : c.effdir == 0) ? 0 : 1; // the bearer: 0 the player
+        Open({0}, 500u + static_cast<uint32_t>(id));
+        ASSERT_EQ(btltarget, 0);
+        for (character* fighter : {&player, &btlslots[0]}) strip(*fighter);
+        player.mana = player.manamax = 1000;
+        for (loot& item : items) item.count = 100;
+        holdOnly(byEnemy ? btlslots[0] : player, id);
+        holdOnly(byEnemy ? player : btlslots[0], idle);
+        (byEnemy ? btlslots[0] : player).hand.Fill(id);
+        (byEnemy ? player : btlslots[0]).hand.Fill(idle);
+        opponent = btlslots[0];
+        character& enemy = btlslots[0];
+        const std::string tip = byEnemy ? form->EnemyCardTip(id, enemy) : form->HandCardTip(id);
+        int32_t face = 0;
+        for (const TCardLine& line : CardFaceLines(c, TCardStyle{nullptr, nullptr, &strarr, "en"}))
+            if (line.BesideIcon) face = RoundsTold(line.Text);
+        std::string effectLine;
+        for (size_t at = 0; at < tip.size();) {
+            const size_t end = std::min(tip.find("\r\n", at), tip.size());
+            if (tip.compare(at, strarr[211].size() + 2, strarr[211] + ": ") == 0) effectLine = tip.substr(at, end - at);
+            at = end + 2;
+        }
+        ASSERT_FALSE(effectLine.empty()) << tip;
+
+        // The cast, and its line.
+        lastplayercard = lastmonstercard = -1;
+        std::string cast;
+        for (int frame = 0; frame < 20 && cast.empty(); ++frame) {
+            if (PlayersTurn())
+                form->PlayerDrawCard(0);
+            else
+                Frame();
+            playercardflying = false;
+            AnswerRequests(); // a card that uses up an item says so
+            if ((byEnemy ? lastmonstercard : lastplayercard) != id) continue;
+            const std::string& user = byEnemy ? enemy.name : player.name;
+            for (const std::string& line : btlmsgs)
+                if (line.starts_with(user + " " + strarr[103] + " " + c.name + ".")) cast = line;
+            ASSERT_FALSE(cast.empty()) << ::testing::PrintToString(btlmsgs);
+        }
+        ASSERT_FALSE(cast.empty()) << "the card was cast";
+        holdOnly(byEnemy ? enemy : player, idle);
+
+        // The bearer's turns from the cast on, until the effect has gone and two turns passed without it.
+        const auto bearer = [actor]() -> const character& { return actor == 0 ? player : btlslots[0]; };
+        int32_t acted = 0, since = 0;
+        bool inTurn = false, acts = false;
+        for (int frame = 0; frame < 400 && since < 2; ++frame) {
+            if (!inTurn && btlphase == 1 && btlturn == actor && !turnstarted[actor]) {
+                inTurn = true;
+                acts = bearer().e[k] > 0;
+                lastplayercard = lastmonstercard = -1;
+            }
+            if (PlayersTurn())
+                form->PlayerDrawCard(0);
+            else
+                Frame();
+            playercardflying = false;
+            AnswerRequests(); // a card that uses up an item says so
+            if (!inTurn) continue;
+            acts = acts || (actor == 0 ? lastplayercard : lastmonstercard) == cCursed;
+            if (btlturn == actor) continue;
+            inTurn = false;
+            acted += acts;
+            since = acts || bearer().e[k] > 0 ? 0 : since + 1;
+        }
+        ASSERT_EQ(since, 2) << "the effect ran out";
+        const int32_t logged = RoundsTold(cast);
+        EXPECT_EQ(acted, logged) << cast;
+        EXPECT_EQ(acted, RoundsTold(effectLine)) << effectLine;
+        EXPECT_EQ(acted, face) << "the face";
+        btlmode = false;
+    }
+    EXPECT_GT(walked, 0) << "cards with an effect";
+}
+
 TEST_F(DemoBattle, APlayTakenFromThePlayerShowsTheEffectAndWhoCastIt)
 {
     struct TKind {
