@@ -1,5 +1,7 @@
 #include "DemoCards.h"
 
+#include "DemoData.h"
+#include "SysUtils.h"
 #include "UGH_cardimage.h"
 #include "UGH_data.h"
 
@@ -54,4 +56,43 @@ void WriteCardPictures(const TDemoContent& content, const std::string& outputFol
                            CardPng(image.Bitmap()));
         }
     }
+}
+
+std::map<std::string, std::string> CardQuotes(const TDemoContent& content, const std::string& outputFolder)
+{
+    const TWrittenGame game(outputFolder, content);
+    auto strings = std::make_unique<TBoundedTable<std::string, 0, 10000>>();
+    fillstrarr("en", *strings);
+    const TCardStyle style{nullptr, nullptr, strings.get(), "en"};
+    std::map<std::string, std::string> quotes;
+    for (std::size_t id = 0; id < content.cards.size(); ++id) {
+        const card c = LoadCard(GamePath("\\cards\\" + std::to_string(id) + ".crd"), "en");
+        std::string lines;
+        for (const TCardLine& line : CardFaceLines(c, style)) {
+            // The rules that set the face's blocks apart are no words.
+            if (line.Text.find_first_not_of('-') == std::string::npos) continue;
+            lines += (lines.empty() ? "" : "; ") + Trim(line.Text);
+        }
+        quotes.emplace(c.name, c.name + " (" + lines + ")");
+    }
+    return quotes;
+}
+
+std::string QuoteCards(const std::string& source, const std::map<std::string, std::string>& quotes,
+                       const std::string& sourceName)
+{
+    static const std::string cOpen = "{card ";
+    std::string text;
+    size_t at = 0;
+    for (size_t open = source.find(cOpen); open != std::string::npos; open = source.find(cOpen, at)) {
+        const size_t close = source.find('}', open);
+        const std::string name = close == std::string::npos ? "" : source.substr(open + cOpen.size(), close - open - cOpen.size());
+        const auto quote = quotes.find(name);
+        if (quote == quotes.end())
+            throw EDemoSource(sourceName + ": \"" + source.substr(open, close == std::string::npos ? std::string::npos : close + 1 - open) +
+                              "\" names no card");
+        text += source.substr(at, open - at) + quote->second;
+        at = close + 1;
+    }
+    return text + source.substr(at);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -55,11 +56,6 @@ void PublishFamily(const fs::path& folder, const TSourceFamily& family, const st
         const std::string name = written.filename().string();
         if (family.Holds(name) && !given.contains(name)) output.Withdraw(target + name);
     }
-}
-
-std::string CompiledText(const fs::path& file)
-{
-    return CompileText(ReadSourceFile(file));
 }
 
 } // namespace
@@ -126,23 +122,36 @@ void WriteStrings(const fs::path& sources, TDemoOutput& output)
         for (int32_t effect = 0; effect <= cHighestCodedEffect; ++effect)
             cpe.WriteTextLine(names.contains(effect) ? names.at(effect) : "");
         output.Publish("text/" + language + "/cpe.txt", cpe.Text());
-        // The texts events show: "txt_<n>_h.txt" the title, "txt_<n>.txt" the text.
-        const std::string texts = "text/" + language + "/";
-        PublishFamily(folder, {"txt_"}, texts, output, CompiledText);
-        // The captions of the scripts' choice buttons, a file each, read whole.
-        PublishFamily(folder, {"ch_"}, texts, output, [](const fs::path& caption) {
-            const std::string text = ReadSourceFile(caption);
-            return text.substr(0, text.find_first_of("\r\n")); // a caption is its first line
-        });
-        // The journal's pages "journal/jrn_<n>.txt".
-        PublishFamily(folder / "journal", {"jrn_"}, texts + "journal/", output, CompiledText);
-        // What the character screen tells of a monster shown there and the item list of an item:
-        // "desc/monster_<id>.txt", "desc/item_<id>.txt".
-        for (const char* kind : {"monster_", "item_"})
-            PublishFamily(folder / "desc", {kind}, texts + "desc/", output, CompiledText);
     }
     // The credits are the same in every language.
     output.Publish("text/credits.txt", CompileText(ReadSourceFile(sources / "text" / "credits.txt")));
+}
+
+// The texts of events, choices, the journal and the descriptions; where one names a card ("{card Name}") it
+// quotes the card as its face tells it (quotes).
+void WriteTexts(const fs::path& sources, TDemoOutput& output, const std::map<std::string, std::string>& quotes)
+{
+    const auto quoted = [&quotes](const fs::path& file) {
+        return QuoteCards(ReadSourceFile(file), quotes, file.string());
+    };
+    const auto compiled = [&quoted](const fs::path& file) { return CompileText(quoted(file)); };
+    for (const std::string language : {"en"}) {
+        const fs::path folder = sources / "text" / language;
+        // The texts events show: "txt_<n>_h.txt" the title, "txt_<n>.txt" the text.
+        const std::string texts = "text/" + language + "/";
+        PublishFamily(folder, {"txt_"}, texts, output, compiled);
+        // The captions of the scripts' choice buttons, a file each, read whole.
+        PublishFamily(folder, {"ch_"}, texts, output, [&quoted](const fs::path& caption) {
+            const std::string text = quoted(caption);
+            return text.substr(0, text.find_first_of("\r\n")); // a caption is its first line
+        });
+        // The journal's pages "journal/jrn_<n>.txt".
+        PublishFamily(folder / "journal", {"jrn_"}, texts + "journal/", output, compiled);
+        // What the character screen tells of a monster shown there and the item list of an item:
+        // "desc/monster_<id>.txt", "desc/item_<id>.txt".
+        for (const char* kind : {"monster_", "item_"})
+            PublishFamily(folder / "desc", {kind}, texts + "desc/", output, compiled);
+    }
 }
 
 // Event scripts "scripts/scr_<n>.txt" (three integer lines an event) and the text scripts beside them: global,
@@ -234,6 +243,7 @@ TDemoWriteCount WriteDemoData(const std::string& sourceFolder, const std::string
     WritePictures(output);
     WriteContentPictures(content, output);
     WriteCardPictures(content, outputFolder, output);
+    WriteTexts(sources, output, CardQuotes(content, outputFolder));
     WriteSounds(content, wallSets, output);
     // What the map editor's Help opens.
     output.Publish("scripting_ref.docx", ScriptingReference());

@@ -9,7 +9,9 @@
 #include "DemoContent.h"
 #include "DemoOutput.h"
 #include "DemoSources.h"
+#include "FileUtils.h"
 #include "RandomGenerator.h"
+#include "SysUtils.h"
 #include "UGH_cardimage.h"
 #include "UGH_data.h"
 
@@ -20,6 +22,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -252,7 +258,9 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
                     ASSERT_NE(comma, std::string::npos) << info;
                     EXPECT_EQ(span(damage.substr(comma)), std::pair(plays.leastOthers, plays.mostOthers)) << info;
                 }
-                const std::vector<int32_t> expected = Numbers(LineStarting(info, "Expected damage: "));
+                // The numbers after the label (which may hold one of its own).
+                const std::string label = strarr[341] + ": ";
+                const std::vector<int32_t> expected = Numbers(LineStarting(info, label).substr(std::min(label.size(), LineStarting(info, label).size())));
                 ASSERT_FALSE(expected.empty()) << info;
                 EXPECT_GE(expected.front(), plays.leastTarget) << info;
                 EXPECT_LE(expected.front(), plays.mostTarget) << info;
@@ -333,6 +341,136 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
             }
         }
     }
+}
+
+
+// The demo's data folder as the build wrote it, read as the game reads it: its strings, items and cards (with their
+// names in the language), and its level and global scripts run on an unshown window.
+class DemoCardOffers : public MainWindowLevel {
+protected:
+    void SetUp() override
+    {
+        MainWindowLevel::SetUp();
+        kept = std::exchange(gamedir, ProgramFolder());
+        lng = "en";
+        fillstrarr("en", strarr);
+        for (int32_t id = 0; DataFileExists(GamePath("\\items\\" + std::to_string(id) + ".lot")); ++id)
+            items[id] = LoadLoot(GamePath("\\items\\" + std::to_string(id) + ".lot"));
+        for (cardcount = 0; DataFileExists(GamePath("\\cards\\" + std::to_string(cardcount) + ".crd")); ++cardcount)
+            cards[cardcount] = LoadCard(GamePath("\\cards\\" + std::to_string(cardcount) + ".crd"), lng);
+        ASSERT_GT(cardcount, 0);
+    }
+    void TearDown() override
+    {
+        gamedir = kept;
+        MainWindowLevel::TearDown();
+    }
+    static std::string Read(const std::filesystem::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Where text names card c at at: the card's face quoted after its name, every line of it in order, "Name (line;
+    // line; ...)"; else what is missing.
+    static std::string Unquoted(const std::string& text, size_t at, const card& c)
+    {
+        size_t from = at + c.name.size();
+        if (text.compare(from, 2, " (") != 0) return "no account after the name";
+        const size_t close = text.find(')', from);
+        const std::string quoted = text.substr(from, close == std::string::npos ? std::string::npos : close - from);
+        for (const TCardLine& line : CardFaceLines(c, TCardStyle{nullptr, nullptr, &strarr, "en"})) {
+            const std::string words = Trim(line.Text);
+            if (words.find_first_not_of('-') == std::string::npos) continue;
+            const size_t found = quoted.find(words, from - at - c.name.size());
+            if (found == std::string::npos) return "the face's \"" + words + "\" is not quoted";
+            from = at + c.name.size() + found + words.size();
+        }
+        return "";
+    }
+
+    std::string kept;
+};
+
+// Every text of the adventure (the events', the choices', the journal's and the descriptions') that names a card
+// quotes the card's face after its name: what the text promises is what the card given says and does.
+TEST_F(DemoCardOffers, EveryTextThatNamesACardQuotesItsFace)
+{
+    namespace fs = std::filesystem;
+    int32_t named = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(gamedir) / "text" / "en")) {
+        const std::string file = entry.path().filename().string();
+        // The interface's strings, the coded effects' names and the names a language gives content are labels, no
+        // texts that tell of a card.
+        const bool labels = file == "strings.txt" || file == "cpe.txt" ||
+                            entry.path().string().find("overrides") != std::string::npos;
+        if (!entry.is_regular_file() || labels) continue;
+        const std::string text = Read(entry.path());
+        for (int32_t id = 0; id < cardcount; ++id) {
+            const card& c = cards[id];
+            if (!c.enabled || c.name.empty()) continue;
+            for (size_t at = text.find(c.name); at != std::string::npos; at = text.find(c.name, at + 1)) {
+                const auto word = [&text](size_t k) {
+                    return k < text.size() && std::isalnum(static_cast<unsigned char>(text[k]));
+                };
+                if ((at > 0 && word(at - 1)) || word(at + c.name.size())) continue;
+                ++named;
+                EXPECT_EQ(Unquoted(text, at, c), "") << file << " names " << c.name << ": " << text;
+            }
+        }
+    }
+    EXPECT_GT(named, 0) << "texts that name a card";
+}
+
+// Every chest, choice or find of the adventure's scripts that offers cards: each choice shown, when taken, gives the
+// card its caption names and quotes. The scripts are the levels' cell scripts and the global ones that show a
+// choice, each run as its cell's activation runs it, its chest still closed.
+TEST_F(DemoCardOffers, EveryChoiceOfACardGivesTheCardItsCaptionQuotes)
+{
+    namespace fs = std::filesystem;
+    int32_t offers = 0;
+    std::vector<std::pair<fs::path, std::string>> scripts; // a script and the level it belongs to ("" none)
+    for (const fs::directory_entry& level : fs::directory_iterator(fs::path(gamedir) / "levels"))
+        if (level.is_directory())
+            for (const fs::directory_entry& file : fs::directory_iterator(level.path()))
+                scripts.emplace_back(file.path(), level.path().filename().string());
+    for (const fs::directory_entry& file : fs::directory_iterator(fs::path(gamedir) / "scripts"))
+        scripts.emplace_back(file.path(), "");
+    for (const auto& [path, level] : scripts) {
+        const std::string name = path.filename().string();
+        if (Read(path).find("ShowChoice") == std::string::npos) continue;
+        for (int32_t k = 0; k < 6; ++k) {
+            SCOPED_TRACE(path.string() + ", choice " + std::to_string(k));
+            // The level's cells all closed, the cell of a cell script the one activated.
+            OpenLevel(60, 60);
+            for (int32_t x = 0; x <= mapmaxx; ++x)
+                for (int32_t y = 0; y <= mapmaxy; ++y) levelgrid[x][y].passable = false;
+            int32_t x = 0, y = 0;
+            if (std::sscanf(name.c_str(), "script_%d_%d.txt", &x, &y) == 2 || std::sscanf(name.c_str(), "sscript_%d_%d.txt", &x, &y) == 2) {
+                acx = x;
+                acy = y;
+            }
+            mapid = level;
+            const std::string relative = level.empty() ? "\\scripts\\" + name : "\\levels\\" + level + "\\" + name;
+            ASSERT_TRUE(form->RunScriptFile(relative));
+            const gamebutton& button = gbuttons[40 + k];
+            if (!button.visible) continue;
+            const std::string caption = button.caption;
+            player.spellbook.Fill(false);
+            lastnewcard = -1;
+            form->RequestFormChoice(k);
+            if (lastnewcard < 0) continue;
+            ++offers;
+            const card& given = cards[lastnewcard];
+            ASSERT_TRUE(caption.starts_with(given.name)) << "the caption \"" << caption << "\" names another card than "
+                                                         << given.name;
+            EXPECT_EQ(Unquoted(caption, 0, given), "") << caption;
+            for (rqftp& request : rfqueue) request.active = false;
+            rfmode = false;
+        }
+    }
+    EXPECT_GT(offers, 0) << "choices that give a card";
 }
 
 } // namespace
