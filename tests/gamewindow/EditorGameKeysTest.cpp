@@ -16,11 +16,17 @@
 #include "UGH_tables.h"
 #include "UGH_unsavedwork.h"
 #include "UGHmapedit.h"
+#include "Dialogs.h"
+#include "Forms.h"
 #include "Utalismanedit.h"
 #include "VirtualKeys.h"
 #include "Windows.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 
 #include <algorithm>
 #include <chrono>
@@ -53,9 +59,9 @@ public:
 
     bool Works() const { return FDisplay && FKey; }
     // The keyboard to the window, as a click on it gives it; true once the server says it has it.
-    bool Focus(TWinControl& window) const
+    bool Focus(TWinControl& window) const { return Focus(static_cast<Window>(GetX11Window(window.Handle()))); }
+    bool Focus(Window native) const
     {
-        const auto native = static_cast<Window>(GetX11Window(window.Handle()));
         XSetInputFocus(FDisplay, native, RevertToParent, CurrentTime);
         XSync(FDisplay, False);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
@@ -73,11 +79,20 @@ public:
     void Press(std::initializer_list<KeySym> keys) const
     {
         for (const KeySym key : keys) {
-            const unsigned code = XKeysymToKeycode(FDisplay, key);
-            FKey(FDisplay, code, True, 0);
-            FKey(FDisplay, code, False, 0);
+            Send(key, true);
+            Send(key, false);
         }
+        Run();
+    }
+    // The key goes down or up alone.
+    void Send(KeySym key, bool down) const
+    {
+        FKey(FDisplay, XKeysymToKeycode(FDisplay, key), down ? True : False, 0);
         XSync(FDisplay, False);
+    }
+    // The program's messages for a while.
+    static void Run()
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
         while (std::chrono::steady_clock::now() < until) {
             Application->ProcessMessages();
@@ -143,6 +158,62 @@ TEST_F(EditorGameKeys, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
     PressKey(VK_F1 + 3);
     EXPECT_FALSE(Form2->Visible());
     EXPECT_TRUE(MessageBoxes().Shown().empty());
+}
+
+// Return or Esc that answers a question goes down in its box and up in the window under it once the box has gone:
+// the game, under it, does not take the key as its own (Esc would open its menu).
+TEST_F(EditorGameKeys, TheKeyThatAnswersAQuestionDoesNotReachTheGame)
+{
+    const TXKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
+    // Out of the menu, where Esc opens it.
+    mmmode = false;
+    ingame = true;
+    ASSERT_FALSE(rfmode || btlmode);
+    int ups = 0;
+    const TKeyEvent gameKeyUp = Form1->OnKeyUp;
+    Form1->OnKeyUp = [&](TObject* Sender, uint16_t& Key, TShiftState Shift) {
+        ++ups;
+        gameKeyUp(Sender, Key, Shift);
+    };
+    SetMessageBoxHook([](const TMessageBoxRequest& request) { return ShowScreenMessageBox(request); });
+    const struct {
+        KeySym Key;
+        TMsgDlgButtons Buttons;
+        TModalResult Answer;
+    } cases[] = {{XK_Escape, mbsYesNoCancel, mrCancel}, {XK_Return, mbsYesNo, mrYes}};
+    for (const auto& [key, buttons, expected] : cases) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(keyboard.Focus(*Form1));
+        // Once the question is up, the key goes down in it.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&, key = key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            keyboard.Focus(static_cast<Window>(box->winId()));
+            keyboard.Send(key, true);
+        });
+        poll.start(50);
+        TMessageBoxRequest request;
+        request.Text = "The map has changes that are not saved. Save them?";
+        request.Buttons = buttons;
+        request.Default = mrYes;
+        EXPECT_EQ(ShowMessageBox(request), expected);
+        poll.stop();
+        // It goes up in the game's window.
+        ASSERT_TRUE(keyboard.Focus(*Form1));
+        keyboard.Send(key, false);
+        TXKeyboard::Run();
+        EXPECT_EQ(ups, 0) << "the game took the key";
+        EXPECT_FALSE(mmmode);
+    }
+    SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+    // Pressed and let go in the game, the key is the game's: the menu opens, where the test leaves the game.
+    keyboard.Press({XK_Escape});
+    Form1->OnKeyUp = gameKeyUp;
+    EXPECT_EQ(ups, 1);
+    EXPECT_TRUE(mmmode);
 }
 
 } // namespace

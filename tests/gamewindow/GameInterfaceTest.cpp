@@ -157,6 +157,34 @@ TEST_F(GameInterface, EscCancelsAFormAndOneWithoutCancelWaits)
     StepFrames(1, cFrame);
 }
 
+// The exit's question lights OK, the button Return presses; the pointer on Cancel lights Cancel instead, and Return
+// then stays on the level. The pictures: interface-exit-default-ok.png, interface-exit-default-cancel.png.
+TEST_F(GameInterface, TheExitQuestionLightsTheButtonReturnPresses)
+{
+    ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
+    const std::string level = mapid;
+    const int32_t number = levelno;
+    MoveMouse(0, scrh - 1);
+    Game().ShowRequestForm(strarr[9], strarr[10], 1, 3, 0, "");
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(rfmode && rfcase == 3);
+    EXPECT_EQ(ButtonMaterial(48), "but_1");
+    EXPECT_EQ(ButtonMaterial(49), "but_0");
+    Picture("exit-default-ok");
+    MoveMouse(gbuttons[49].x, gbuttons[49].y);
+    StepFrames(1, cFrame);
+    EXPECT_EQ(ButtonMaterial(48), "but_0");
+    EXPECT_EQ(ButtonMaterial(49), "but_1");
+    Picture("exit-default-cancel");
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(rfmode);
+    StepFrames(1, cFrame);
+    EXPECT_EQ(mapid, level);
+    EXPECT_EQ(levelno, number);
+    EXPECT_FALSE(mmmode);
+    MoveMouse(0, scrh - 1);
+}
+
 TEST_F(GameInterface, EscShowsTheMenuAndTakesItAwayAndF10NamesTheModes)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -383,19 +384,29 @@ TEST_F(GameSettingsInPlay, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChange
     OkAndLook(before, "settings-sky-set-back.png");
 }
 
-// Esc in the settings window is Cancel: the window closes and writes nothing.
-TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowWritingNothing)
+// Esc in the settings window is Cancel: the window closes, writes nothing and drops the edit (a maximum view
+// distance of 3 typed: the title goes on showing the view distance in force).
+TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowDroppingTheEditsAndWritingNothing)
 {
     const std::string config = ResolvePath(GamePath("\\gh.cfg"));
     const auto written = std::filesystem::last_write_time(config);
+    const int32_t least = minvd, most = maxvd, distance = viewdist;
+    ASSERT_NE(distance, 3);
     Form5->Show();
     Application->ProcessMessages();
     ASSERT_TRUE(Form5->Visible());
+    Form5->Edit1->SetText("2");
+    Form5->Edit7->SetText("3");
+    ASSERT_EQ(viewdist, 3);
     uint16_t key = VK_ESCAPE;
     ASSERT_TRUE(PostMessage(Form5->Handle(), WM_KEYDOWN, key, 0));
     ASSERT_TRUE(PostMessage(Form5->Handle(), WM_KEYUP, key, 0));
     EXPECT_TRUE(ProcessUntil([] { return !Form5->Visible(); }, std::chrono::seconds(2)));
     EXPECT_EQ(std::filesystem::last_write_time(config), written);
+    EXPECT_EQ(std::make_tuple(minvd, maxvd, viewdist), std::make_tuple(least, most, distance));
+    Game().Timer2Timer(nullptr);
+    EXPECT_NE(Game().Caption().find("View dist.: " + std::to_string(distance)), std::string::npos) << Game().Caption();
+    EXPECT_FALSE(mmmode) << "the key reached the game";
 }
 
 } // namespace
