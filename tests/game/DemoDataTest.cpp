@@ -11,6 +11,7 @@
 #include "FileUtils.h"
 #include "GameDataFolder.h"
 #include "JPEG.h"
+#include "LevelWayFinder.h"
 #include "PngImage.h"
 #include "RandomGenerator.h"
 #include "Raises.h"
@@ -1143,6 +1144,49 @@ TEST_F(DemoData, TheLevelsLeadFromTheCellarThroughAGeneratedOneToTheSunkenHallsS
     EXPECT_EQ(names, (std::vector<std::string>{"The Flooded Cellar", "The Warden's Crypt", "The Green Grotto",
                                                "The Sunken Hall"}));
     EXPECT_TRUE(levelgrid[2][8].passable && levelgrid[2][8].outdoors);
+}
+
+// Every locked door and chest of the adventures has a key of its kind that the player can have before it: each
+// adventure's levels walked in the order they are played (its start map, then its numbered levels; one without a
+// file is generated, its locks and shrines drawn at random), with the keys left from the levels before and what the
+// level gives as a player finds his way. The crypt's gold chest stood locked before any gold key was to be had.
+TEST_F(DemoData, EveryLockHasAKeyOfItsKindBeforeIt)
+{
+    int32_t locks = 0;
+    const auto adventures = static_cast<int32_t>(ReadLines(GamePath("\\text\\adventureid.txt")).size());
+    for (int32_t line = 0; line < adventures; ++line) {
+        const std::string id = ReadAdventureId(line);
+        SCOPED_TRACE(id);
+        // The start map as a new game names it, then the numbered levels up to the last with a file.
+        std::vector<std::string> levels = {id != "map_" ? id + "startmap" : "startmap"};
+        int32_t last = -1;
+        for (const fs::directory_entry& entry : fs::directory_iterator(data / "levels")) {
+            const std::string stem = entry.path().stem().string();
+            if (entry.path().extension() == ".map" && stem.starts_with(id) && stem.size() > id.size() &&
+                std::all_of(stem.begin() + id.size(), stem.end(), [](char c) { return std::isdigit(c); }))
+                last = std::max(last, StrToInt(stem.substr(id.size())));
+        }
+        for (int32_t n = 0; n <= last; ++n) levels.push_back(id + std::to_string(n));
+        std::array<int32_t, 2> keys{};
+        for (const std::string& level : levels) {
+            SCOPED_TRACE(level);
+            const std::string path = GamePath("\\levels\\" + level + ".map");
+            if (!DataFileExists(path)) continue;
+            const TLevelData read = ReadMapFile(path);
+            TWayFinder way(read, keys);
+            way.Run();
+            for (const TWayFinder::TLock& lock : way.Locks(read)) {
+                ++locks;
+                EXPECT_TRUE(lock.opened) << (lock.power == 1 ? "silver " : "gold ")
+                                         << (read.levelgrid[lock.cell.first][lock.cell.second].door ? "door" : "chest")
+                                         << " at " << lock.cell.first << ", " << lock.cell.second
+                                         << ": no key of its kind before it";
+            }
+            keys = way.Keys();
+        }
+    }
+    EXPECT_GT(adventures, 0);
+    EXPECT_GT(locks, 0) << "no lock found";
 }
 
 // Every picture the start-up catalogue names for the demo content, in each quality where it is one.
