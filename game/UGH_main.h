@@ -743,7 +743,8 @@ public:
     // The player's cell's areas; the cell is explored and the cells straight ahead are seen.
     void CheckAvisars(int32_t x, int32_t y);
     // The cells the player sees straight ahead of his cell, as far as the view reaches and up to the first closed
-    // one: the minimap rings a way on among them before he has stepped there. Not kept in a save.
+    // one or wall, become explored: the minimap shows them, and rings a way on among them, before he has stepped
+    // there; a save keeps them with the rest of the explored cells.
     static void SightAhead();
     // The seven scene lights from the level's 20 slots: persisting ones first, then the nearest.
     void ProcessLights();

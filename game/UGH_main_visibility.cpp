@@ -39,15 +39,6 @@ constexpr int32_t cMbdWrap = 32000;
 constexpr int32_t cSceneLights = 7;
 constexpr int32_t cCellPixels = 20;
 
-// The cells seen ahead on the level of sightedlevel (levelserial), which the minimap rings.
-TBoundedTable<TBoundedArray<bool, 0, 100>, 0, 100> sighted;
-int32_t sightedlevel = -1;
-
-bool Sighted(int32_t x, int32_t y)
-{
-    return sightedlevel == levelserial && sighted[x][y];
-}
-
 // A refresh that failed is rebuilding the level: a second failure is only logged.
 bool rebuildingAfterFailure = false;
 
@@ -187,15 +178,15 @@ void TForm1::CheckAvisars(int32_t x, int32_t y)
 
 void TForm1::SightAhead()
 {
-    if (sightedlevel != levelserial) {
-        for (auto& column : sighted) column.Fill(false);
-        sightedlevel = levelserial;
-    }
+    // The cells seen are explored, as the cells stepped on are: a saved game keeps them, so the minimap shows the
+    // same rings and cells after a load in another run. A closed cell or a wall (a hidden passage too) ends the
+    // sight and stays unexplored: what lies behind it is not seen.
     int32_t dx = 0, dy = 0;
     GetDirsFromLookside(lookside, dx, dy);
     for (int32_t n = 0, x = playerx, y = playery; n <= std::max(viewdist, 1) && InMap(x, y); ++n, x += dx, y += dy) {
-        sighted[x][y] = true;
-        if (!levelgrid[x][y].passable) break;
+        const lcell& cell = levelgrid[x][y];
+        if (!cell.passable || cell.wall) break;
+        explored[x][y] = true;
     }
 }
 
@@ -511,13 +502,14 @@ void TForm1::DrawMinimap(TBitmap& picture, bool hiddenPassages)
     TCanvas& canvas = *picture.Canvas();
     canvas.StretchDraw(TRect{0, 0, picture.Width(), picture.Height()}, &cells);
 
-    // The ways on that the player has stepped on or seen ahead, as the view marks them: a red ring on the exit, a
-    // blue one on each teleport; a cell script that carries the player on or ends the level is known by the ring its cell wears.
+    // The ways on that the player has stepped on or seen ahead (both explored), as the view marks them: a red ring
+    // on the exit, a blue one on each teleport; a cell script that carries the player on or ends the level is known
+    // by the ring its cell wears.
     canvas.Pen()->SetWidth(3);
     canvas.Brush()->SetStyle(bsClear);
     for (int32_t x = 0; x < columns; ++x) {
         for (int32_t y = 0; y < rows; ++y) {
-            if (!explored[x][y] && !Sighted(x, y)) continue;
+            if (!explored[x][y]) continue;
             const lcell& cell = levelgrid[x][y];
             const bool exit = (x == exitx && y == exity) || cell.spritename == "mark_exit";
             const bool teleport = (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";

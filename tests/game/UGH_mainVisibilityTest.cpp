@@ -566,7 +566,8 @@ TEST_F(Minimap, EachCellTakesTheColourOfWhatItHolds)
 
 // A way on seen straight ahead is ringed before the player has stepped there (the generated level's exit was found
 // only by walking onto it): looking down, the exit beside him is not seen; turned toward it, it is, and stays
-// ringed while he looks away. Another level forgets what was seen on this one.
+// ringed while he looks away, being explored as a save keeps it. A closed door and a wall that can be walked
+// through end the sight: what lies behind them stays unexplored.
 TEST_F(Minimap, AWayOnSeenAheadIsRingedBeforeThePlayerStepsThere)
 {
     exitx = 1;
@@ -576,16 +577,19 @@ TEST_F(Minimap, AWayOnSeenAheadIsRingedBeforeThePlayerStepsThere)
         TForm1::DrawMinimap(picture, false);
         return Pixel(picture, 20 * exitx + 10, 20 * (mapmaxy - exity) + 3) == clRed;
     };
-    ++levelserial;
     form->CheckAvisars(1, 1);
     EXPECT_FALSE(ringed()) << "behind him";
     form->PlayerTurn(2);
     EXPECT_TRUE(ringed()) << "ahead";
+    EXPECT_TRUE(explored[1][2]);
     form->PlayerTurn(2);
     EXPECT_TRUE(ringed()) << "seen once";
-    ++levelserial;
-    form->CheckAvisars(1, 1);
-    EXPECT_FALSE(ringed()) << "on another level";
+
+    levelgrid[0][1].passable = true; // a hidden passage west of him
+    form->PlayerTurn(1);
+    EXPECT_FALSE(explored[0][1]) << "through a wall";
+    form->PlayerTurn(2);
+    EXPECT_FALSE(explored[2][1] || explored[3][1]) << "through the closed door";
 }
 
 TEST_F(Minimap, TheSquareCentresThePictureInsideAWhiteBorder)

@@ -509,6 +509,85 @@ TEST_F(GameLevelView, ASavedGameLoadedGivesTheSameAltarGiftAndGrass)
     }
 }
 
+// What guides the player outlives the program, on each level of the adventure in the order it is played (0 the new
+// game's start map, each next one reached by the game's own way on from the one before, the generated one as it
+// makes it; the last has no way on): the player looks down the way to each ring he can see from a cell in line
+// with it, the game is saved, quit to the main menu as a new start of the program shows it (the level and the
+// player's state gone), and loaded: the minimap is drawn the same, every ring and every explored cell. The rings
+// seen ahead were lost by a load in another run.
+// The position of the adventure's last level.
+constexpr int32_t cLastLevel = 4;
+class GameMinimapKept : public GameLevelView, public ::testing::WithParamInterface<int32_t> {
+protected:
+    // Every level played once, so that what each loads for the first time is not paid by its test alone.
+    static void SetUpTestSuite()
+    {
+        GameLevelView::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            NewGame(11);
+            for (int32_t position = 1; position <= cLastLevel; ++position) {
+                Game().ChangeLevelNormally();
+                AnswerRequests();
+            }
+        });
+    }
+};
+
+TEST_P(GameMinimapKept, TheMinimapIsTheSameAfterASaveAQuitAndALoad)
+{
+    const TViewKept kept;
+    const int32_t position = GetParam();
+    NewGame(11);
+    if (position > 0) {
+        // The level before's way on: the start map is level -1.
+        levelno = position - 2;
+        Game().ChangeLevelNormally();
+        AnswerRequests();
+    }
+    const std::string level = mapid;
+    EXPECT_EQ(exitx >= 0, position < cLastLevel) << level << ": the last level has no way on, every other one has";
+    // The ring's cell seen from the farthest cell in line with it, three at most, with nothing closed between.
+    const auto lookAt = [](int32_t x, int32_t y) {
+        for (int32_t side = 0; side < 4; ++side) {
+            int32_t dx = 0, dy = 0;
+            TForm1::GetDirsFromLookside(side, dx, dy);
+            int32_t far = 0;
+            for (int32_t d = 1; d <= std::min(viewdist, 3) && InMap(x - d * dx, y - d * dy); ++d) {
+                const lcell& cell = levelgrid[x - d * dx][y - d * dy];
+                if (!cell.passable || cell.wall) break;
+                far = d;
+            }
+            if (far == 0) continue;
+            SetDown(x - far * dx, y - far * dy, side);
+            return true;
+        }
+        return false;
+    };
+    int32_t seen = 0;
+    for (int32_t x = 0; x <= mapmaxx; ++x)
+        for (int32_t y = 0; y <= mapmaxy; ++y) {
+            const lcell& cell = levelgrid[x][y];
+            const bool ring = (x == exitx && y == exity) || cell.spritename == "mark_exit" ||
+                              (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";
+            if (ring && lookAt(x, y)) ++seen;
+        }
+    EXPECT_GT(seen, 0) << level << ": no ring to see";
+    TBitmap before, after;
+    TForm1::DrawMinimap(before, false);
+    Game().SaveGame();
+    AnswerRequests();
+    Game().ReturnToMenu("Quit");
+    ASSERT_TRUE(mmmode);
+    Game().LoadGame();
+    AnswerRequests();
+    ASSERT_EQ(mapid, level);
+    TForm1::DrawMinimap(after, false);
+    SavePicture(after, "minimap-loaded-" + std::to_string(position) + ".png");
+    EXPECT_EQ(PixelsThatDiffer(before, after), 0) << level << ": the minimap changed by the load";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, GameMinimapKept, ::testing::Range(0, cLastLevel + 1));
+
 // No view of a demo level is one flat colour that is not the level's own, at the shortest view distance and at
 // the default one (the longest): a test for each level, distance and half of the level, each starting the level
 // anew.
