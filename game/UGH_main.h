@@ -736,7 +736,8 @@ public:
     float ViewReach() const;
     // The fog wall around the player's cell at the view's reach, or hidden.
     void PlaceFogWall(bool shown);
-    // The sky box where the player's cell is outdoors and the level has one, with its fog wall.
+    // The sky box where an outdoor cell shows around the player (his own, or one of his areas within the view
+    // distance) and the level has one, with its fog wall.
     void ShowSky();
     // Once a second: viewdist one step toward the wanted frame rate, then a refresh.
     void AutoAdjustMbd(int32_t fps);

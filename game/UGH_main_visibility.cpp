@@ -153,6 +153,20 @@ void PutPixel(TBitmap& bitmap, int32_t x, int32_t y, TColor colour)
     pixel[3] = 255;
 }
 
+// An outdoor cell is shown around the player: his own, or one of his areas within the view distance. The sky
+// shows above it wherever he stands; from under a roof, the roofless part of a room before him was black above.
+bool OutdoorsInView()
+{
+    if (PlayerCell().outdoors) return true;
+    const int32_t d = std::max(viewdist, 1);
+    for (int32_t x = std::max(playerx - d, 0); x <= std::min(playerx + d, mapmaxx); ++x)
+        for (int32_t y = std::max(playery - d, 0); y <= std::min(playery + d, mapmaxy); ++y) {
+            const lcell& cell = levelgrid[x][y];
+            if (cell.outdoors && !cell.ignored && InPlayerAreas(cell.visarea, cell.visarea2)) return true;
+        }
+    return false;
+}
+
 // The distance from the player's cell position to the far side of the last cells shown straight ahead.
 float LastShownCellEnd()
 {
@@ -192,7 +206,7 @@ void TForm1::SightAhead()
 
 void TForm1::ShowSky()
 {
-    const bool sky = PlayerCell().outdoors && skyboxno != 0;
+    const bool sky = OutdoorsInView() && skyboxno != 0;
     ShowObject(GLSkyBox1, sky);
     PlaceFogWall(sky && !editview);
 }

@@ -11,6 +11,7 @@
 #include "GLCoordinates.h"
 #include "GLHUDObjects.h"
 #include "GLObjects.h"
+#include "FileUtils.h"
 #include "GLWin32Viewer.h"
 #include "GamePlay.h"
 #include "RandomGenerator.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -433,11 +435,17 @@ TEST_F(GameLevelView, WhereNothingIsDrawnTheWholeLevelIsLostInItsFog)
     struct Look {
         int32_t x, y, side;
     };
+    // The level alone: beside an open cell the sky box and its fog wall stand where nothing else is drawn.
+    const auto levelAlone = [=](int32_t side) {
+        Game().GLSkyBox1->SetVisible(false);
+        Game().fogwall->SetVisible(false);
+        return Facing(side, cMagenta);
+    };
     for (const Look& look : {Look{18, 1, 3}, Look{18, 10, 1}, Look{7, 6, 0}, Look{16, 6, 2}}) {
         StandAt(look.x, look.y, minvd);
-        const std::unique_ptr<TGLImage> drawn = Facing(look.side, cMagenta);
+        const std::unique_ptr<TGLImage> drawn = levelAlone(look.side);
         Game().FullMBW(maxvd);
-        const std::unique_ptr<TGLImage> whole = Facing(look.side, cMagenta);
+        const std::unique_ptr<TGLImage> whole = levelAlone(look.side);
         int32_t clear = 0, lost = 0;
         for (int32_t y = 0; y < drawn->Height(); ++y)
             for (int32_t x = 0; x < drawn->Width(); ++x) {
@@ -452,22 +460,74 @@ TEST_F(GameLevelView, WhereNothingIsDrawnTheWholeLevelIsLostInItsFog)
     viewdist = saved;
 }
 
-// The sky shows from the step that leads out under it, with the fog wall around the new cell: the hall's garden
-// on the fourth level, walked into from the hall.
-TEST_F(GameLevelView, TheSkyShowsFromTheStepOutUnderIt)
+// The sky shows from the step that brings an open cell into view, with the fog wall around the new cell: the
+// sunken hall's last room at a view distance of one, walked toward its open end from under its roof.
+TEST_F(GameLevelView, TheSkyShowsFromTheStepThatBringsTheOpenEndIntoView)
 {
     Play("map_3", 3, 4);
+    viewdist = 1;
     ASSERT_TRUE(levelgrid[3][8].outdoors);
-    ASSERT_FALSE(levelgrid[4][8].outdoors);
-    SetDown(4, 8, 2);
+    ASSERT_FALSE(levelgrid[4][8].outdoors || levelgrid[5][8].outdoors);
+    SetDown(5, 8, 2);
     ASSERT_FALSE(Game().GLSkyBox1->Visible());
     PressKey(VK_UP);
     StepFrames(1, cFrame);
-    ASSERT_EQ(playerx, 3);
+    ASSERT_EQ(playerx, 4);
     EXPECT_TRUE(Game().GLSkyBox1->Visible());
     EXPECT_TRUE(Game().fogwall->Visible());
-    EXPECT_EQ(Game().fogwall->Position()->X(), 60);
-    SavePicture(*Snapshot(), "levelview-garden-sky.png");
+    EXPECT_EQ(Game().fogwall->Position()->X(), 80);
+    SavePicture(*Snapshot(), "levelview-lastroom-step-sky.png");
+    viewdist = maxvd;
+}
+
+// The sky over the sunken hall's last room, whose west end lies open under the morning sky, seen from under the
+// room's roof beside the open end, after the view distances were changed on the generated level as the settings
+// window's OK applies them (a shortest of one and a longest of 99, then back to 5 and 15): at each view distance
+// the settings set in turn the sky shows above the open end, and what the view shows differs between them. The
+// sky showed only from an open cell: from under the roof it was black.
+TEST_F(GameLevelView, TheSkyShowsOverTheLastRoomsOpenEndFromUnderItsRoof)
+{
+    constexpr std::pair<int32_t, int32_t> cSettings[] = {{1, 99}, {5, 15}};
+    // The settings file as the test found it comes back at its end.
+    const std::filesystem::path config = ResolvePath(GamePath("\\gh.cfg"));
+    const std::filesystem::path kept = config.string() + ".kept";
+    std::filesystem::copy_file(config, kept, std::filesystem::copy_options::overwrite_existing);
+    const auto apply = [](std::pair<int32_t, int32_t> distances) {
+        std::tie(minvd, maxvd) = distances;
+        SaveSettings();
+        Game().ReadConfig();
+        levelredraw = true;
+        StepFrames(2, cFrame);
+    };
+    Play("no such level", 2, 4406);
+    for (const auto& distances : cSettings) apply(distances);
+    Play("map_3", 3, 4);
+    ASSERT_TRUE(levelgrid[3][8].outdoors);
+    ASSERT_FALSE(levelgrid[4][8].outdoors);
+    // How bright the sky is above the open end, between the corners of the HUD: the mean of each pixel's brightest
+    // channel there (a black sky gives none).
+    const auto skyBrightness = [](TBitmap& frame) {
+        const int32_t w = frame.Width(), h = frame.Height();
+        int64_t sum = 0, count = 0;
+        for (int32_t y = h * 12 / 100; y < h * 16 / 100; ++y)
+            for (int32_t x = w * 3 / 10; x < w * 7 / 10; ++x, ++count) {
+                const uint8_t* p = frame.ScanLine(y) + x * frame.BytesPerPixel();
+                sum += std::max({p[0], p[1], p[2]});
+            }
+        return static_cast<double>(sum) / count;
+    };
+    std::map<int32_t, std::unique_ptr<TBitmap>> frames;
+    for (const auto& distances : cSettings) {
+        apply(distances);
+        for (const int32_t distance : {distances.first, distances.second}) {
+            viewdist = distance;
+            frames[distance] = View(4, 8, 2, "lastroom-sky-" + std::to_string(distance));
+            EXPECT_GT(skyBrightness(*frames[distance]), 100) << "the sky is black at view distance " << distance;
+        }
+    }
+    EXPECT_GT(PixelsThatDiffer(*frames[1], *frames[5]), 10000) << "view distances 1 and 5 show the same";
+    std::filesystem::rename(kept, config);
+    Game().ReadConfig();
 }
 
 // What the saved level holds comes back the same: the courtyard altar's gift and where its grass grows.
