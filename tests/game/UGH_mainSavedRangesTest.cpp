@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -52,6 +53,7 @@ const std::map<std::string, std::function<bool(const TNumberField&)>> cNumbersOf
     {"gslist.txt", nullptr}, // script names
     {"jseq.txt", [](const TNumberField& f) { return f.File == TNumberFile::Save && f.Member == "jseq"; }},
     {"lightdata.txt", [](const TNumberField& f) { return f.File == TNumberFile::Light; }},
+    {"record.txt", nullptr}, // sizes and checksums of the others, which it checks
 };
 
 class SavedRanges : public MainWindowLevel {
@@ -315,16 +317,16 @@ TEST_F(SavedRanges, ASaveNeverWritesANumberItsLoadWouldRefuse)
 }
 
 // No script word, whatever numbers it is given, leaves a game that cannot be saved or that saves and then does not
-// load: each word of the language runs with all its arguments at an end of Integer or just below the -1 that keeps
-// a setting; then the game, when it is still in play, saves and its set is read back.
-class SavedRangesOfScriptWords : public SavedRanges, public ::testing::WithParamInterface<TScriptWord> {};
-
-TEST_P(SavedRangesOfScriptWords, NoValueLeavesAGameThatSavesButDoesNotLoad)
-{
-    for (const int32_t value : {INT32_MAX, INT32_MIN, -2}) {
-        std::string text = std::string(GetParam().word);
-        for (int a = 0; a < 9; ++a) text += (a ? "," : " ") + std::to_string(value);
-        SCOPED_TRACE(text);
+// load. The walk learns from each word how many arguments it reads and which values it takes (an index inside its
+// table, an operator, a script's name), then gives one argument at a time an end of Integer or the -2 just below
+// the -1 that keeps a setting, the others the values the word takes, so that every argument's extreme reaches the
+// word; the extremes the word takes are then given together (one at a time where together they are refused), and
+// the game, when it is still in play, saves and its set is read back. A word the walk finds no values for fails.
+class SavedRangesOfScriptWords : public SavedRanges, public ::testing::WithParamInterface<TScriptWord> {
+protected:
+    // What the word logged, run with args on the game as a new one stands.
+    std::vector<std::string> RunWord(const std::vector<std::string>& args)
+    {
         OpenLevel(9, 9);
         mapid = mapname = "fen";
         PlaceAt(5, 5);
@@ -333,14 +335,80 @@ TEST_P(SavedRangesOfScriptWords, NoValueLeavesAGameThatSavesButDoesNotLoad)
         mmmode = btlmode = false;
         jseq = {0};
         Run("ResetLighting");
-        Run(text + ";");
+        std::string text(GetParam().word);
+        for (std::size_t a = 0; a < args.size(); ++a) text += (a ? "," : " ") + args[a];
+        // Without a ";" after it: the word asks for one argument more than it is given only past the text's end.
+        TGLLogCapture log;
+        Run(text);
         ClearRequests();
-        if (!form->GameInPlay()) continue;
-        form->SaveGame();
-        ASSERT_EQ(Texts(), std::vector<std::string>{"s35"});
-        ClearRequests();
-        EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }), cNoException);
+        return log.Texts();
     }
+};
+
+TEST_P(SavedRangesOfScriptWords, NoValueLeavesAGameThatSavesButDoesNotLoad)
+{
+    // What the words that show, start or end something read: a script, texts, the main menu's level, the credits.
+    folder.Write("scripts/clock.txt", "SetInt 1,1;");
+    for (const char* text : {"txt_1", "txt_1_h", "1"}) folder.Write("text/en/" + std::string(text) + ".txt", "a text");
+    folder.Write("text/credits.txt", "the credits");
+    mapid = "mm_map";
+    std::filesystem::create_directories(folder.path / "levels");
+    SaveMap((folder.path / "levels/mm_map.map").string(), true);
+    // The arguments the word reads: as many as it asks for before it stops asking.
+    std::size_t count = 0;
+    const auto lacks = [](const std::vector<std::string>& logged) {
+        return std::any_of(logged.begin(), logged.end(), [](const std::string& line) {
+            return line.find("the text ends where an argument should be") != std::string::npos;
+        });
+    };
+    while (count <= 10 && lacks(RunWord(std::vector<std::string>(count, "1")))) ++count;
+    ASSERT_LE(count, 10u) << "the word asks for more than ten arguments";
+    // Values it takes: each argument 1, else one argument given another value the language knows.
+    std::vector<std::string> taken(count, "1");
+    bool reached = RunWord(taken).empty();
+    for (std::size_t a = 0; a < count && !reached; ++a)
+        for (const char* value : {"0", "2", "-1", "+", "=", "x", "clock"}) {
+            std::vector<std::string> tried = taken;
+            tried[a] = value;
+            if ((reached = RunWord(tried).empty())) {
+                taken = tried;
+                break;
+            }
+        }
+    ASSERT_TRUE(reached) << "the walk finds no values the word takes: " << testing::PrintToString(RunWord(taken));
+
+    int saves = 0, ended = 0;
+    for (const int32_t value : {INT32_MAX, INT32_MIN, -2}) {
+        if (count == 0 && value != INT32_MAX) break;
+        // Each argument's extreme with the others taken; those the word takes, together.
+        std::vector<std::string> together = taken;
+        std::vector<std::vector<std::string>> alone;
+        for (std::size_t a = 0; a < count; ++a) {
+            std::vector<std::string> args = taken;
+            args[a] = std::to_string(value);
+            if (!RunWord(args).empty()) continue;
+            together[a] = args[a];
+            alone.push_back(args);
+        }
+        std::vector<std::vector<std::string>> saved{together};
+        if (!RunWord(together).empty()) saved = alone;
+        for (const std::vector<std::string>& args : saved) {
+            SCOPED_TRACE(testing::PrintToString(args));
+            RunWord(args);
+            if (!form->GameInPlay()) {
+                ++ended;
+                continue;
+            }
+            ++saves;
+            form->SaveGame();
+            ASSERT_EQ(Texts(), std::vector<std::string>{"s35"});
+            ClearRequests();
+            EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }), cNoException);
+        }
+    }
+    // A word that ends the game (death, the story's end) leaves nothing to save; every other one saved.
+    EXPECT_GT(saves + ended, 0);
+    EXPECT_TRUE(saves == 0 || ended == 0) << saves << " saves, " << ended << " games ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWord, SavedRangesOfScriptWords, ::testing::ValuesIn(ScriptWordTable()),
