@@ -429,6 +429,9 @@ void TForm1::PaintLoadScreen()
 {
     ProcessLoadScreen();
     VAVodadViewer1->Invalidate();
+    // The messages handled while a level is read or built (a click on Load again, a key) ask about no unsaved work:
+    // the work was asked about before the read, and the level is half replaced.
+    const TWorkQuestionsHeld held;
     if (Application) Application->ProcessMessages();
 }
 

@@ -5,6 +5,8 @@
 #include "TextEncoding.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,16 +72,17 @@ std::string FitMessageText(std::string_view text)
 
 namespace {
 
-// The question about unsaved work, its text fitted to the screen; without a user to answer, the default is taken.
-TModalResult AskAboutWork(const std::string& what, const std::string& question, TMsgDlgButtons buttons,
-                          TModalResult byDefault)
+// A question about unsaved work, its text fitted to the screen; without a user to answer, the default is taken.
+TModalResult AskAboutWork(const std::string& text, TMsgDlgButtons buttons, TModalResult byDefault,
+                          std::vector<std::pair<TModalResult, std::string>> captions = {})
 {
     TMessageBoxRequest request;
     request.Kind = mtConfirmation;
     request.Caption = Application ? Application->Title() : std::string();
-    request.Text = FitMessageText(what + " has changes that are not saved. " + question);
+    request.Text = FitMessageText(text);
     request.Buttons = buttons;
     request.Default = byDefault;
+    request.Captions = std::move(captions);
     return ShowMessageBox(request);
 }
 
@@ -92,36 +95,81 @@ void DropWork(const TUnsavedWork& work)
     if (work.Drop) work.Drop();
 }
 
-// The question where play leaves the level and cannot stay: Yes or No. A save that did not happen (a file dialog
-// cancelled, a box refused: the save said why) is asked about again, No being the default then, so that the work
-// goes only when the user lets it go.
-void AskAsPlayLeaves(const TUnsavedWork& work)
+// The registered works of the scope that have changes, in the order they registered.
+std::vector<const TUnsavedWork*> ChangedWorks(TWorkScope scope)
 {
-    std::string question = "Play leaves the level: save them now?";
-    TModalResult byDefault = mrYes;
-    for (;;) {
-        if (AskAboutWork(WhatOf(work), question, mbsYesNo, byDefault) != mrYes) {
-            DropWork(work);
-            return;
-        }
-        if ((work.Save && work.Save()) || !HasChanges(work)) return;
-        question = "They were not saved. Play leaves the level: try again? No drops them.";
-        byDefault = mrNo;
-    }
+    std::vector<const TUnsavedWork*> changed;
+    for (TUnsavedWork* work : Registered())
+        if ((scope == TWorkScope::All || work->OfTheLevel) && HasChanges(*work)) changed.push_back(work);
+    return changed;
 }
 
-// Asks ask about each registered work of the scope that has changes, in the order they registered, until ask says
-// stop (false). A save may change a work asked before it (a light slot set into the level changes the map, which
-// holds the level): a second round asks about what the first left changed. No save changes a work beyond that.
-template <class Ask> bool AskAboutEach(TWorkScope scope, Ask ask)
+// "Save all": every changed work of the scope saved, in the order they registered, and again while a save leaves
+// another work changed (a light slot set into the level changes the map, which is then saved too), as many rounds as
+// there are works at most. A work whose save did not happen (a file dialog cancelled, a box refused: the save said
+// why) is not tried again here. True when no work of the scope has changes.
+bool SaveAll(TWorkScope scope)
 {
-    for (int round = 0; round < 2; ++round) {
+    std::vector<const TUnsavedWork*> failed;
+    for (std::size_t round = 0; round <= Registered().size(); ++round) {
+        bool saved = false;
         // A copy: a save may show or hide windows, but registers nothing.
-        const std::vector<TUnsavedWork*> works = Registered();
-        for (const TUnsavedWork* work : works)
-            if ((scope == TWorkScope::All || work->OfTheLevel) && HasChanges(*work) && !ask(*work)) return false;
+        for (const TUnsavedWork* work : ChangedWorks(scope)) {
+            if (std::find(failed.begin(), failed.end(), work) != failed.end() || !HasChanges(*work)) continue;
+            if (work->Save && work->Save()) saved = true;
+            else failed.push_back(work);
+        }
+        if (!saved) break;
     }
-    return true;
+    return ChangedWorks(scope).empty();
+}
+
+// The holds that live now (TWorkQuestionsHeld).
+int vHolds = 0;
+
+// The question's text about works with changes: one is named in a sentence, as its own editor asks; several are
+// listed, a line each. again: after a save that did not happen.
+std::string QuestionAbout(const std::vector<const TUnsavedWork*>& works, bool again, bool canWait)
+{
+    if (works.size() == 1)
+        return WhatOf(*works[0]) + (again ? " was not saved. " : " has changes that are not saved. ") +
+               (canWait ? "Save them?" : "Play leaves the level: save them now?");
+    std::string text = again ? "These were not saved:" : "These have changes that are not saved:";
+    for (const TUnsavedWork* work : works) text += "\n- " + WhatOf(*work);
+    return text + (canWait ? "\nSave all, drop all, or cancel?" : "\nPlay leaves the level: save all, or drop all?");
+}
+
+// The one question about every changed work of the scope. Where play waits there is Cancel, the default; where it
+// does not, saving is the default, and when the question comes again after a save that did not happen dropping is,
+// so that a game without a user to answer ends its question.
+bool AskAboutAll(TWorkScope scope, TPlayWaits waits)
+{
+    const bool canWait = waits == TPlayWaits::Yes;
+    // A question already open, or the load screen drawn while a level is read or built: a path reached meanwhile (a
+    // click or a key handled then) would ask about work that is being asked about or replaced, or replace the level
+    // half replaced.
+    if (vHolds > 0) return !canWait;
+    std::vector<const TUnsavedWork*> works = ChangedWorks(scope);
+    if (works.empty()) return true;
+    // The question, its saves and its drops hold the others.
+    const TWorkQuestionsHeld held;
+    for (bool again = false;; again = true) {
+        std::vector<std::pair<TModalResult, std::string>> captions;
+        if (works.size() > 1) captions = {{mrYes, "Save all"}, {mrNo, "Drop all"}};
+        const TModalResult answer =
+            AskAboutWork(QuestionAbout(works, again, canWait), canWait ? mbsYesNoCancel : mbsYesNo,
+                         canWait ? mrCancel : again ? mrNo : mrYes, std::move(captions));
+        if (answer == mrNo) {
+            for (const TUnsavedWork* work : ChangedWorks(scope)) DropWork(*work);
+            return true;
+        }
+        if (answer != mrYes) return false;
+        if (SaveAll(scope)) return true;
+        // Where play waits, a save that did not happen stops what was about to happen, as Cancel does: the save said
+        // why, and every work is there to be mended. Where it does not, the works not saved are asked about again.
+        if (canWait) return false;
+        works = ChangedWorks(scope);
+    }
 }
 
 } // namespace
@@ -129,7 +177,7 @@ template <class Ask> bool AskAboutEach(TWorkScope scope, Ask ask)
 bool MayDropUnsavedWork(const TUnsavedWork& work)
 {
     if (!HasChanges(work)) return true;
-    switch (AskAboutWork(WhatOf(work), "Save them?", mbsYesNoCancel, mrCancel)) {
+    switch (AskAboutWork(QuestionAbout({&work}, false, true), mbsYesNoCancel, mrCancel)) {
     case mrYes: return work.Save && work.Save();
     case mrNo:
         DropWork(work);
@@ -138,14 +186,11 @@ bool MayDropUnsavedWork(const TUnsavedWork& work)
     }
 }
 
-bool MayPlayReplaceLevel(TPlayWaits waits)
-{
-    if (waits == TPlayWaits::Yes) return MayDropAllUnsavedWork(TWorkScope::Level);
-    return AskAboutEach(TWorkScope::Level, [](const TUnsavedWork& work) {
-        AskAsPlayLeaves(work);
-        return true;
-    });
-}
+bool MayPlayReplaceLevel(TPlayWaits waits) { return AskAboutAll(TWorkScope::Level, waits); }
+
+TWorkQuestionsHeld::TWorkQuestionsHeld() { ++vHolds; }
+
+TWorkQuestionsHeld::~TWorkQuestionsHeld() { --vHolds; }
 
 void TUnsavedWorkRegistration::Register(TUnsavedWork work)
 {
@@ -170,10 +215,7 @@ TUnsavedWorkRegistration::~TUnsavedWorkRegistration()
 
 bool TUnsavedWorkRegistration::MayDrop() const { return !FWork || MayDropUnsavedWork(*FWork); }
 
-bool MayDropAllUnsavedWork(TWorkScope scope)
-{
-    return AskAboutEach(scope, [](const TUnsavedWork& work) { return MayDropUnsavedWork(work); });
-}
+bool MayDropAllUnsavedWork(TWorkScope scope) { return AskAboutAll(scope, TPlayWaits::Yes); }
 
 std::vector<TForm*> UnsavedWorkWindows()
 {

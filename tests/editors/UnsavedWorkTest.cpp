@@ -162,6 +162,12 @@ TEST_F(UnsavedWork, EveryEditorAsksBeforeItsChangeIsDroppedAndCancelKeepsIt)
             t.Run(); // answered Cancel: no answer is queued for the editor's question
             ASSERT_FALSE(messages.empty()) << c.Name << ", " << t.Name;
             EXPECT_EQ(messages.back(), c.What + unsaved) << c.Name << ", " << t.Name;
+            EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                    [](const std::string& text) {
+                                        return text.find("changes that are not saved") != std::string::npos;
+                                    }),
+                      1)
+                << c.Name << ", " << t.Name << ": one question";
             EXPECT_TRUE(c.Kept()) << c.Name << ", " << t.Name;
             EXPECT_TRUE(window.Visible()) << c.Name << ", " << t.Name;
             EXPECT_EQ(ingame, wasInGame) << c.Name << ", " << t.Name;
@@ -216,87 +222,110 @@ protected:
     {
         std::vector<std::string> questions;
         for (const std::string& text : messages)
-            if (text.find("has changes that are not saved") != std::string::npos) questions.push_back(text);
+            if (text.find("changes that are not saved") != std::string::npos ||
+                text.find(" was not saved. ") != std::string::npos || text.starts_with("These were not saved:"))
+                questions.push_back(text);
         return questions;
     }
 };
 
 // Every editor window the Editors menu opens, and the map editor: for each record of its work on the level, a field
 // changed, then its window and the map editor hidden (as minimised: hiding asks nothing). An exit and quitting ask
-// about it and Cancel keeps it; a death asks before the level goes, and Yes writes the map's own files byte for byte
-// as the editors' own saves write what they show (the record's save, then the map's), and the map read again shows
-// the field as it was changed.
-// The windows in six shares, so that each test stays short under load: window i in share i % 6.
-class LevelWorkShare : public LevelWork, public testing::WithParamInterface<int> {};
+// about it and Cancel keeps it; a death asks once before the level goes, and Yes writes the map's own files byte for
+// byte as the editors' own saves write what they show (the record's save, then the map's), and the map read again
+// shows the field as it was changed.
+// The records in six shares, so that each test stays short under load: record i in share i % 6. A share that reaches
+// no record fails.
+class LevelWorkShare : public LevelWork, public testing::WithParamInterface<int> {
+public:
+    static constexpr std::size_t cShares = 6;
 
-INSTANTIATE_TEST_SUITE_P(Windows, LevelWorkShare, testing::Range(0, 6));
+protected:
+    // A record of the level's work and the window that shows it.
+    struct TLevelRecord {
+        TForm* Window;
+        TEditorWork* Work;
+        TRecordPart* Record;
+    };
+    // The records of the level's work of every editor window, in the windows' order, those of this share.
+    std::vector<TLevelRecord> ShareOfTheLevelsRecords()
+    {
+        std::vector<TLevelRecord> all;
+        for (TForm* window : EditorWindows())
+            for (TEditorWork* work : EditorWorks(*window))
+                if (work->OfTheLevel())
+                    for (TRecordPart* record : work->Records()) all.push_back({window, work, record});
+        std::vector<TLevelRecord> share;
+        for (std::size_t i = static_cast<std::size_t>(GetParam()); i < all.size(); i += cShares)
+            share.push_back(all[i]);
+        return share;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, LevelWorkShare, testing::Range(0, static_cast<int>(LevelWorkShare::cShares)));
 
 TEST_P(LevelWorkShare, EveryLevelRecordOfAHiddenWindowIsAskedAboutAndYesAtADeathWritesItIntoTheMap)
 {
     const TMapFiles original = MapFiles("startmap");
-    const std::vector<TForm*> windows = EditorWindows();
-    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < windows.size(); i += 6)
-        for (TEditorWork* work : EditorWorks(*windows[i])) {
-            TForm* window = windows[i];
-            if (!work->OfTheLevel()) continue;
-            for (TRecordPart* record : work->Records()) {
-                // The record on the start map in play, its field changed; false when it has none to change.
-                std::optional<TFieldChange> change;
-                const auto changeTheRecord = [&] {
-                    PutBack("startmap", original);
-                    LoadMap(GamePath("\\levels\\startmap.map"));
-                    ingame = true;
-                    mmmode = false;
-                    window->Show();
-                    ShowFirstRecord(*record);
-                    change = ChangeSomeField(*record);
-                    return change.has_value();
-                };
-                ASSERT_TRUE(changeTheRecord()) << window->Caption() << ": a record of the level with no field to change";
-                SCOPED_TRACE(window->Caption() + ": " + change->Caption);
+    const std::vector<TLevelRecord> share = ShareOfTheLevelsRecords();
+    ASSERT_FALSE(share.empty()) << "share " << GetParam() << " of " << cShares << " reaches no record of the level";
+    for (const auto& [window, work, record] : share) {
+        // The record on the start map in play, its field changed; false when it has none to change.
+        std::optional<TFieldChange> change;
+        const auto changeTheRecord = [&] {
+            PutBack("startmap", original);
+            LoadMap(GamePath("\\levels\\startmap.map"));
+            ingame = true;
+            mmmode = false;
+            window->Show();
+            ShowFirstRecord(*record);
+            change = ChangeSomeField(*record);
+            return change.has_value();
+        };
+        ASSERT_TRUE(changeTheRecord()) << window->Caption() << ": a record of the level with no field to change";
+        SCOPED_TRACE(window->Caption() + ": " + change->Caption);
 
-                // As the editors' saves write it: the record's own save, then the map editor's.
-                ASSERT_TRUE(work->SaveChanged());
-                for (TEditorWork* mapWork : EditorWorks(*editor)) ASSERT_TRUE(mapWork->SaveChanged());
-                const TMapFiles saved = MapFiles("startmap");
-                EXPECT_NE(saved, original) << "the editors' saves wrote nothing";
+        // As the editors' saves write it: the record's own save, then the map editor's.
+        ASSERT_TRUE(work->SaveChanged());
+        for (TEditorWork* mapWork : EditorWorks(*editor)) ASSERT_TRUE(mapWork->SaveChanged());
+        const TMapFiles saved = MapFiles("startmap");
+        EXPECT_NE(saved, original) << "the editors' saves wrote nothing";
 
-                ASSERT_TRUE(changeTheRecord());
-                window->Hide();
-                editor->Hide();
-                const std::vector<TWorkTrigger> waiting = {
-                    {"an exit", [this] { main->ChangeLevelNormally(); }},
-                    {"quitting", [this] {
-                         answers.push_back(mrYes); // the game's own question: quit
-                         bool canClose = true;
-                         main->FormCloseQuery(main.get(), canClose);
-                         EXPECT_FALSE(canClose);
-                     }}};
-                for (const TWorkTrigger& path : waiting) {
-                    messages.clear();
-                    path.Run(); // Cancel, the default
-                    EXPECT_EQ(Questions().size(), 1u) << path.Name;
-                    EXPECT_EQ(mapid, "startmap") << path.Name;
-                    EXPECT_TRUE(change->Shows()) << path.Name;
-                }
-
-                messages.clear();
-                answers.assign(4, mrYes);
-                main->KillPlayer();
-                answers.clear();
-                EXPECT_THAT(Questions(), testing::Not(testing::IsEmpty())) << "a death";
-                EXPECT_EQ(mapid, "mm_map");
-                EXPECT_FALSE(work->Changed());
-                EXPECT_FALSE(editor->MapChanged());
-                EXPECT_TRUE(MapFiles("startmap") == saved) << "the death's Yes wrote another map than the saves";
-
-                LoadMap(GamePath("\\levels\\startmap.map"));
-                window->Show();
-                ShowFirstRecord(*record);
-                EXPECT_TRUE(change->Shows()) << "the map read again";
-                window->Hide();
-            }
+        ASSERT_TRUE(changeTheRecord());
+        window->Hide();
+        editor->Hide();
+        const std::vector<TWorkTrigger> waiting = {
+            {"an exit", [this] { main->ChangeLevelNormally(); }},
+            {"quitting", [this] {
+                 answers.push_back(mrYes); // the game's own question: quit
+                 bool canClose = true;
+                 main->FormCloseQuery(main.get(), canClose);
+                 EXPECT_FALSE(canClose);
+             }}};
+        for (const TWorkTrigger& path : waiting) {
+            messages.clear();
+            path.Run(); // Cancel, the default
+            EXPECT_EQ(Questions().size(), 1u) << path.Name;
+            EXPECT_EQ(mapid, "startmap") << path.Name;
+            EXPECT_TRUE(change->Shows()) << path.Name;
         }
+
+        messages.clear();
+        answers = {mrYes};
+        main->KillPlayer();
+        answers.clear();
+        EXPECT_EQ(Questions().size(), 1u) << "a death";
+        EXPECT_EQ(mapid, "mm_map");
+        EXPECT_FALSE(work->Changed());
+        EXPECT_FALSE(editor->MapChanged());
+        EXPECT_TRUE(MapFiles("startmap") == saved) << "the death's Yes wrote another map than the saves";
+
+        LoadMap(GamePath("\\levels\\startmap.map"));
+        window->Show();
+        ShowFirstRecord(*record);
+        EXPECT_TRUE(change->Shows()) << "the map read again";
+        window->Hide();
+    }
 }
 
 // A name typed in another language than the game's goes, at a death, into that language's name file.
@@ -320,10 +349,11 @@ TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
     const TMapFiles before = MapFiles("startmap");
     answers = {mrYes};
     main->KillPlayer();
-    const std::vector<std::string> questions = Questions();
-    ASSERT_EQ(questions.size(), 2u) << testing::PrintToString(messages);
-    EXPECT_THAT(questions[0], testing::StartsWith("The map \"The Flooded Cellar\" (startmap) has changes"));
-    EXPECT_THAT(questions[1], testing::HasSubstr("They were not saved"));
+    const std::string map = "The map \"The Flooded Cellar\" (startmap)",
+                      leaves = "Play leaves the level: save them now?";
+    EXPECT_THAT(Questions(), testing::ElementsAre(map + " has changes that are not saved. " + leaves,
+                                                  map + " was not saved. " + leaves))
+        << testing::PrintToString(messages);
     EXPECT_THAT(messages, testing::Contains(testing::HasSubstr("Nothing is saved")));
     EXPECT_TRUE(MapFiles("startmap") == before);
     EXPECT_EQ(mapid, "mm_map");
@@ -343,7 +373,7 @@ TEST_F(LevelWork, ADeathOnALoadedGamesLevelAsksTheDesignQuestionFirst)
     ASSERT_EQ(messages.size(), 3u) << testing::PrintToString(messages);
     EXPECT_THAT(messages[0], testing::HasSubstr("Play leaves the level: save them now?"));
     EXPECT_THAT(messages[1], testing::HasSubstr("has been played: it comes from a saved game"));
-    EXPECT_THAT(messages[2], testing::HasSubstr("They were not saved"));
+    EXPECT_THAT(messages[2], testing::StartsWith("The map \"The Flooded Cellar\" (startmap) was not saved."));
     EXPECT_TRUE(MapFiles("startmap") == before);
     EXPECT_EQ(mapid, "mm_map");
 }
@@ -354,6 +384,87 @@ TEST_F(LevelWork, TheQuestionNamesTheMapByItsNameNow)
     editor->Edit49->SetText("The Drained Cellar");
     main->ChangeLevelNormally();
     EXPECT_THAT(Questions(), testing::ElementsAre(testing::StartsWith("The map \"The Drained Cellar\" (startmap)")));
+}
+
+// Work in three editors, the map's shown, the monster list's hidden and a light slot's with its window minimised: an
+// exit, quitting and a death each ask one question that names all three; Cancel keeps them. Where the game drops
+// what every editor holds, work that is not the level's (a card) is named too; where play leaves the level it is not
+// asked about and stays. "Drop all" at a death drops the level's work and writes nothing.
+TEST_F(LevelWork, OneQuestionNamesTheWorkOfEveryEditor)
+{
+    const TMapFiles before = MapFiles("startmap");
+    levelgrid[1][1].wall = !levelgrid[1][1].wall;
+    monsterList->Show();
+    monsterList->Button1->Click();
+    const bool allowed = !mapmonsters[3];
+    monsterList->CheckListBox1->SetChecked(3, allowed);
+    monsterList->CheckListBox1ClickCheck(nullptr);
+    monsterList->Hide();
+    lights->Show();
+    lights->Edit0->SetText("0");
+    lights->Button1->Click();
+    lights->Edit13->SetText("12345");
+    lights->SetWindowState(wsMinimized);
+    card->Show();
+    card->Edit1->SetText("0");
+    card->Button1->Click();
+    card->LabeledEdit9->SetText("Edited");
+    card->Hide();
+    // In the order the editors registered their work.
+    const std::string heading = "These have changes that are not saved:\n- The map \"The Flooded Cellar\" (startmap)\n",
+                      level = "- The monster list of map startmap\n- Light slot 0\n",
+                      ending = "Save all, drop all, or cancel?";
+    // An exit asks about the level's work; quitting, a new game and a loaded game about every editor's.
+    std::vector<TWorkTrigger> paths{{"an exit", [this] { main->ChangeLevelNormally(); }}};
+    for (const TWorkTrigger& path : PathsThatReplaceTheWork(*editor))
+        if (std::string(path.Name) != "closing the window") paths.push_back(path);
+    for (const TWorkTrigger& path : paths) {
+        messages.clear();
+        path.Run(); // Cancel, the default
+        const std::string question = std::string(path.Name) == "an exit"
+                                         ? heading + level + ending
+                                         : heading + "- Card 0 \"Edited\"\n" + level + ending;
+        EXPECT_THAT(Questions(), testing::ElementsAre(question)) << path.Name;
+        EXPECT_EQ(mapid, "startmap") << path.Name;
+        EXPECT_TRUE(editor->MapChanged() && mapmonsters[3] == allowed && lights->Edit13->Text() == "12345" &&
+                    card->LabeledEdit9->Text() == "Edited")
+            << path.Name << ": Cancel keeps every work";
+    }
+
+    messages.clear();
+    answers = {mrNo}; // "Drop all"
+    main->KillPlayer();
+    EXPECT_THAT(Questions(), testing::ElementsAre(heading + level + "Play leaves the level: save all, or drop all?"));
+    EXPECT_TRUE(MapFiles("startmap") == before) << "\"Drop all\" wrote a file";
+    EXPECT_EQ(mapid, "mm_map");
+    EXPECT_EQ(card->LabeledEdit9->Text(), "Edited") << "work that is not the level's stays";
+    for (TEditorWork* work : EditorWorks(*card)) EXPECT_TRUE(work->Changed());
+}
+
+// No question about the work of several editors opens under another one or under the load screen: a path reached
+// then does not go on where it could wait, and goes on unasked where it could not.
+TEST_F(LevelWork, NoQuestionOpensWhileOneIsHeld)
+{
+    levelgrid[1][1].wall = !levelgrid[1][1].wall;
+    {
+        const TWorkQuestionsHeld held;
+        EXPECT_FALSE(MayDropAllUnsavedWork());
+        EXPECT_FALSE(MayPlayReplaceLevel(TPlayWaits::Yes));
+        EXPECT_TRUE(MayPlayReplaceLevel(TPlayWaits::No));
+        EXPECT_THAT(Questions(), testing::IsEmpty());
+    }
+    // An exit taken while the question about an exit is open (a key handled while it waits) asks nothing more.
+    std::vector<std::string> asked;
+    SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+        asked.push_back(request.Text);
+        if (asked.size() == 1) {
+            EXPECT_FALSE(MayPlayReplaceLevel(TPlayWaits::Yes));
+        }
+        return mrCancel;
+    });
+    EXPECT_FALSE(MayPlayReplaceLevel(TPlayWaits::Yes));
+    EXPECT_EQ(asked.size(), 1u) << testing::PrintToString(asked);
+    EXPECT_TRUE(editor->MapChanged());
 }
 
 } // namespace
