@@ -6,7 +6,10 @@
 // death (pictures in the build's artefacts).
 #include "GamePlay.h"
 
+#include "UGH_editwork.h"
 #include "UGH_unsavedwork.h"
+#include "UGHLSourc.h"
+#include "UGHMonsterlist.h"
 #include "UGHmapedit.h"
 #include "VirtualKeys.h"
 
@@ -14,6 +17,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <gtest/gtest.h>
 
@@ -59,7 +63,12 @@ std::vector<std::string> Changed(const TFiles& before, const TFiles& after)
     return changed;
 }
 
-constexpr const char* cQuestion = "has changes that are not saved";
+// A question about unsaved work: about one or several works, asked first or after a save that did not happen.
+bool AboutWork(const std::string& text)
+{
+    return text.find("changes that are not saved") != std::string::npos ||
+           text.find(" was not saved. ") != std::string::npos || text.starts_with("These were not saved:");
+}
 
 using TCell = std::pair<int32_t, int32_t>;
 
@@ -109,7 +118,7 @@ protected:
     {
         std::vector<std::string> texts;
         for (const TMessageBoxRequest& box : MessageBoxes().Shown())
-            if (box.Text.find(cQuestion) != std::string::npos) texts.push_back(box.Text);
+            if (AboutWork(box.Text)) texts.push_back(box.Text);
         return texts;
     }
 
@@ -126,7 +135,7 @@ protected:
         std::vector<TAsked> asked;
         MessageBoxes().Clear();
         SetMessageBoxHook([&](const TMessageBoxRequest& request) {
-            if (request.Text.find(cQuestion) == std::string::npos) return MessageBoxes().Show(request);
+            if (!AboutWork(request.Text)) return MessageBoxes().Show(request);
             asked.push_back({request.Text, mapid, !levelgrid[cell.first][cell.second].wall});
             return answer;
         });
@@ -242,33 +251,194 @@ TEST_F(GameLevelChangeWork, ADeathOnAGeneratedLevelAsksForAFileAndWritesThere)
     EXPECT_FALSE(ReadMapFile(chosen).levelgrid[cell.first][cell.second].wall);
 }
 
-// The question at a death as the screen shows it, over the game: the picture goes to
-// artefacts/game/death-question.png.
-TEST_F(GameLevelChangeWork, TheQuestionAtADeathShowsOverTheGame)
+// Work in the map editor (shown), the monster list (hidden) and a light slot (its window minimised) at a death in
+// battle: one question over the game names all three, with "Save all" and "Drop all" and no Cancel, as play cannot
+// stay. Esc leaves it waiting with every work kept. "Save all" writes every file byte for byte as the editors' own
+// saves write what they show; "Drop all" writes nothing, and the level read again shows the stored values. The
+// screen with the question goes to artefacts/game/death-question.png.
+class GameDeathWork : public GameLevelChangeWork, public ::testing::WithParamInterface<TModalResult> {
+protected:
+    // The three works as a user makes them: the map editor's edit, the monster list's tick of monster 3 turned
+    // over (its window then hidden), light slot 0's diffuse red and constant attenuation (its window then
+    // minimised).
+    struct TWork {
+        TCell Cell;
+        // The tick and the diffuse red the editors show after the edit, and the diffuse red they showed before.
+        bool Ticked = false;
+        std::string Diffuse, StoredDiffuse;
+    };
+    static TWork MakeTheWork()
+    {
+        TWork made;
+        made.Cell = EditTheLevel();
+        Form2->MonsterListEditor1->Click();
+        EXPECT_TRUE(Form13->Visible());
+        Form13->Button1->Click(); // Read
+        made.Ticked = !Form13->CheckListBox1->Checked(3);
+        Form13->CheckListBox1->SetChecked(3, made.Ticked);
+        Form13->CheckListBox1ClickCheck(nullptr);
+        Form13->Hide();
+        Form2->LightSourceEditor1->Click();
+        EXPECT_TRUE(Form17->Visible());
+        Form17->Edit0->SetText("0");
+        Form17->Button1->Click(); // read
+        made.StoredDiffuse = Form17->Edit4->Text();
+        made.Diffuse = made.StoredDiffuse == "200" ? "201" : "200";
+        Form17->Edit4->SetText(made.Diffuse);
+        // An unused slot's attenuations are all 0, which the slot's save refuses.
+        Form17->Edit10->SetText(Form17->Edit10->Text() == "10000" ? "9999" : "10000");
+        Form17->SetWindowState(wsMinimized);
+        for (TForm* window : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form13), static_cast<TForm*>(Form17)}) {
+            bool changed = false;
+            for (TEditorWork* work : EditorWorks(*window)) changed = changed || work->Changed();
+            EXPECT_TRUE(changed) << window->Caption();
+        }
+        return made;
+    }
+
+    // The level's files back as they were (those made since go), the start map read again and shown unchanged.
+    static void PutBack(const TFiles& files)
+    {
+        const fs::path folder = GamePath("\\levels");
+        for (const auto& [name, bytes] : LevelFiles())
+            if (!files.contains(name)) fs::remove(folder / name);
+        for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
+        Game().ReadLevel(GamePath("\\levels\\startmap.map"));
+        Game().BuildLevel();
+        Game().GoToStart();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Answers, GameDeathWork, ::testing::Values(mrYes, mrNo),
+                         [](const ::testing::TestParamInfo<TModalResult>& info) {
+                             return std::string(info.param == mrYes ? "SaveAll" : "DropAll");
+                         });
+
+TEST_P(GameDeathWork, OneQuestionOverTheGameEscWaitsAndItsAnswerHoldsForEveryWork)
 {
+    const TModalResult answer = GetParam();
     PlayTheStartMap();
-    EditTheLevel();
+    const TFiles original = LevelFiles();
+    // What the editors' own saves write: the light slot into the level, the monster list, then the map.
+    MakeTheWork();
+    Form17->Button2->Click(); // write
+    Form13->Button2->Click(); // Save
+    Form2->Save1->Click();
+    const TFiles saved = LevelFiles();
+    ASSERT_NE(saved, original) << "the editors' saves wrote nothing";
+    PutBack(original);
+
+    const TWork work = MakeTheWork();
+    ASSERT_FALSE(Form13->Visible());
+    ASSERT_EQ(Form17->WindowState(), wsMinimized);
+    MessageBoxes().Clear();
     std::unique_ptr<TBitmap> picture;
+    std::vector<std::string> buttons, shownTexts;
+    bool waitedAfterEsc = false, keptAfterEsc = false;
     QTimer look;
     int shownTicks = 0;
     QObject::connect(&look, &QTimer::timeout, [&] {
         auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!shown || !shown->isVisible() || ++shownTicks < 3) return;
+        if (!shown || !shown->isVisible()) return;
+        if (++shownTicks == 3) {
+            picture = Screen();
+            shownTexts.push_back(shown->text().toStdString());
+            for (QAbstractButton* button : shown->buttons()) buttons.push_back(button->text().toStdString());
+            QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : shown;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(keys, &press);
+            QApplication::sendEvent(keys, &release);
+            return;
+        }
+        if (shownTicks < 6) return;
         look.stop();
-        picture = Screen();
-        EXPECT_EQ(shown->buttons().size(), 2) << "Yes and No: play cannot stay";
-        shown->button(QMessageBox::No)->click();
+        waitedAfterEsc = shown == QApplication::activeModalWidget();
+        keptAfterEsc = mapid == "startmap" && Form2->MapChanged() && mapmonsters[3] == work.Ticked &&
+                       Form17->Edit4->Text() == work.Diffuse;
+        const QString wanted = answer == mrYes ? QStringLiteral("Save all") : QStringLiteral("Drop all");
+        for (QAbstractButton* button : shown->buttons())
+            if (button->text().remove(QLatin1Char('&')) == wanted) return button->click();
+        ADD_FAILURE() << "no button " << wanted.toStdString();
+        shown->done(0);
     });
     look.start(100);
     SetMessageBoxHook([](const TMessageBoxRequest& request) {
-        return request.Text.find(cQuestion) != std::string::npos ? ShowScreenMessageBox(request)
-                                                                 : MessageBoxes().Show(request);
+        return AboutWork(request.Text) ? ShowScreenMessageBox(request) : MessageBoxes().Show(request);
     });
     DieInBattle();
     SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
     look.stop();
     ASSERT_TRUE(picture) << "the question was not shown";
-    SavePicture(*picture, "death-question.png");
+    SavePicture(*picture, answer == mrYes ? "death-question.png" : "death-question-drop.png");
+
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_EQ(shownTexts[0], "These have changes that are not saved:\n"
+                             "- The map \"The Flooded Cellar\" (startmap)\n"
+                             "- The monster list of map startmap\n"
+                             "- Light slot 0\n"
+                             "Play leaves the level: save all, or drop all?");
+    for (std::string& caption : buttons) std::erase(caption, '&');
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Save all", "Drop all"})) << "no Cancel: play cannot stay";
+    EXPECT_TRUE(waitedAfterEsc) << "Esc answered the question";
+    EXPECT_TRUE(keptAfterEsc) << "Esc dropped work";
+    EXPECT_TRUE(Questions().empty()) << "asked again: " << Questions().front();
+    EXPECT_EQ(mapid, "mm_map");
+    for (TForm* window : {static_cast<TForm*>(Form2), static_cast<TForm*>(Form13), static_cast<TForm*>(Form17)})
+        for (TEditorWork* held : EditorWorks(*window))
+            EXPECT_FALSE(held->Changed()) << window->Caption() << " still holds work after the answer";
+
+    const TFiles after = LevelFiles();
+    if (answer == mrYes) {
+        EXPECT_EQ(Changed(saved, after), std::vector<std::string>{}) << "\"Save all\" wrote other bytes";
+        EXPECT_EQ(Changed(after, saved), std::vector<std::string>{}) << "\"Save all\" left files out";
+        return;
+    }
+    EXPECT_EQ(Changed(original, after), std::vector<std::string>{}) << "\"Drop all\" wrote files";
+    // The level read again: every editor shows what is stored.
+    PutBack(original);
+    EXPECT_TRUE(levelgrid[work.Cell.first][work.Cell.second].wall) << "the map";
+    Form2->MonsterListEditor1->Click();
+    Form13->Button1->Click();
+    EXPECT_EQ(Form13->CheckListBox1->Checked(3), !work.Ticked) << "the monster list";
+    Form13->Hide();
+    Form2->LightSourceEditor1->Click();
+    Form17->Edit0->SetText("0");
+    Form17->Button1->Click();
+    EXPECT_EQ(Form17->Edit4->Text(), work.StoredDiffuse) << "light slot 0's diffuse red";
+    Form17->Hide();
+}
+
+// A load asks about the edited level once, before it reads the saved game. Load pressed again while the level loads
+// (a click the load screen handles as it is drawn) neither asks again nor starts a second load over the first.
+TEST_F(GameLevelChangeWork, LoadPressedAgainWhileTheLevelLoadsAsksNothingAndLoadsNothing)
+{
+    PlayTheStartMap();
+    Game().SaveGame();
+    AnswerRequests();
+    const TCell cell = EditTheLevel();
+    int32_t loads = 0;
+    const auto previous = OnMapLoaded;
+    OnMapLoaded = [&loads, previous](bool envchanged) {
+        ++loads;
+        if (previous) previous(envchanged);
+    };
+    bool pressedAgain = false;
+    const std::vector<TAsked> asked = AskedDuring(
+        [&] {
+            // Load again as soon as the window handles its messages: while the load screen is drawn.
+            QTimer::singleShot(0, [&] {
+                pressedAgain = true;
+                Game().LoadGame();
+            });
+            Game().LoadGame();
+        },
+        mrNo, cell);
+    OnMapLoaded = previous;
+    EXPECT_TRUE(pressedAgain) << "the load screen handled no message";
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(mapid, "startmap");
     EXPECT_FALSE(Form2->MapChanged());
 }
 
