@@ -343,6 +343,11 @@ bool TForm3::SaveCardAs(int32_t id)
         ShowCardList();
         FShownId = id;
         FCard.Saved(shown);
+        // The preview shows the card as saved at once, not at the timer's next look.
+        try {
+            DrawCard(id, false);
+        } catch (const std::exception&) {
+        }
         ConfirmSaved(saved);
     });
 }

@@ -116,6 +116,14 @@ TEST_F(GameCardEditor, CardZeroChangedSavedAndDrawnWhereTheStartUpReadsIt)
     SavePicture(shown, "card-editor-card0.png");
     Application->ProcessMessages();
     SavePicture(*Form3->GetFormImage(), "editor-card-saved.png");
+
+    // Changed and saved at once, before the timer looks: the preview shows the card saved, its new damage.
+    TBitmap saved;
+    saved.Assign(&shown);
+    Form3->LabeledEdit3->SetText(IntToStr(damage + 10));
+    Form3->Button2->Click(); // save
+    EXPECT_EQ(cards[0].dmgph, damage + 10);
+    EXPECT_GT(PixelsThatDiffer(shown, saved), 20) << "the preview kept the damage before the save";
     Form3->Hide();
     Form2->Hide();
 }
