@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -102,9 +103,27 @@ TEST_F(GameLightMeshEditors, ALightAndAMeshSetAtTheCursorChangeTheLevelAtOnce)
     std::unique_ptr<TBitmap> preview(viewer->CreateSnapShotBitmap());
     SavePicture(*preview, "editors-freemesh-preview.png");
     EXPECT_GT(PixelsOtherThan(*preview, clGray), 500);
+    // On the screen the viewer's area shows that picture, not what lay there before: the light-source editor, opened
+    // after it, covers part of it; closed, it leaves no piece of itself there.
+    Form17->Close();
+    TBitmap onScreen;
+    onScreen.SetPixelFormat(pf24bit);
+    onScreen.SetSize(preview->Width(), preview->Height());
+    const auto differing = [&] {
+        const std::unique_ptr<TBitmap> screen = Screen();
+        const TPoint origin = viewer->ClientOrigin();
+        if (origin.X < 0 || origin.Y < 0 || origin.X + onScreen.Width() > screen->Width() ||
+            origin.Y + onScreen.Height() > screen->Height())
+            return onScreen.Width() * onScreen.Height();
+        for (int32_t y = 0; y < onScreen.Height(); ++y)
+            std::memcpy(onScreen.ScanLine(y), screen->ScanLine(origin.Y + y) + 3 * origin.X, 3 * onScreen.Width());
+        return PixelsThatDiffer(onScreen, *preview);
+    };
+    const int32_t few = onScreen.Width() * onScreen.Height() / 50;
+    EXPECT_TRUE(ProcessUntil([&] { return differing() < few; }, 2000)) << differing() << " pixels differ";
+    SavePicture(onScreen, "editors-freemesh-preview-on-screen.png");
 
     Form16->Close();
-    Form17->Close();
     Form2->Close();
     EXPECT_FALSE(Form16->VAVodadViewer1->Visible());
 }

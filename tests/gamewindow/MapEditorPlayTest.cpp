@@ -4,6 +4,7 @@
 #include "GamePlay.h"
 #include "UGH_tables.h"
 #include "UGHmapedit.h"
+#include "VirtualKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,64 @@ TEST_F(MapEditorPlay, SavingAPlayedLevelWritesTheDesignAndTheDesignersEditOnly)
     PressKey(VK_F1 + 3);
     EXPECT_FALSE(Form2->Visible());
     EXPECT_EQ(MessageBoxes().Shown().size(), 1u);
+}
+
+// A level generated in play (F6) and changed in the editor is saved at a death under a name of the designer's: read
+// again, after the default light changed, the map has the light it was played with and the edit.
+TEST_F(MapEditorPlay, AGeneratedLevelSavedAtADeathKeepsItsLight)
+{
+    const TTestMap map;
+    const std::string defaultLight = GamePath("\\levels\\defaultlightdata.txt");
+    const std::vector<std::string> defaultLines = Lines(defaultLight);
+    BackToTheMainMenu();
+    mmmode = chargen = false;
+    ingame = true;
+    Game().ReadLevel(GamePath("\\levels\\startmap.map"));
+    Game().BuildLevel();
+    Game().GoToStart();
+    PressKey(VK_F1 + 5); // F6
+    AnswerRequests();
+    ASSERT_EQ(mapid, "");
+    const playerlightvalues played = playerlightdata;
+
+    // The corner of the rock around the level cleared in the editor.
+    Game().ShowMapEditor();
+    ASSERT_TRUE(Form2->Visible());
+    ASSERT_TRUE(levelgrid[0][0].wall);
+    Form2->SpeedButton22->Click(); // clear
+    edscrollx = edscrolly = 0;
+    ClickCell(0, 0);
+    ASSERT_FALSE(levelgrid[0][0].wall);
+
+    // Dead in battle: every question answered Yes, the file asked for named.
+    SetFileDialogHook([](const TFileDialogRequest&, std::string& name) {
+        name = TTestMap::File();
+        return true;
+    });
+    std::vector<std::string> asked;
+    SetMessageBoxHook([&asked](const TMessageBoxRequest& request) {
+        asked.push_back(request.Text);
+        return request.Buttons == mbsOK ? MessageBoxes().Show(request) : mrYes;
+    });
+    Game().AddToBL(0);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(btlmode);
+    player.hp = 0;
+    for (int frame = 0; frame < 40 && !mmmode; ++frame) StepFrames(1, cFrame);
+    SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+    SetFileDialogHook(nullptr);
+    ASSERT_TRUE(mmmode) << "the player died; asked: " << ::testing::PrintToString(asked);
+    Form2->Hide();
+
+    {
+        std::ofstream(defaultLight, std::ios::binary | std::ios::trunc) << "10000\r\n0\r\n0\r\n0\r\n0\r\n255\r\n";
+    }
+    const TLevelData saved = ReadMapFile(TTestMap::File());
+    std::ofstream restore(defaultLight, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : defaultLines) restore << line << "\r\n";
+    restore.close();
+    EXPECT_EQ(saved.playerlight, played);
+    EXPECT_FALSE(saved.levelgrid[0][0].wall);
 }
 
 } // namespace
