@@ -12,8 +12,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# One case: the time limit, the program's description file, the case's full name, the log; prints "PASS name"
-# or "FAIL name".
+# One case: the time limit, the program's description file, the case's full name, the log; prints "PASS name",
+# "SKIP name" or "FAIL name".
 if [ "${1:-}" = --one ]; then
   limit=$2 description=$3 name=$4 log=$5
   # shellcheck disable=SC1090
