@@ -159,36 +159,61 @@ TCardPass TCardImage::Draw(int32_t pass)
 
     canvas.Font()->Assign(FStyle.TextFont);
     canvas.Font()->SetColor(color);
-    const int32_t points = canvas.Font()->Size();
-    // Lines follow each other by their height: by the font's points + 2 they overlapped, and an effect icon under a
-    // line covered its foot. They start under the title.
-    const int32_t step = lineHeight();
-    int32_t y = std::max(cCardTextTop, drawn.Title.Y + drawn.Title.H);
-    // A line wider than the card from x to the illustration's right edge goes on in the lines below.
-    const auto line = [&](int32_t x, const std::string& text) {
-        const std::string wrapped = WrapToWidth(text, right - x, width);
-        for (size_t start = 0; start <= wrapped.size();) {
-            const size_t end = std::min(wrapped.find("\r\n", start), wrapped.size());
-            const std::string piece = wrapped.substr(start, end - start);
-            canvas.TextOut(x, y, piece);
-            drawn.Lines.push_back({piece, canvas.Font()->Color(), x, y, width(piece), step});
-            y += step;
-            start = end + 2;
+    const std::vector<TCardLine> faceLines = CardFaceLines(c, FStyle);
+    // The pixels between one line's characters and the next line's.
+    int32_t gap = 3;
+    // Lays the lines out under the title, writing them when paint, and answers where the last ends.
+    const auto layOut = [&](bool paint) {
+        const int32_t points = canvas.Font()->Size();
+        // Lines follow each other by their height: by the font's points + 2 they overlapped, and an effect icon
+        // under a line covered its foot. They start under the title.
+        const int32_t step = std::abs(canvas.Font()->Height()) + gap;
+        int32_t y = std::max(cCardTextTop, drawn.Title.Y + drawn.Title.H);
+        // A line wider than the card from x to the illustration's right edge goes on in the lines below.
+        const auto line = [&](int32_t x, const std::string& text) {
+            const std::string wrapped = WrapToWidth(text, right - x, width);
+            for (size_t start = 0; start <= wrapped.size();) {
+                const size_t end = std::min(wrapped.find("\r\n", start), wrapped.size());
+                const std::string piece = wrapped.substr(start, end - start);
+                if (paint) {
+                    canvas.TextOut(x, y, piece);
+                    drawn.Lines.push_back({piece, canvas.Font()->Color(), x, y, width(piece), step});
+                }
+                y += step;
+                start = end + 2;
+            }
+        };
+        for (const TCardLine& text : faceLines) {
+            canvas.Font()->SetColor(text.Color.value_or(color));
+            if (!text.BesideIcon) {
+                line(cCardTextX, text.Text);
+                continue;
+            }
+            const TRect icon{cCardTextX, y, cCardTextX + 2 * points, y + 2 * points};
+            if (paint) {
+                canvas.StretchDraw(icon, FIcon.get());
+                drawn.Icon = icon;
+            }
+            line(2 * points + 26, text.Text);
+            // The lines below start under the icon, however few lines its text took.
+            y = std::max(y, icon.Bottom + 2);
         }
+        return y;
     };
-    for (const TCardLine& text : CardFaceLines(c, FStyle)) {
-        canvas.Font()->SetColor(text.Color.value_or(color));
-        if (!text.BesideIcon) {
-            line(cCardTextX, text.Text);
-            continue;
+    // The lines end inside the frame: where they would run over it (a card of many lines whose costs came last),
+    // they stand closer, down to a pixel apart, and only then are written smaller, down to 9 pixels.
+    for (;;) {
+        if (layOut(false) <= FCard->Height() - cCardFrame) break;
+        if (gap > 1) {
+            --gap;
+        } else if (canvas.Font()->Height() < -9) {
+            canvas.Font()->SetHeight(canvas.Font()->Height() + 1);
+        } else {
+            break;
         }
-        const TRect icon{cCardTextX, y, cCardTextX + 2 * points, y + 2 * points};
-        canvas.StretchDraw(icon, FIcon.get());
-        drawn.Icon = icon;
-        line(2 * points + 26, text.Text);
-        // The lines below start under the icon, however few lines its text took.
-        y = std::max(y, icon.Bottom + 2);
     }
+    drawn.TextHeight = std::abs(canvas.Font()->Height());
+    layOut(true);
     return drawn;
 }
 

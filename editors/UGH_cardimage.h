@@ -38,6 +38,7 @@ struct TCardPass {
     TCardText Title;
     std::vector<TCardText> Lines; // from the top down
     std::optional<TRect> Icon;    // where the effect icon was stretched
+    int32_t TextHeight = 0;       // the height of the lines' characters
 };
 
 // One text line of a card before it is wrapped to the card: what it says, its colour (the variant's when none),
@@ -66,6 +67,8 @@ std::vector<TCardLine> CardFaceLines(const card& c, const TCardStyle& style);
 constexpr TRect cCardPictureRect{14, 14, 126, 92};
 constexpr int32_t cCardTitleX = 16, cCardTitleY = 95;
 constexpr int32_t cCardTextX = 21, cCardTextTop = 110;
+// The frame the card backgrounds draw round the face, in pixels: the face writes inside it.
+constexpr int32_t cCardFrame = 4;
 
 // The fonts cards are drawn with until others are chosen: Bookman Old Style, the title 13 pixels high and bold
 // (10 points), the text 12 pixels (9 points: its lines step 11 pixels and the effect icon is 18 pixels square).

@@ -302,12 +302,17 @@ bool inrect(int32_t x, int32_t y, int32_t rx, int32_t ry, int32_t w, int32_t h, 
 int32_t DangerFigure(double stepscale, int32_t difficulty);
 // The experience bar's width in pixels (0 while xpreq is 0 or less).
 double XPBarWidth(int32_t xp, int32_t xpreq);
+// A box on the view: its left, top, right and bottom edges in pixels.
+struct TViewBox {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
 // The way (dx, dy), each 1 or -1, a tooltip box w x h opens from the pointer (ttx, tty) in a battle: the one given,
-// else the first of the other side, up or down, or both, or upward from the hovered button's top edge (tty then
-// moved there), then the same moved sideways as far as it still stands over that button (ttx then moved), that
-// keeps it in the view and off every shown game button but the one hovered; where none does, the one that covers
-// least.
-void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy);
+// else the first of the other side, up or down, or both, or upward from the top edge of spot, what the tooltip
+// tells about, or downward from its bottom edge (tty then moved there), each moved sideways as far as it still
+// stands over spot (ttx then moved), or beside spot, left or right, moved up or down (ttx and tty then the box's
+// top-left corner), that keeps it in the view, off spot and off every shown game button; where none does, the one
+// that covers least.
+void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy, const TViewBox& spot);
 
 // ---- Globals of the game buttons (UGH_main_buttons.cpp) ----
 // The visible button under the pointer and the one before it, -1 for none (the pointer handlers write them).
@@ -459,6 +464,11 @@ constexpr int32_t cRoundText = 497, cEndsText = 498, cPaysText = 499, cHitPoints
 // The battle's texts for a turn given up, after the fighter's name ("skips the turn.", "waits and draws a new
 // hand.", "fails to flee"), and the whole of an effect's rounds when a play adds to them ("in all").
 constexpr int32_t cSkipsText = 540, cRedrawsText = 541, cFleeFailsText = 542, cInAllText = 543;
+// The text after the name of an enemy who falls ("falls.").
+constexpr int32_t cFallsText = 550;
+// The battle screen's texts: the hit points' tooltip ("Your own maximum HP", "the battle's enemies beyond the
+// first, # each") and the labels over the played cards ("The enemy's last card", "Your last card").
+constexpr int32_t cOwnMaxHPText = 551, cBattleMaxHPText = 552, cEnemysCardText = 553, cYourCardText = 554;
 // "<effect> on <bearer> ends."
 std::string EffectEndText(int32_t type, const character& bearer);
 // A line for the short log and the battle log alike.
@@ -875,7 +885,8 @@ public:
     // ---- Tooltip and basic HUD (UGH_main_hud.cpp) ----
     // Shows tttxt in the box beside (ttx, tty) when ttvis, tooltips are on and the text is new; hides the box
     // for any other text; the text on screen leaves it as it is.
-    void handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis);
+    // In a battle the box leaves free what it tells about: spot, else the hovered button, else the pointer.
+    void handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis, const TViewBox* spot = nullptr);
     // Every frame (block b6): keys, danger figure, corners, hit and mana points, the held item, experience bar.
     void ProcessBasicHUD();
     TGLHUDText* key_gold_no = nullptr;
@@ -1399,6 +1410,9 @@ public:
     TGLHUDText* rf_text = nullptr;
     TGLHUDSprite* usedcard = nullptr;
     TGLHUDSprite* usedcard2 = nullptr;
+    // The labels over the played cards: whose each is.
+    TGLHUDText* usedcard_label = nullptr;
+    TGLHUDText* usedcard2_label = nullptr;
     TGLHUDSprite* titlecard = nullptr;
     TGLHUDSprite* teleport_glow = nullptr;
     TGLHUDSprite* minimap = nullptr; // its texture is drawn by WorkOnMinimap
@@ -1472,3 +1486,22 @@ private:
 };
 
 extern TForm1* Form1;
+
+// What the battle screen draws, part by part, as a person sees it: its kind, a name, the box it takes on the view,
+// the tooltip the pointer shows over it ("" none), the card a card part shows, the game button a part is (-1 none)
+// and the scene objects that draw it. The darkening covers the view behind the rest; a floating number and a card
+// being dealt move over the others; the tooltip box stands over the rest.
+enum class TBattlePartKind { Backdrop, Picture, Card, Bar, Button, Text, Icon, Floating, Tooltip };
+struct TBattlePart {
+    TBattlePartKind Kind = TBattlePartKind::Picture;
+    std::string Name;
+    TViewBox Box;
+    std::string Tip;
+    int32_t Card = -1;
+    int32_t Button = -1;
+    std::vector<const TGLBaseSceneObject*> Objects;
+};
+// The parts of the battle screen shown now (none outside a battle), the screen's own account of what it draws.
+std::vector<TBattlePart> BattleScreenParts(TForm1& form);
+// Shows the tooltip of the battle screen's part under the point (x, y), where one has a tooltip of its own.
+void ShowBattlePartTip(TForm1& form, int32_t x, int32_t y);

@@ -74,6 +74,21 @@ bool SlotTaken(int32_t s)
     return btlslots[s].name != "nil";
 }
 
+// Whether the enemy of each slot has been told fallen.
+TBoundedTable<bool, 0, 10> fallentold{};
+
+// An enemy who falls, by a blow or a tick, is told once, after the lines of what felled him. The fighter in
+// opponent stands for his slot (ShownSlot): the blows of a turn land on him there.
+void TellFallenEnemies(TForm1& form)
+{
+    for (int32_t s = btlslots.Low(); s <= btlslots.High(); ++s) {
+        const character& enemy = SlotTaken(s) && opponent.blind == btlslots[s].blind ? opponent : btlslots[s];
+        const bool fallen = SlotTaken(s) && enemy.hp <= 0;
+        if (fallen && !fallentold[s]) TellBattle(form, enemy.name + " " + strarr[cFallsText]);
+        fallentold[s] = fallen;
+    }
+}
+
 // Some slot came from battlelist[blid].
 bool InBattle(int32_t blid)
 {
@@ -646,6 +661,7 @@ void TForm1::ControlBattle(double deltatime)
     // A request on screen or waiting (the encounter's message, a failed flight) holds the battle: no fighter acts
     // behind it, and the key or click that answers it is the last thing the form takes, never a play.
     if (rfmode || rfqueue[1].active) return;
+    TellFallenEnemies(*this);
     if (!enemycardflying && !playercardflying) {
         if (player.hp <= 0 || totalenemyhp() <= 0) {
             if (lastblowshown < cLastBlowShown) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 
 bool monsterplayed = false;
@@ -41,6 +42,60 @@ int32_t ShownSlot()
     for (int32_t s = btlslots.Low(); s <= btlslots.High(); ++s)
         if (btlslots[s].name != "nil" && btlslots[s].blind == opponent.blind) return s;
     return btltarget;
+}
+
+// The player's maximum hit points as the battle screen tells them: his own, the one shown outside battles, and the
+// share the battle's enemies beyond the first add to it, so much for each. The share is what the maximum holds of
+// it: a maximum set otherwise (a script) is shown as it is.
+struct TMaxHPShown {
+    int32_t Own = 0, Added = 0, Each = 0;
+};
+TMaxHPShown MaxHPShown(TForm1& form)
+{
+    const int32_t own = form.CalcMaxHP(player, 1, true, true);
+    const int32_t share = form.CalcMaxHP(player, 1, false, true) - own;
+    const int32_t added = std::clamp(player.hpmax - own, 0, std::max(0, share));
+    return {player.hpmax - added, added, pendingcount() > 0 ? share / pendingcount() : 0};
+}
+
+// The hit points' tooltip: the points left of the maximum, and where the maximum comes from.
+std::string HitPointsTip(TForm1& form)
+{
+    const TMaxHPShown shown = MaxHPShown(form);
+    std::string tip = strarr[48] + ": " + std::to_string(std::max(0, player.hp)) + "/" + std::to_string(player.hpmax) +
+                      "\r\n" + strarr[cOwnMaxHPText] + ": " + std::to_string(shown.Own);
+    if (shown.Added <= 0) return tip;
+    std::string battle = strarr[cBattleMaxHPText];
+    if (const size_t at = battle.find('#'); at != std::string::npos) battle.replace(at, 1, std::to_string(shown.Each));
+    return tip + "\r\n+" + std::to_string(shown.Added) + ": " + battle;
+}
+
+// The box a HUD text takes on the view: its lines as its font writes them, from its reference point as its
+// alignment and layout set it; empty for a text without a font.
+TViewBox TextBox(const TGLHUDText& text)
+{
+    TGLCustomBitmapFont* font = text.BitmapFont();
+    if (!font) return {};
+    const std::string& shown = text.Text();
+    int32_t widest = 0, lines = 0;
+    for (size_t start = 0; start <= shown.size(); ++lines) {
+        const size_t end = std::min(shown.find('\n', start), shown.size());
+        std::string_view line(shown.data() + start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        widest = std::max(widest, font->CalcStringWidth(line));
+        start = end + 1;
+    }
+    const double scale = text.Scale()->X();
+    const double w = widest * scale, h = (lines * (font->CharHeight() + font->VSpace()) - font->VSpace()) * scale;
+    const double left = text.Position()->X() - (text.Alignment() == taCenter ? w / 2 : text.Alignment() == taRightJustify ? w : 0);
+    const double top = text.Position()->Y() - (text.Layout() == tlCenter ? h / 2 : text.Layout() == tlBottom ? h : 0);
+    return {left, top, left + w, top + h};
+}
+
+TViewBox SpriteBox(const TGLHUDSprite& sprite)
+{
+    const double x = sprite.Position()->X(), y = sprite.Position()->Y(), w = sprite.Width() / 2, h = sprite.Height() / 2;
+    return {x - w, y - h, x + w, y + h};
 }
 } // namespace
 
@@ -237,14 +292,12 @@ void TForm1::ShowBattleScreen(double deltatime)
         PlaceHUD(player_hp, textx, texty);
         // The enemies beyond the first raise the player's maximum for the battle: the text gives his own maximum,
         // the one shown outside battles, with the share the battle added to it ("138/130+8": written apart,
-        // "138/130 (+8)" read as eight points above the maximum that the first blow took away).
-        // The share is what the maximum holds of it: a maximum set otherwise (a script) is shown as it is.
-        const int32_t own = CalcMaxHP(player, 1, true, true);
-        const int32_t share = CalcMaxHP(player, 1, false, true) - own;
-        const int32_t added = std::clamp(player.hpmax - own, 0, std::max(0, share));
+        // "138/130 (+8)" read as eight points above the maximum that the first blow took away); the tooltip
+        // says where the share comes from.
+        const TMaxHPShown maxhp = MaxHPShown(*this);
         hp.assign(strarr[48]).append(":").append(std::to_string(std::max(0, player.hp))).append("/");
-        hp.append(std::to_string(player.hpmax - added));
-        if (added > 0) hp.append("+").append(std::to_string(added));
+        hp.append(std::to_string(maxhp.Own));
+        if (maxhp.Added > 0) hp.append("+").append(std::to_string(maxhp.Added));
         SetHUDText(player_hp, hp);
         // A line lower: one of the font's size lay over the hit points' line.
         const TGLCustomBitmapFont* lines = player_hp->BitmapFont();
@@ -277,15 +330,20 @@ void TForm1::ShowBattleScreen(double deltatime)
             }
         }
 
-        // The bars span the hand from the second card's left edge to the fifth card's right edge.
+        // The bars span the hand from the second card's left edge, or 8 pixels right of the longer of their texts
+        // where that reaches further (a narrow hand), to the fifth card's right edge.
         const gamebutton &second = gbuttons[11], &fifth = gbuttons[14];
-        const float barswidth = (fifth.x + fifth.w / 2.0f) - (second.x - second.w / 2.0f);
+        const float barsleft = std::max(static_cast<float>(second.x - second.w / 2.0),
+                                        static_cast<float>(std::max(TextBox(*player_hp).Right, TextBox(*player_mp).Right)) + 8);
+        const float barswidth = std::max(1.0f, static_cast<float>(fifth.x + fifth.w / 2.0) - barsleft);
         SizeHUD(pl_hpbar_bg, barswidth, points2);
-        PlaceHUD(pl_hpbar_bg, scrw / 2.0f, player_hp->Position()->Y() + points2 / 2);
+        PlaceHUD(pl_hpbar_bg, barsleft + barswidth / 2, player_hp->Position()->Y() + points2 / 2);
         SizeHUD(pl_mpbar_bg, barswidth, points2);
-        PlaceHUD(pl_mpbar_bg, scrw / 2.0f, player_mp->Position()->Y() + points2 / 2);
+        PlaceHUD(pl_mpbar_bg, barsleft + barswidth / 2, player_mp->Position()->Y() + points2 / 2);
         SizeHUD(monster_hpbar_bg, side, points1);
-        PlaceHUD(monster_hpbar_bg, scrw / 2.0f, monster_name->Position()->Y() + 1.5f * points1 + 10);
+        // The enemy's bar in the band between his title and his picture.
+        PlaceHUD(monster_hpbar_bg, scrw / 2.0f,
+                 static_cast<float>((TextBox(*monster_name).Bottom + layout.Picture.Y - layout.Picture.H / 2) / 2));
         LayOutBar(pl_hpbar, pl_hpbar_bg, ratio(player.hp, player.hpmax), points2, deltatime);
         LayOutBar(pl_mpbar, pl_mpbar_bg, ratio(player.mana, player.manamax), points2, deltatime);
         LayOutBar(monster_hpbar, monster_hpbar_bg, ratio(opponent.hp, opponent.hpmax), points1, deltatime);
@@ -299,6 +357,19 @@ void TForm1::ShowBattleScreen(double deltatime)
         PlaceBox(usedcard2, {usedcard2->Position()->X(), usedcard2->Position()->Y(), layout.PlayerCard.W, layout.PlayerCard.H});
         ShowHUD(usedcard, lastmonstercard != -1);
         ShowHUD(usedcard2, lastplayercard != -1);
+        // Under each played card's resting place, whose card it is, wrapped to the card's width.
+        for (const auto& [label, rest, text, shown] :
+             {std::tuple{usedcard_label, layout.EnemyCard, cEnemysCardText, lastmonstercard != -1},
+              std::tuple{usedcard2_label, layout.PlayerCard, cYourCardText, lastplayercard != -1}}) {
+            TGLCustomBitmapFont* font = label->BitmapFont();
+            const auto width = [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; };
+            CentreHUDText(label);
+            SetHUDText(label, WrapToWidth(strarr[text], static_cast<int32_t>(rest.W), width));
+            const TViewBox box = TextBox(*label);
+            PlaceHUD(label, static_cast<float>(rest.X),
+                     static_cast<float>(rest.Y + rest.H / 2 + 4 + (box.Bottom - box.Top) / 2));
+            ShowHUD(label, shown);
+        }
         const double enemyrestx = layout.EnemyCard.X, playerrestx = layout.PlayerCard.X, resty = layout.HandY;
         enemycardflying =
             FlyCard(enemycardposx, enemycardposy, enemycardhomex, enemycardhomey, enemyrestx, resty, deltatime);
@@ -319,7 +390,8 @@ void TForm1::ShowBattleScreen(double deltatime)
     if (!btlmode || invmode || itemlistmode) {
         for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{
                  monster_img, monster_name, monster_sign, player_hp, player_mp, battle_message, usedcard, usedcard2,
-                 pl_hpbar, pl_mpbar, monster_hpbar, pl_hpbar_bg, pl_mpbar_bg, monster_hpbar_bg, trbg})
+                 usedcard_label, usedcard2_label, pl_hpbar, pl_mpbar, monster_hpbar, pl_hpbar_bg, pl_mpbar_bg,
+                 monster_hpbar_bg, trbg})
             ShowHUD(object, false);
         for (TGLHUDSprite* card : handcards)
             if (card) ShowHUD(card, false);
@@ -338,6 +410,106 @@ void TForm1::ShowBattleScreen(double deltatime)
     ShowHUD(dcperkicon, invmode);
     ShowHUD(dctextdummy, invmode);
     ShowHUD(dcmenu, mmmode);
+}
+
+namespace {
+
+// The name a game button goes by on the battle screen.
+std::string ButtonName(int32_t id)
+{
+    if (id >= 10 && id <= 15) return "hand card " + std::to_string(id - 9);
+    switch (id) {
+    case 16: return "the skip button";
+    case 17: return "the flee button";
+    case 31: return "the enemy button";
+    case 53: return "the special card";
+    case 59: return "the left target arrow";
+    case 60: return "the right target arrow";
+    case 62: return "the stance button";
+    default: return "button " + std::to_string(id);
+    }
+}
+
+} // namespace
+
+std::vector<TBattlePart> BattleScreenParts(TForm1& form)
+{
+    std::vector<TBattlePart> parts;
+    if (!btlmode) return parts;
+    using enum TBattlePartKind;
+    const auto sprite = [&parts](TBattlePartKind kind, std::string name, const TGLHUDSprite* shown, std::string tip = {},
+                                 int32_t card = -1) -> TBattlePart* {
+        if (!shown || !shown->Visible() || shown->Width() <= 0 || shown->Height() <= 0) return nullptr;
+        parts.push_back({kind, std::move(name), SpriteBox(*shown), std::move(tip), card, -1, {shown}});
+        return &parts.back();
+    };
+    const auto text = [&parts](std::string name, const TGLHUDText* shown, std::string tip = {}) {
+        if (!shown || !shown->Visible() || shown->Text().empty()) return;
+        parts.push_back({Text, std::move(name), TextBox(*shown), std::move(tip), -1, -1, {shown}});
+    };
+    sprite(Backdrop, "the darkening", form.trbg);
+    if (TBattlePart* picture = sprite(Picture, "the enemy's picture", form.monster_img))
+        if (form.monster_sign->Visible()) picture->Objects.push_back(form.monster_sign); // his element, on it
+    text("the enemy's title", form.monster_name);
+    const std::string hitpoints = HitPointsTip(form);
+    for (const auto& [name, background, bar, tip] :
+         {std::tuple{"the enemy's hit point bar", form.monster_hpbar_bg, form.monster_hpbar, std::string()},
+          std::tuple{"the hit point bar", form.pl_hpbar_bg, form.pl_hpbar, hitpoints},
+          std::tuple{"the mana bar", form.pl_mpbar_bg, form.pl_mpbar, std::string()}})
+        if (TBattlePart* part = sprite(Bar, name, background, tip); part && bar->Visible()) part->Objects.push_back(bar);
+    text("the hit points", form.player_hp, hitpoints);
+    text("the mana", form.player_mp);
+    text("the short log", form.battle_message);
+    for (int32_t side = 0; side <= 1; ++side)
+        for (int32_t p = 1; p <= 100; ++p) {
+            const effectentry& entry = effectlists[side][p];
+            const TGLHUDSprite* icon = form.effecticons[side][p];
+            if (!icon || !icon->Visible() || entry.rounds < 1) continue;
+            const std::string tip = TForm1::EffectTip(side, entry);
+            const std::string name = (side == 0 ? "the player's effect " : "the enemy's effect ") + std::to_string(p);
+            sprite(Icon, name, icon, tip);
+            text(name + "'s rounds", form.effecttexts[side][p], tip);
+        }
+    for (int32_t i = 0; i <= 10; ++i) {
+        sprite(Icon, "enemy " + std::to_string(i), form.enemyicons[i]);
+        text("enemy " + std::to_string(i) + "'s hit points", form.enemyiconlabels[i]);
+    }
+    sprite(Card, "the enemy's played card", form.usedcard,
+           lastmonstercard >= 0 ? form.EnemyCardTip(lastmonstercard, LastCardsEnemy()) : std::string(), lastmonstercard);
+    text("the enemy's played card's label", form.usedcard_label);
+    sprite(Card, "the player's played card", form.usedcard2,
+           lastplayercard >= 0 ? form.HandCardTip(lastplayercard) : std::string(), lastplayercard);
+    text("the player's played card's label", form.usedcard2_label);
+    for (int32_t i = form.handcards.Low(); i <= form.handcards.High(); ++i)
+        sprite(Floating, "the card dealt to hand card " + std::to_string(i + 1), form.handcards[i]);
+    for (const TGLHUDText* number : form.dmgtexts)
+        if (number && number->Visible()) parts.push_back({Floating, "a floating number", TextBox(*number), {}, -1, -1, {number}});
+    for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id) {
+        const gamebutton& b = gbuttons[id];
+        if (!b.visible) continue;
+        const bool hand = (id >= 10 && id <= 15) || id == 53;
+        TBattlePart part{hand ? Card : Button, ButtonName(id), {b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0},
+                         b.tooltip, hand ? player.hand[id == 53 ? 6 : id - 10] : -1, id, {}};
+        for (const TGLBaseSceneObject* object : {static_cast<const TGLBaseSceneObject*>(form.gbsprites[id]),
+                                                 static_cast<const TGLBaseSceneObject*>(form.gbtexts[id])})
+            if (object && object->Visible()) part.Objects.push_back(object);
+        parts.push_back(std::move(part));
+    }
+    if (form.dctooltip->Visible())
+        parts.push_back({Tooltip, "the tooltip", SpriteBox(*form.tooltipbg), {}, -1, -1, {form.tooltipbg, form.tooltiptxt}});
+    return parts;
+}
+
+void ShowBattlePartTip(TForm1& form, int32_t x, int32_t y)
+{
+    for (const TBattlePart& part : BattleScreenParts(form)) {
+        // A button's tooltip goes with the pointer on the button.
+        if (part.Tip.empty() || part.Button >= 0) continue;
+        if (part.Box.Left < x && x < part.Box.Right && part.Box.Top < y && y < part.Box.Bottom) {
+            form.handletooltip(x, y, part.Tip, true, &part.Box);
+            return;
+        }
+    }
 }
 
 void TForm1::ShowCharacterScreen()

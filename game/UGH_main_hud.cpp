@@ -138,16 +138,19 @@ double XPBarWidth(int32_t xp, int32_t xpreq)
 
 namespace {
 
-// How much of the shown game buttons other than the one hovered the box (left, top, w, h) lies over, in pixels.
-double CoveredButtons(int32_t left, int32_t top, int32_t w, int32_t h)
+// How much of the shown game buttons and of spot the box (left, top, w, h) lies over, in pixels.
+double CoveredButtons(int32_t left, int32_t top, int32_t w, int32_t h, const TViewBox& spot)
 {
-    double covered = 0;
+    const auto over = [&](double l, double t, double r, double b) {
+        const double across = std::min<double>(left + w, r) - std::max<double>(left, l);
+        const double down = std::min<double>(top + h, b) - std::max<double>(top, t);
+        return across > 0 && down > 0 ? across * down : 0.0;
+    };
+    double covered = over(spot.Left, spot.Top, spot.Right, spot.Bottom);
     for (int32_t k = gbuttons.Low(); k <= gbuttons.High(); ++k) {
         const gamebutton& b = gbuttons[k];
-        if (k == hoverbut || !b.visible || b.w <= 0 || b.h <= 0) continue;
-        const double across = std::min<double>(left + w, b.x + b.w / 2.0) - std::max<double>(left, b.x - b.w / 2.0);
-        const double down = std::min<double>(top + h, b.y + b.h / 2.0) - std::max<double>(top, b.y - b.h / 2.0);
-        if (across > 0 && down > 0) covered += across * down;
+        if (!b.visible || b.w <= 0 || b.h <= 0) continue;
+        covered += over(b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0);
     }
     return covered;
 }
@@ -175,34 +178,42 @@ int32_t TooltipSide(int32_t text, int32_t asked, double band)
 
 } // namespace
 
-void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy)
+void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy, const TViewBox& spot)
 {
-    // The box opens toward (dx, dy) from the pointer; failing that toward the other side, or up or down, and last
-    // upward from the hovered button's top edge (a hand card's neighbours stand beside the pointer), there moved
-    // sideways as far as it still stands over the button (clear of the target arrows on a small view), wherever it
-    // stays in the view and leaves every other button free; where no way does, the one that covers least of them
-    // (a corner of a hand card rather than the flight's neighbours whole).
-    const bool hovered = hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High();
-    const int32_t above = hovered ? static_cast<int32_t>(gbuttons[hoverbut].y - gbuttons[hoverbut].h / 2.0) - 1 : tty;
+    // The box opens toward (dx, dy) from the pointer; failing that toward the other side, or up or down; then
+    // upward from spot's top edge or downward from its bottom edge (a hand card's neighbours stand beside the
+    // pointer, and a box from the pointer lies over what it tells about), each moved sideways as far as it still
+    // stands over spot (clear of the target arrows on a small view); then beside spot; the first that stays in the
+    // view and leaves spot and every button free, or where none does, the one that covers least of them (a corner
+    // of a hand card rather than the flight's neighbours whole).
     struct TWay {
         int32_t Left, Top, Dx, Dy, Y;
     };
     std::vector<TWay> ways;
-    for (const auto& [wx, wy, y] : {std::array{dx, dy, tty}, std::array{-dx, dy, tty}, std::array{dx, -dy, tty},
-                                    std::array{-dx, -dy, tty}, std::array{dx, -1, above}, std::array{-dx, -1, above}})
-        ways.push_back({wx > 0 ? ttx : ttx - w, wy > 0 ? y : y - h, wx, wy, y});
-    if (hovered) {
-        const gamebutton& b = gbuttons[hoverbut];
-        const int32_t from = static_cast<int32_t>(b.x - b.w / 2.0) - w + 10;
-        const int32_t to = static_cast<int32_t>(b.x + b.w / 2.0) - 10;
-        for (int32_t left = from; left <= to; left += 10) ways.push_back({left, above - h, 1, -1, above});
+    for (const auto& [wx, wy] : {std::array{dx, dy}, std::array{-dx, dy}, std::array{dx, -dy}, std::array{-dx, -dy}})
+        ways.push_back({wx > 0 ? ttx : ttx - w, wy > 0 ? tty : tty - h, wx, wy, tty});
+    const int32_t above = static_cast<int32_t>(std::floor(spot.Top)) - 1;
+    const int32_t below = static_cast<int32_t>(std::ceil(spot.Bottom)) + 1;
+    for (const auto& [y, wy] : {std::array{above, -1}, std::array{below, 1}}) {
+        const int32_t top = wy > 0 ? y : y - h;
+        ways.push_back({ttx, top, 1, wy, y});
+        ways.push_back({ttx - w, top, -1, wy, y});
+        const int32_t from = static_cast<int32_t>(spot.Left) - w + 10;
+        const int32_t to = static_cast<int32_t>(spot.Right) - 10;
+        for (int32_t left = from; left <= to; left += 10) ways.push_back({left, top, 1, wy, y});
     }
+    // Then beside spot, left or right of it (an effect icon at the view's edge, a button at its foot), moved up or
+    // down as far as it still stands beside spot; the pointer's y then moved to the box's top.
+    const int32_t leftOf = static_cast<int32_t>(std::floor(spot.Left)) - 1 - w;
+    const int32_t rightOf = static_cast<int32_t>(std::ceil(spot.Right)) + 1;
+    for (int32_t top = static_cast<int32_t>(spot.Top) - h + 10; top <= static_cast<int32_t>(spot.Bottom) - 10; top += 10)
+        for (const int32_t left : {leftOf, rightOf}) ways.push_back({left, top, 1, 1, top});
     double least = -1;
     TWay best{0, 0, dx, dy, tty};
     int32_t bestLeft = ttx;
     for (const TWay& way : ways) {
         if (way.Left < 0 || way.Top < 0 || way.Left + w > scrw || way.Top + h > scrh) continue;
-        const double covered = CoveredButtons(way.Left, way.Top, w, h);
+        const double covered = CoveredButtons(way.Left, way.Top, w, h, spot);
         if (least >= 0 && covered >= least) continue;
         least = covered;
         best = way;
@@ -216,7 +227,7 @@ void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& d
     tty = best.Y;
 }
 
-void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis)
+void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis, const TViewBox* spot)
 {
     if (!(ttvis && tooltips && !tttxt.empty() && tttxt != lasttooltip)) {
         if (tttxt != lasttooltip) ShowHUD(dctooltip, false);
@@ -242,7 +253,16 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
     layout.Height = TooltipSide(textHeight, layout.Height, cTooltipBandDown);
     int32_t dx = ttx + layout.Width > scrw ? -1 : 1;
     int32_t dy = tty + layout.Height > scrh ? -1 : 1;
-    if (btlmode) ClearOfButtons(ttx, tty, layout.Width, layout.Height, dx, dy);
+    if (btlmode) {
+        TViewBox told{static_cast<double>(ttx), static_cast<double>(tty), static_cast<double>(ttx), static_cast<double>(tty)};
+        if (hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High()) {
+            const gamebutton& b = gbuttons[hoverbut];
+            told = {b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0};
+        } else if (spot) {
+            told = *spot;
+        }
+        ClearOfButtons(ttx, tty, layout.Width, layout.Height, dx, dy, told);
+    }
     SizeHUD(tooltipbg, layout.Width, layout.Height);
     const float centreX = ttx + layout.Width * dx / 2.0f, centreY = tty + layout.Height * dy / 2.0f;
     PlaceHUD(tooltipbg, centreX, centreY);

@@ -213,25 +213,6 @@ bool OverText(int32_t x, int32_t y, TGLHUDText* text)
                   font ? font->CalcStringWidth(text->Text()) : 0, cMainFontPoints, true);
 }
 
-// A battle's effect icon or its counter under the pointer: the tooltip names the effect, what it does and the
-// rounds it has left, which the counter gives alone (EffectTip).
-void ShowEffectTip(TForm1& form, int32_t x, int32_t y)
-{
-    for (int32_t side = 0; side <= 1; ++side) {
-        for (int32_t p = 1; p <= 100; ++p) {
-            const TGLHUDSprite* icon = form.effecticons[side][p];
-            TGLHUDText* counter = form.effecttexts[side][p];
-            const effectentry& entry = effectlists[side][p];
-            if (!icon || !counter || !icon->Visible() || entry.rounds < 1) continue;
-            const bool overIcon = inrect(x, y, Pixel(icon->Position()->X()), Pixel(icon->Position()->Y()),
-                                         Pixel(icon->Width()), Pixel(icon->Height()), false);
-            if (!overIcon && !OverText(x, y, counter)) continue;
-            form.handletooltip(x, y, TForm1::EffectTip(side, entry), true);
-            return;
-        }
-    }
-}
-
 } // namespace
 
 // ---- Keys ----
@@ -420,12 +401,8 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
                                                 Pixel(picture->Height()), false);
                 if (overPicture || OverText(X, Y, this->*tip.Figure)) handletooltip(X, Y, strarr[tip.Text], true);
             }
-            if (btlmode) ShowEffectTip(*this, X, Y);
-            // The enemy's card played last tells what his play of it does.
-            if (btlmode && usedcard->Visible() && lastmonstercard >= 0 &&
-                inrect(X, Y, Pixel(usedcard->Position()->X()), Pixel(usedcard->Position()->Y()),
-                       Pixel(usedcard->Width()), Pixel(usedcard->Height()), false))
-                handletooltip(X, Y, EnemyCardTip(lastmonstercard, LastCardsEnemy()), true);
+            // The battle screen's parts tell what they show: an effect, a played card, the hit points.
+            if (btlmode) ShowBattlePartTip(*this, X, Y);
         } catch (...) {
         }
     }

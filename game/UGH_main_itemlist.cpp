@@ -219,7 +219,8 @@ std::string TForm1::ShowItemInfo(int32_t iuc, bool showdesc)
     std::string text = strarr[200] + ": " + KindName(it.itmtype) + cCRLF + cCRLF + strarr[201] + cCRLF;
 
     const size_t bonusesAt = text.size();
-    if (it.count >= 2) ValueLine(text, 312, it.count);
+    // A stack says how many copies it holds, and that each adds the bonuses below.
+    if (it.count >= 2) text += strarr[312] + ": " + std::to_string(it.count) + " (" + strarr[530] + ")" + cCRLF;
     for (const TItemValue& v : cItemValues) ValueLine(text, v.Name, it.*v.Bonus);
     if (it.lb_crd >= cards.Low() && it.lb_crd <= cards.High())
         text += strarr[202] + ": " + cards[it.lb_crd].name + cCRLF;

@@ -369,6 +369,8 @@ const TSceneRow cSceneTable[] = {
      .Height = 220, .MatLib = true}},
     {"usedcard2", "dcuifront", Make<TGLHUDSprite, &TForm1::usedcard2>, {.Visible = false, .Width = 140,
      .Height = 220, .MatLib = true}},
+    {"usedcard_label", "dcuifront", Make<TGLHUDText, &TForm1::usedcard_label>, {.Visible = false, .Font = 2}},
+    {"usedcard2_label", "dcuifront", Make<TGLHUDText, &TForm1::usedcard2_label>, {.Visible = false, .Font = 2}},
     {"dcmenu", "", Make<TGLDummyCube, &TForm1::dcmenu>},
     // Where the main menu shows it in a 1024 x 768 view.
     {"titlecard", "dcmenu", Make<TGLHUDSprite, &TForm1::titlecard>,

@@ -45,8 +45,8 @@ namespace {
 
 // Below the hand: the hit and mana point lines, the turn buttons under the last card and a margin.
 constexpr double cBelowHand = 80;
-// Above the picture: the enemy's title, a line of the larger font 4 pixels down.
-constexpr double cTitleBand = 36;
+// Above the picture: the enemy's title, a line of the larger font 4 pixels down, and his hit point bar under it.
+constexpr double cTitleBand = 50;
 // The least side of the enemy's picture, and the room left and right of it for the short log, the effect columns
 // and the enemy list.
 constexpr double cLeastPicture = 200, cBesidePicture = 350;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -373,7 +374,7 @@ TEST_F(BattleView, ThePlayersHitStaysOnTheEnemyInItsOwnColour)
 // button; where nothing is free, the way that covers least of them.
 class BattleTooltips : public GameDataFolder {};
 
-TEST_F(BattleTooltips, OpenWhereTheyLeaveTheOtherButtonsFree)
+TEST_F(BattleTooltips, OpenWhereTheyLeaveWhatTheyTellAboutAndTheButtonsFree)
 {
     TScopedValue<int32_t> width{scrw, 1024}, height{scrh, 768}, hovered{hoverbut, 10};
     const auto button = [](int32_t id, int32_t x, int32_t y) {
@@ -383,35 +384,47 @@ TEST_F(BattleTooltips, OpenWhereTheyLeaveTheOtherButtonsFree)
         gbuttons[id].h = 30;
         gbuttons[id].visible = true;
     };
-    button(10, 300, 600); // the one hovered
+    const auto box = [](int32_t id) {
+        const gamebutton& b = gbuttons[id];
+        return TViewBox{b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0};
+    };
+    constexpr int32_t cW = 200, cH = 100;
     struct Case {
         const char* what;
         int32_t pointery;
         std::vector<std::pair<int32_t, int32_t>> others; // further buttons' centres
-        int32_t x, dx, dy, y; // x: where the box's way starts, the pointer's or moved
+        double covered; // of the buttons and the hovered one: none where a way is free, else the least
     };
     const Case cases[] = {
-        {"nothing in the way", 560, {}, 300, 1, 1, 560},
-        {"a button below right", 560, {{420, 650}}, 300, -1, 1, 560},
-        {"buttons below on both sides", 560, {{420, 650}, {200, 600}}, 300, 1, -1, 560},
-        {"neighbours beside the pointer: above the hovered button", 590, {{420, 600}, {180, 600}}, 300, 1, -1, 584},
+        {"nothing in the way: below the hovered button", 590, {}, 0},
+        {"a button below right", 590, {{420, 650}}, 0},
+        {"buttons below on both sides", 590, {{420, 650}, {200, 650}}, 0},
+        {"neighbours beside the pointer: above the hovered button", 590, {{420, 600}, {180, 600}}, 0},
         // Above the hovered button, moved left between the buttons above either side of it.
-        {"neighbours beside and buttons above on both sides", 590, {{420, 600}, {180, 600}, {480, 520}, {120, 520}},
-         170, 1, -1, 584},
-        // Nothing free: the least covered, above the hovered button moved left, a corner of the one above left
-        // rather than more of the one below right.
-        {"buttons all around: the least corner", 560, {{420, 650}, {200, 600}, {420, 500}, {200, 500}}, 170, 1, -1, 584},
-        {"the flight's neighbours and the hand above: the hand's edge, moved left", 590,
-         {{420, 600}, {180, 600}, {300, 470}}, 60, 1, -1, 584},
+        {"neighbours beside and buttons above on both sides", 590, {{420, 600}, {180, 600}, {480, 520}, {120, 520}}, 0},
+        // Nothing free: the least covered, above the hovered button moved left over the button above left and a
+        // strip of the one above it, rather than more from the pointer.
+        {"buttons all around", 590,
+         {{420, 600}, {180, 600}, {300, 500}, {300, 700}, {160, 500}, {440, 500}, {160, 700}, {440, 700}}, 3300},
     };
+    button(10, 300, 600); // the one hovered
     for (const Case& c : cases) {
-        for (int32_t id = 11; id <= 15; ++id) gbuttons[id].visible = false;
+        for (int32_t id = 11; id <= 20; ++id) gbuttons[id].visible = false;
         int32_t id = 11;
         for (const auto& [x, y] : c.others) button(id++, x, y);
         int32_t dx = 1, dy = 1, x = 300, y = c.pointery;
-        ClearOfButtons(x, y, 200, 100, dx, dy);
-        EXPECT_EQ(std::tuple(x, dx, dy, y), std::tuple(c.x, c.dx, c.dy, c.y)) << c.what;
+        ClearOfButtons(x, y, cW, cH, dx, dy, box(10));
+        const double left = dx > 0 ? x : x - cW, top = dy > 0 ? y : y - cH;
+        EXPECT_TRUE(left >= 0 && top >= 0 && left + cW <= scrw && top + cH <= scrh) << c.what;
+        double covered = 0;
+        for (int32_t k = 10; k < id; ++k) {
+            const TViewBox b = box(k);
+            covered += std::max(0.0, std::min(left + cW, b.Right) - std::max(left, b.Left)) *
+                       std::max(0.0, std::min(top + cH, b.Bottom) - std::max(top, b.Top));
+        }
+        EXPECT_LE(covered, c.covered) << c.what << ": the box at (" << left << ", " << top << ")";
     }
+    for (int32_t id = 10; id <= 20; ++id) gbuttons[id].visible = false;
 }
 
 TEST_F(BattleView, SoundsExistAsEitherFileKind)

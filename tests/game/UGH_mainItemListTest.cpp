@@ -2,6 +2,8 @@
 // cells' pictures, an item's description, the panel beside the list and the pointer's picks.
 #include "UGH_main.h"
 
+#include "DemoOutput.h"
+#include "DemoSources.h"
 #include "GLBitmapFont.h"
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
@@ -192,21 +194,48 @@ TEST_F(ItemList, AnItemsDescriptionListsKindBonusesRequirementsAndItsFile)
     it.rq_perk = 5;
     perks[5].name = "Archery";
     it.rq_spec = 1;
-    for (const int32_t n : {410, 480, 481}) strarr[n] = "s" + std::to_string(n);
+    for (const int32_t n : {410, 480, 481, 530}) strarr[n] = "s" + std::to_string(n);
     folder.Write("text/" + lng + "/desc/item_12.txt", "Plates of an old guard.\r\n");
-    EXPECT_EQ(form->ShowItemInfo(12, true), "s200: s7\r\n\r\ns201\r\ns312: 2\r\ns36: 2\r\ns42: 4\r\ns202: Bulwark\r\n"
+    EXPECT_EQ(form->ShowItemInfo(12, true), "s200: s7\r\n\r\ns201\r\ns312: 2 (s530)\r\ns36: 2\r\ns42: 4\r\ns202: Bulwark\r\n"
                                             "\r\ns172\r\ns41: 11\r\ns395: Archery\r\ns396: 1\r\n"
                                             "\r\n-- s410 --\r\nPlates of an old guard.\r\n");
     // Met requirements are said to be met; an item of no kind, bonus or requirement says none of them.
     it.rq_perk = it.rq_spec = -1;
     player.bbw = 11;
     EXPECT_EQ(form->ShowItemInfo(12, false),
-              "s200: s7\r\n\r\ns201\r\ns312: 2\r\ns36: 2\r\ns42: 4\r\ns202: Bulwark\r\n\r\ns172\r\ns41: 11\r\ns481\r\n");
+              "s200: s7\r\n\r\ns201\r\ns312: 2 (s530)\r\ns36: 2\r\ns42: 4\r\ns202: Bulwark\r\n\r\ns172\r\ns41: 11\r\ns481\r\n");
     // A hat names its kind too.
     items[13].itmtype = 4;
     EXPECT_EQ(form->ShowItemInfo(13, false).substr(0, 10), "s200: s480");
     items[13].itmtype = 9;
     EXPECT_EQ(form->ShowItemInfo(13, true), "s200: \r\n\r\ns201\r\n-\r\n\r\ns172\r\n-\r\n");
+}
+
+// With the adventure's own texts, every line of a stack's description that gives a value names it: the copies
+// carried read apart from the bonuses, which each copy adds.
+TEST_F(ItemList, EveryValueLineOfAStackNamesWhatItCounts)
+{
+    const std::string strings = std::string(MIREFALL_DEMO_SOURCES) + "/text/en/strings.src";
+    folder.Write("text/en/strings.txt", CompileStrings(ReadSourceFile(strings), strings));
+    fillstrarr("en", strarr);
+    loot& it = items[12];
+    it.itmtype = 2;
+    it.count = 3;
+    it.lb_bw = 2;
+    it.rq_bw = 5;
+    const std::string text = form->ShowItemInfo(12, false);
+    int32_t values = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find("\r\n", at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (const size_t colon = line.find(": "); colon != std::string::npos) {
+            ++values;
+            EXPECT_NE(line.find_first_not_of(' '), colon) << "a nameless line \"" << line << "\" in\n" << text;
+        }
+        at = end + 2;
+    }
+    EXPECT_EQ(values, 4) << text; // the kind, the copies, the bonus and the requirement
+    EXPECT_NE(text.find(strarr[312] + ": 3 (" + strarr[530] + ")"), std::string::npos) << text;
 }
 
 TEST_F(ItemList, ThePanelDescribesTheEntryUnderThePointerOnlyInTheList)

@@ -71,7 +71,7 @@ TEST(BattleScreenLayout, TheRowThePlayedCardsAndThePictureFitEveryView)
             const TBox& picture = layout.Picture;
             EXPECT_GE(picture.W, 200);
             EXPECT_DOUBLE_EQ(picture.W, picture.H);
-            EXPECT_DOUBLE_EQ(picture.Y - picture.H / 2, 36);
+            EXPECT_DOUBLE_EQ(picture.Y - picture.H / 2, 50);
             EXPECT_LE(picture.Y + picture.H / 2, layout.HandY - layout.CardH / 2.0 - 10);
             EXPECT_GE(picture.X - picture.W / 2, 350 - 1e-9);
             EXPECT_GE(picture.X - picture.W / 2, layout.HandX[1] - layout.CardW / 2.0) << "beside the first card";

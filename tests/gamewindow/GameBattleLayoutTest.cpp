@@ -1,23 +1,27 @@
 // The battle screen at the window sizes the game allows, smallest first, as a player sees it in a battle against
-// the warden and a marsh wisp, with effects on both sides, the hidden card over the hand and a round played: the
-// enemy's title and picture, the short log, the effect icons and their counters, every hand card, the played cards,
-// the enemy list and the battle's commands lie whole on the view and apart; the tooltip of every hand card and every
-// effect icon lies whole on the view, clear of the commands, its text inside its frame; and every card face the
-// battle shows or holds (the hand's, the played ones, every card of every enemy) has its title, its lines and its
-// effect icon whole on the face and apart, its text drawn at least cLegibleText pixels high on the view. The screen
-// of the smallest window is kept as battle-smallest-window.png.
+// the warden and a marsh wisp, with effects on both sides, the hidden card over the hand and a round played. The
+// walk takes its parts from the screen's own account of what it draws (BattleScreenParts), and every object the
+// HUD shows must belong to one of them: every card, bar, button, text, icon and picture lies whole on the view and
+// apart from the others, a bar's fill on its background and a button's caption on the button; every part with a
+// tooltip shows it whole on the view, its text inside its frame, clear of the part it tells about (and a card's of
+// the commands of a turn); every card face the battle shows or holds (the hand's, the played ones, every card of
+// every enemy) has its title, its lines and its effect icon whole on the face and apart, its text drawn at least
+// cLegibleText pixels high on the view. A kind of part the walk cannot check fails it. The screens at 1024 x 576
+// and at the smallest window are kept as pictures.
 #include "GLBitmapFont.h"
 #include "GLHUDObjects.h"
 #include "GamePlay.h"
 #include "ScreenParts.h"
 #include "UGH_cardimage.h"
 #include "UGH_data.h"
+#include "UGH_viewfit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,9 +30,6 @@ namespace {
 // The least height on the view, in pixels, of the characters a card face writes: at 9 "Cost: 2 HP" could hardly
 // be read.
 constexpr double cLegibleText = 10;
-
-// The frame the card backgrounds draw round the face, in pixels: the face writes inside it.
-constexpr int32_t cCardFrame = 4;
 
 struct TWindowSize {
     int32_t W, H;
@@ -39,13 +40,11 @@ struct TWindowSize {
 std::vector<TWindowSize> WindowSizes()
 {
     const TPoint smallest = TForm1::MinimumClientSize(0, 0);
-    return {{smallest.X / 2, smallest.Y / 2}, {1024, 768}, {1111, 677}, {1280, 720}, {1600, 1200}};
+    return {{smallest.X / 2, smallest.Y / 2}, {1024, 576}, {1024, 768}, {1111, 677}, {1280, 720}, {1600, 1200}};
 }
 
-// The battle's commands: skip, flee, show the enemy, the stance and the target arrows.
-constexpr int32_t cCommands[] = {16, 17, 31, 62, 59, 60};
+// The battle's commands of a turn: skip, flee, show the enemy and the stance.
 constexpr int32_t cTurnCommands[] = {16, 17, 31, 62};
-constexpr int32_t cHandCards[] = {10, 11, 12, 13, 14, 15, 53};
 
 class GameBattleLayout : public GamePlay, public ::testing::WithParamInterface<size_t> {
 protected:
@@ -110,52 +109,29 @@ protected:
         StepFrames(1, cFrame);
     }
 
-    // Every part of the battle screen shown, by its name.
-    static std::vector<TScreenPart> ShownParts()
+    // The tooltip of part opens, at the pointer on its middle, whole on the view, its text inside its frame and
+    // the part's own tip; it leaves free the part it tells about and, for a card, the commands of a turn, where the
+    // pointer goes from a card.
+    static void ExpectTheTooltipClear(const TBattlePart& part)
     {
-        TForm1& game = Game();
-        std::vector<TScreenPart> parts{PartOf("the title", *game.monster_name), PartOf("the picture", *game.monster_img),
-                                       PartOf("the hit points", *game.player_hp), PartOf("the mana", *game.player_mp)};
-        if (!game.battle_message->Text().empty()) parts.push_back(PartOf("the log", *game.battle_message));
-        for (int32_t side = 0; side <= 1; ++side)
-            for (int32_t p = 1; p <= 100; ++p) {
-                const std::string effect = (side == 0 ? "player's effect " : "enemy's effect ") + std::to_string(p);
-                if (game.effecticons[side][p]->Visible()) parts.push_back(PartOf(effect, *game.effecticons[side][p]));
-                if (game.effecttexts[side][p]->Visible())
-                    parts.push_back(PartOf(effect + " counter", *game.effecttexts[side][p]));
-            }
-        for (const int32_t id : cHandCards)
-            if (gbuttons[id].visible) parts.push_back(PartOf("hand card " + std::to_string(id), gbuttons[id]));
-        for (const int32_t id : cCommands)
-            if (gbuttons[id].visible) parts.push_back(PartOf("command " + std::to_string(id), gbuttons[id]));
-        if (game.usedcard->Visible()) parts.push_back(PartOf("the enemy's played card", *game.usedcard));
-        if (game.usedcard2->Visible()) parts.push_back(PartOf("the player's played card", *game.usedcard2));
-        for (int32_t i = 0; i <= 10; ++i) {
-            if (game.enemyicons[i]->Visible()) parts.push_back(PartOf("enemy " + std::to_string(i), *game.enemyicons[i]));
-            if (game.enemyiconlabels[i]->Visible())
-                parts.push_back(PartOf("enemy " + std::to_string(i) + "'s hit points", *game.enemyiconlabels[i]));
-        }
-        return parts;
-    }
-
-    // The tooltip of what lies at (x, y) opens whole on the view, its text inside its frame; a card's leaves free
-    // the commands of a turn, where the pointer goes from a card. (A target arrow beside the picture it may cover
-    // where nothing above the card is free of them all: the pointer on the arrow has closed it.)
-    static void ExpectTheTooltipClear(const std::string& what, double x, double y, bool card)
-    {
-        MoveMouse(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        MoveMouse(static_cast<int32_t>((part.Box.Left + part.Box.Right) / 2), static_cast<int32_t>((part.Box.Top + part.Box.Bottom) / 2));
         StepFrames(1, cFrame);
-        ExpectTheTooltipInsideItsBox(what);
-        std::vector<TScreenPart> parts{PartOf("the tooltip over " + what, *Game().tooltipbg)};
+        ExpectTheTooltipInsideItsBox(part.Name);
+        std::string shown = Game().tooltiptxt->Text(), told = part.Tip;
+        for (std::string* text : {&shown, &told}) std::erase_if(*text, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
+        EXPECT_EQ(shown, told) << part.Name << ": the tooltip shown is the part's";
+        std::vector<TScreenPart> parts{PartOf("the tooltip over " + part.Name, *Game().tooltipbg), PartOf(part)};
         for (const int32_t id : cTurnCommands)
-            if (card && gbuttons[id].visible) parts.push_back(PartOf("command " + std::to_string(id), gbuttons[id]));
+            if (part.Kind == TBattlePartKind::Card && part.Button != id && gbuttons[id].visible)
+                parts.push_back(PartOf("command " + std::to_string(id), gbuttons[id]));
         ExpectWholeAndApart(parts);
+        MoveMouse(0, 0);
     }
 };
 
 // The parts of card id's face as the card routine draws it: the illustration, the title, each line and the effect
-// icon lie whole within the face's writing area and apart. Answers the share of the face's height that its text's
-// characters take.
+// icon lie whole within the face's writing area and apart. Answers the share of the face's height that the
+// characters of its lines take (a long title is written smaller on its own).
 double ExpectTheFaceWholeAndApart(int32_t id)
 {
     TFont title, text;
@@ -177,7 +153,56 @@ double ExpectTheFaceWholeAndApart(int32_t id)
         parts.push_back({"the effect icon", static_cast<double>(drawn.Icon->Left), static_cast<double>(drawn.Icon->Top),
                          static_cast<double>(drawn.Icon->Right), static_cast<double>(drawn.Icon->Bottom)});
     ExpectWholeAndApart(parts, face.Left, face.Top, face.Right, face.Bottom);
-    return std::abs(text.Height()) / static_cast<double>(image.Bitmap().Height());
+    return drawn.TextHeight / static_cast<double>(image.Bitmap().Height());
+}
+
+// A card part's face whole and apart, its text legible at the height the card is shown; the hidden card is shown
+// at half a hand card's size, a reminder of the card read in its tooltip.
+void ExpectTheFaceShown(const TBattlePart& part)
+{
+    ASSERT_GE(part.Card, 0) << "a card part shows a card";
+    SCOPED_TRACE("card " + std::to_string(part.Card) + " " + cards[part.Card].name);
+    const double share = ExpectTheFaceWholeAndApart(part.Card);
+    if (part.Button != 53) {
+        EXPECT_GE(share * (part.Box.Bottom - part.Box.Top), cLegibleText) << "the face's text on the view";
+    }
+}
+
+// Every object after the first that draws part lies on the first (a bar's fill, a button's caption, the element
+// on the picture).
+void ExpectOnTheFirst(const TBattlePart& part, const std::string& what)
+{
+    ASSERT_FALSE(part.Objects.empty()) << "drawn by no object";
+    for (size_t k = 1; k < part.Objects.size(); ++k) {
+        const TScreenPart on = PartOf(part.Name, *part.Objects[k]);
+        EXPECT_TRUE(on.Left >= part.Box.Left - 0.5 && on.Top >= part.Box.Top - 0.5 && on.Right <= part.Box.Right + 0.5 &&
+                    on.Bottom <= part.Box.Bottom + 0.5)
+            << what << ": (" << on.Left << ", " << on.Top << " - " << on.Right << ", " << on.Bottom << ")";
+    }
+}
+
+// Every sprite and written text the HUD shows now belongs to a part: the screen's account leaves nothing out.
+void ExpectEveryShownObjectInAPart(const std::vector<TBattlePart>& parts)
+{
+    std::set<const TGLBaseSceneObject*> drawn;
+    for (const TBattlePart& part : parts) drawn.insert(part.Objects.begin(), part.Objects.end());
+    std::set<const TGLBaseSceneObject*> shown;
+    const std::function<void(const TGLBaseSceneObject&)> walk = [&](const TGLBaseSceneObject& object) {
+        if (!object.Visible()) return;
+        const auto* text = dynamic_cast<const TGLHUDText*>(&object);
+        const auto* sprite = dynamic_cast<const TGLHUDSprite*>(&object);
+        if ((text && !text->Text().empty()) || (sprite && sprite->Width() > 0 && sprite->Height() > 0)) {
+            if (!shown.insert(&object).second) return;
+            EXPECT_TRUE(drawn.contains(&object)) << "\"" << object.Name() << "\" shown but in no part"
+                                                 << (text ? " (text \"" + text->Text() + "\")" : std::string());
+        }
+        for (int32_t k = 0; k < object.Count(); ++k) walk(*object.Children(k));
+    };
+    TForm1& game = *Form1;
+    for (const TGLBaseSceneObject* layer : {game.dcuibg, game.dcuimiddle, game.dcuifront, game.dccharscreen, game.dcperkicon,
+                                            game.dctextdummy, game.dcmenu, game.dcrf, game.dcrff, game.dctooltip, game.dcload})
+        walk(*layer);
+    EXPECT_GE(shown.size(), 30u);
 }
 
 TEST_P(GameBattleLayout, EveryPartLiesWholeAndApartAtEveryWindowSize)
@@ -186,50 +211,83 @@ TEST_P(GameBattleLayout, EveryPartLiesWholeAndApartAtEveryWindowSize)
     SizeTheWindow(size.W, size.H);
     MoveMouse(0, 0);
     StepFrames(2, cFrame);
+    // The numbers of the round played float off the view.
+    const auto floating = [] {
+        const std::vector<TBattlePart> parts = BattleScreenParts(Game());
+        return std::any_of(parts.begin(), parts.end(), [](const TBattlePart& p) { return p.Kind == TBattlePartKind::Floating; });
+    };
+    for (int frame = 0; frame < 40 && floating(); ++frame) StepFrames(1, cFrame);
     SCOPED_TRACE("view " + std::to_string(scrw) + " x " + std::to_string(scrh));
     ASSERT_TRUE(PlayersMove());
     ASSERT_TRUE(Game().usedcard->Visible() && Game().usedcard2->Visible()) << "a card of each side on the table";
     ASSERT_TRUE(gbuttons[53].visible) << "the hidden card";
-
-    const std::vector<TScreenPart> parts = ShownParts();
-    EXPECT_GE(parts.size(), 30u);
-    ExpectWholeAndApart(parts);
     if (GetParam() == 0) SavePicture(*Snapshot(), "battle-smallest-window.png");
+    if (scrw == 1024 && scrh == 576) SavePicture(*Snapshot(), "battle-1024x576.png");
 
-    // The faces of the cards on the view, each at the height it is shown, and of every card the enemies hold.
-    struct TShownFace {
-        std::string what;
-        int32_t id;
-        double height; // on the view; 0 for a card held, not shown, or shown only as a reminder
-    };
-    std::vector<TShownFace> faces;
-    for (int32_t slot = 0; slot < 6; ++slot)
-        faces.push_back({"hand card " + std::to_string(slot), player.hand[slot], static_cast<double>(gbuttons[10 + slot].h)});
-    // The hidden card is shown at half a hand card's size: a reminder of the card, read in its tooltip.
-    faces.push_back({"the hidden card", player.hand[6], 0});
-    faces.push_back({"the player's played card", lastplayercard, Game().usedcard2->Height()});
-    faces.push_back({"the enemy's played card", lastmonstercard, Game().usedcard->Height()});
-    for (int32_t slot = 0; slot <= 10; ++slot)
-        for (int32_t id = 0; id < cardcount; ++id)
-            if (btlslots[slot].name != "nil" && btlslots[slot].spellbook[id])
-                faces.push_back({btlslots[slot].name + "'s card", id, 0});
-    for (const TShownFace& face : faces) {
-        SCOPED_TRACE(face.what + ", card " + std::to_string(face.id) + " " + cards[face.id].name);
-        static std::map<int32_t, double> textShare; // the faces checked, drawn once
-        if (!textShare.contains(face.id)) textShare[face.id] = ExpectTheFaceWholeAndApart(face.id);
-        if (face.height > 0) {
-            EXPECT_GE(textShare[face.id] * face.height, cLegibleText) << "the face's text on the view";
+    const std::vector<TBattlePart> parts = BattleScreenParts(Game());
+    ExpectEveryShownObjectInAPart(parts);
+    std::vector<TScreenPart> apart;
+    std::vector<const TBattlePart*> tipped;
+    using enum TBattlePartKind;
+    for (const TBattlePart& part : parts) {
+        SCOPED_TRACE(part.Name);
+        if (!part.Tip.empty()) tipped.push_back(&part);
+        switch (part.Kind) {
+        case Backdrop:
+            EXPECT_TRUE(part.Box.Left <= 0 && part.Box.Top <= 0 && part.Box.Right >= scrw && part.Box.Bottom >= scrh)
+                << "the darkening covers the view";
+            break;
+        case Card:
+            ExpectTheFaceShown(part);
+            apart.push_back(PartOf(part));
+            break;
+        case Bar:
+            ExpectOnTheFirst(part, "the bar's fill on its background");
+            apart.push_back(PartOf(part));
+            break;
+        case Button:
+            ExpectOnTheFirst(part, "the caption on its button");
+            apart.push_back(PartOf(part));
+            break;
+        case Picture: // with the enemy's element on it
+            ExpectOnTheFirst(part, "the element on the picture");
+            apart.push_back(PartOf(part));
+            break;
+        case Text:
+        case Icon:
+            apart.push_back(PartOf(part));
+            break;
+        default:
+            ADD_FAILURE() << "a part the walk cannot check (kind " << static_cast<int>(part.Kind)
+                          << "; a floating number, a card being dealt or a tooltip with the pointer away)";
         }
     }
+    EXPECT_GE(apart.size(), 30u);
+    ExpectWholeAndApart(apart);
 
-    for (const int32_t id : cHandCards)
-        if (gbuttons[id].visible) ExpectTheTooltipClear("hand card " + std::to_string(id), gbuttons[id].x, gbuttons[id].y, true);
-    for (int32_t side = 0; side <= 1; ++side)
-        for (int32_t p = 1; p <= 100; ++p)
-            if (const TGLHUDSprite* icon = Game().effecticons[side][p]; icon->Visible())
-                ExpectTheTooltipClear("effect icon " + std::to_string(side) + "." + std::to_string(p),
-                                      icon->Position()->X(), icon->Position()->Y(), false);
-    MoveMouse(0, 0);
+    // Every card every enemy holds, as the battle may show it played.
+    for (int32_t slot = 0; slot <= 10; ++slot)
+        for (int32_t id = 0; id < cardcount; ++id)
+            if (btlslots[slot].name != "nil" && btlslots[slot].spellbook[id]) {
+                SCOPED_TRACE(btlslots[slot].name + "'s card " + std::to_string(id) + " " + cards[id].name);
+                ExpectTheFaceWholeAndApart(id);
+            }
+
+    EXPECT_GE(tipped.size(), 15u) << "the hand, the played cards, the effects and the hit points tell what they are";
+    for (const TBattlePart* part : tipped) ExpectTheTooltipClear(*part);
+}
+
+// Every card of the adventure may come into the hand (a chest's, a perk's): its face lies whole on the card, and
+// its text is legible at the hand's size on the smallest window.
+TEST_F(GameBattleLayout, EveryCardsFaceLiesWholeAndLegibleOnTheSmallestWindow)
+{
+    const TPoint smallest = TForm1::MinimumClientSize(0, 0);
+    const TBattleLayout layout = BattleScreenLayout(smallest.X, smallest.Y, cardsize + 140, cardsize + 220);
+    ASSERT_GT(cardcount, 40);
+    for (int32_t id = 0; id < cardcount; ++id) {
+        SCOPED_TRACE("card " + std::to_string(id) + " " + cards[id].name);
+        EXPECT_GE(ExpectTheFaceWholeAndApart(id) * layout.CardH, cLegibleText) << "the face's text on the view";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallestFirst, GameBattleLayout, ::testing::Range<size_t>(0, WindowSizes().size()),

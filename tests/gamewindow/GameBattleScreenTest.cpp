@@ -306,6 +306,134 @@ TEST_F(GameBattleScreen, AnEffectsTickIsToldInTheLogAndRisesFromItsBearer)
     AnswerRequests();
 }
 
+// The battle screen's part of the given name, or none.
+std::optional<TBattlePart> ShownPart(const std::string& name)
+{
+    for (TBattlePart& part : BattleScreenParts(*Form1))
+        if (part.Name == name) return part;
+    return std::nullopt;
+}
+
+// Every timed effect the game names may stand on a fighter: put on the player and on the enemy at the player's
+// move, each shows in both columns with its own picture and a tooltip that names it.
+TEST_F(GameBattleScreen, EveryEffectShowsItsIconOnBothSides)
+{
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({0}, 4245)); // a cellar rat
+    int32_t named = 0;
+    for (int32_t type = 1; TForm1::GetETypeName(type, strarr) != "--none--"; ++type) {
+        const std::string name = TForm1::GetETypeName(type, strarr);
+        SCOPED_TRACE("effect " + std::to_string(type) + " " + name);
+        ++named;
+        for (character* fighter : {&player, &opponent}) {
+            fighter->e.Fill(0);
+            fighter->e[type - 1] = 3;
+            fighter->estr[type - 1] = 2;
+        }
+        Game().VisualizeBattle(shownenemy);
+        StepFrames(1, cFrame);
+        const std::string picture = "effect_" + std::to_string(type);
+        for (int32_t side = 0; side <= 1; ++side) {
+            std::optional<TBattlePart> shown;
+            for (int32_t p = 1; p <= 100 && !shown; ++p) {
+                const TGLHUDSprite* icon = Game().effecticons[side][p];
+                if (icon->Visible() && icon->Material()->LibMaterialName() == picture)
+                    shown = ShownPart((side == 0 ? "the player's effect " : "the enemy's effect ") + std::to_string(p));
+            }
+            ASSERT_TRUE(shown) << "side " << side << ": no icon";
+            EXPECT_EQ(shown->Kind, TBattlePartKind::Icon);
+            EXPECT_NE(shown->Tip.find(name), std::string::npos) << shown->Tip;
+            const TGLLibMaterial* material = Game().matlib->LibMaterialByName(picture);
+            ASSERT_NE(material, nullptr);
+            EXPECT_FALSE(material->Material()->Texture()->Disabled()) << "its picture";
+        }
+    }
+    EXPECT_GE(named, 24);
+    player.e.Fill(0);
+    opponent.e.Fill(0);
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
+// Against two enemies the player's maximum holds the battle's share: the hit points and their bar say in their
+// tooltip what his own maximum is and what the battle adds; when the battle is over his maximum is his own again.
+// The played cards are labelled whose they are, and each tells what its play does.
+TEST_F(GameBattleScreen, TheHitPointsSayWhereTheirMaximumComesFromAndThePlayedCardsWhoseTheyAre)
+{
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({3, 4}, 4242)); // a marsh wisp and a bog troll
+    StepFrames(1, cFrame);
+    const int32_t inBattle = player.hpmax;
+    const std::optional<TBattlePart> points = ShownPart("the hit points"), bar = ShownPart("the hit point bar");
+    ASSERT_TRUE(points && bar);
+    EXPECT_EQ(points->Tip, bar->Tip);
+    const std::string& tip = points->Tip;
+    const size_t own = tip.find(strarr[cOwnMaxHPText] + ": ");
+    const size_t added = tip.find("\r\n+");
+    ASSERT_NE(own, std::string::npos) << tip;
+    ASSERT_NE(added, std::string::npos) << "the battle adds to the maximum: " << tip;
+    const int32_t ownMax = std::stoi(tip.substr(own + strarr[cOwnMaxHPText].size() + 2));
+    const int32_t share = std::stoi(tip.substr(added + 3));
+    EXPECT_EQ(ownMax + share, inBattle) << tip;
+    EXPECT_NE(tip.find(std::to_string(share) + ": " + strarr[cBattleMaxHPText].substr(0, 10)), std::string::npos) << tip;
+    EXPECT_NE(Game().player_hp->Text().find(std::to_string(ownMax) + "+" + std::to_string(share)), std::string::npos)
+        << Game().player_hp->Text();
+
+    Click(10);
+    for (int frame = 0; frame < cFrameLimit && !PlayersMove() && btlmode; ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        TickFrame(cFrame);
+    }
+    ASSERT_TRUE(PlayersMove());
+    ASSERT_GE(lastplayercard, 0);
+    const std::optional<TBattlePart> mine = ShownPart("the player's played card");
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(mine->Tip.starts_with(cards[lastplayercard].name)) << mine->Tip;
+    for (const auto& [label, text] : {std::pair{"the player's played card's label", cYourCardText},
+                                      std::pair{"the enemy's played card's label", cEnemysCardText}}) {
+        const std::optional<TBattlePart> shown = ShownPart(label);
+        ASSERT_TRUE(shown) << label;
+        std::string joined = Game().usedcard2_label->Text() + " " + Game().usedcard_label->Text();
+        for (size_t at = 0; (at = joined.find("\r\n", at)) != std::string::npos;) joined.replace(at, 2, " ");
+        EXPECT_NE(joined.find(strarr[text]), std::string::npos) << joined;
+    }
+    SavePicture(*Snapshot(), "battle-played-cards-labelled.png");
+
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+    EXPECT_EQ(player.hpmax, ownMax) << "the maximum outside the battle";
+}
+
+// An enemy felled by the player's card is told in the log once, after the lines of the blow; the one still standing
+// is not.
+TEST_F(GameBattleScreen, AnEnemyWhoFallsIsToldOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({0, 0}, 4246)); // two cellar rats
+    player.hp = player.hpmax = 500;
+    for (character* target : {&opponent, &btlslots[btltarget]}) target->hp = 1;
+    const std::string fallen = opponent.name + " " + strarr[cFallsText];
+    // A card that deals damage.
+    int32_t slot = -1;
+    for (int32_t k = 0; k < 6 && slot < 0; ++k)
+        if (cards[player.hand[k]].dmgph > 0) slot = k;
+    ASSERT_GE(slot, 0) << "a damaging card in the hand";
+    // A fallen target gives way to the next enemy standing: his slot tells.
+    const int32_t target = btltarget;
+    clearbtlmsgs();
+    Click(10 + slot);
+    // The short frames of the blow's flight and the next enemy's turn, the log kept within the turn.
+    for (int frame = 0; frame < 8 && btlmode; ++frame) TickFrame(cFrame / 4);
+    ASSERT_LE(btlslots[target].hp, 0) << "the rat fell";
+    const auto told = [](const std::string& line) {
+        return std::count_if(btlmsgs.begin(), btlmsgs.end(), [&](const std::string& m) { return m.find(line) != std::string::npos; });
+    };
+    EXPECT_EQ(told(fallen), 1) << ::testing::PrintToString(btlmsgs);
+    EXPECT_EQ(told(strarr[cFallsText]), 1) << "the rat still standing is not told";
+    PressKey(VK_F1 + 11); // the debug key that leaves a battle
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
 // Every card's face (its white variant) in rows of ten, as the battle shows them.
 TEST_F(GameBattleScreen, EveryCardsFaceInOnePicture)
 {

@@ -38,9 +38,25 @@ TScreenPart PartOf(std::string name, const TGLHUDText& text)
         widest = std::max(widest, font.CalcStringWidth(line));
         start = end + 1;
     }
-    const double x = text.Position()->X(), y = text.Position()->Y(), scale = text.Scale()->X();
-    return {std::move(name), x, y, x + widest * scale,
-            y + (lines * (font.CharHeight() + font.VSpace()) - font.VSpace()) * scale};
+    const double scale = text.Scale()->X(), w = widest * scale;
+    const double h = (lines * (font.CharHeight() + font.VSpace()) - font.VSpace()) * scale;
+    // From the reference point as the text's alignment and layout set it.
+    const double x = text.Position()->X() - (text.Alignment() == taCenter ? w / 2 : text.Alignment() == taRightJustify ? w : 0);
+    const double y = text.Position()->Y() - (text.Layout() == tlCenter ? h / 2 : text.Layout() == tlBottom ? h : 0);
+    return {std::move(name), x, y, x + w, y + h};
+}
+
+TScreenPart PartOf(std::string name, const TGLBaseSceneObject& object)
+{
+    if (const auto* sprite = dynamic_cast<const TGLHUDSprite*>(&object)) return PartOf(std::move(name), *sprite);
+    if (const auto* text = dynamic_cast<const TGLHUDText*>(&object)) return PartOf(std::move(name), *text);
+    ADD_FAILURE() << name << ": neither a sprite nor a text";
+    return {std::move(name), 0, 0, 0, 0};
+}
+
+TScreenPart PartOf(const TBattlePart& part)
+{
+    return {part.Name, part.Box.Left, part.Box.Top, part.Box.Right, part.Box.Bottom};
 }
 
 void ExpectWholeAndApart(const std::vector<TScreenPart>& parts)

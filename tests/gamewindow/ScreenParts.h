@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+class TGLBaseSceneObject;
 class TGLHUDSprite;
 class TGLHUDText;
+struct TBattlePart;
 struct gamebutton;
 
 struct TScreenPart {
@@ -18,8 +20,12 @@ struct TScreenPart {
 
 TScreenPart PartOf(std::string name, const TGLHUDSprite& sprite);
 TScreenPart PartOf(std::string name, const gamebutton& button);
-// A text's lines as its font writes them, from its top-left corner.
+// A text's lines as its font writes them, from its reference point as its alignment and layout set it.
 TScreenPart PartOf(std::string name, const TGLHUDText& text);
+// A HUD sprite or text, as above; any other object fails the test.
+TScreenPart PartOf(std::string name, const TGLBaseSceneObject& object);
+// A part of the battle screen by its name and box.
+TScreenPart PartOf(const TBattlePart& part);
 
 // Every part lies inside the view (scrw x scrh), or inside the area given, and no two of them overlap (touching
 // edges do not).
