@@ -17,6 +17,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -320,6 +321,53 @@ TEST_F(GameProgress, ASaveSaysWhyItWaitsAndALongErrorStaysInsideTheForm)
     EXPECT_EQ(waiting, "Another game is saving into this folder: waiting for it to finish");
     EXPECT_EQ(rftitle, strarr[34]) << "saved once the lock is free";
     Answer();
+}
+
+// A load that passes over a damaged newer set for the older one beside it says so on the screen (which set, when it
+// was saved and why), and a load without any saved game says there is none; both pictured.
+TEST_F(GameProgress, ALoadSaysWhichSetItPassedOverAndWhenThereIsNoSavedGame)
+{
+    const fs::path saves = fs::path(GamePath("\\saves")), kept = fs::path(GamePath("\\saves.kept"));
+    const auto save = [] {
+        PressKey(VK_F1 + 7);
+        StepFrames(1, cFrame);
+        Answer();
+    };
+    const auto unwrapped = [](std::string text) {
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, " ");
+        return text;
+    };
+    save();
+    const fs::path older = SaveFile("chsave1.sav").parent_path();
+    fs::copy(older, saves / "older");
+    save();
+    // The older set beside the newer, as a save leaves it until the newer has read itself back; the newer set's
+    // player file with its second line doubled, which its reader would take.
+    fs::rename(saves / "older", older);
+    const fs::path damaged = SaveFile("chsave1.sav");
+    std::string bytes = (std::ostringstream() << std::ifstream(damaged, std::ios::binary).rdbuf()).str();
+    const std::size_t second = bytes.find("\r\n") + 2;
+    bytes.insert(second, bytes.substr(second, bytes.find("\r\n", second) + 2 - second));
+    fs::remove(damaged);
+    std::ofstream(damaged, std::ios::binary) << bytes;
+
+    Game().LoadGame();
+    StepFrames(2, cFrame); // the form is laid out in the frame after the one that takes it
+    const std::string passed = unwrapped(rftext);
+    Picture("load-passed-over");
+    Answer();
+    EXPECT_NE(passed.find(damaged.parent_path().string() + "/, saved on "), std::string::npos) << passed;
+    EXPECT_NE(passed.find("chsave1.sav: the file is not as the save wrote it"), std::string::npos) << passed;
+    EXPECT_NE(passed.find(older.string() + "/ is loaded instead."), std::string::npos) << passed;
+
+    fs::rename(saves, kept);
+    Game().LoadGame();
+    StepFrames(2, cFrame);
+    const std::string none = rftext;
+    Picture("load-no-saved-game");
+    Answer();
+    fs::rename(kept, saves);
+    EXPECT_EQ(none, "There is no saved game.");
 }
 
 TEST_F(GameProgress, TheSecondLevelChangeBuildsAGeneratedLevel)
