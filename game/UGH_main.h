@@ -191,7 +191,7 @@ std::string MonsterDescription(int32_t id);
 
 // ---- Globals of exploration ----
 extern int32_t encsteps;               // steps since the last random encounter
-extern int32_t camtx, camty, camtz;    // the point the camera glides to: the player's cell at its plz
+extern int32_t camtx, camty, camtz;    // the point the camera glides to: the back of the player's cell at its plz
 extern bool turnpending;               // a turn was made: refresh visibility once the camera faces the new way
 extern double glowtime;                // seconds of the teleport glow left
 extern int32_t acx, acy;               // the cell activated last

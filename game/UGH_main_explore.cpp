@@ -87,6 +87,23 @@ void RaiseBaseAttribute(character& who, int32_t b, int32_t n)
     AddInRange(who.*attributes[b], TNumberFile::Save, names[b], n);
 }
 
+// How far the eye stands behind the middle of the player's cell, in world units (a cell is 20): inside the cell.
+constexpr int32_t cCameraBack = 8;
+
+// The point the camera glides to (camtx, camty) for the player's cell and facing.
+void AimCamera()
+{
+    // The eye stands at the back of the player's cell, facing on. From its middle the floor showed only from a
+    // cell ahead: what stood in the next cell had no floor before it, and a door, a chest or a sign two cells
+    // ahead stood on the first floor in view and looked adjacent. From the back, less than half a cell of floor
+    // shows before what stands in the next cell and more than a cell before what stands two cells away: what
+    // looks adjacent is what the use key reaches.
+    int32_t dx = 0, dy = 0;
+    TForm1::GetDirsFromLookside(lookside, dx, dy);
+    camtx = 20 * playerx - cCameraBack * dx;
+    camty = 20 * playery - cCameraBack * dy;
+}
+
 // Keys are held within what a saved game holds.
 void AddKey(int32_t& keys, int32_t n)
 {
@@ -165,8 +182,7 @@ void TForm1::TakeStep(int32_t kx, int32_t ky, int32_t rs)
 
     playerx = tx;
     playery = ty;
-    camtx = 20 * playerx;
-    camty = 20 * playery;
+    AimCamera();
     camtz = levelgrid[playerx][playery].plz;
     CheckAvisars(playerx, playery);
 
@@ -231,9 +247,8 @@ void TForm1::PositionCamera(double deltatime)
 
     if (InMap(playerx, playery)) camtz = levelgrid[playerx][playery].plz;
     Glide(position, 2, static_cast<float>(camtz), glide);
-    camtx = 20 * playerx;
+    AimCamera();
     if (editview) SetCoordinateIfNew(position, 2, static_cast<float>(topcamh));
-    camty = 20 * playery;
     Glide(position, 0, static_cast<float>(camtx), glide);
     Glide(position, 1, static_cast<float>(camty), glide);
 

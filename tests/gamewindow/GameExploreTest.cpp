@@ -28,15 +28,24 @@ constexpr double cFrame = 0.5;
 
 class GameExplore : public GameStory<GameWindow> {
 protected:
-    // A step or a turn has ended: the camera stands on the player's cell and looks the player's way.
+    // A step or a turn has ended: the camera stands in the player's cell, behind its middle as he looks, and looks
+    // his way.
     static bool Settled()
     {
         int32_t dx = 0, dy = 0;
         TForm1::GetDirsFromLookside(lookside, dx, dy);
-        const TGLCoordinates& at = *Game().mcam->Position();
         const TGLCoordinates& looking = *Game().mcam->Direction();
-        return at.X() == 20 * playerx && at.Y() == 20 * playery && at.Z() == levelgrid[playerx][playery].plz &&
-               looking.X() == dx && looking.Y() == dy;
+        return BehindTheMiddle(playerx, playery, dx, dy) &&
+               Game().mcam->Position()->Z() == levelgrid[playerx][playery].plz && looking.X() == dx &&
+               looking.Y() == dy;
+    }
+    // The camera stands in cell (x, y), less than half a cell behind its middle facing (dx, dy).
+    static bool BehindTheMiddle(int32_t x, int32_t y, int32_t dx, int32_t dy)
+    {
+        const TGLCoordinates& at = *Game().mcam->Position();
+        const float backx = 20.0f * x - at.X(), backy = 20.0f * y - at.Y();
+        const float back = backx * dx + backy * dy;
+        return back > 0 && back < 10 && backx == back * dx && backy == back * dy;
     }
     static void Settle()
     {
@@ -177,8 +186,7 @@ TEST_F(GameExplore, TheTeleportKeepsTheFacingAndPutsTheCameraOnTheCourtyard)
     EXPECT_GT(glowtime, 0.0);
     // One short frame: a glide would have moved the camera by less than a unit.
     StepFrames(1, 0.01);
-    const TGLCoordinates& camera = *Game().mcam->Position();
-    EXPECT_EQ(std::make_tuple(camera.X(), camera.Y()), std::make_tuple(140.0f, 180.0f));
+    EXPECT_TRUE(BehindTheMiddle(7, 9, 1, 0));
     EXPECT_EQ(std::make_tuple(curarea1, curarea2), std::make_tuple(1, 1));
     // Under the open sky the sky box shows, and the courtyard's grass.
     EXPECT_TRUE(Game().GLSkyBox1->Visible());

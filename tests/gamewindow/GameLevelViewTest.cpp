@@ -690,6 +690,63 @@ TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
     viewdist = saved;
 }
 
+// What looks adjacent is what the use key reaches: on each demo level, before every closed door and chest and every
+// sign, on a free cell beside it facing it, the eye stands at the back of the player's cell (so that floor shows
+// before what stands in the next cell, and more than a cell of it before what stands two cells away), and Space
+// acts on it: it never answers "Nothing here" (the player has keys enough). From the middle of its cell the eye saw no floor before what stood
+// in the next cell and a cell of it before what stood two cells away, which looked adjacent. The first view of each
+// level is kept as a picture.
+class GameAdjacency : public GameLevelView, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(GameAdjacency, WhatLooksAdjacentIsWhatTheUseKeyReaches)
+{
+    const auto& [name, from, seed] = vLevelsToWalk.at(GetParam());
+    Play(name, from, seed);
+    std::vector<std::pair<int32_t, int32_t>> targets;
+    for (int32_t x = 0; x <= mapmaxx; ++x)
+        for (int32_t y = 0; y <= mapmaxy; ++y) {
+            const lcell& cell = levelgrid[x][y];
+            // Event 9 shows a text: with a sign's picture, a sign.
+            if (((cell.door || cell.chest) && !cell.passable) ||
+                (cell.trap && cell.traptype == 9 && cell.spritename == "spr_sign"))
+                targets.emplace_back(x, y);
+        }
+    ASSERT_FALSE(targets.empty()) << "no door, chest or sign";
+    // The doors first, opened by Space with a key of every kind at hand: a chest behind one is then reached.
+    std::stable_partition(targets.begin(), targets.end(),
+                          [](const auto& at) { return levelgrid[at.first][at.second].door; });
+    keys1 = keys2 = static_cast<int32_t>(targets.size());
+    bool pictured = false;
+    for (const auto& [x, y] : targets) {
+        SCOPED_TRACE(Format("%s at %d, %d", {name, x, y}));
+        SetDownBeside(x, y);
+        if (HasFatalFailure()) return;
+        // The camera glides to its place in the cell.
+        TickFrame(cFrame);
+        ASSERT_FALSE(rfmode || rfqueue[1].active);
+        const TGLCoordinates& eye = *Game().mcam->Position();
+        const float back = (20.0f * playerx - eye.X()) * lookdirx + (20.0f * playery - eye.Y()) * lookdiry;
+        EXPECT_GT(back, 5) << "the eye stands near the middle of its cell";
+        EXPECT_LE(back, 10) << "the eye stands behind its cell";
+        if (!pictured) {
+            pictured = true;
+            StepFrames(1, 1.0 / 60);
+            SavePicture(*Snapshot(), "levelview-adjacent-" + GetParam() + ".png");
+        }
+        PressKey(VK_SPACE);
+        const bool nothing =
+            (rfmode && rftitle == strarr[494]) || (rfqueue[1].active && rfqueue[1].ttl_text == strarr[494]);
+        EXPECT_FALSE(nothing) << "Space found nothing";
+        for (int n = 0; n < 20 && (rfmode || rfqueue[1].active); ++n) {
+            if (rfmode) Game().RequestFormSecond();
+            TickFrame(cFrame);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, GameAdjacency,
+                         ::testing::Values("Cellar", "Crypt", "Generated", "Grotto", "SunkenHall"));
+
 #define WALK_SUITE(name)                                                                                              \
     INSTANTIATE_TEST_SUITE_P(name, GameLevelWalk,                                                                      \
                              ::testing::Combine(::testing::Values(vLevelsToWalk.at(#name)), ::testing::Bool(),         \

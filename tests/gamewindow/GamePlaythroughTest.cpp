@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -402,8 +403,10 @@ TEST_F(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevel)
     EXPECT_EQ(mapid, "") << "no map file: a generated level";
     EXPECT_TRUE(Game().CheckJournalUnlocked(6));
     ExpectLit("21-generated-level");
-    EXPECT_EQ(Game().mcam->Position()->X(), 20.0f * playerx) << "the camera stands on the start";
-    EXPECT_EQ(Game().mcam->Position()->Y(), 20.0f * playery);
+    // The camera stands in the start's cell, where the game aims it.
+    EXPECT_EQ(std::make_pair(Game().mcam->Position()->X(), Game().mcam->Position()->Y()),
+              std::make_pair(static_cast<float>(camtx), static_cast<float>(camty)));
+    EXPECT_LT(std::abs(camtx - 20 * playerx) + std::abs(camty - 20 * playery), 10) << "the camera is off the start";
 }
 
 TEST_F(GamePlaythrough, TheGeneratedLevelsExitLeadsOnToTheGreenGrottosChest)
