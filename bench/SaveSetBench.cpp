@@ -1,11 +1,12 @@
 // Save games: WriteSaveSet and ReadSaveSet of a game on a full 100 x 100 level (the map's 430,000 lines and the
-// player state's 14,000), beside formatting and writing the same six files' lines plainly and parsing the
-// same fields of them plainly (each file read whole, each line converted by its kind). Every save is of a game
-// that changed since the last one, a value in each of the six files, so that every file is formatted and written
-// (an unchanged file would only be compared and linked from the set before). WriteSaveSet (a fresh set folder,
-// every file flushed, the marker switched, the old set removed) is paired with the game's six writers alone, and
-// those with the plain formatting of the same lines, written over the old files and written as durably as the
-// writers write them.
+// player state's 14,000), beside formatting and writing the same files' lines plainly and parsing the same fields of
+// them plainly (each file read whole, each line converted by its kind). Every save is of a game that changed since
+// the last one, a value in each of the six files, so that every file is formatted and written (an unchanged file
+// would only be compared and linked from the set before). WriteSaveSet (a fresh set folder, every file flushed, the
+// record of the set written last, the set read back as a load reads it, the marker switched, the old set removed)
+// is paired with the plain durable write of the same bytes, record included, and with the game's six writers alone
+// (what a save was before its record and read-back, less its folder and marker); the writers are paired with the
+// plain formatting of the same lines, written over the old files and written as durably as the writers write them.
 #include "UGH_data.h"
 
 #include "BenchBaseline.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +27,8 @@
 
 namespace {
 
-const char* const cSaveFiles[] = {"saved.map", "chsave1.sav", "chsave2.sav", "gslist.txt", "jseq.txt",
-                                  "lightdata.txt"};
+// The six files of the game the writers write; the record of the set comes last in the set's list, after them.
+const std::span<const char* const> cSaveFiles = SaveSetFiles().first(6);
 
 playerlightvalues vLight{0.5, 0.01, 0.02, 1.0, 0.5, 0.0};
 
@@ -130,18 +132,18 @@ void BM_WriteSaveSet(benchmark::State& state)
 }
 BENCHMARK(BM_WriteSaveSet)->Unit(benchmark::kMillisecond);
 
-// The six files of the saved game, by name, each as a plain formatter of its lines.
-std::map<std::string, TPlainLineFormat> SavedLines()
+// Files of the saved game, by name, each as a plain formatter of its lines.
+std::map<std::string, TPlainLineFormat> SavedLines(std::span<const char* const> names)
 {
     SavedGame();
     std::map<std::string, TPlainLineFormat> files;
-    for (const char* name : cSaveFiles) files.emplace(name, TPlainLineFormat(SavePath(name)));
+    for (const char* name : names) files.emplace(name, TPlainLineFormat(SavePath(name)));
     return files;
 }
 
 void BM_PlainSaveSetWrite(benchmark::State& state)
 {
-    std::map<std::string, TPlainLineFormat> files = SavedLines();
+    std::map<std::string, TPlainLineFormat> files = SavedLines(cSaveFiles);
     const std::filesystem::path plain = Folder() / "plain";
     std::filesystem::create_directories(plain);
     for (auto _ : state)
@@ -150,12 +152,12 @@ void BM_PlainSaveSetWrite(benchmark::State& state)
 BENCHMARK(BM_PlainSaveSetWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainSaveSetWrite);
 
-// The same lines stored as the game's writers must store a file, plainly: each written to a new file beside its
-// old copy, flushed to the disk, renamed over it, and the folder flushed.
-void BM_PlainDurableSaveSetWrite(benchmark::State& state)
+// The lines of the named files stored as the game's writers must store a file, plainly: each written to a new file
+// beside its old copy, flushed to the disk, renamed over it, and the folder flushed.
+void PlainDurableWrite(benchmark::State& state, std::span<const char* const> names, const char* into)
 {
-    std::map<std::string, TPlainLineFormat> files = SavedLines();
-    const std::filesystem::path plain = Folder() / "durable";
+    std::map<std::string, TPlainLineFormat> files = SavedLines(names);
+    const std::filesystem::path plain = Folder() / into;
     std::filesystem::create_directories(plain);
     const int folder = ::open(plain.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state)
@@ -172,8 +174,21 @@ void BM_PlainDurableSaveSetWrite(benchmark::State& state)
         }
     ::close(folder);
 }
+
+void BM_PlainDurableSaveSetWrite(benchmark::State& state)
+{
+    PlainDurableWrite(state, cSaveFiles, "durable");
+}
 BENCHMARK(BM_PlainDurableSaveSetWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainDurableSaveSetWrite);
+
+// Every file of a set, its record too: the bytes a save stores.
+void BM_PlainDurableWholeSetWrite(benchmark::State& state)
+{
+    PlainDurableWrite(state, SaveSetFiles(), "whole");
+}
+BENCHMARK(BM_PlainDurableWholeSetWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK_BASELINE(BM_WriteSaveSet, BM_PlainDurableWholeSetWrite);
 
 // The same six files from the game's writers straight into one folder, the game played on between them as before
 // each save: each still flushed as it replaces its old copy, but no fresh set folder, no marker and no removal of the
@@ -206,7 +221,7 @@ void BM_PlainSaveSetParse(benchmark::State& state)
 {
     SavedGame();
     std::vector<TPlainLineParse> files;
-    for (const char* name : cSaveFiles) files.emplace_back(SavePath(name));
+    for (const char* name : SaveSetFiles()) files.emplace_back(SavePath(name));
     size_t lines = 0;
     for (const TPlainLineParse& file : files) lines += file.Lines();
     for (auto _ : state)
