@@ -19,6 +19,7 @@
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <chrono>
@@ -356,7 +357,11 @@ TEST_P(GameWindowStacking, EveryDialogComesUpAboveTheFullScreenGameWithTheFocus)
             const Window window = dialog->winId();
             above = X.Over(window, game);
             focused = X.HasFocus(window);
-            if ((above && focused) || ++ticks >= 60) dialog->close();
+            if ((above && focused) || ++ticks >= 60) {
+                // Rejected as its Cancel would be: a question without one does not close by its title bar.
+                if (auto* box = qobject_cast<QDialog*>(dialog)) box->reject();
+                else dialog->close();
+            }
         });
         look.start(50);
         open();
