@@ -247,7 +247,8 @@ TEST_F(GameLevelChangeWork, ADeathOnAGeneratedLevelAsksForAFileAndWritesThere)
     SetFileDialogHook(nullptr);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(Changed(files, LevelFiles()), std::vector<std::string>{"generated.map"});
+    // The level's light goes along into the new map's folder.
+    EXPECT_EQ(Changed(files, LevelFiles()), (std::vector<std::string>{"generated.map", "generated/lightdata.txt"}));
     EXPECT_FALSE(ReadMapFile(chosen).levelgrid[cell.first][cell.second].wall);
 }
 
