@@ -1,6 +1,6 @@
 // Saved games from any bytes, loaded over a running level on an unshown main window: the input's files are, in
-// order, "saved.map", "chsave1.sav", "chsave2.sav", "gslist.txt", "jseq.txt" and "lightdata.txt" (a file the input
-// does not reach is missing). Loading either refuses with one request form and leaves the running game exactly as
+// order, the files of a set as the game lists them ("saved.map", "chsave1.sav", "chsave2.sav", "gslist.txt",
+// "jseq.txt", "lightdata.txt" and the record "record.txt"; a file the input does not reach is missing). Loading either refuses with one request form and leaves the running game exactly as
 // it was, or goes on exploring a consistent game: the player on a cell of the loaded map facing one of the four
 // ways, worn items that index the item table, a journal, the global scripts that exist (active), no battle
 // pending. The game is never left busy.
