@@ -6,8 +6,8 @@
 // tooltip shows it whole on the view, its text inside its frame, clear of the part it tells about (and a card's of
 // the commands of a turn); every card face the battle shows or holds (the hand's, the played ones, every card of
 // every enemy) has its title, its lines and its effect icon whole on the face and apart, its text drawn at least
-// cLegibleText pixels high on the view. A kind of part the walk cannot check fails it. The screens at 1024 x 576
-// and at the smallest window are kept as pictures.
+// cLegibleText pixels high on the view. A kind of part the walk cannot check fails it. The screens at 1024 x 576,
+// 1600 x 1200 and at the smallest window are kept as pictures.
 #include "GLBitmapFont.h"
 #include "GLHUDObjects.h"
 #include "GamePlay.h"
@@ -222,7 +222,8 @@ TEST_P(GameBattleLayout, EveryPartLiesWholeAndApartAtEveryWindowSize)
     ASSERT_TRUE(Game().usedcard->Visible() && Game().usedcard2->Visible()) << "a card of each side on the table";
     ASSERT_TRUE(gbuttons[53].visible) << "the hidden card";
     if (GetParam() == 0) SavePicture(*Snapshot(), "battle-smallest-window.png");
-    if (scrw == 1024 && scrh == 576) SavePicture(*Snapshot(), "battle-1024x576.png");
+    if ((scrw == 1024 && scrh == 576) || (scrw == 1600 && scrh == 1200))
+        SavePicture(*Snapshot(), "battle-" + std::to_string(scrw) + "x" + std::to_string(scrh) + ".png");
 
     const std::vector<TBattlePart> parts = BattleScreenParts(Game());
     ExpectEveryShownObjectInAPart(parts);
