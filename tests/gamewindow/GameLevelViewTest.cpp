@@ -696,7 +696,17 @@ TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
 // acts on it: it never answers "Nothing here" (the player has keys enough). From the middle of its cell the eye saw no floor before what stood
 // in the next cell and a cell of it before what stood two cells away, which looked adjacent. The first view of each
 // level is kept as a picture.
-class GameAdjacency : public GameLevelView, public ::testing::WithParamInterface<std::string> {};
+class GameAdjacency : public GameLevelView, public ::testing::WithParamInterface<std::string> {
+protected:
+    // Every level played once, so that what each loads for the first time is not paid by its test alone.
+    static void SetUpTestSuite()
+    {
+        GameLevelView::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            for (const auto& [suite, level] : vLevelsToWalk) std::apply(Play, level);
+        });
+    }
+};
 
 TEST_P(GameAdjacency, WhatLooksAdjacentIsWhatTheUseKeyReaches)
 {
