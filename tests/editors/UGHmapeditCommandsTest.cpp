@@ -634,7 +634,7 @@ TEST_F(MapEditorCommands, YesToTheQuestionSavesTheEditFirst)
     EXPECT_FALSE(levelgrid[0][0].wall) << "the save was cancelled: nothing replaced";
     AnswerFileDialogs(GamePath("\\levels\\kept.map"));
     editor->New1->Click();
-    EXPECT_EQ(messages.back(), "save complete: levels/kept.map");
+    EXPECT_EQ(messages.back(), "save complete: levels/kept.map, levels/kept/lightdata.txt");
     const TLevelData kept = ReadMapFile(GamePath("\\levels\\kept.map"));
     EXPECT_EQ(kept.mapid, "kept");
     EXPECT_TRUE(kept.levelgrid[0][0].passable && !kept.levelgrid[0][0].wall);
