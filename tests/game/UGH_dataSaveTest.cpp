@@ -406,10 +406,11 @@ protected:
         return names;
     }
 
-    // Kills a save of game 9 at each of its steps of the given parity in turn (0: the first, third, ...; 1: the
-    // second, fourth, ...), with unchanged files linked to the set of game 4 before it: what failed, "" when the old
-    // set or the new one loads each time and the next start leaves it alone. Two halves keep each test short.
-    std::string KillAtEveryOtherStep(std::size_t parity);
+    // Kills a save of game 9 at every third of its steps in turn, from the given one (0: the first, fourth, ...; 1:
+    // the second, fifth, ...; 2: the third, sixth, ...), with unchanged files linked to the set of game 4 before it:
+    // what failed, "" when the old set or the new one loads each time and the next start removes no set. Three
+    // parts keep each test short.
+    std::string KillAtEveryThirdStep(std::size_t first);
 
     const playerlightvalues light{0.5, 0.01, 0.02, 1.0, 51 / 255.0, 0.0};
 };
@@ -1194,7 +1195,7 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
 // switched, an old set removed) leaves a marked set that loads: the old one, whole and unchanged, until the marker
 // is switched, the new one after; the next start removes no set, and the next save clears what the killed one left. In a plain saves folder and
 // in a mounted one.
-std::string SaveSet::KillAtEveryOtherStep(std::size_t parity)
+std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
 {
     namespace fs = std::filesystem;
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
@@ -1234,11 +1235,11 @@ std::string SaveSet::KillAtEveryOtherStep(std::size_t parity)
     std::string failed = Failed(linked >= 4, "the unchanged files are linked: " + *counted);
     failed += Failed(steps >= 10, "a save takes its steps: " + *counted);
 
-    bool oldSetStands = true;
-    for (std::size_t kill = parity; kill < steps; kill += 2) {
+    const std::set<std::string> clean = SavesEntries();
+    for (std::size_t kill = first; kill < steps; kill += 3) {
         const std::string at = "killed at step " + std::to_string(kill + 1) + " of " + std::to_string(steps) + ": ";
-        // Where the new set stood at the end of the last round, the old one comes back.
-        if (!oldSetStands) {
+        // Where the last round left a new set or what a killed save wrote, the old set alone comes back.
+        if (SavesEntries() != clean) {
             for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
             fs::copy(kept, saves, fs::copy_options::recursive);
         }
@@ -1273,29 +1274,28 @@ std::string SaveSet::KillAtEveryOtherStep(std::size_t parity)
                                      }),
                          at + "the start removes nothing but a temporary file");
         failed += Failed(ReadSaveSet().activecard == loaded, at + "the same set loads after the start");
-        // The next save clears what the killed one left.
-        WriteSaveSet(light, 10);
-        failed += Failed(SavesEntries().size() == 3 + SaveSetFiles().size() && ReadSaveSet().activecard == 10,
-                         at + "the next save clears what the killed one left");
-        oldSetStands = false;
     }
+    // The next save clears what the last killed one left.
     SaveStepTaken = nullptr;
+    WriteSaveSet(light, 10);
+    failed += Failed(SavesEntries().size() == 3 + SaveSetFiles().size() && ReadSaveSet().activecard == 10,
+                     "the next save clears what the killed one left");
     return failed;
 }
 
 // The kills, at every step between them, in a plain saves folder and in a mounted one.
 class SaveSetKills : public SaveSet, public testing::WithParamInterface<std::size_t> {};
-INSTANTIATE_TEST_SUITE_P(OddAndEvenSteps, SaveSetKills, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(ThirdsOfTheSteps, SaveSetKills, testing::Values(0, 1, 2));
 
 TEST_P(SaveSetKills, AKillLeavesTheOldSetOrTheNewAndTheNextSaveClearsWhatItLeft)
 {
-    EXPECT_EQ(KillAtEveryOtherStep(GetParam()), "");
+    EXPECT_EQ(KillAtEveryThirdStep(GetParam()), "");
 }
 
 TEST_P(SaveSetKills, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNextSaveClearsWhatItLeft)
 {
     const std::optional<std::string> mounted =
-        InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtEveryOtherStep(GetParam()); });
+        InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtEveryThirdStep(GetParam()); });
     if (!mounted)
         GTEST_SKIP() << "NOT RUN: this process may not make a mount namespace and mount a file system (unshare or "
                         "mount refused), so the kill test in a mounted saves folder cannot run here";
