@@ -68,7 +68,7 @@ protected:
     static std::tuple<int32_t, int32_t, int32_t> Where() { return {playerx, playery, lookside}; }
 };
 
-TEST_F(GameExplore, ANewGameOpensOnTheStartMapWithTheStandingStonesText)
+STORY_TEST(GameExplore, ANewGameOpensOnTheStartMapWithTheStandingStonesText)
 {
     SetRandSeed(2022);
     // What the main menu's new game sets before the character screen, whose OK starts the game.
@@ -90,7 +90,7 @@ TEST_F(GameExplore, ANewGameOpensOnTheStartMapWithTheStandingStonesText)
     EXPECT_FALSE(rfqueue[1].active);
 }
 
-TEST_F(GameExplore, WithoutAKeyTheSilverDoorStaysShut)
+STORY_TEST(GameExplore, WithoutAKeyTheSilverDoorStaysShut)
 {
     ASSERT_EQ(Where(), std::make_tuple(1, 1, 0)) << "runs after the new game";
     Walk(VK_UP);
@@ -112,7 +112,7 @@ TEST_F(GameExplore, WithoutAKeyTheSilverDoorStaysShut)
     Answer();
 }
 
-TEST_F(GameExplore, TheShrineToTheLeftGivesItsKeyAndStandsEmpty)
+STORY_TEST(GameExplore, TheShrineToTheLeftGivesItsKeyAndStandsEmpty)
 {
     ASSERT_EQ(Where(), std::make_tuple(2, 1, 0)) << "runs after the locked door";
     Walk(VK_LEFT);
@@ -127,7 +127,7 @@ TEST_F(GameExplore, TheShrineToTheLeftGivesItsKeyAndStandsEmpty)
     Answer();
 }
 
-TEST_F(GameExplore, BackAtTheDoorTheKeyOpensIt)
+STORY_TEST(GameExplore, BackAtTheDoorTheKeyOpensIt)
 {
     ASSERT_EQ(Where(), std::make_tuple(2, 2, 3)) << "runs after the shrine";
     Walk(VK_DOWN);
@@ -151,7 +151,7 @@ TEST_F(GameExplore, BackAtTheDoorTheKeyOpensIt)
     EXPECT_EQ(Where(), std::make_tuple(3, 1, 0));
 }
 
-TEST_F(GameExplore, TheChestBehindTheDoorOpens)
+STORY_TEST(GameExplore, TheChestBehindTheDoorOpens)
 {
     ASSERT_EQ(Where(), std::make_tuple(3, 1, 0)) << "runs after the door opened";
     PressKey(VK_SPACE);
@@ -178,7 +178,7 @@ TEST_F(GameExplore, TheChestBehindTheDoorOpens)
     EXPECT_EQ(Where(), std::make_tuple(4, 1, 0));
 }
 
-TEST_F(GameExplore, TheTeleportKeepsTheFacingAndPutsTheCameraOnTheCourtyard)
+STORY_TEST(GameExplore, TheTeleportKeepsTheFacingAndPutsTheCameraOnTheCourtyard)
 {
     ASSERT_EQ(Where(), std::make_tuple(4, 1, 0)) << "runs after the chest";
     PressKey(VK_UP);
@@ -198,7 +198,7 @@ TEST_F(GameExplore, TheTeleportKeepsTheFacingAndPutsTheCameraOnTheCourtyard)
     Answer();
 }
 
-TEST_F(GameExplore, TheAltarAcrossTheCourtyardRaisesAnAttributeOnce)
+STORY_TEST(GameExplore, TheAltarAcrossTheCourtyardRaisesAnAttributeOnce)
 {
     ASSERT_EQ(Where(), std::make_tuple(7, 9, 0)) << "runs after the teleport";
     const auto attributes = [] { return player.bstr + player.bint + player.bspd + player.bend; };
@@ -217,7 +217,7 @@ TEST_F(GameExplore, TheAltarAcrossTheCourtyardRaisesAnAttributeOnce)
     Answer();
 }
 
-TEST_F(GameExplore, OnTheExitEnterLeadsDownToTheCryptsStart)
+STORY_TEST(GameExplore, OnTheExitEnterLeadsDownToTheCryptsStart)
 {
     ASSERT_EQ(Where(), std::make_tuple(13, 9, 0)) << "runs after the altar";
     Walk(VK_UP);

@@ -37,7 +37,7 @@ protected:
     static void Answer() { AnswerRequest(cFrame); }
 };
 
-TEST_F(GameInterface, NewGameLightsUnderThePointerAndOpensTheNameEntry)
+STORY_TEST(GameInterface, NewGameLightsUnderThePointerAndOpensTheNameEntry)
 {
     SetRandSeed(2023);
     StepFrames(1, cFrame);
@@ -62,7 +62,7 @@ TEST_F(GameInterface, NewGameLightsUnderThePointerAndOpensTheNameEntry)
     EXPECT_EQ(rftitle, strarr[89]);
 }
 
-TEST_F(GameInterface, TheTypedNameAndTheCharacterScreensOkStartTheGame)
+STORY_TEST(GameInterface, TheTypedNameAndTheCharacterScreensOkStartTheGame)
 {
     ASSERT_TRUE(rfmode && rfcase == 0) << "runs after the name entry opened";
     TypeText(u"Ann");
@@ -87,7 +87,7 @@ TEST_F(GameInterface, TheTypedNameAndTheCharacterScreensOkStartTheGame)
     Answer();
 }
 
-TEST_F(GameInterface, JShowsTheJournalsOnlyPage)
+STORY_TEST(GameInterface, JShowsTheJournalsOnlyPage)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     TypeText(u"j");
@@ -104,7 +104,7 @@ TEST_F(GameInterface, JShowsTheJournalsOnlyPage)
 }
 
 // The journal opens at its newest page, the one the notice "journal updated" sends the player to read.
-TEST_F(GameInterface, TheJournalOpensAtItsNewestPage)
+STORY_TEST(GameInterface, TheJournalOpensAtItsNewestPage)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     Game().UpdateJournal(1);
@@ -124,7 +124,7 @@ TEST_F(GameInterface, TheJournalOpensAtItsNewestPage)
 // waits for one of its answers. The menu does not open under the form Esc closed.
 // Esc presses Cancel where a form has it; a notice without one, and a choice, wait for their answer; the key never
 // reaches the game behind (no menu).
-TEST_F(GameInterface, EscCancelsAFormAndOneWithoutCancelWaits)
+STORY_TEST(GameInterface, EscCancelsAFormAndOneWithoutCancelWaits)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     const std::string level = mapid;
@@ -159,7 +159,7 @@ TEST_F(GameInterface, EscCancelsAFormAndOneWithoutCancelWaits)
 
 // The exit's question lights OK, the button Return presses; the pointer on Cancel lights Cancel instead, and Return
 // then stays on the level. The pictures: interface-exit-default-ok.png, interface-exit-default-cancel.png.
-TEST_F(GameInterface, TheExitQuestionLightsTheButtonReturnPresses)
+STORY_TEST(GameInterface, TheExitQuestionLightsTheButtonReturnPresses)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     const std::string level = mapid;
@@ -185,7 +185,7 @@ TEST_F(GameInterface, TheExitQuestionLightsTheButtonReturnPresses)
     MoveMouse(0, scrh - 1);
 }
 
-TEST_F(GameInterface, EscShowsTheMenuAndTakesItAwayAndF10NamesTheModes)
+STORY_TEST(GameInterface, EscShowsTheMenuAndTakesItAwayAndF10NamesTheModes)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
     PressKey(VK_ESCAPE);
@@ -202,7 +202,7 @@ TEST_F(GameInterface, EscShowsTheMenuAndTakesItAwayAndF10NamesTheModes)
     EXPECT_TRUE(ingame);
 }
 
-TEST_F(GameInterface, TabOpensAndClosesTheCharacterScreen)
+STORY_TEST(GameInterface, TabOpensAndClosesTheCharacterScreen)
 {
     ASSERT_TRUE(ingame && !mmmode && !invmode) << "runs on the start map";
     PressKey(VK_TAB);
@@ -217,7 +217,7 @@ TEST_F(GameInterface, TabOpensAndClosesTheCharacterScreen)
 
 // The card list says it lists cards, names the card under the pointer beside its title and keeps its help inside
 // the panel beside it.
-TEST_F(GameInterface, TheCardListNamesItselfAndKeepsItsHelpInItsPanel)
+STORY_TEST(GameInterface, TheCardListNamesItselfAndKeepsItsHelpInItsPanel)
 {
     ASSERT_TRUE(ingame && !mmmode && !invmode) << "runs on the start map";
     PressKey(VK_TAB);
@@ -250,7 +250,7 @@ TEST_F(GameInterface, TheCardListNamesItselfAndKeepsItsHelpInItsPanel)
     EXPECT_FALSE(invmode || itemlistmode);
 }
 
-TEST_F(GameInterface, MHidesTheMinimap)
+STORY_TEST(GameInterface, MHidesTheMinimap)
 {
     ASSERT_TRUE(minimapon);
     TypeText(u"m");
@@ -263,7 +263,7 @@ TEST_F(GameInterface, MHidesTheMinimap)
 
 // Where the player is put without a step (a new game, a teleport) the minimap's marker stands on a seen cell:
 // the frame shows white inside the marker's cell, beside the marker.
-TEST_F(GameInterface, TheMinimapsMarkerStandsOnASeenCellAfterANewGameAndATeleport)
+STORY_TEST(GameInterface, TheMinimapsMarkerStandsOnASeenCellAfterANewGameAndATeleport)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode && minimapon) << "runs on the start map, before the first step";
     const auto expectSeen = [](const std::string& picture) {
@@ -291,7 +291,7 @@ TEST_F(GameInterface, TheMinimapsMarkerStandsOnASeenCellAfterANewGameAndATelepor
     StepFrames(3, cFrame);
 }
 
-TEST_F(GameInterface, AnIconShowsItsTooltipUnderThePointer)
+STORY_TEST(GameInterface, AnIconShowsItsTooltipUnderThePointer)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
     StepFrames(1, cFrame);
@@ -309,7 +309,7 @@ TEST_F(GameInterface, AnIconShowsItsTooltipUnderThePointer)
 
 // Every tooltip of the exploring view (its buttons, the danger counter and the keys) holds its text inside its box:
 // the danger counter's third line ran out of it.
-TEST_F(GameInterface, EveryTooltipOfTheExploringViewLiesInsideItsBox)
+STORY_TEST(GameInterface, EveryTooltipOfTheExploringViewLiesInsideItsBox)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
     StepFrames(1, cFrame);
@@ -335,7 +335,7 @@ TEST_F(GameInterface, EveryTooltipOfTheExploringViewLiesInsideItsBox)
 }
 
 // The search's answer covers the search button: the button's tooltip, under a pointer that has not moved, goes.
-TEST_F(GameInterface, TheSearchsAnswerTakesTheSearchButtonsTooltipAway)
+STORY_TEST(GameInterface, TheSearchsAnswerTakesTheSearchButtonsTooltipAway)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
     MoveMouse(gbuttons[5].x, gbuttons[5].y);
@@ -357,7 +357,7 @@ TEST_F(GameInterface, TheSearchsAnswerTakesTheSearchButtonsTooltipAway)
 }
 
 // F7 brings a random monster of the level at once; F12 leaves its battle.
-TEST_F(GameInterface, F7BringsABattleOnTheStartMap)
+STORY_TEST(GameInterface, F7BringsABattleOnTheStartMap)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode && mapid == "startmap") << "runs on the start map";
     // The key draws from the level's list, which the cellar leaves empty (it has no random encounters).
@@ -372,7 +372,7 @@ TEST_F(GameInterface, F7BringsABattleOnTheStartMap)
 }
 
 // On a new level the minimap shows the cell the player arrives on and its neighbours before his first step.
-TEST_F(GameInterface, TheMinimapShowsWhereThePlayerArrivesOnANewLevel)
+STORY_TEST(GameInterface, TheMinimapShowsWhereThePlayerArrivesOnANewLevel)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
     Game().ChangeLevelNormally();
@@ -395,7 +395,7 @@ TEST_F(GameInterface, TheMinimapShowsWhereThePlayerArrivesOnANewLevel)
     Picture("6-minimap-on-arrival");
 }
 
-TEST_F(GameInterface, BackInTheMenuTheCreditsShowPageByPage)
+STORY_TEST(GameInterface, BackInTheMenuTheCreditsShowPageByPage)
 {
     ASSERT_TRUE(ingame && !mmmode && !rfmode) << "runs on the start map";
     PressKey(VK_ESCAPE);

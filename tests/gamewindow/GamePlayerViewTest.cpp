@@ -143,7 +143,7 @@ protected:
     }
 };
 
-TEST_F(GamePlayerView, TheRenameButtonStandsBesideTheNameOfTheCharacterBeingMade)
+STORY_TEST(GamePlayerView, TheRenameButtonStandsBesideTheNameOfTheCharacterBeingMade)
 {
     SetRandSeed(2027);
     StepFrames(1, cFrame);
@@ -168,7 +168,7 @@ TEST_F(GamePlayerView, TheRenameButtonStandsBesideTheNameOfTheCharacterBeingMade
     Picture(*frame, "1-character-creation");
 }
 
-TEST_F(GamePlayerView, TheStartMapIsReadUnderTheLoadScreenAndLitByItsTorch)
+STORY_TEST(GamePlayerView, TheStartMapIsReadUnderTheLoadScreenAndLitByItsTorch)
 {
     ASSERT_TRUE(chargen) << "runs on the character screen of a new game";
     // Every frame the view paints while the level is busy is kept apart; the first is looked at closely.
@@ -201,7 +201,7 @@ TEST_F(GamePlayerView, TheStartMapIsReadUnderTheLoadScreenAndLitByItsTorch)
     EXPECT_NEAR(torch.Diffuse()->Green(), 0.6, 0.5 / 255);
 }
 
-TEST_F(GamePlayerView, TheStandingStonesInscriptionCanBeRead)
+STORY_TEST(GamePlayerView, TheStandingStonesInscriptionCanBeRead)
 {
     ASSERT_TRUE(rfmode && rfcase == 10) << "runs when the new game's inscription is shown";
     StepFrames(1, cFrame);
@@ -209,7 +209,7 @@ TEST_F(GamePlayerView, TheStandingStonesInscriptionCanBeRead)
     Answer();
 }
 
-TEST_F(GamePlayerView, TheLockedDoorSaysSoReadably)
+STORY_TEST(GamePlayerView, TheLockedDoorSaysSoReadably)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     ASSERT_EQ(keys1, 0);
@@ -221,7 +221,7 @@ TEST_F(GamePlayerView, TheLockedDoorSaysSoReadably)
     Answer();
 }
 
-TEST_F(GamePlayerView, TheJournalCanBeReadWhereverThePlayerStands)
+STORY_TEST(GamePlayerView, TheJournalCanBeReadWhereverThePlayerStands)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     const std::tuple<int32_t, int32_t, int32_t> places[] = {{1, 1, 0}, {2, 6, 3}, {10, 6, 2}, {9, 10, 1}};
@@ -238,7 +238,7 @@ TEST_F(GamePlayerView, TheJournalCanBeReadWhereverThePlayerStands)
     }
 }
 
-TEST_F(GamePlayerView, TheEnemysSpellbookIsBrowsedCardByCard)
+STORY_TEST(GamePlayerView, TheEnemysSpellbookIsBrowsedCardByCard)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
     Game().AddToBL(0);
@@ -277,7 +277,7 @@ TEST_F(GamePlayerView, TheEnemysSpellbookIsBrowsedCardByCard)
     while (rfmode) Answer();
 }
 
-TEST_F(GamePlayerView, AnItemHeldForCraftingShowsInTheBottomRightCorner)
+STORY_TEST(GamePlayerView, AnItemHeldForCraftingShowsInTheBottomRightCorner)
 {
     ASSERT_TRUE(ingame && !rfmode && !btlmode) << "runs on the start map";
     items[1].count = 1;
@@ -299,7 +299,7 @@ TEST_F(GamePlayerView, AnItemHeldForCraftingShowsInTheBottomRightCorner)
     craftmode = false;
 }
 
-TEST_F(GamePlayerView, TheRandomMapTellsItsWorkInTheMapEditorsCaption)
+STORY_TEST(GamePlayerView, TheRandomMapTellsItsWorkInTheMapEditorsCaption)
 {
     TForm* editor = Game().MapEditorForm;
     ASSERT_TRUE(editor);

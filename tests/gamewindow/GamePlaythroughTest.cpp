@@ -156,7 +156,7 @@ protected:
     }
 };
 
-TEST_F(GamePlaythrough, TheMenusNewGameNamesTheCharacter)
+STORY_TEST(GamePlaythrough, TheMenusNewGameNamesTheCharacter)
 {
     SetRandSeed(4401);
     StepFrames(1, cFrame);
@@ -172,7 +172,7 @@ TEST_F(GamePlaythrough, TheMenusNewGameNamesTheCharacter)
     Picture("03-character");
 }
 
-TEST_F(GamePlaythrough, TheCharacterScreensOKOpensOnTheCellarsStandingStone)
+STORY_TEST(GamePlaythrough, TheCharacterScreensOKOpensOnTheCellarsStandingStone)
 {
     ASSERT_TRUE(chargen) << "runs on the new character's screen";
     Click(0);
@@ -184,7 +184,7 @@ TEST_F(GamePlaythrough, TheCharacterScreensOKOpensOnTheCellarsStandingStone)
     ExpectLit("05-cellar");
 }
 
-TEST_F(GamePlaythrough, TheCellarsSilverKeyOpensTheDoorToAChestOfCards)
+STORY_TEST(GamePlaythrough, TheCellarsSilverKeyOpensTheDoorToAChestOfCards)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4402);
@@ -212,7 +212,7 @@ TEST_F(GamePlaythrough, TheCellarsSilverKeyOpensTheDoorToAChestOfCards)
     EXPECT_EQ(Shown(), "");
 }
 
-TEST_F(GamePlaythrough, TheLecternNamesItsCardAndTheTeleportSaysWhereItTakes)
+STORY_TEST(GamePlaythrough, TheLecternNamesItsCardAndTheTeleportSaysWhereItTakes)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4403);
@@ -235,7 +235,7 @@ TEST_F(GamePlaythrough, TheLecternNamesItsCardAndTheTeleportSaysWhereItTakes)
     Picture("09-teleported-to-the-courtyard");
 }
 
-TEST_F(GamePlaythrough, TheRatTwoStepsSouthOfTheStartFalls)
+STORY_TEST(GamePlaythrough, TheRatTwoStepsSouthOfTheStartFalls)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetDown(1, 1, 3);
@@ -252,7 +252,7 @@ TEST_F(GamePlaythrough, TheRatTwoStepsSouthOfTheStartFalls)
     Picture("11-first-battle-won");
 }
 
-TEST_F(GamePlaythrough, ARatFledFromGivesTheEscapesExperienceAndNoVictory)
+STORY_TEST(GamePlaythrough, ARatFledFromGivesTheEscapesExperienceAndNoVictory)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4410);
@@ -269,7 +269,7 @@ TEST_F(GamePlaythrough, ARatFledFromGivesTheEscapesExperienceAndNoVictory)
     EXPECT_TRUE(ingame);
 }
 
-TEST_F(GamePlaythrough, TheCryptsLooseStoneOpensAndItsOrbAndALevelGainedBringPoints)
+STORY_TEST(GamePlaythrough, TheCryptsLooseStoneOpensAndItsOrbAndALevelGainedBringPoints)
 {
     ASSERT_EQ(mapid, "startmap") << "runs in the cellar";
     SetRandSeed(4404);
@@ -296,7 +296,7 @@ TEST_F(GamePlaythrough, TheCryptsLooseStoneOpensAndItsOrbAndALevelGainedBringPoi
     ASSERT_GT(player.bonuspoints, 0);
 }
 
-TEST_F(GamePlaythrough, TheLevelsPointsBuyStrengthAndAPerkAndAHatIsWorn)
+STORY_TEST(GamePlaythrough, TheLevelsPointsBuyStrengthAndAPerkAndAHatIsWorn)
 {
     ASSERT_EQ(mapid, "map_0") << "runs in the crypt";
     ASSERT_EQ(perkpoints, 1) << "the orb's perk point";
@@ -361,7 +361,7 @@ TEST_F(GamePlaythrough, TheLevelsPointsBuyStrengthAndAPerkAndAHatIsWorn)
     EXPECT_FALSE(invmode || itemlistmode);
 }
 
-TEST_F(GamePlaythrough, TheGameSavedBeforeTheCryptGuardIsLoadedAfterLosingToHim)
+STORY_TEST(GamePlaythrough, TheGameSavedBeforeTheCryptGuardIsLoadedAfterLosingToHim)
 {
     ASSERT_EQ(mapid, "map_0") << "runs in the crypt";
     SetRandSeed(4405);
@@ -394,7 +394,7 @@ TEST_F(GamePlaythrough, TheGameSavedBeforeTheCryptGuardIsLoadedAfterLosingToHim)
     Picture("19-loaded");
 }
 
-TEST_F(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevel)
+STORY_TEST(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevel)
 {
     ASSERT_EQ(mapid, "map_0") << "runs in the crypt";
     SetRandSeed(4406);
@@ -409,7 +409,7 @@ TEST_F(GamePlaythrough, TheCryptsStairLeadsDownToAGeneratedLevel)
     EXPECT_LT(std::abs(camtx - 20 * playerx) + std::abs(camty - 20 * playery), 10) << "the camera is off the start";
 }
 
-TEST_F(GamePlaythrough, TheGeneratedLevelsExitLeadsOnToTheGreenGrottosChest)
+STORY_TEST(GamePlaythrough, TheGeneratedLevelsExitLeadsOnToTheGreenGrottosChest)
 {
     ASSERT_EQ(levelno, 1) << "runs on the generated level";
     TakeTheExit("22-generated-exit");
@@ -424,7 +424,7 @@ TEST_F(GamePlaythrough, TheGeneratedLevelsExitLeadsOnToTheGreenGrottosChest)
     TakeACard(0, 42, "24-grotto-chest");
 }
 
-TEST_F(GamePlaythrough, TheWardensGuardStandsBeforeHim)
+STORY_TEST(GamePlaythrough, TheWardensGuardStandsBeforeHim)
 {
     ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
     SetRandSeed(4407);
@@ -440,13 +440,13 @@ TEST_F(GamePlaythrough, TheWardensGuardStandsBeforeHim)
     BattlePicture("25-wardens-guard");
 }
 
-TEST_F(GamePlaythrough, TheWardensGuardFalls)
+STORY_TEST(GamePlaythrough, TheWardensGuardFalls)
 {
     ASSERT_TRUE(btlmode) << "runs in the battle with the warden's guard";
     WinTheBattle();
 }
 
-TEST_F(GamePlaythrough, TheWardenSpeaksFromTheWaterAndFalls)
+STORY_TEST(GamePlaythrough, TheWardenSpeaksFromTheWaterAndFalls)
 {
     ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
     SetRandSeed(4408);
@@ -465,7 +465,7 @@ TEST_F(GamePlaythrough, TheWardenSpeaksFromTheWaterAndFalls)
     ExpectLit("28-warden-fallen");
 }
 
-TEST_F(GamePlaythrough, TheGrottosStairLeadsToTheSunkenHall)
+STORY_TEST(GamePlaythrough, TheGrottosStairLeadsToTheSunkenHall)
 {
     ASSERT_EQ(mapid, "map_2") << "runs in the grotto";
     SetRandSeed(4411); // a walk that meets no one on the way
@@ -476,7 +476,7 @@ TEST_F(GamePlaythrough, TheGrottosStairLeadsToTheSunkenHall)
     ExpectLit("30-sunken-hall");
 }
 
-TEST_F(GamePlaythrough, TheSunkenHallsStairIntoTheDaylightEndsTheStory)
+STORY_TEST(GamePlaythrough, TheSunkenHallsStairIntoTheDaylightEndsTheStory)
 {
     ASSERT_EQ(mapid, "map_3") << "runs in the sunken hall";
     SetRandSeed(4409);

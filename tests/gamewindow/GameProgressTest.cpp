@@ -85,7 +85,7 @@ protected:
     }
 };
 
-TEST_F(GameProgress, AttributePointsAreSpentOnTheCharacterScreen)
+STORY_TEST(GameProgress, AttributePointsAreSpentOnTheCharacterScreen)
 {
     SetRandSeed(2026);
     // What the main menu's new game sets before the character screen, whose OK starts the game.
@@ -148,7 +148,7 @@ TEST_F(GameProgress, AttributePointsAreSpentOnTheCharacterScreen)
               std::make_tuple(strength + 1, endurance + 2, 0));
 }
 
-TEST_F(GameProgress, TheShrinesPerkPointIsSpentInThePerkPanel)
+STORY_TEST(GameProgress, TheShrinesPerkPointIsSpentInThePerkPanel)
 {
     ASSERT_TRUE(invmode) << "runs on the character screen";
     // A character grown enough for the demo's perks, with the point the hermit's shrine gives on the first level.
@@ -188,7 +188,7 @@ TEST_F(GameProgress, TheShrinesPerkPointIsSpentInThePerkPanel)
     EXPECT_FALSE(perkpanelshown);
 }
 
-TEST_F(GameProgress, AnItemIsWornFromTheItemList)
+STORY_TEST(GameProgress, AnItemIsWornFromTheItemList)
 {
     ASSERT_TRUE(invmode) << "runs on the character screen";
     constexpr int32_t cTinderBox = 0, cHat = 5; // a thing of kind 0, listed first, and a hat needing nothing
@@ -233,7 +233,7 @@ TEST_F(GameProgress, AnItemIsWornFromTheItemList)
     EXPECT_FALSE(invmode);
 }
 
-TEST_F(GameProgress, F8SavesAndTheLoadRestoresTheGameAfterAStep)
+STORY_TEST(GameProgress, F8SavesAndTheLoadRestoresTheGameAfterAStep)
 {
     ASSERT_EQ(equipped[3], 5) << "runs after the hat is worn";
     PressKey(VK_F1 + 7);
@@ -254,7 +254,7 @@ TEST_F(GameProgress, F8SavesAndTheLoadRestoresTheGameAfterAStep)
     EXPECT_FALSE(rfmode);
 }
 
-TEST_F(GameProgress, ADamagedSaveIsRefusedWithItsMessage)
+STORY_TEST(GameProgress, ADamagedSaveIsRefusedWithItsMessage)
 {
     const fs::path file = SaveFile("chsave2.sav");
     ASSERT_TRUE(fs::exists(file)) << "runs after the save";
@@ -282,7 +282,7 @@ TEST_F(GameProgress, ADamagedSaveIsRefusedWithItsMessage)
 
 // A save's error that names a long folder is wrapped inside the form, and a save that waits for another game
 // shows why on the load screen.
-TEST_F(GameProgress, ASaveSaysWhyItWaitsAndALongErrorStaysInsideTheForm)
+STORY_TEST(GameProgress, ASaveSaysWhyItWaitsAndALongErrorStaysInsideTheForm)
 {
     const fs::path saves = fs::path(GamePath("\\saves")), kept = fs::path(GamePath("\\saves.kept"));
     ASSERT_TRUE(fs::exists(saves)) << "runs after the save";
@@ -325,7 +325,7 @@ TEST_F(GameProgress, ASaveSaysWhyItWaitsAndALongErrorStaysInsideTheForm)
 
 // A load that passes over a damaged newer set for the older one beside it says so on the screen (which set, when it
 // was saved and why), and a load without any saved game says there is none; both pictured.
-TEST_F(GameProgress, ALoadSaysWhichSetItPassedOverAndWhenThereIsNoSavedGame)
+STORY_TEST(GameProgress, ALoadSaysWhichSetItPassedOverAndWhenThereIsNoSavedGame)
 {
     const fs::path saves = fs::path(GamePath("\\saves")), kept = fs::path(GamePath("\\saves.kept"));
     const auto save = [] {
@@ -370,7 +370,7 @@ TEST_F(GameProgress, ALoadSaysWhichSetItPassedOverAndWhenThereIsNoSavedGame)
     EXPECT_EQ(none, "There is no saved game.");
 }
 
-TEST_F(GameProgress, TheSecondLevelChangeBuildsAGeneratedLevel)
+STORY_TEST(GameProgress, TheSecondLevelChangeBuildsAGeneratedLevel)
 {
     Game().ChangeLevelNormally();
     EXPECT_EQ(std::make_tuple(mapid, levelno), std::make_tuple(std::string("map_0"), 0));

@@ -90,7 +90,7 @@ protected:
     }
 };
 
-TEST_F(GameScripts, TheNewGameStartsItsGlobalScriptsAndTheCounterRisesEachFrame)
+STORY_TEST(GameScripts, TheNewGameStartsItsGlobalScriptsAndTheCounterRisesEachFrame)
 {
     SetRandSeed(2024);
     // New game in the main menu, a name, the character screen's OK.
@@ -112,7 +112,7 @@ TEST_F(GameScripts, TheNewGameStartsItsGlobalScriptsAndTheCounterRisesEachFrame)
     EXPECT_EQ(intvars[1], before + 5);
 }
 
-TEST_F(GameScripts, SpaceAtTheLeverOpensTheWallAndAgainClosesIt)
+STORY_TEST(GameScripts, SpaceAtTheLeverOpensTheWallAndAgainClosesIt)
 {
     PutPlayer(16, 3, 0);
     ASSERT_TRUE(levelgrid[17][4].wall);
@@ -134,7 +134,7 @@ TEST_F(GameScripts, SpaceAtTheLeverOpensTheWallAndAgainClosesIt)
     AnswerAll();
 }
 
-TEST_F(GameScripts, TheChasingRatStepsOntoThePlayerAndWaitsInThePendingBattleList)
+STORY_TEST(GameScripts, TheChasingRatStepsOntoThePlayerAndWaitsInThePendingBattleList)
 {
     // The rat back on its cell, chasing; the player on an open cell next to it, looking away.
     Run("SpawnWanderer 0,9,2,0,1;");
@@ -169,7 +169,7 @@ TEST_F(GameScripts, TheChasingRatStepsOntoThePlayerAndWaitsInThePendingBattleLis
     EXPECT_EQ(Queued(0), 0);
 }
 
-TEST_F(GameScripts, AClickOnTheHermitsChoiceRunsItsChoiceScript)
+STORY_TEST(GameScripts, AClickOnTheHermitsChoiceRunsItsChoiceScript)
 {
     PutPlayer(18, 2, 1);
     PressKey(VK_SPACE);
@@ -192,7 +192,7 @@ TEST_F(GameScripts, AClickOnTheHermitsChoiceRunsItsChoiceScript)
 
 // The silver chest's cards are described at length: each text lies inside its button. A sword found stands in a
 // frame as a hat does, though its picture is the glyph alone.
-TEST_F(GameScripts, TheSilverChestsChoicesFitTheirButtonsAndAFoundSwordIsFramed)
+STORY_TEST(GameScripts, TheSilverChestsChoicesFitTheirButtonsAndAFoundSwordIsFramed)
 {
     Run("CleanChoice;Choice 0,ch_whirlwind;Choice 1,ch_arcane_surge;Choice 2,ch_silver_arrow;"
         "ShowChoice 28,silver_chest_card;");
@@ -220,7 +220,7 @@ TEST_F(GameScripts, TheSilverChestsChoicesFitTheirButtonsAndAFoundSwordIsFramed)
     AnswerAll();
 }
 
-TEST_F(GameScripts, TheLiftReachesItsEndAndItsArrivalScriptRuns)
+STORY_TEST(GameScripts, TheLiftReachesItsEndAndItsArrivalScriptRuns)
 {
     const freemesh& lift = freemeshes[5];
     ASSERT_EQ(lift.trscript, "lift_arrive");
@@ -241,7 +241,7 @@ TEST_F(GameScripts, TheLiftReachesItsEndAndItsArrivalScriptRuns)
 }
 
 // A player who stands on the lift while it comes and goes is told once, and walks off when he likes.
-TEST_F(GameScripts, OnTheLiftThroughSeveralArrivalsTheMessageShowsOnceAndThePlayerWalksOff)
+STORY_TEST(GameScripts, OnTheLiftThroughSeveralArrivalsTheMessageShowsOnceAndThePlayerWalksOff)
 {
     for (bool& allowed : mapmonsters) allowed = false;
     PutPlayer(18, 7, 3);
@@ -270,7 +270,7 @@ TEST_F(GameScripts, OnTheLiftThroughSeveralArrivalsTheMessageShowsOnceAndThePlay
     AnswerAll();
 }
 
-TEST_F(GameScripts, TheGrottoSentryWalksItsRouteFromAGlobalScript)
+STORY_TEST(GameScripts, TheGrottoSentryWalksItsRouteFromAGlobalScript)
 {
     Game().ChangeLevel(1, "map_2");
     ASSERT_EQ(mapid, "map_2");
@@ -296,15 +296,15 @@ TEST_F(GameScripts, TheGrottoSentryWalksItsRouteFromAGlobalScript)
 // Each cell's script on its level as its activation runs it, a level a test; then the other scripts (global,
 // nested, choice, battle, arrival and card scripts) on the start map: the fixture's end finds no refused step in
 // the log. The ending, which leaves the game, comes last.
-TEST_F(GameScripts, EverySunkenHallScriptButTheEndingRunsWithoutARefusedStep) { RunEachCellScript("map_3"); }
+STORY_TEST(GameScripts, EverySunkenHallScriptButTheEndingRunsWithoutARefusedStep) { RunEachCellScript("map_3"); }
 
-TEST_F(GameScripts, EveryGreenGrottoScriptRunsWithoutARefusedStep) { RunEachCellScript("map_2"); }
+STORY_TEST(GameScripts, EveryGreenGrottoScriptRunsWithoutARefusedStep) { RunEachCellScript("map_2"); }
 
-TEST_F(GameScripts, EveryCryptScriptRunsWithoutARefusedStep) { RunEachCellScript("map_0"); }
+STORY_TEST(GameScripts, EveryCryptScriptRunsWithoutARefusedStep) { RunEachCellScript("map_0"); }
 
-TEST_F(GameScripts, EveryCellarScriptRunsWithoutARefusedStep) { RunEachCellScript("startmap"); }
+STORY_TEST(GameScripts, EveryCellarScriptRunsWithoutARefusedStep) { RunEachCellScript("startmap"); }
 
-TEST_F(GameScripts, EveryGlobalAndCardScriptRunsOnTheStartMapWithoutARefusedStep)
+STORY_TEST(GameScripts, EveryGlobalAndCardScriptRunsOnTheStartMapWithoutARefusedStep)
 {
     ASSERT_EQ(mapid, "startmap");
     for (const std::string folder : {"scripts", "cards"})
@@ -316,7 +316,7 @@ TEST_F(GameScripts, EveryGlobalAndCardScriptRunsOnTheStartMapWithoutARefusedStep
         }
 }
 
-TEST_F(GameScripts, TheSunkenHallsStairEndsTheAdventureInTheMenu)
+STORY_TEST(GameScripts, TheSunkenHallsStairEndsTheAdventureInTheMenu)
 {
     Game().ChangeLevel(1, "map_3");
     AnswerAll();
@@ -327,7 +327,7 @@ TEST_F(GameScripts, TheSunkenHallsStairEndsTheAdventureInTheMenu)
 
 // In the crypt the lever and the slab clear the barrels from their passages: the barrels go from the view with
 // their cell's way, and the lever says where they went.
-TEST_F(GameScripts, TheCryptsLeverAndSlabRollTheBarrelsAsideAndTheBarrelsGo)
+STORY_TEST(GameScripts, TheCryptsLeverAndSlabRollTheBarrelsAsideAndTheBarrelsGo)
 {
     // After the story's end: a new game.
     if (!ingame || mmmode) {

@@ -1,6 +1,8 @@
 #include "GameWindow.h"
 
 #include <fstream>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "DemoDataCopy.h"
@@ -80,6 +82,14 @@ void MakeGameFolder(const fs::path& folder)
     });
 }
 
+// A step of a suite's story.
+struct TStoryStep {
+    std::string Suite;
+    std::string Name;
+    std::size_t Index; // in the story, which tells its steps in file order
+    std::function<void()> Play;
+};
+
 // The game of this process: started by the first test that wants it, freed when the test program ends.
 struct TGameSession {
     TempFolder Folder; // the game folder, removed with the session
@@ -92,11 +102,31 @@ struct TGameSession {
     bool Ended = false;
     // A test has run since the start-up or since the game was last brought back to its menu.
     bool Played = false;
-    // The test that ended last, when it passed.
-    const ::testing::TestInfo* LastPassed = nullptr;
+    // The step of a story the game has reached: the last test that ended, or the last earlier step its set-up
+    // played, when it was a story's step and passed.
+    const TStoryStep* StoryAt = nullptr;
+    // A story's set-up is playing its earlier steps.
+    bool PlayingEarlierSteps = false;
 };
 
 TGameSession* vSession = nullptr;
+
+// Every suite's story: its steps in file order (the order their tests are registered in).
+std::map<std::string, std::vector<TStoryStep>>& Stories()
+{
+    static std::map<std::string, std::vector<TStoryStep>> stories;
+    return stories;
+}
+
+// The step a test is, in its suite's story; null for a test that is no story's step.
+const TStoryStep* StepOf(const ::testing::TestInfo& test)
+{
+    const auto story = Stories().find(test.test_suite_name());
+    if (story == Stories().end()) return nullptr;
+    for (const TStoryStep& step : story->second)
+        if (step.Name == test.name()) return &step;
+    return nullptr;
+}
 
 // On the external time reference the clock reads its own current time less its origin. Reset and read once,
 // it stands at 0 with the origin at 0; an origin of -dt for one tick moves it on by exactly dt, and the origin
@@ -164,7 +194,7 @@ public:
     {
         if (!vSession) return;
         vSession->Played = true;
-        vSession->LastPassed = test.result()->Passed() ? &test : nullptr;
+        vSession->StoryAt = test.result()->Passed() ? StepOf(test) : nullptr;
     }
 };
 
@@ -271,26 +301,45 @@ void GameWindow::BackToTheMainMenu()
     EXPECT_TRUE(mmmode && !rfmode && !btlmode && !rfqueue[1].active) << "the game did not come back to its menu";
 }
 
+void AddStoryStep(const std::string& suite, const std::string& name, std::function<void()> play)
+{
+    std::vector<TStoryStep>& story = Stories()[suite];
+    story.push_back({suite, name, story.size(), std::move(play)});
+}
+
 void GameWindow::GoOnWithTheStory()
 {
-    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
-    const ::testing::TestInfo& test = *tests.current_test_info();
-    const ::testing::TestSuite& suite = *tests.current_test_suite();
-    // The test before this one in the file, of those this run selected.
-    const ::testing::TestInfo* before = nullptr;
-    for (int i = 0; i < suite.total_test_count(); ++i) {
-        const ::testing::TestInfo* other = suite.GetTestInfo(i);
-        if (other->should_run() && other->line() < test.line() && (!before || other->line() > before->line()))
-            before = other;
-    }
-    if (!before) {
+    if (vSession->PlayingEarlierSteps) return;
+    const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+    const TStoryStep* const step = StepOf(test);
+    ASSERT_NE(step, nullptr) << test.name() << " is no step of its suite's story (STORY_TEST)";
+    const std::vector<TStoryStep>& story = Stories()[step->Suite];
+    // Where this story has reached an earlier step, it goes on from there; otherwise from the main menu.
+    const TStoryStep* const at = vSession->StoryAt;
+    std::size_t first = 0;
+    if (at && at->Suite == step->Suite && at->Index < step->Index)
+        first = at->Index + 1;
+    else
         BackToTheMainMenu();
-        return;
+    vSession->PlayingEarlierSteps = true;
+    for (std::size_t i = first; i < step->Index; ++i) {
+        const TStoryStep& earlier = story[i];
+        {
+            SCOPED_TRACE("in the earlier step " + earlier.Name + ", played as this test's set-up");
+            earlier.Play();
+        }
+        if (HasFailure() || IsSkipped()) {
+            vSession->PlayingEarlierSteps = false;
+            vSession->StoryAt = nullptr;
+            if (HasFailure()) FAIL() << "the story's earlier step " << earlier.Name << " failed, played as the set-up";
+            return;
+        }
+        vSession->StoryAt = &earlier;
     }
-    if (vSession->LastPassed != before)
-        GTEST_SKIP() << "goes on from where " << before->name()
-                     << " leaves the game, and that test did not pass just before this one (the suite's tests are "
-                        "one story, told in file order)";
+    vSession->PlayingEarlierSteps = false;
+    // The test sees only what its own step shows and logs.
+    vSession->Boxes.Clear();
+    vSession->Log->Clear();
 }
 
 void GameWindow::StepFrames(int count, double dt)

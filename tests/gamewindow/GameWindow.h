@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,22 +120,56 @@ protected:
     // screens' pictures and meshes), so that the suite's first test does not pay for it alone.
     static void PlayBeforeTheTests(void (*play)());
 
-    // For a story's tests (GameStory): the first test of the suite's story starts from the main menu; every other
-    // one goes on only where the test before it in the file has just passed, and is skipped otherwise (the story is
-    // not where it goes on, as in a shuffled order).
+    // For a story's tests (GameStory): the first step of the suite's story starts from the main menu; every other
+    // one goes on where the step before it has just passed. Where the story is not there (the step run alone, in a
+    // shuffled order, after a failure), the earlier steps are played first as this test's set-up, from the last
+    // step passed or else from the main menu; one that fails fails this test, naming the step.
     static void GoOnWithTheStory();
 };
 
+// A step of a story (STORY_TEST) for the story's set-up: plays it as its test does.
+void AddStoryStep(const std::string& suite, const std::string& name, std::function<void()> play);
+
 // Base of the suites whose tests are one story told in file order, each going on from where the one before it left
 // the game (a new game, then its first steps, ...). Base is GameWindow or a suite base derived from it.
+// Its tests are the steps, each written STORY_TEST(Suite, Name) { ... } in place of TEST_F.
 template <class Base> class GameStory : public Base {
+public:
+    // The step played as its test plays it (set-up, step, tear-down), for the set-up of a later step.
+    void PlayAsAnEarlierStep()
+    {
+        SetUp();
+        if (!this->HasFatalFailure() && !this->IsSkipped()) TestBody();
+        this->TearDown();
+    }
+
 protected:
     void SetUp() override
     {
         Base::SetUp();
         if (!this->HasFatalFailure() && !this->IsSkipped()) GameWindow::GoOnWithTheStory();
     }
+    // The step (the body of STORY_TEST).
+    void TestBody() override = 0;
 };
+
+// A test of Suite (a GameStory) that is the step of its story after the one above it in the file: registered as a
+// test of the suite and as the story's next step.
+template <class Suite>
+bool TellStoryStep(const char* suite, const char* name, const char* file, int line, Suite* (*make)())
+{
+    ::testing::RegisterTest(suite, name, nullptr, nullptr, file, line, make);
+    AddStoryStep(suite, name, [make] { std::unique_ptr<Suite>(make())->PlayAsAnEarlierStep(); });
+    return true;
+}
+
+#define STORY_TEST(Suite, Name)                                                                                     \
+    class Suite##_##Name##_Step final : public Suite {                                                              \
+        void TestBody() override;                                                                                   \
+    };                                                                                                              \
+    [[maybe_unused]] const bool Suite##_##Name##_Told = TellStoryStep<Suite>(                                       \
+        #Suite, #Name, __FILE__, __LINE__, []() -> Suite* { return new Suite##_##Name##_Step; });                   \
+    void Suite##_##Name##_Step::TestBody()
 
 // Base of the suites whose tests end the game (closing it): such a suite runs only when it is the only suite
 // selected, as CTest runs it, so that no test after it finds the game ended; otherwise its tests are skipped.
