@@ -165,14 +165,16 @@ protected:
             << path;
     }
 
-    // Dies in a battle started on the level in play. The battle's first frames may set the player up anew (the
-    // first battle of a process loads its screen): he has no HP left at each frame of it.
+    // Dies in a battle started on the level in play, whatever the battle first shows (a request answered with Enter,
+    // the player set up anew): he has no HP left at each frame of it.
     static void DieInBattle()
     {
         Game().AddToBL(0);
         StepFrames(1, cFrame);
         ASSERT_TRUE(btlmode);
         for (int frame = 0; frame < cFrameLimit && !mmmode; ++frame) {
+            // A request the battle shows (a note on first use) waits for its answer.
+            if (rfmode) PressKey(VK_RETURN);
             if (btlmode) player.hp = 0;
             StepFrames(1, cFrame);
         }
