@@ -155,9 +155,9 @@ TEST_F(Display, MonsterPictureGrowsToItsSideInSideOverAThousandSecondsAndStaysTh
     Frames(10, 1.0 / 64);
     EXPECT_EQ(picture->Width(), 324.0f);
     EXPECT_EQ(picture->Position()->X(), 512.0f);
-    EXPECT_EQ(picture->Position()->Y(), 36 + 162.0f); // under the title's band
+    EXPECT_EQ(picture->Position()->Y(), 50 + 162.0f); // under the band of the title and the enemy's bar
     // The sign sits on the picture's bottom, the name line centred over its top, in the band above it.
-    EXPECT_EQ(form->monster_sign->Position()->Y(), 36 + 324 - 30.0f);
+    EXPECT_EQ(form->monster_sign->Position()->Y(), 50 + 324 - 30.0f);
     EXPECT_EQ(form->monster_name->Text(), "Rat (0) - s91 (s48: 10/10)");
     const float nameWidth = static_cast<float>(form->monster_name->BitmapFont()->CalcStringWidth(form->monster_name->Text()));
     EXPECT_NEAR(form->monster_name->Position()->X() + nameWidth / 2, 512.0f, 0.5f);
@@ -205,7 +205,8 @@ TEST_F(Display, BarsCloseNineTenthsOfTheGapInAboutAQuarterSecondAndEmptyWithoutA
     EXPECT_NEAR(frames * 0.001, 0.23, 0.01);
     EXPECT_LT(form->pl_mpbar->Width(), full * 0.11f);
     // The bar keeps its left edge on its background's.
-    EXPECT_FLOAT_EQ(bar->Position()->X() - bar->Width() / 2, 512.0f - full / 2);
+    const TGLHUDSprite* const background = form->pl_hpbar_bg;
+    EXPECT_FLOAT_EQ(bar->Position()->X() - bar->Width() / 2, background->Position()->X() - full / 2);
 }
 
 TEST_F(Display, CardThrownFromAThousandPixelsArrivesInAboutFourTenthsOfASecond)

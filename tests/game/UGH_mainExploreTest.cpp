@@ -46,9 +46,14 @@ protected:
         Place(5, 5);
     }
 
+    // The player on cell (x, y) facing east, the camera at rest where the game keeps it: the eye at the back of the
+    // cell, cEyeBack units behind its middle.
+    static constexpr int32_t cEyeBack = 8;
     void Place(int32_t x, int32_t y)
     {
         PlaceAt(x, y);
+        camtx = 20 * x - cEyeBack;
+        form->mcam->Position()->SetX(static_cast<float>(camtx));
         form->mcam->Direction()->SetVector(1, 0, 0);
         form->mcam->Up()->SetVector(0, 0, 1);
     }
@@ -115,7 +120,7 @@ TEST_F(Exploration, AStepIsRefusedByAClosedTargetABlockedEdgeOfTheCellLeftAGlidi
         EXPECT_EQ(levelsteps, c.moves ? 1 : 0);
         if (c.moves) {
             EXPECT_EQ(lastpx, 5);
-            EXPECT_EQ(camtx, 20 * playerx);
+            EXPECT_EQ(camtx, 20 * playerx - cEyeBack);
             EXPECT_TRUE(explored[playerx][playery]);
         }
     }
@@ -248,12 +253,12 @@ TEST_F(Exploration, AtMovespeed400ACellTakesHalfASecondAndStepsAskedMeanwhileFol
     const std::pair<int32_t, int32_t> asked[] = {{1, 0}, {0, 1}, {1, 0}};
     for (int frame = 1; frame <= 4; ++frame) {
         form->PositionCamera(0.1);
-        EXPECT_FLOAT_EQ(form->mcam->Position()->X(), 100.0f + 4 * 10 * frame * 0.1f);
+        EXPECT_FLOAT_EQ(form->mcam->Position()->X(), 100.0f - cEyeBack + 4 * 10 * frame * 0.1f);
         if (frame <= 3) form->MovePlayer(asked[frame - 1].first, asked[frame - 1].second, 100);
         EXPECT_EQ(playerx, 6) << "frame " << frame;
     }
     form->PositionCamera(0.1);
-    EXPECT_EQ(form->mcam->Position()->X(), 120.0f);
+    EXPECT_EQ(form->mcam->Position()->X(), 120.0f - cEyeBack);
     EXPECT_EQ(std::make_tuple(playerx, playery, levelsteps), std::make_tuple(7, 5, 2)) << "taken as the glide ends";
     for (int frame = 0; frame < 5; ++frame) form->PositionCamera(0.1);
     EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(7, 6));
@@ -301,7 +306,7 @@ TEST_F(Exploration, AMovespeedBelowOneGlidesAsOne)
     movespeed = 0;
     form->MovePlayer(1, 0, 100);
     form->PositionCamera(1.0);
-    EXPECT_FLOAT_EQ(form->mcam->Position()->X(), 100.1f);
+    EXPECT_FLOAT_EQ(form->mcam->Position()->X(), 100.0f - cEyeBack + 0.1f);
 }
 
 TEST_F(Exploration, TheCameraRisesToARaisedCellAndSnapsThereAfterATeleport)
@@ -316,14 +321,14 @@ TEST_F(Exploration, TheCameraRisesToARaisedCellAndSnapsThereAfterATeleport)
     EXPECT_TRUE(levelgrid[6][5].trap);
     form->PositionCamera(0.01);
     const TGLCoordinates* camera = form->mcam->Position();
-    EXPECT_EQ(camera->X(), 140.0f);
+    EXPECT_EQ(camera->X(), 140.0f - cEyeBack);
     EXPECT_EQ(camera->Y(), 140.0f);
     EXPECT_FALSE(camsnap);
     EXPECT_FLOAT_EQ(camera->Z(), 0.4f);
     for (int frame = 0; frame < 10; ++frame) form->PositionCamera(0.1);
     EXPECT_EQ(camera->Z(), 3.0f);
     form->PositionLight();
-    EXPECT_EQ(form->playerlight->Position()->X(), 142.0f);
+    EXPECT_EQ(form->playerlight->Position()->X(), 142.0f - cEyeBack);
     EXPECT_EQ(form->playerlight->Position()->Z(), 3.0f);
 }
 
