@@ -41,6 +41,22 @@ protected:
     // earlier test left; the random generator seeded.
     static void BattleAgainst(std::initializer_list<int32_t> queued, uint32_t seed);
 
+    // Dies in a battle started on the level in play, whatever the battle first shows (a request answered with Enter,
+    // the player set up anew): he has no HP left at each frame of it.
+    static void DieInBattle()
+    {
+        Game().AddToBL(0);
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(btlmode);
+        for (int frame = 0; frame < cFrameLimit && !mmmode; ++frame) {
+            // A request the battle shows (a note on first use) waits for its answer.
+            if (rfmode) PressKey(VK_RETURN);
+            if (btlmode) player.hp = 0;
+            StepFrames(1, cFrame);
+        }
+        ASSERT_TRUE(mmmode) << "the player died";
+    }
+
     // Frames until the battle ends: at each of the player's moves button(n) is clicked (n counts the moves), a
     // request that shows is answered, and the enemies' worth is noted while they stand. The screen at the first
     // move is kept as the picture named, when one is named.

@@ -164,22 +164,6 @@ protected:
         EXPECT_FALSE(ReadMapFile(GamePath("\\levels\\" + level + ".map")).levelgrid[cell.first][cell.second].wall)
             << path;
     }
-
-    // Dies in a battle started on the level in play, whatever the battle first shows (a request answered with Enter,
-    // the player set up anew): he has no HP left at each frame of it.
-    static void DieInBattle()
-    {
-        Game().AddToBL(0);
-        StepFrames(1, cFrame);
-        ASSERT_TRUE(btlmode);
-        for (int frame = 0; frame < cFrameLimit && !mmmode; ++frame) {
-            // A request the battle shows (a note on first use) waits for its answer.
-            if (rfmode) PressKey(VK_RETURN);
-            if (btlmode) player.hp = 0;
-            StepFrames(1, cFrame);
-        }
-        ASSERT_TRUE(mmmode) << "the player died";
-    }
 };
 
 // Each word of the script table, run with zeros for its arguments while the level in play (at first the main menu's)

@@ -180,11 +180,7 @@ TEST_F(MapEditorPlay, AGeneratedLevelSavedAtADeathKeepsItsLight)
         asked.push_back(request.Text);
         return request.Buttons == mbsOK ? MessageBoxes().Show(request) : mrYes;
     });
-    Game().AddToBL(0);
-    StepFrames(1, cFrame);
-    ASSERT_TRUE(btlmode);
-    player.hp = 0;
-    for (int frame = 0; frame < 40 && !mmmode; ++frame) StepFrames(1, cFrame);
+    DieInBattle();
     SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
     SetFileDialogHook(nullptr);
     ASSERT_TRUE(mmmode) << "the player died; asked: " << ::testing::PrintToString(asked);
