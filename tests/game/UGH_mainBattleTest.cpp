@@ -1243,16 +1243,21 @@ TEST_F(DemoBattle, EveryEffectActsOnItsBearersTurnsForTheRoundsItsCastTells)
         }
         ASSERT_FALSE(effectLine.empty()) << tip;
 
-        // The cast, and its line.
-        lastplayercard = lastmonstercard = -1;
-        std::string cast;
-        for (int frame = 0; frame < 20 && cast.empty(); ++frame) {
+        // A frame of the battle: the player plays his first card on his turn.
+        const auto playOn = [&] {
             if (PlayersTurn())
                 form->PlayerDrawCard(0);
             else
                 Frame();
             playercardflying = false;
             AnswerRequests(); // a card that uses up an item says so
+        };
+
+        // The cast, and its line.
+        lastplayercard = lastmonstercard = -1;
+        std::string cast;
+        for (int frame = 0; frame < 20 && cast.empty(); ++frame) {
+            playOn();
             if ((byEnemy ? lastmonstercard : lastplayercard) != id) continue;
             const std::string& user = byEnemy ? enemy.name : player.name;
             for (const std::string& line : btlmsgs)
@@ -1272,12 +1277,7 @@ TEST_F(DemoBattle, EveryEffectActsOnItsBearersTurnsForTheRoundsItsCastTells)
                 acts = bearer().e[k] > 0;
                 lastplayercard = lastmonstercard = -1;
             }
-            if (PlayersTurn())
-                form->PlayerDrawCard(0);
-            else
-                Frame();
-            playercardflying = false;
-            AnswerRequests(); // a card that uses up an item says so
+            playOn();
             if (!inTurn) continue;
             acts = acts || (actor == 0 ? lastplayercard : lastmonstercard) == cCursed;
             if (btlturn == actor) continue;
