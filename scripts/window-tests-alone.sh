@@ -1,33 +1,30 @@
 #!/usr/bin/env bash
-# Runs every test case of the window test programs alone: one process per case, each on an X server of its own,
-# with the environment and the launcher CTest gives the case's suite (read from the files the build writes for
-# CTest), so that a case that passes only after others fails here. Not part of CI.
+# Runs every test case of the window test sessions alone: one process per case, each on an X server of its own,
+# with the command CTest runs the case's session with (its environment, its launcher and the X server's options),
+# read from CTest's own list of its tests, so that a case that passes only after others fails here. Every CTest
+# test that carries the window label is a session: one per suite of a window program, and sessions of their own,
+# such as the window surfaces on an X server without shared memory, whose cases run alone on such a server too.
+# Not part of CI.
 #   scripts/window-tests-alone.sh [-j jobs] [-B build folder] [-f gtest filter] [-t seconds]
 # -j: cases side by side (default 3); -B: the test build (default build/test); -f: only the cases this gtest filter
 # takes (default every case); -t: a case still running after that long fails (default 600).
-# Each case's output goes to <build>/window-alone/<program>/<case>.log; the summary names every failing case
-# with its failure messages, and every case that skipped itself. The exit code is 0 when no case failed, 1
-# otherwise.
+# Each run keeps its logs in a folder of its own, <build>/window-alone/<date and time>-<process>/, a case's output
+# in <session>/<case>.log; the summary names every failing case with its failure messages, and every case that
+# skipped itself. The exit code is 0 when no case failed, 1 otherwise.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# One case: the time limit, the program's description file, the case's full name, the log; prints "PASS name",
-# "SKIP name" or "FAIL name".
+# One case: the time limit, the session's description file, the case's full name, the log; prints "PASS session
+# name", "SKIP session name" or "FAIL session name".
 if [ "${1:-}" = --one ]; then
   limit=$2 description=$3 name=$4 log=$5
   # shellcheck disable=SC1090
   source "$description"
-  suite=${name%.*}
-  suite_environment=()
-  for entry in "${SUITE_ENVIRONMENT[@]}"; do
-    if [ "${entry%%:*}" = "$suite" ]; then suite_environment+=("${entry#*:}"); fi
-  done
   # A program that cannot be started (being linked again by a build) is waited for, up to ten minutes.
   for _ in $(seq 20); do
     status=0
-    timeout --kill-after=30 "$limit" env "${ENVIRONMENT[@]}" "${suite_environment[@]}" "${LAUNCHER[@]}" "$PROGRAM" \
-      "--gtest_filter=$name" >"$log" 2>&1 || status=$?
+    timeout --kill-after=30 "$limit" "${COMMAND[@]}" "--gtest_filter=$name" >"$log" 2>&1 || status=$?
     if [ "$status" -ne 126 ] && [ "$status" -ne 127 ]; then break; fi
     sleep 30
   done
@@ -35,14 +32,15 @@ if [ "${1:-}" = --one ]; then
   # A filter that matches nothing passes in gtest: a case that did not run has not passed. A skipped case passes
   # under CTest, and is named as skipped.
   if [ "$status" -ne 0 ]; then
-    echo "FAIL $name"
+    verdict=FAIL
   elif grep -q '^\[  PASSED  \] 1 test' "$log"; then
-    echo "PASS $name"
+    verdict=PASS
   elif grep -q '^\[  SKIPPED \] 1 test' "$log"; then
-    echo "SKIP $name"
+    verdict=SKIP
   else
-    echo "FAIL $name"
+    verdict=FAIL
   fi
+  echo "$verdict $SESSION $name"
   exit 0
 fi
 
@@ -56,65 +54,78 @@ while getopts "j:B:f:t:" option; do
   B) build=$(cd "$OPTARG" && pwd) ;;
   f) filter=$OPTARG ;;
   t) limit=$OPTARG ;;
-  *) sed -n '5,6p' "$0" >&2; exit 2 ;;
+  *) sed -n '8,10p' "$0" >&2; exit 2 ;;
   esac
 done
 
-work="$build/window-alone"
-rm -rf "$work"
+# Earlier runs' logs stay.
+work="$build/window-alone/$(date +%Y%m%d-%H%M%S)-$$"
 mkdir -p "$work"
 
-# The value of set(NAME "value") in a CTest include file, its list split into lines.
-value_of() { sed -n "s/^set($2 \"\(.*\)\")\$/\1/p" "$1" | tr ';' '\n'; }
+# CTest's own list of its window tests, a line each: its name, then the words of its command, tab-separated.
+(cd "$build" && ctest --show-only=json-v1 -L window) >"$work/ctest.json"
+cmake -D "JSON=$work/ctest.json" -D "OUT=$work/sessions" -P "$root/scripts/ctest-commands.cmake"
 
-# Each test program whose CTest tests carry the window label: its description (program, environment, per-suite
-# environment, launcher) as bash arrays, and its cases.
+# The cases of a program, those the gtest filter takes, sorted: listing starts nothing, as CTest lists them. Suite
+# lines start at the margin, case lines are indented; either may end with a comment on its type or parameter.
+list_cases() {
+  local program=$1 filter=$2
+  shift 2
+  env "$@" "$program" --gtest_list_tests "--gtest_filter=$filter" |
+    awk '/^[^ ]/ { suite = $1; next } /^  [^ ]/ { print suite $1 }' | LC_ALL=C sort
+}
+
+# Each session: its description (its name, and its command without its gtest options, as a bash array) and its
+# cases: those of its own filter that the filter given here takes too.
 cases="$work/cases"
 : >"$cases"
-programs=0
-for include in "$build"/tests/*_include.cmake; do
-  [ -e "$include" ] || continue
-  labels=$(value_of "$include" MIREFALL_LABELS)
-  grep -qx window <<<"$labels" || continue
-  program=$(value_of "$include" MIREFALL_PROGRAM)
-  name=$(basename "$program")
-  if [ ! -x "$program" ]; then
-    echo "$name is not built: $program" >&2
+sessions=0
+while IFS=$'\t' read -r -a test; do
+  session=${test[0]}
+  command=()
+  session_filter="*"
+  for word in "${test[@]:1}"; do
+    case $word in
+    --gtest_filter=*) session_filter=${word#--gtest_filter=} ;;
+    --gtest_*) ;;
+    *) command+=("$word") ;;
+    esac
+  done
+  if [ "${#command[@]}" -eq 0 ]; then
+    echo "CTest's test $session has no command: its program is not built in $build" >&2
     exit 1
   fi
-  description="$work/$name.sh"
+  # The program is the last word of the command; its variables are the words NAME=value that follow env.
+  program=${command[-1]}
+  environment=()
+  for word in "${command[@]:1}"; do
+    if [[ $word =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; then environment+=("$word"); else break; fi
+  done
+  description="$work/$session.sh"
   {
-    printf 'PROGRAM=%q\n' "$program"
-    for array in ENVIRONMENT SUITE_ENVIRONMENT LAUNCHER; do
-      printf '%s=(' "$array"
-      while IFS= read -r word; do
-        if [ -n "$word" ]; then printf '%q ' "$word"; fi
-      done < <(value_of "$include" "MIREFALL_$array")
-      printf ')\n'
-    done
+    printf 'SESSION=%q\n' "$session"
+    printf 'COMMAND=('
+    printf '%q ' "${command[@]}"
+    printf ')\n'
   } >"$description"
-  mkdir -p "$work/$name"
-  # Listing starts nothing, as CTest lists them. Suite lines start at the margin, case lines are indented; either
-  # may end with a comment on its type or parameter.
-  # shellcheck disable=SC1090
-  (source "$description" && env "${ENVIRONMENT[@]}" "$PROGRAM" --gtest_list_tests "--gtest_filter=$filter") |
-    awk -v description="$description" -v logs="$work/$name" '
-      /^[^ ]/ { suite = $1; next }
-      /^  [^ ]/ { full = suite $1; log_name = full; gsub("/", "_", log_name)
-                  print description "\t" full "\t" logs "/" log_name ".log" }' >>"$cases"
-  programs=$((programs + 1))
-done
-if [ "$programs" -eq 0 ]; then
-  echo "No window test program in $build/tests (is the test build configured?)" >&2
+  mkdir -p "$work/$session"
+  LC_ALL=C comm -12 <(list_cases "$program" "$session_filter" "${environment[@]}") \
+    <(list_cases "$program" "$filter" "${environment[@]}") |
+    awk -v description="$description" -v logs="$work/$session" '
+      { log_name = $0; gsub("/", "_", log_name); print description "\t" $0 "\t" logs "/" log_name ".log" }' >>"$cases"
+  sessions=$((sessions + 1))
+done <"$work/sessions"
+if [ "$sessions" -eq 0 ]; then
+  echo "CTest lists no window test in $build (is the test build configured?)" >&2
   exit 1
 fi
 total=$(wc -l <"$cases")
 if [ "$total" -eq 0 ]; then
-  echo "The window test programs list no case for the filter $filter" >&2
+  echo "The window test sessions list no case for the filter $filter" >&2
   exit 1
 fi
 
-echo "Running $total cases of $programs window programs alone, $jobs at a time; logs in $work"
+echo "Running $total cases of $sessions window test sessions alone, $jobs at a time; logs in $work"
 start=$(date +%s)
 tr '\t' '\n' <"$cases" | xargs -d '\n' -n 3 -P "$jobs" "$0" --one "$limit" | tee "$work/results" |
   grep --line-buffered '^FAIL' || true
@@ -129,10 +140,10 @@ if [ "$((passed + skipped + failed))" -ne "$total" ]; then
   echo "$((total - passed - skipped - failed)) cases gave no result" >&2
 fi
 grep '^SKIP' "$work/results" | sort | sed 's/^SKIP /skipped: /'
-grep '^FAIL' "$work/results" | sort | while read -r _ name; do
-  log=$(awk -F '\t' -v name="$name" '$2 == name { print $3; exit }' "$cases")
+grep '^FAIL' "$work/results" | sort | while read -r _ session name; do
+  log="$work/$session/${name//\//_}.log"
   echo
-  echo "FAILED: $name ($log)"
+  echo "FAILED: $name in $session ($log)"
   # The failure lines gtest prints, else the end of the output (a crash, a sanitizer report, a timeout).
   if grep -q -e ': Failure$' -e '^Failure$' "$log"; then
     grep -A 6 -e ': Failure$' -e '^Failure$' "$log" | head -n 40 | sed 's/^/    /'

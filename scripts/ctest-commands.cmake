@@ -1,0 +1,23 @@
+# cmake -D JSON=<file> -D OUT=<file> -P ctest-commands.cmake: writes each test of a CTest list
+# (ctest --show-only=json-v1) to OUT as one line: its name, then the words of its command, tab-separated. A test
+# with no command (its program is not built) is its name alone.
+file(READ "${JSON}" json)
+file(WRITE "${OUT}" "")
+string(JSON count LENGTH "${json}" tests)
+if(count EQUAL 0)
+  return()
+endif()
+math(EXPR last "${count} - 1")
+foreach(t RANGE ${last})
+  string(JSON name GET "${json}" tests ${t} name)
+  string(JSON words ERROR_VARIABLE none LENGTH "${json}" tests ${t} command)
+  set(line "${name}")
+  if(NOT none)
+    math(EXPR last_word "${words} - 1")
+    foreach(w RANGE ${last_word})
+      string(JSON word GET "${json}" tests ${t} command ${w})
+      string(APPEND line "\t${word}")
+    endforeach()
+  endif()
+  file(APPEND "${OUT}" "${line}\n")
+endforeach()
