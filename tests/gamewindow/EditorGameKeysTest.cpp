@@ -18,27 +18,29 @@
 #include "UGHmapedit.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "ProcessUntil.h"
 #include "Utalismanedit.h"
 #include "VirtualKeys.h"
 #include "Windows.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <initializer_list>
-#include <thread>
 
 #include <dlfcn.h>
 
 // After the other headers: X11 names clash with theirs.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -64,18 +66,14 @@ public:
     {
         XSetInputFocus(FDisplay, native, RevertToParent, CurrentTime);
         XSync(FDisplay, False);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        for (;;) {
-            Application->ProcessMessages();
+        return static_cast<bool>(ProcessUntil([&] {
             Window focus = 0;
             int revert = 0;
             XGetInputFocus(FDisplay, &focus, &revert);
-            if (focus == native) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return focus == native;
+        }));
     }
-    // A press and release of each key, then the program's messages for a while: the window's timers run.
+    // A press and release of each key, then the program's messages until it has handled them.
     void Press(std::initializer_list<KeySym> keys) const
     {
         for (const KeySym key : keys) {
@@ -90,14 +88,34 @@ public:
         FKey(FDisplay, XKeysymToKeycode(FDisplay, key), down ? True : False, 0);
         XSync(FDisplay, False);
     }
-    // The program's messages for a while.
-    static void Run()
+    // The program's messages until it has handled every event the server made before: a message sent through the
+    // server to the game's window after them reaches the program after them, and the events before it are handled
+    // by the time the program's message loop has run once more.
+    void Run() const
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-        while (std::chrono::steady_clock::now() < until) {
-            Application->ProcessMessages();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        struct TMarkSeen : QAbstractNativeEventFilter {
+            xcb_atom_t Mark = 0;
+            bool Seen = false;
+            bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+            {
+                const auto* event = static_cast<const xcb_generic_event_t*>(message);
+                if (type == "xcb_generic_event_t" && (event->response_type & 0x7F) == XCB_CLIENT_MESSAGE)
+                    Seen = Seen || reinterpret_cast<const xcb_client_message_event_t*>(event)->type == Mark;
+                return false;
+            }
+        } mark;
+        mark.Mark = static_cast<xcb_atom_t>(XInternAtom(FDisplay, "MIREFALL_TEST_MARK", False));
+        QCoreApplication::instance()->installNativeEventFilter(&mark);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<Window>(GetX11Window(Form1->Handle()));
+        event.xclient.message_type = mark.Mark;
+        event.xclient.format = 32;
+        XSendEvent(FDisplay, event.xclient.window, False, NoEventMask, &event);
+        XSync(FDisplay, False);
+        EXPECT_TRUE(ProcessUntil([&] { return mark.Seen; })) << "the program did not get the events";
+        Application->ProcessMessages();
+        QCoreApplication::instance()->removeNativeEventFilter(&mark);
     }
 
 private:
@@ -204,7 +222,7 @@ TEST_F(EditorGameKeys, TheKeyThatAnswersAQuestionDoesNotReachTheGame)
         // It goes up in the game's window.
         ASSERT_TRUE(keyboard.Focus(*Form1));
         keyboard.Send(key, false);
-        TXKeyboard::Run();
+        keyboard.Run();
         EXPECT_EQ(ups, 0) << "the game took the key";
         EXPECT_FALSE(mmmode);
     }

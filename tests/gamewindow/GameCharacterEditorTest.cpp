@@ -67,7 +67,7 @@ TEST_F(GameCharacterEditor, AMonsterLoadedShowsInThePreviewAndFightsTheNextFrame
     EXPECT_TRUE(MessageBoxes().Shown().empty());
     EXPECT_EQ(tempchar.lvl, monsters[2].lvl);
     TVAVodadViewer* viewer = Form4->VAVodadViewer1;
-    ASSERT_TRUE(ProcessUntil([&] { return viewer->IsRenderingContextAvailable(); }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return viewer->IsRenderingContextAvailable(); }));
     std::unique_ptr<TBitmap> preview(viewer->CreateSnapShotBitmap());
     SavePicture(*preview, "editors-character-preview.png");
     // Another monster, another picture.

@@ -99,7 +99,7 @@ TEST_F(GameLightMeshEditors, ALightAndAMeshSetAtTheCursorChangeTheLevelAtOnce)
     Form16->Button4->Click(); // preview
     EXPECT_TRUE(MessageBoxes().Shown().empty());
     TVAVodadViewer* viewer = Form16->VAVodadViewer1;
-    ASSERT_TRUE(ProcessUntil([&] { return viewer->IsRenderingContextAvailable(); }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return viewer->IsRenderingContextAvailable(); }));
     std::unique_ptr<TBitmap> preview(viewer->CreateSnapShotBitmap());
     SavePicture(*preview, "editors-freemesh-preview.png");
     EXPECT_GT(PixelsOtherThan(*preview, clGray), 500);
@@ -120,7 +120,7 @@ TEST_F(GameLightMeshEditors, ALightAndAMeshSetAtTheCursorChangeTheLevelAtOnce)
         return PixelsThatDiffer(onScreen, *preview);
     };
     const int32_t few = onScreen.Width() * onScreen.Height() / 50;
-    EXPECT_TRUE(ProcessUntil([&] { return differing() < few; }, 2000)) << differing() << " pixels differ";
+    EXPECT_TRUE(ProcessUntil([&] { return differing() < few; })) << differing() << " pixels differ";
     SavePicture(onScreen, "editors-freemesh-preview-on-screen.png");
 
     Form16->Close();

@@ -47,7 +47,7 @@ TEST_F(GameStartUp, ReachesTheLastStageOnTheMainMenuLevelWithItsWallSetLoaded)
         EXPECT_EQ(StartUpLog().find('"' + name + "\" shows"), std::string::npos) << StartUpLog();
     }
     // The splash hides itself on its timer's next tick once loading is over.
-    EXPECT_TRUE(ProcessUntil([] { return !Form10->Visible(); }, 1000));
+    EXPECT_TRUE(ProcessUntil([] { return !Form10->Visible(); }));
 }
 
 TEST_F(GameStartUp, FramesRunEveryBlockWithoutATagInTheCaptionAndArePainted)
@@ -78,7 +78,7 @@ TEST_F(GameStartUp, TheCaptionTimerShowsTheVersionFrameRateAndViewDistance)
     // The caption timer runs on real time: frames go on until it has fired since this test began.
     Game().SetCaption("");
     const auto start = std::chrono::steady_clock::now();
-    while (Game().Caption().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(3))
+    while (Game().Caption().empty() && std::chrono::steady_clock::now() - start < cWaitLimit)
         StepFrames(1);
     EXPECT_THAT(appversion, testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"));
     const std::string caption = Game().Caption();

@@ -132,27 +132,31 @@ protected:
             ways.push_back({"the toolbar button \"" + button->Caption() + "\"", [button] { button->Click(); }});
         ASSERT_GT(menu.Count(), 5);
         ASSERT_GT(Form2->EditorButtons.size(), 5u);
-        // Minimised by the window manager's iconify request. The map editor is minimised; a window manager may
-        // offer other tool windows no minimising (openbox keeps the variable editor and the monster list), and
-        // without one nothing minimises a window: those are minimised by the program's own request, which leaves
-        // them on the screen. Where watched, the game stays on the screen.
+        // Minimised by the window manager's iconify request where the window manager offers minimising the window,
+        // as it lists the actions it offers on it: the map editor's it offers; other tool windows it may not
+        // (openbox keeps the variable editor and the monster list), and without a window manager nothing minimises
+        // a window: those are minimised by the program's own request, which leaves them on the screen. Where
+        // watched, the game is on the screen once the window manager has handled the request and what followed.
         const auto minimise = [&](TForm& window, bool watchGame) {
             const Window editor = NativeWindowOf(window);
             ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Viewable(game); }))
                 << (X.Viewable(game) ? "the editor is not on the screen" : "the game is not on the screen");
-            ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
-            XSync(X.display(), False);
-            const auto limit = std::chrono::milliseconds(&window == Form2 ? 5000 : 300);
-            const bool gone = GetParam() && ProcessUntil([&] {
-                return !X.Viewable(editor) && Iconic(editor) && window.WindowState() == wsMinimized;
-            }, limit);
+            const bool offered = X.Allows(editor, "_NET_WM_ACTION_MINIMIZE");
             if (GetParam() && &window == Form2) {
-                EXPECT_TRUE(gone) << "not minimised";
+                EXPECT_TRUE(offered) << "the window manager offers no minimising";
             }
-            if (!gone) window.SetWindowState(wsMinimized);
+            if (offered) {
+                ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
+                XSync(X.display(), False);
+                ASSERT_TRUE(ProcessUntil([&] {
+                    return !X.Viewable(editor) && Iconic(editor) && window.WindowState() == wsMinimized;
+                })) << "not minimised";
+            } else {
+                window.SetWindowState(wsMinimized);
+            }
             ASSERT_EQ(window.WindowState(), wsMinimized);
             if (!watchGame) return;
-            ProcessUntil([&] { return !X.Viewable(game); }, std::chrono::milliseconds(150));
+            ASSERT_TRUE(X.Settled());
             EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen";
         };
         // Back where the player sees it and types into it.
@@ -191,8 +195,8 @@ protected:
             window->SetWindowState(wsNormal);
         }
         hideAll();
-        ProcessUntil([&] { return !X.Viewable(game); }, std::chrono::milliseconds(500));
-        EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen a moment later";
+        ASSERT_TRUE(X.Settled());
+        EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen once the windows were hidden";
         EXPECT_EQ(X.Area(game), gameArea);
     }
 
@@ -298,8 +302,8 @@ TEST_P(GameWindowStacking, FullScreenCoversAPanelAndGivesTheWindowBackNormalOrMa
 
 // Every dialog the program opens (a message box, a question, an open, save or picture file dialog, the font dialog)
 // comes up above the full-screen game, which a window manager keeps above the other windows, and takes the focus:
-// under it the dialog would wait unseen and the game look frozen. Each dialog is closed once it shows so, or after
-// three seconds.
+// under it the dialog would wait unseen and the game look frozen. Each dialog is closed once it shows so, or when it
+// has not within the tests' wait limit.
 TEST_P(GameWindowStacking, EveryDialogComesUpAboveTheFullScreenGameWithTheFocus)
 {
     const Window game = NativeWindowOf(Game());
@@ -348,16 +352,17 @@ TEST_P(GameWindowStacking, EveryDialogComesUpAboveTheFullScreenGameWithTheFocus)
     for (const auto& [what, open] : dialogs) {
         SCOPED_TRACE(what);
         bool shown = false, above = false, focused = false;
-        int ticks = 0;
+        std::chrono::steady_clock::time_point shownAt;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
             QWidget* dialog = QApplication::activeModalWidget();
             if (!dialog || !dialog->isVisible()) return;
+            if (!shown) shownAt = std::chrono::steady_clock::now();
             shown = true;
             const Window window = dialog->winId();
             above = X.Over(window, game);
             focused = X.HasFocus(window);
-            if ((above && focused) || ++ticks >= 60) {
+            if ((above && focused) || std::chrono::steady_clock::now() - shownAt > cWaitLimit) {
                 // Rejected as its Cancel would be: a question without one does not close by its title bar.
                 if (auto* box = qobject_cast<QDialog*>(dialog)) box->reject();
                 else dialog->close();
@@ -398,11 +403,12 @@ TEST_P(GameWindowStacking, AKeyHeldDownGoesUpOnceWhenLetGo)
         keyUp(sender, key, shift);
     };
     ASSERT_TRUE(X.Key(XK_Tab, true)) << "the X server's test extension is not there";
-    ProcessUntil([&] { return downs >= 5; }, std::chrono::seconds(2));
+    EXPECT_TRUE(ProcessUntil([&] { return downs >= 5; })) << "the server repeated the key";
     EXPECT_EQ(ups, 0) << "while held";
     X.Key(XK_Tab, false);
-    // Every event the key made is handled.
-    ProcessUntil([&] { return false; }, std::chrono::milliseconds(200));
+    // Every event the key made is handled: the repeats come before the release.
+    EXPECT_TRUE(ProcessUntil([&] { return ups > 0; })) << "the key did not go up";
+    Application->ProcessMessages();
     Game().OnKeyDown = keyDown;
     Game().OnKeyUp = keyUp;
     XkbSetAutoRepeatRate(X.display(), XkbUseCoreKbd, delay, interval);
@@ -429,9 +435,9 @@ TEST_P(GameWindowStacking, AMinimisedEditorLeavesTheGameAndTheOtherEditorsOnTheS
     if (GetParam()) {
         EXPECT_TRUE(ProcessUntil([&] { return !X.Viewable(editor); })) << "the editor was not minimised";
     }
-    // The game and the other editor stay, the game where it was, a moment later too: the window manager answers
-    // the request at once, so half a second in which they do not go shows that they stay.
-    ProcessUntil([&] { return !X.Viewable(game) || !X.Viewable(other); }, std::chrono::milliseconds(500));
+    // The game and the other editor stay, the game where it was, once the window manager has handled the request
+    // and what followed it.
+    ASSERT_TRUE(X.Settled());
     EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen";
     EXPECT_TRUE(X.Viewable(other)) << "the light-source editor went off the screen";
     EXPECT_EQ(X.Area(game), gameArea);

@@ -3,8 +3,7 @@
 #include "Forms.h"
 #include "Windows.h"
 
-#include <chrono>
-#include <thread>
+#include <initializer_list>
 
 #include <dlfcn.h>
 
@@ -34,6 +33,23 @@ std::vector<long> RootProperty(const TXServer& x, const char* name, Atom kind, u
         values.assign(reinterpret_cast<const long*>(data), reinterpret_cast<const long*>(data) + count);
     if (data) XFree(data);
     return values;
+}
+
+// The source a message to the window manager names: the user, through a pager or a taskbar.
+constexpr long cByTheUser = 2;
+
+// A message to the window manager about the window, with its data, as the standard asks: sent to the root window.
+void AskWindowManager(const TXServer& x, Window window, const char* message, std::initializer_list<long> data)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = x.Intern(message);
+    event.xclient.format = 32;
+    int i = 0;
+    for (const long value : data) event.xclient.data.l[i++] = value;
+    XSendEvent(x.display(), x.Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(x.display(), False);
 }
 
 } // namespace
@@ -147,16 +163,7 @@ bool TXServer::Key(unsigned long keysym, bool down) const
 void TXServer::BringToFront(Window window) const
 {
     XRaiseWindow(FDisplay, window);
-    if (WindowManagerRuns()) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = Intern("_NET_ACTIVE_WINDOW");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = 2; // asked for by the user, through a pager or a taskbar
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(FDisplay, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    }
+    if (WindowManagerRuns()) AskWindowManager(*this, window, "_NET_ACTIVE_WINDOW", {cByTheUser, CurrentTime});
     XSync(FDisplay, False);
 }
 
@@ -176,15 +183,60 @@ Window TXServer::MakePanel(int height) const
     return panel;
 }
 
+bool TXServer::Allows(Window window, const char* action) const
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool allowed = false;
+    if (XGetWindowProperty(FDisplay, window, Intern("_NET_WM_ALLOWED_ACTIONS"), 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        format == 32)
+        for (unsigned long i = 0; i < count; ++i)
+            allowed = allowed || reinterpret_cast<const Atom*>(data)[i] == Intern(action);
+    if (data) XFree(data);
+    return allowed;
+}
+
+bool TXServer::CloseAsTheTitleBar(Window window) const
+{
+    if (!WindowManagerRuns()) return false;
+    AskWindowManager(*this, window, "_NET_CLOSE_WINDOW", {CurrentTime, cByTheUser});
+    return true;
+}
+
+::testing::AssertionResult TXServer::Settled() const
+{
+    const Atom extents = Intern("_NET_FRAME_EXTENTS");
+    // A window of the test's, never mapped: the window manager answers the request for its frame with a property.
+    const Window probe = XCreateSimpleWindow(FDisplay, Root(), 0, 0, 1, 1, 0, 0, 0);
+    const auto answered = [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool there = XGetWindowProperty(FDisplay, probe, extents, 0, 4, False, XA_CARDINAL, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           count == 4;
+        if (data) XFree(data);
+        return there;
+    };
+    ::testing::AssertionResult settled = ::testing::AssertionSuccess();
+    for (int round = 0; round < 2 && settled; ++round) {
+        Application->ProcessMessages();
+        XDeleteProperty(FDisplay, probe, extents);
+        XSync(FDisplay, False);
+        if (!WindowManagerRuns()) continue;
+        AskWindowManager(*this, probe, "_NET_REQUEST_FRAME_EXTENTS", {});
+        settled = ProcessUntil(answered);
+        if (!settled) settled << ": the window manager did not answer";
+    }
+    Application->ProcessMessages();
+    XDestroyWindow(FDisplay, probe);
+    XSync(FDisplay, False);
+    return settled;
+}
+
 Window NativeWindowOf(TWinControl& control) { return static_cast<Window>(GetX11Window(control.Handle())); }
 
-bool ProcessUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        Application->ProcessMessages();
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}

@@ -4,8 +4,8 @@
 // Button4 clash with names in them).
 #pragma once
 
-#include <chrono>
-#include <functional>
+#include "ProcessUntil.h"
+
 #include <vector>
 
 class TWinControl;
@@ -52,6 +52,18 @@ public:
     void BringToFront(Window window) const;
     // A desktop panel along the screen's bottom edge, height pixels high, that reserves its strip of the screen.
     Window MakePanel(int height) const;
+    // Whether the window manager offers the action on the window (_NET_WM_ACTION_MINIMIZE, ...), as it lists them on
+    // it once it manages it; false without a window manager.
+    bool Allows(Window window, const char* action) const;
+    // The window closed as its title bar's close button asks: the window manager sends the program the request to
+    // close it. False without a window manager.
+    bool CloseAsTheTitleBar(Window window) const;
+    // Waits until the window manager has handled what was asked of it before, by the game and by this connection,
+    // and the game has handled what came back: the game's messages, then a request of this connection's that the
+    // window manager answers (the frame it would give a window of the test's), twice. Without a window manager the
+    // server's round trip stands for the answer. For the checks that something did not happen: once the answers
+    // are in, what did not come will not.
+    ::testing::AssertionResult Settled() const;
 
 private:
     _XDisplay* FDisplay;
@@ -59,6 +71,3 @@ private:
 
 Window NativeWindowOf(TWinControl& control);
 
-// Runs the game's messages until the condition holds, as the window manager's answers come in their time; false
-// when it does not within the limit.
-bool ProcessUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(5));

@@ -123,7 +123,7 @@ TEST_F(ViewerWindow, TheFrameClockTurnsTheCubeAndEveryFrameShowsItAnew)
     };
     // The window's first frame, once the window system has shown it: on a busy machine the map comes later than
     // the ticks, and a window not yet shown is not drawn.
-    ASSERT_TRUE(ProcessUntil([&] { return !turns.empty(); }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return !turns.empty(); }));
     TGLCadencer cadencer(nullptr);
     int ticks = 0;
     // The game's frame: move the scene, then ask for a repaint (served inside the next tick).
@@ -133,7 +133,7 @@ TEST_F(ViewerWindow, TheFrameClockTurnsTheCubeAndEveryFrameShowsItAnew)
         if (++ticks == 200 || distinctTurns() >= 6) cadencer.SetEnabled(false);
     };
     cadencer.SetScene(Scene);
-    ASSERT_TRUE(ProcessUntil([&] { return !cadencer.Enabled(); }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return !cadencer.Enabled(); }));
     ASSERT_GE(distinctTurns(), 6u) << "after " << ticks << " ticks";
     EXPECT_GT(Viewer->FramesPerSecond(), 0);
     for (size_t i = 1; i < Frames.size(); ++i) {
@@ -168,7 +168,7 @@ TEST_F(ViewerWindow, TheFieldOfViewIsForTheSmallerSideAndEachFrameKeepsTheSwapIn
             if (gl->W_EXT_swap_control) interval = gl->WGetSwapIntervalEXT();
         };
         Viewer->Invalidate();
-        ASSERT_TRUE(ProcessUntil([&] { return interval != -1; }, 2000)) << "no swap control on this display";
+        ASSERT_TRUE(ProcessUntil([&] { return interval != -1; })) << "no swap control on this display";
         EXPECT_EQ(interval, c.interval);
     }
 
@@ -192,7 +192,7 @@ size_t LitPixels(const TBitmap& bitmap)
 // it is presented, and a frozen view's snapshot is its frozen picture.
 TEST_F(ViewerWindow, SnapshotsAndFreezeOfAWindowTakeTheFrameBeforeItIsPresented)
 {
-    ASSERT_TRUE(ProcessUntil([&] { return !Frames.empty(); }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return !Frames.empty(); }));
     TVAVodadBuffer* buffer = Viewer->Buffer();
     ASSERT_TRUE(buffer->ContextOptions().Contains(roDoubleBuffer));
     std::unique_ptr<TBitmap> live(buffer->CreateSnapShotBitmap());
@@ -227,7 +227,7 @@ protected:
 TEST_F(ViewerWindow, TheViewportFollowsTheWindowAndNewPixelSettingsMakeANewContext)
 {
     Form->SetClientWidth(200);
-    ASSERT_TRUE(ProcessUntil([&] { return Viewer->Buffer()->Width() == 200; }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return Viewer->Buffer()->Width() == 200; }));
     EXPECT_EQ(Viewer->Buffer()->Height(), 120);
 
     // A structural change: a new window, and on it a new context that renders.
@@ -237,7 +237,7 @@ TEST_F(ViewerWindow, TheViewportFollowsTheWindowAndNewPixelSettingsMakeANewConte
     ASSERT_TRUE(Viewer->IsRenderingContextAvailable());
     Frames.clear();
     Viewer->Invalidate();
-    ASSERT_TRUE(ProcessUntil([&] { return !Frames.empty(); }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return !Frames.empty(); }));
     EXPECT_GT(Lit(Frames.back()), 500u);
 }
 
@@ -247,14 +247,14 @@ TEST_F(ViewerWindow, AMovedViewerGetsOneSizeMessageOnItsNextPaint)
     viewer->SetParent(Form);
     viewer->SetBounds(0, 0, 40, 30);
     viewer->SetCamera(Camera);
-    ASSERT_TRUE(ProcessUntil([&] { return !Frames.empty(); }, 2000)); // everything painted once
+    ASSERT_TRUE(ProcessUntil([&] { return !Frames.empty(); })); // everything painted once
     Application->ProcessMessages();
     viewer->Invalidate();
     Application->ProcessMessages();
     const int before = viewer->Sizes;
     viewer->SetLeft(50);
     viewer->Invalidate();
-    ASSERT_TRUE(ProcessUntil([&] { return viewer->Sizes > before; }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return viewer->Sizes > before; }));
     Application->ProcessMessages();
     EXPECT_EQ(viewer->Sizes, before + 1);
     EXPECT_EQ(viewer->Buffer()->Width(), 40);
@@ -324,7 +324,7 @@ TEST_F(ViewerWindow, AnEditorsPreviewSharesTheGamesMaterialsAndRendersOnlyWhileI
         game->SetClientHeight(90);
         TCountedViewer gameView(game, game, gameScene);
         game->Show();
-        ASSERT_TRUE(ProcessUntil([&] { return gameView.Frames > 0; }, 2000));
+        ASSERT_TRUE(ProcessUntil([&] { return gameView.Frames > 0; }));
 
         // The editor: the viewer sits in a group box of a form made hidden.
         auto* editor = new TForm(nullptr);
@@ -335,7 +335,7 @@ TEST_F(ViewerWindow, AnEditorsPreviewSharesTheGamesMaterialsAndRendersOnlyWhileI
         group->SetBounds(10, 10, 120, 100);
         TCountedViewer preview(editor, group, previewScene);
         editor->Show();
-        ASSERT_TRUE(ProcessUntil([&] { return preview.Frames > 0; }, 2000));
+        ASSERT_TRUE(ProcessUntil([&] { return preview.Frames > 0; }));
         ASSERT_TRUE(preview.Viewer->IsRenderingContextAvailable());
 
         const auto shared = preview.Viewer->Buffer()->RenderingContext()->SharedContexts();
@@ -353,11 +353,11 @@ TEST_F(ViewerWindow, AnEditorsPreviewSharesTheGamesMaterialsAndRendersOnlyWhileI
         preview.Viewer->Invalidate();
         gameView.Viewer->Invalidate();
         const int gameFrames = gameView.Frames;
-        ASSERT_TRUE(ProcessUntil([&] { return gameView.Frames > gameFrames; }, 2000));
+        ASSERT_TRUE(ProcessUntil([&] { return gameView.Frames > gameFrames; }));
         Application->ProcessMessages();
         EXPECT_EQ(preview.Frames, framesWhenHidden);
         editor->Show();
-        EXPECT_TRUE(ProcessUntil([&] { return preview.Frames > framesWhenHidden; }, 2000));
+        EXPECT_TRUE(ProcessUntil([&] { return preview.Frames > framesWhenHidden; }));
 
         Free(editor);
         Free(game);
@@ -381,7 +381,7 @@ TEST_F(ViewerWindow, TheFullScreenViewerCoversTheScreenAndLeavesNoWindowBehind)
     EXPECT_NE(viewer.Handle(), nullptr);
     EXPECT_EQ(viewer.Form()->ClientWidth(), viewer.Width());
     EXPECT_EQ(viewer.Form()->ClientHeight(), viewer.Height());
-    ASSERT_TRUE(ProcessUntil([&] { return frames > 0; }, 2000));
+    ASSERT_TRUE(ProcessUntil([&] { return frames > 0; }));
     EXPECT_EQ(CurrentVideoMode, 0);
     viewer.SetActive(false);
     EXPECT_EQ(viewer.Form(), nullptr);
