@@ -515,6 +515,16 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner), FFlipped(std::make_unique<TB
     AddItem(this, EditorsMenu, Debugandgameplaymenu1, "Debug and gameplay menu")->OnClick = [](TObject*) {
         if (Form14) ShowEditorWindow(*Form14);
     };
+    FEditorWindows.push_back([]() -> TForm* { return Form14; });
+    // Closing the window closes the editor windows its Editors menu opened, each asked about its work first as its
+    // own close asks (before the map's work is asked about): Cancel to one keeps them all open.
+    OnCloseQuery = [this](TObject*, bool& canClose) {
+        for (TForm* window : OpenEditorWindows())
+            if (canClose) canClose = window->CloseQuery();
+    };
+    OnClose = [this](TObject*, TCloseAction&) {
+        for (TForm* window : OpenEditorWindows()) window->Hide();
+    };
 
     Timer1 = new TTimer(this);
     Timer1->SetInterval(200);
@@ -538,6 +548,7 @@ void TForm2::AddEditorEntry(TMenuItem*& item, const std::string& menuCaption, TS
     const auto show = [window](TObject*) {
         if (TForm* form = window()) ShowEditorWindow(*form);
     };
+    FEditorWindows.push_back(window);
     AddItem(this, EditorsMenu, item, menuCaption)->OnClick = show;
     // On the toolbar's second row, after the buttons there.
     const int32_t width = 10 + 7 * static_cast<int32_t>(buttonCaption.size());
@@ -546,6 +557,15 @@ void TForm2::AddEditorEntry(TMenuItem*& item, const std::string& menuCaption, TS
     button->SetCaption(buttonCaption);
     button->OnClick = show;
     EditorButtons.push_back(button);
+}
+
+std::vector<TForm*> TForm2::OpenEditorWindows() const
+{
+    std::vector<TForm*> open;
+    for (TForm* (*window)() : FEditorWindows)
+        if (TForm* form = window(); form && form->Visible() && std::find(open.begin(), open.end(), form) == open.end())
+            open.push_back(form);
+    return open;
 }
 
 // ---- The view ----

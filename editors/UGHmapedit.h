@@ -429,6 +429,11 @@ private:
     // window when it is clicked (the windows are made after this one), and nothing shows while it has none.
     void AddEditorEntry(TMenuItem*& item, const std::string& menuCaption, TSpeedButton*& button,
                         const std::string& buttonCaption, TForm* (*window)());
+    // The editor windows of the Editors menu that are shown, minimised ones too: they belong to this window and
+    // close with it.
+    std::vector<TForm*> OpenEditorWindows() const;
+    // The windows of the Editors menu's entries, each given as its entry gives it.
+    std::vector<TForm* (*)()> FEditorWindows;
     // Sets edtool and shows its button down (the other tools' up).
     void ChooseTool(int32_t tool);
 

@@ -1,5 +1,6 @@
 #include "UGH_unsavedwork.h"
 
+#include "UGH_editorwindow.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "TextEncoding.h"
@@ -228,6 +229,7 @@ std::vector<TForm*> UnsavedWorkWindows()
 
 void ShowEditorWindow(TForm& window)
 {
+    PrepareEditorWindow(window);
     window.Show();
     window.SetActiveControl(nullptr);
 }

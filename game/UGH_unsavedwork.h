@@ -70,7 +70,7 @@ std::vector<TForm*> UnsavedWorkWindows();
 
 // Shows an editor window (to the front, as showing does) with the keyboard on the window itself, not on one of its
 // boxes or lists: the keys the player goes on pressing, meant for the game, reach the window, which edits nothing
-// by them.
+// by them. A window that opens is placed and made closable as an editor window first (PrepareEditorWindow).
 void ShowEditorWindow(TForm& window);
 
 // Which works a question asks about: all (the game quits, starts a new game, loads one), or those of the level (the

@@ -92,6 +92,10 @@ uint64_t GetX11Window(HWND Wnd);
 // alone, where one transient for a window would iconify that window along (openbox does). False when the window has
 // no native window or there is no X server.
 bool SetTransientForGroup(HWND Wnd);
+// Whether a window manager runs on the application's X server, announced as window managers announce themselves
+// (the root window's _NET_SUPPORTING_WM_CHECK): it frames the top-level windows, each with its title bar and close
+// button. False without an X server.
+bool WindowManagerRuns();
 // Asks the window manager to show the window full screen (or back): the window manager's full-screen state,
 // nothing done to other programs' windows. False when the window has no native window.
 bool SetWindowFullScreen(HWND Wnd, bool FullScreen);

@@ -1,17 +1,24 @@
 // The monster list: empty until read, ticks from the level's list, "sel all" and "clr all", a click on a line,
-// and saving the level's list.
+// and saving the level's list; as an editor window, opened clear of a menu bar and closed by Esc or its own close
+// button, asking about its ticks.
 #include "UGHMonsterlist.h"
 
 #include "UGH_data.h"
+#include "UGH_editorwindow.h"
 #include "UGH_tables.h"
+#include "UGH_unsavedwork.h"
 
 #include "Components.h"
 #include "Dialogs.h"
 #include "ContentEditorFixture.h"
+#include "Menus.h"
+#include "VirtualKeys.h"
+#include "Windows.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -145,6 +152,72 @@ TEST_F(MonsterList, SavingForAMapWithoutAnIdAsksForOne)
     EXPECT_EQ(ReadLines("levels/bog/monsterlist.txt").at(4), "0");
     EXPECT_EQ(messages.back(), "Saved levels/bog/monsterlist.txt.");
     EXPECT_EQ(prompts.size(), 3u);
+}
+
+// Opened beside a window with a menu bar at the list's own designed place (the screen's corner), the list opens
+// below the bar, frame and all, and leaves the bar's whole width free.
+TEST_F(MonsterList, OpensBelowTheMenuBarOfAWindowShown)
+{
+    std::unique_ptr<TForm, TFreeDeleter> editor{new TForm(Application)};
+    auto* menu = new TMainMenu(editor.get());
+    auto* file = new TMenuItem(menu);
+    file->SetCaption("File");
+    menu->Items()->Add(file);
+    editor->SetMenu(menu);
+    editor->SetBounds(0, 0, 600, 400);
+    editor->Show();
+    Application->ProcessMessages(); // laid out, its bar as tall as it shows
+    ASSERT_EQ(form->Left(), 0);
+    ASSERT_EQ(form->Top(), 0);
+    ShowEditorWindow(*form);
+    const int32_t barBottom = editor->ClientOrigin().Y;
+    ASSERT_GT(barBottom, 0);
+    EXPECT_GE(form->Top(), barBottom);
+    form->Hide();
+    editor->Hide();
+}
+
+// Ticks changed, the list closes by Esc let go in it and by its own Close button (no window manager draws one where
+// the tests run): Cancel to the question keeps it open with its ticks, No closes it with the level's list back.
+TEST_F(MonsterList, ClosesByEscAndByItsCloseButtonAskingAboutItsTicks)
+{
+    ASSERT_FALSE(WindowManagerRuns());
+    mapid = "cave";
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"Esc",
+         [this] {
+             for (const uint32_t message : {WM_KEYDOWN, WM_KEYUP})
+                 ASSERT_TRUE(PostMessage(form->Handle(), message, VK_ESCAPE, 0));
+             Application->ProcessMessages();
+         }},
+        {"the Close button", [this] {
+             TButton* close = nullptr;
+             for (int i = 0; i < form->ComponentCount(); ++i)
+                 if (auto* button = dynamic_cast<TButton*>(form->Components(i));
+                     button && button->Caption() == cEditorCloseCaption)
+                     close = button;
+             ASSERT_NE(close, nullptr);
+             ASSERT_TRUE(close->Showing());
+             // Below the list, inside the window.
+             EXPECT_GE(close->ClientOrigin().Y, form->CheckListBox1->ClientOrigin().Y + form->CheckListBox1->Height());
+             EXPECT_LE(close->ClientOrigin().Y + close->Height(), form->ClientOrigin().Y + form->ClientHeight());
+             close->Click();
+         }}};
+    for (const auto& [way, close] : ways) {
+        SCOPED_TRACE(way);
+        ShowEditorWindow(*form);
+        form->CheckListBox1->SetChecked(4, !form->CheckListBox1->Checked(4));
+        const bool ticked = form->CheckListBox1->Checked(4);
+        for (const TModalResult answer : {mrCancel, mrNo}) {
+            messages.clear();
+            answers = {answer};
+            close();
+            EXPECT_EQ(messages,
+                      std::vector<std::string>{"The monster list of map cave has changes that are not saved. Save them?"});
+            EXPECT_EQ(form->Visible(), answer == mrCancel);
+            EXPECT_EQ(form->CheckListBox1->Checked(4), answer == mrCancel ? ticked : !ticked);
+        }
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // (1280 x 1024 and 1600 x 1200, which the test run gives each suite), without a window manager and under openbox:
 // the whole window on the screen's work area and above the game, every control inside its parent and clear of the
 // menu bar and of its neighbours, every caption whole. The screen with each window goes to the build's artifacts
-// folder (artifacts/editor-windows) for a person to look at.
+// folder (artifacts/editor-windows) for a person to look at. Each window the map editor's Editors menu opens opens
+// clear of the map editor's menu bar and closes by Esc and by a close button, the window manager's or, without one,
+// its own, asking about its work first; closing the map editor closes them, asking first.
 #include "FormLayout.h"
 #include "GameWindow.h"
 #include "UFreeMeshEd.h"
@@ -15,10 +17,14 @@
 #include "UGHcharedit.h"
 #include "UGHmapedit.h"
 #include "UGHtextedit.h"
+#include "UGH_editorwindow.h"
+#include "UGH_editwork.h"
+#include "UGH_unsavedwork.h"
 #include "Utalismanedit.h"
 #include "VirtualKeys.h"
 #include "XServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -88,7 +94,7 @@ protected:
             const TEditorWindow& each = windows[i];
             TForm* window = each.Window;
             ASSERT_NE(window, nullptr) << each.Name;
-            window->Show();
+            ShowEditorWindow(*window);
             if (each.Mode) each.Mode();
             ExpectShownWhole(*window, each.Name);
             if (window != Form2) window->Hide();
@@ -120,8 +126,185 @@ protected:
                                      (screen + "-" + name + ".png"));
     }
 
+    // The windows the map editor's Editors menu opens, read from the menu: each entry clicked while no other
+    // editor window shows, and the window with registered work that it shows; hidden again.
+    struct TMenuWindow {
+        TMenuItem* Entry;
+        TForm* Window;
+    };
+    std::vector<TMenuWindow> EditorsMenuWindows()
+    {
+        std::vector<TMenuWindow> windows;
+        TMenuItem& menu = *Form2->EditorsMenu;
+        for (int i = 0; i < menu.Count(); ++i) {
+            TMenuItem* entry = menu.Items(i);
+            HideEditorWindows();
+            entry->Click();
+            std::vector<TForm*> shown;
+            for (TForm* window : UnsavedWorkWindows())
+                if (window != Form2 && window->Visible()) shown.push_back(window);
+            EXPECT_EQ(shown.size(), 1u) << "the entry \"" << entry->Caption() << "\" shows one editor window";
+            if (shown.size() == 1) windows.push_back({entry, shown[0]});
+        }
+        HideEditorWindows();
+        return windows;
+    }
+    // Every editor window but the map editor hidden.
+    static void HideEditorWindows()
+    {
+        for (TForm* window : UnsavedWorkWindows())
+            if (window != Form2) window->Hide();
+        Application->ProcessMessages();
+    }
+
+    static bool WorkChanged(const TForm& window)
+    {
+        for (const TEditorWork* work : EditorWorks(window))
+            if (work->Changed()) return true;
+        return false;
+    }
+    // The window's work changed as the user changes it: the shown boxes of its record tables, one after another, until
+    // the work has changes (a text box a digit more, a check box's tick turned, a list's first tick turned). False
+    // where none of them changes it.
+    static bool ChangeWork(TForm& window)
+    {
+        for (const TBoundControl& bound : BoundControls(window)) {
+            if (!bound.Shown || !bound.Control->Showing()) continue;
+            if (auto* edit = dynamic_cast<TEdit*>(bound.Control))
+                edit->SetText(edit->Text() + "1");
+            else if (auto* memo = dynamic_cast<TMemo*>(bound.Control))
+                memo->SetText(memo->Text() + "1");
+            else if (auto* box = dynamic_cast<TCheckBox*>(bound.Control))
+                box->SetChecked(!box->Checked());
+            else if (auto* list = dynamic_cast<TCheckListBox*>(bound.Control); list && list->Items()->Count() > 0)
+                list->SetChecked(0, !list->Checked(0));
+            if (WorkChanged(window)) return true;
+        }
+        return false;
+    }
+
+    // The window's frame on the screen, once the window manager has placed it, clear of the menu bar of every other
+    // shown window that has one (the map editor's).
+    void ExpectClearOfMenuBars(TForm& window, const std::string& name)
+    {
+        const Window native = NativeWindowOf(window);
+        ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(native); })) << name << " does not show";
+        ASSERT_TRUE(X.Settled());
+        const std::vector<int> frame = X.Area(X.TopLevel(native));
+        int bars = 0;
+        for (int i = 0; i < Application->ComponentCount(); ++i) {
+            auto* other = dynamic_cast<TForm*>(Application->Components(i));
+            if (!other || other == &window || !other->Visible() || !other->Menu()) continue;
+            ++bars;
+            const std::vector<int> client = X.Area(NativeWindowOf(*other));
+            const std::vector<int> bar{client[0], client[1], client[2], other->Menu()->BarHeight()};
+            const bool covered = frame[0] < bar[0] + bar[2] && bar[0] < frame[0] + frame[2] &&
+                                 frame[1] < bar[1] + bar[3] && bar[1] < frame[1] + frame[3];
+            EXPECT_FALSE(covered) << name << " at " << ::testing::PrintToString(frame) << " covers the menu bar of "
+                                  << other->Caption() << " at " << ::testing::PrintToString(bar);
+        }
+        EXPECT_GT(bars, 0) << "the map editor's menu bar is not on the screen";
+    }
+
+    // The close button of the window's own, where it shows one: a button captioned as the editor windows' close
+    // button, or a menu item so captioned.
+    static std::function<void()> OwnCloseControl(TForm& window)
+    {
+        for (int i = 0; i < window.ComponentCount(); ++i)
+            if (auto* button = dynamic_cast<TButton*>(window.Components(i));
+                button && button->Showing() && button->Caption() == cEditorCloseCaption)
+                return [button] { button->Click(); };
+        return {};
+    }
+
+    // The window closed one way with its work changed: Cancel to the one question keeps it shown with its work, No
+    // closes it with the work dropped.
+    void ExpectClosingAsks(TForm& window, const std::string& name, const std::function<void()>& close)
+    {
+        ASSERT_TRUE(ChangeWork(window)) << name << ": no box of its changes its work";
+        for (const TModalResult answer : {mrCancel, mrNo}) {
+            SCOPED_TRACE(answer == mrNo ? "answered No" : "answered Cancel");
+            MessageBoxes().Clear();
+            MessageBoxes().QueueAnswer(answer);
+            close();
+            const bool closes = answer == mrNo;
+            EXPECT_TRUE(ProcessUntil([&] { return !MessageBoxes().Shown().empty() && window.Visible() != closes; }))
+                << name << ": " << MessageBoxes().Shown().size() << " questions, "
+                << (window.Visible() ? "shown" : "hidden");
+            ASSERT_EQ(MessageBoxes().Shown().size(), 1u) << name;
+            EXPECT_THAT(MessageBoxes().Shown()[0].Text, ::testing::HasSubstr("has changes that are not saved"));
+            EXPECT_EQ(WorkChanged(window), !closes) << name;
+        }
+    }
+
     TXServer X;
 };
+
+// Each window of the Editors menu, opened by its entry beside the map editor: clear of the map editor's menu bar,
+// and closed by Esc and by its close button, asking about its work each time. The close button is the window
+// manager's, or, without one, the window's own; under a window manager the window shows none of its own.
+TEST_P(GameEditorWindows, EachEditorOpensClearOfTheMenusAndClosesByEscOrItsCloseButtonAskingFirst)
+{
+    const std::vector<TMenuWindow> windows = EditorsMenuWindows();
+    ASSERT_GT(windows.size(), 5u);
+    const bool managed = ScreenCase().WindowManager;
+    for (size_t i = std::get<1>(GetParam()); i < windows.size(); i += cWindowShares) {
+        TForm& window = *windows[i].Window;
+        const std::string name = windows[i].Entry->Caption();
+        SCOPED_TRACE(name);
+        windows[i].Entry->Click();
+        ExpectClearOfMenuBars(window, name);
+        ExpectClosingAsks(window, name, [&] {
+            for (const uint32_t message : {WM_KEYDOWN, WM_KEYUP})
+                ASSERT_TRUE(PostMessage(window.Handle(), message, VK_ESCAPE, 0));
+        });
+        if (HasFatalFailure()) return;
+
+        windows[i].Entry->Click();
+        ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(NativeWindowOf(window)); }));
+        const std::function<void()> own = OwnCloseControl(window);
+        if (managed) {
+            EXPECT_FALSE(own) << name << " shows a close button of its own beside the window manager's";
+            ExpectClosingAsks(window, name, [&] { ASSERT_TRUE(X.CloseAsTheTitleBar(NativeWindowOf(window))); });
+        } else {
+            ASSERT_TRUE(own) << name << " has no close button";
+            ExpectClosingAsks(window, name, own);
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Closing the map editor closes the windows its Editors menu opened, each asked about its work first: Cancel to the
+// first question keeps every window shown with its work; No to each closes them all with the map editor. The
+// ways to close the map editor are taken in the shares: the game's F4, and the map editor's File, Close.
+TEST_P(GameEditorWindows, ClosingTheMapEditorClosesItsEditorsWindowsAskingAboutTheirWorkFirst)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"F4", [] { PressKey(VK_F1 + 3); }}, {"File, Close", [] { Form2->Close1->Click(); }}};
+    const auto& [way, close] = ways[static_cast<size_t>(std::get<1>(GetParam())) % ways.size()];
+    SCOPED_TRACE(way);
+    const std::vector<TMenuWindow> windows = EditorsMenuWindows();
+    ASSERT_GT(windows.size(), 5u);
+    for (const TMenuWindow& each : windows) {
+        each.Entry->Click();
+        ASSERT_TRUE(ChangeWork(*each.Window)) << each.Entry->Caption() << ": no box of its changes its work";
+    }
+    for (const TModalResult answer : {mrCancel, mrNo}) {
+        SCOPED_TRACE(answer == mrNo ? "answered No" : "answered Cancel");
+        const bool closes = answer == mrNo;
+        MessageBoxes().Clear();
+        for (size_t i = 0; i < windows.size(); ++i) MessageBoxes().QueueAnswer(answer);
+        close();
+        Application->ProcessMessages();
+        EXPECT_EQ(MessageBoxes().Shown().size(), closes ? windows.size() : 1u);
+        EXPECT_EQ(Form2->Visible(), !closes);
+        for (const TMenuWindow& each : windows) {
+            EXPECT_EQ(each.Window->Visible(), !closes) << each.Entry->Caption();
+            EXPECT_EQ(WorkChanged(*each.Window), !closes) << each.Entry->Caption();
+        }
+    }
+    if (!Form2->Visible()) PressKey(VK_F1 + 3); // the map editor back for the tear-down
+}
 
 TEST_P(GameEditorWindows, TheMapSideEditorsOpenWholeOnTheScreenBesideTheGame)
 {

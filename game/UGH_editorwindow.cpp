@@ -1,0 +1,128 @@
+#include "UGH_editorwindow.h"
+
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "Menus.h"
+#include "StdCtrls.h"
+#include "VirtualKeys.h"
+#include "Windows.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t cCloseBarHeight = 33, cCloseButtonWidth = 75, cCloseButtonHeight = 25;
+
+// What an editor window gets the first time it opens, owned by the window: Esc closes it, and a window without a
+// menu bar has its close bar, hidden until no window manager runs.
+class TEditorWindowClosing : public TComponent {
+public:
+    explicit TEditorWindowClosing(TForm& window) : TComponent(&window), FWindow(window)
+    {
+        // The window sees Esc before its controls; a key that goes down in another window (a question's Esc) is
+        // let go there, not here.
+        window.SetKeyPreview(true);
+        window.OnKeyUp = [before = std::move(window.OnKeyUp), &window](TObject* sender, uint16_t& key,
+                                                                     TShiftState shift) {
+            if (key == VK_ESCAPE) {
+                key = 0;
+                window.Close();
+                return;
+            }
+            if (before) before(sender, key, shift);
+        };
+        if (window.Menu()) return;
+        FBar = new TPanel(&window);
+        FBar->SetVisible(false);
+        FBar->SetParent(&window);
+        FBar->SetAlign(alBottom);
+        auto* button = new TButton(&window);
+        button->SetParent(FBar);
+        button->SetBounds(window.ClientWidth() - cCloseButtonWidth - 8, (cCloseBarHeight - cCloseButtonHeight) / 2,
+                          cCloseButtonWidth, cCloseButtonHeight);
+        button->SetCaption(cEditorCloseCaption);
+        button->OnClick = [&window](TObject*) { window.Close(); };
+    }
+
+    // The close bar shown or not; the window grows by its height or gives it back, so that the rest stays as it is.
+    void ShowCloseBar(bool shown)
+    {
+        if (!FBar || FBar->Visible() == shown) return;
+        const int32_t height = FWindow.ClientHeight();
+        if (!shown) {
+            FBar->SetVisible(false);
+            FWindow.SetClientHeight(height - cCloseBarHeight);
+            return;
+        }
+        // Below the other controls aligned to the bottom, which keep their places as the window grows.
+        FBar->SetBounds(0, height, FWindow.ClientWidth(), cCloseBarHeight);
+        FBar->SetVisible(true);
+        FWindow.SetClientHeight(height + cCloseBarHeight);
+    }
+
+private:
+    TForm& FWindow;
+    TPanel* FBar = nullptr;
+};
+
+TEditorWindowClosing& Closing(TForm& window)
+{
+    for (int i = 0; i < window.ComponentCount(); ++i)
+        if (auto* closing = dynamic_cast<TEditorWindowClosing*>(window.Components(i))) return *closing;
+    return *new TEditorWindowClosing(window);
+}
+
+// A shown window's menu bar on the screen, and how far inside its window's place (Left, Top) its client area starts
+// left and above, the menu bar not counted: the frame the window manager gives a window.
+struct TMenuBar {
+    TRect Bar;
+    int32_t FrameLeft, FrameTop;
+};
+
+std::vector<TMenuBar> ShownMenuBars(const TForm& except)
+{
+    std::vector<TMenuBar> bars;
+    if (!Application) return bars;
+    for (int i = 0; i < Application->ComponentCount(); ++i) {
+        auto* form = dynamic_cast<TForm*>(Application->Components(i));
+        if (!form || form == &except || !form->Visible() || !form->Menu() || form->WindowState() == wsMinimized)
+            continue;
+        const TPoint client = form->ClientOrigin();
+        const int32_t height = form->Menu()->BarHeight();
+        bars.push_back({TRect{client.X, client.Y - height, client.X + form->Width(), client.Y},
+                        client.X - form->Left(), client.Y - height - form->Top()});
+    }
+    return bars;
+}
+
+bool Overlap(const TRect& a, const TRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// The window moved down below each shown menu bar its frame would cover. Its frame is taken to be as wide as that of
+// the window with the bar (one window manager frames both); its own menu bar counts in its height.
+void PlaceClearOfMenuBars(TForm& window)
+{
+    const std::vector<TMenuBar> bars = ShownMenuBars(window);
+    const int32_t ownBar = window.Menu() ? window.Menu()->BarHeight() : 0;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const TMenuBar& bar : bars) {
+            const TRect frame{window.Left(), window.Top(), window.Left() + window.Width() + 2 * bar.FrameLeft,
+                              window.Top() + bar.FrameTop + ownBar + window.Height() + bar.FrameLeft};
+            if (!Overlap(frame, bar.Bar)) continue;
+            window.SetTop(bar.Bar.Bottom);
+            moved = true;
+        }
+    }
+}
+
+} // namespace
+
+void PrepareEditorWindow(TForm& window)
+{
+    if (window.Visible()) return;
+    Closing(window).ShowCloseBar(!WindowManagerRuns());
+    PlaceClearOfMenuBars(window);
+}
