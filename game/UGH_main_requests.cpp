@@ -8,10 +8,12 @@
 #include "GLHUDObjects.h"
 #include "UGH_data.h"
 #include "UGH_log.h"
+#include "Dialogs.h"
 #include "SysUtils.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 std::string rftitle, rftext, rfimg;
 int32_t rftype = 0, rfcase = 0, rfpos = 0;
@@ -244,6 +246,21 @@ bool RequestFormHasCancel()
     return rfmode && rfcase != cChoiceCase && rftype != 0;
 }
 
+// The form's buttons by their roles: the default is the button drawn lit; the cancel is Cancel where the form shows
+// it. Any other form waits for its answer (its OK may take a name, a species, a reward: no way back).
+TFormRoles<int32_t> RequestFormRoles()
+{
+    TFormRoles<int32_t> roles;
+    if (const int32_t lit = RequestFormDefault(); lit != -1) roles.Default = lit;
+    if (RequestFormHasCancel()) roles.Cancel = 49;
+    return roles;
+}
+
+void PressKeyedButton(TForm1& form, TFormKey key)
+{
+    if (const std::optional<int32_t> id = KeyedButton(RequestFormRoles(), key)) form.ClickGButton(*id);
+}
+
 } // namespace
 
 int32_t RequestFormDefault()
@@ -254,18 +271,9 @@ int32_t RequestFormDefault()
     return rfcase == cChoiceCase ? -1 : 48;
 }
 
-void TForm1::RequestFormReturn()
-{
-    // The button drawn as the default; a choice with the pointer on none of its answers waits.
-    if (const int32_t id = RequestFormDefault(); id != -1) ClickGButton(id);
-}
+void TForm1::RequestFormReturn() { PressKeyedButton(*this, fkReturn); }
 
-void TForm1::RequestFormEscape()
-{
-    // Cancel where the form has it; a form without one waits for its answer (its OK may take a name, a species, a
-    // reward: no way back).
-    if (RequestFormHasCancel()) ClickGButton(49);
-}
+void TForm1::RequestFormEscape() { PressKeyedButton(*this, fkEscape); }
 
 void TForm1::RequestFormSecond()
 {

@@ -321,6 +321,8 @@ void TWinControl::ReceiveKeyDown(uint16_t Key, TShiftState Shift)
     if (!Key) return;
     if (TWinControl* preview = KeyPreviewer()) preview->KeyDown(Key, Shift);
     if (Key) KeyDown(Key, Shift);
+    // Return and Esc that no control took press the form's buttons of their roles.
+    if (TForm* form = Key ? ParentForm() : nullptr) form->DialogKey(Key);
 }
 
 void TWinControl::ReceiveKeyUp(uint16_t Key, TShiftState Shift)

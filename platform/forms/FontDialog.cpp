@@ -3,6 +3,7 @@
 #include "BitmapImage.h"
 #include "ControlWidget.h"
 #include "Dialogs.h"
+#include "Forms.h"
 #include "SysUtils.h"
 
 #include <QtWidgets/QCheckBox>
@@ -112,6 +113,7 @@ bool QtFontDialog(const TDialogFont& Font, TDialogFont& Chosen)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addRow(buttons);
+    const TDialogKeys keys(dialog);
     if (dialog.exec() != QDialog::Accepted) return false;
 
     Chosen.Name = names->currentText().toStdString();

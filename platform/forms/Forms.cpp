@@ -6,10 +6,13 @@
 #include "Graphics.h"
 #include "KeyState.h"
 #include "Menus.h"
+#include "StdCtrls.h"
+#include "VirtualKeys.h"
 #include "Windows.h"
 
 #include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
@@ -17,10 +20,12 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QInputDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <algorithm>
@@ -42,26 +47,83 @@ QString DialogTitle(const std::string& Caption)
     return ToQString(Caption.empty() && Application ? Application->Title() : Caption);
 }
 
-// A message box under the keys' rule (ReturnAnswer, EscapeAnswer): Return presses the button drawn as the default
-// (it moves with the keyboard's focus, and the drawing with it); Esc and the title bar's close press Cancel, and
-// where the box has none they do nothing.
-class TRuledMessageBox : public QMessageBox {
+// The keys as the rule knows them: Return and Enter (the keypad's too), Esc; none for any other key or a key held
+// with a modifier.
+std::optional<TFormKey> FormKeyOf(const QKeyEvent& Event)
+{
+    if (Event.modifiers() & ~Qt::KeypadModifier) return std::nullopt;
+    switch (Event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return fkReturn;
+    case Qt::Key_Escape: return fkEscape;
+    default: return std::nullopt;
+    }
+}
+
+// A dialog's buttons by their roles as it draws them now: the default is the push button drawn lit; the cancel is
+// the one given, else the button of the rejecting role, else the one button of a notice.
+TFormRoles<QAbstractButton*> DrawnRoles(QDialog& Dialog, QAbstractButton* Cancel)
+{
+    TFormRoles<QAbstractButton*> roles;
+    std::vector<QAbstractButton*> buttons;
+    for (QDialogButtonBox* box : Dialog.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* button : box->buttons()) {
+            if (!button->isVisible() || !button->isEnabled()) continue;
+            buttons.push_back(button);
+            if (!Cancel && box->buttonRole(button) == QDialogButtonBox::RejectRole) Cancel = button;
+        }
+    for (QPushButton* button : Dialog.findChildren<QPushButton*>())
+        if (button->window() == &Dialog && button->isVisible() && button->isEnabled() && button->isDefault())
+            roles.Default = button;
+    if (!Cancel && buttons.size() == 1) Cancel = buttons.front();
+    if (Cancel) roles.Cancel = Cancel;
+    return roles;
+}
+
+} // namespace
+
+// Sees the keys and the closes of the whole application while the dialog runs, and takes those of the dialog.
+class TDialogKeys::TFilter : public QObject {
 public:
-    using QMessageBox::QMessageBox;
-    bool HasCancel = false;
+    TFilter(QDialog& Dialog, QAbstractButton* Cancel) : FDialog(Dialog), FCancel(Cancel) {}
 
 protected:
-    void keyPressEvent(QKeyEvent* Event) override
+    bool eventFilter(QObject* Object, QEvent* Event) override
     {
-        if (!HasCancel && Event->matches(QKeySequence::Cancel)) return Event->accept();
-        QMessageBox::keyPressEvent(Event);
+        if (FPressing || !Object->isWidgetType() || static_cast<QWidget*>(Object)->window() != &FDialog) return false;
+        std::optional<TFormKey> key;
+        if (Event->type() == QEvent::KeyPress)
+            key = FormKeyOf(*static_cast<QKeyEvent*>(Event));
+        else if (Event->type() == QEvent::Close && Event->spontaneous() && Object == &FDialog && FDialog.isVisible())
+            key = fkEscape; // the title bar's close; a close of the program's own (an answer given) goes its way
+        if (!key) return false;
+        // Taken here, the key still went down in the dialog: its release does not act in the window under it.
+        if (Event->type() == QEvent::KeyPress) FollowKeyState(Object, Event);
+        const std::optional<QAbstractButton*> button = KeyedButton(DrawnRoles(FDialog, FCancel), *key);
+        if (button) {
+            FPressing = true;
+            (*button)->click();
+            FPressing = false;
+        } else {
+            Event->ignore(); // the dialog waits for its answer
+        }
+        return true;
     }
-    void closeEvent(QCloseEvent* Event) override
-    {
-        if (!HasCancel) return Event->ignore();
-        QMessageBox::closeEvent(Event);
-    }
+
+private:
+    QDialog& FDialog;
+    QPointer<QAbstractButton> FCancel;
+    bool FPressing = false;
 };
+
+TDialogKeys::TDialogKeys(QDialog& Dialog, QAbstractButton* Cancel) : FFilter(new TFilter(Dialog, Cancel))
+{
+    QCoreApplication::instance()->installEventFilter(FFilter);
+}
+
+TDialogKeys::~TDialogKeys() { delete FFilter; }
+
+namespace {
 
 TModalResult QtMessageBox(const TMessageBoxRequest& Request)
 {
@@ -72,8 +134,8 @@ TModalResult QtMessageBox(const TMessageBoxRequest& Request)
                                                                 QMessageBox::Cancel}; // by TModalResult
     // The text is shown as it is (a path or a value may hold "<"), in lines that stay inside the box.
     constexpr std::size_t cLineWidth = 80;
-    TRuledMessageBox box(Icons[Request.Kind], DialogTitle(Request.Caption),
-                         ToQString(WrapMessageText(Request.Text, cLineWidth)));
+    QMessageBox box(Icons[Request.Kind], DialogTitle(Request.Caption),
+                    ToQString(WrapMessageText(Request.Text, cLineWidth)));
     box.setTextFormat(Qt::PlainText);
     const std::vector<TModalResult> answers = MessageBoxAnswers(Request.Buttons);
     QMessageBox::StandardButtons shown;
@@ -82,25 +144,44 @@ TModalResult QtMessageBox(const TMessageBoxRequest& Request)
     for (const TModalResult answer : answers)
         if (const std::string caption = ButtonCaption(Request, answer); !caption.empty())
             box.button(cButtonOf[answer])->setText(ToQString(caption));
-    box.setDefaultButton(cButtonOf[ReturnAnswer(Request)]);
-    const std::optional<TModalResult> escape = EscapeAnswer(Request);
-    box.HasCancel = escape.has_value();
-    if (escape) box.setEscapeButton(cButtonOf[*escape]);
+    const TFormRoles<TModalResult> roles = MessageBoxRoles(Request);
+    box.setDefaultButton(cButtonOf[*roles.Default]);
+    QAbstractButton* cancel = roles.Cancel ? box.button(cButtonOf[*roles.Cancel]) : nullptr;
+    // The box's own close takes the way back as the answer; without one it stays.
+    box.setEscapeButton(cancel);
+    const TDialogKeys keys(box, cancel);
     box.exec();
     for (const TModalResult answer : answers)
         if (box.clickedButton() == box.button(cButtonOf[answer])) return answer;
     // Only a button closes the box; a box closed by the program answers as Esc would, or its default.
-    return escape.value_or(ReturnAnswer(Request));
+    return roles.Cancel.value_or(*roles.Default);
 }
 
 bool QtInputQuery(const TInputQueryRequest& Request, std::string& Typed)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, DialogTitle(Request.Caption), ToQString(Request.Prompt),
-                                               QLineEdit::Normal, ToQString(Request.Value), &ok);
-    if (!ok) return false;
-    Typed = text.toStdString();
+    QInputDialog dialog;
+    dialog.setWindowTitle(DialogTitle(Request.Caption));
+    dialog.setLabelText(ToQString(Request.Prompt));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(ToQString(Request.Value));
+    const TDialogKeys keys(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Typed = dialog.textValue().toStdString();
     return true;
+}
+
+// The program's own open or save dialog (the same on every desktop, under the keys' rule); the caller asks before
+// overwriting. Empty on cancel.
+QString RunFileDialog(TFileDialogKind Kind, const QString& Title, const QString& Start, const QString& Filter)
+{
+    QFileDialog dialog(nullptr, Title, Start, Filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(Kind == fdSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(Kind == fdSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const TDialogKeys keys(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
 }
 
 bool QtSavePictureDialog(const TSavePictureRequest& Request, std::string& ChosenName)
@@ -108,9 +189,8 @@ bool QtSavePictureDialog(const TSavePictureRequest& Request, std::string& Chosen
     QString name = ToQString(Request.FileName);
     for (;;) {
         // The caller asks before overwriting; a read-only file is asked for again.
-        name = QFileDialog::getSaveFileName(nullptr, ToQString(Request.Title), name,
-                                            QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg *.tga);;All files (*)"),
-                                            nullptr, QFileDialog::DontConfirmOverwrite);
+        name = RunFileDialog(fdSave, ToQString(Request.Title), name,
+                             QStringLiteral("Pictures (*.bmp *.png *.jpg *.jpeg *.tga);;All files (*)"));
         if (name.isEmpty()) return false;
         const QFileInfo info(name);
         if (!info.exists() || info.isWritable()) {
@@ -132,13 +212,8 @@ bool QtFileDialog(const TFileDialogRequest& Request, std::string& ChosenName)
         if (!text.endsWith(own)) text += QLatin1Char(' ') + own;
         filters << text;
     }
-    const QString filter = filters.join(QStringLiteral(";;"));
-    const QString title = ToQString(Request.Title), start = ToQString(Request.FileName);
-    // The caller asks before overwriting.
-    const QString name = Request.Kind == fdSave
-                             ? QFileDialog::getSaveFileName(nullptr, title, start, filter, nullptr,
-                                                            QFileDialog::DontConfirmOverwrite)
-                             : QFileDialog::getOpenFileName(nullptr, title, start, filter);
+    const QString name = RunFileDialog(Request.Kind, ToQString(Request.Title), ToQString(Request.FileName),
+                                       filters.join(QStringLiteral(";;")));
     if (name.isEmpty()) return false;
     ChosenName = name.toStdString();
     return true;
@@ -337,6 +412,38 @@ int32_t TForm::ClientTop() const { return FMenu && Widget() ? FMenu->BarHeight()
 
 bool TForm::IsShortCut(uint16_t Key, TShiftState Shift) { return FMenu && FMenu->IsShortCut(Key, Shift); }
 
+TFormRoles<TButton*> TForm::ButtonRoles()
+{
+    TFormRoles<TButton*> roles;
+    TButton* focused = dynamic_cast<TButton*>(ActiveControl());
+    for (int i = 0; i < ComponentCount(); ++i) {
+        auto* button = dynamic_cast<TButton*>(Components(i));
+        if (!button || button->ParentForm() != this || !button->Showing() || !button->Enabled()) continue;
+        if (button->Default() && !roles.Default) roles.Default = button;
+        if (button->Cancel() && !roles.Cancel) roles.Cancel = button;
+    }
+    // The light follows the focus on a form that has a default; a form without one keeps Return for its own use.
+    if (roles.Default && focused && focused->Showing() && focused->Enabled()) roles.Default = focused;
+    return roles;
+}
+
+void TForm::ShowLitButton()
+{
+    const std::optional<TButton*> lit = ButtonRoles().Default;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TButton*>(Components(i)); button && button->ParentForm() == this)
+            button->ShowLit(lit == button);
+}
+
+void TForm::DialogKey(uint16_t& Key)
+{
+    if (Key != VK_RETURN && Key != VK_ESCAPE) return;
+    const std::optional<TButton*> button = KeyedButton(ButtonRoles(), Key == VK_RETURN ? fkReturn : fkEscape);
+    if (!button) return;
+    Key = 0;
+    (*button)->Click();
+}
+
 void TForm::Notification(TComponent* AComponent, TOperation Operation)
 {
     TWinControl::Notification(AComponent, Operation);
@@ -416,6 +523,7 @@ void TForm::SetVisible(bool Value)
     ApplyFullScreen();
     BringToFront();
     if (FActiveControl) FActiveControl->SetFocus();
+    ShowLitButton();
     if (OnShow) OnShow(this);
 }
 

@@ -9,7 +9,10 @@
 #include <memory>
 #include <string>
 
+class QAbstractButton;
+class QDialog;
 class TBitmap;
+class TButton;
 class TMainMenu;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
@@ -57,6 +60,15 @@ public:
     void SetMenu(TMainMenu* Value);
     // Runs the menu item whose shortcut the key is; true when one ran.
     bool IsShortCut(uint16_t Key, TShiftState Shift);
+    // The form's buttons by their roles, among those shown and enabled: the default is the one set as it
+    // (TButton::Default), or where the form has one, the button that has the keyboard's focus; the cancel is the one
+    // set as it.
+    TFormRoles<TButton*> ButtonRoles();
+    // Draws the default of ButtonRoles lit, and no other button.
+    void ShowLitButton();
+    // Return and Esc, where no control took them, press the button KeyedButton gives for the form's roles, and
+    // are taken (Key 0); on a form without the role they go on as any other key.
+    void DialogKey(uint16_t& Key);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The control that has the keyboard within the form (nullptr when the form itself has it); setting it
     // focuses the control now, or when the form is shown; setting none gives a shown form's keyboard to the form.
@@ -180,6 +192,21 @@ private:
 
 // The application object; set by TApplication's constructor, cleared by its destructor.
 extern TApplication* Application;
+
+// While one lives, a dialog of Qt's keeps the keys' rule: Return and Enter, wherever the focus stands in it, press
+// the button drawn lit; Esc and the title bar's close press its cancel, and where it has none do nothing. The cancel
+// is the button given, else the dialog's button of the rejecting role, else the one button of a notice.
+class TDialogKeys {
+public:
+    explicit TDialogKeys(QDialog& Dialog, QAbstractButton* Cancel = nullptr);
+    ~TDialogKeys();
+    TDialogKeys(const TDialogKeys&) = delete;
+    TDialogKeys& operator=(const TDialogKeys&) = delete;
+
+private:
+    class TFilter;
+    TFilter* FFilter;
+};
 
 // The message box on the screen that Initialize installs as the hook, shown whatever hook is set now.
 TModalResult ShowScreenMessageBox(const TMessageBoxRequest& Request);

@@ -29,44 +29,48 @@ uint16_t ButtonKey(Qt::MouseButton Button)
     }
 }
 
+// Follows a key or button event on its way to Object; true where it must go no further (a key's release in a window
+// other than the one the key went down in).
+bool Follow(QObject* Object, QEvent* Event)
+{
+    switch (Event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        const uint16_t vk = VirtualKeyOf(key);
+        if (key->isAutoRepeat() || !vk) break;
+        const bool press = Event->type() == QEvent::KeyPress;
+        gDown[vk & 0xFF] = press;
+        // Seen first on its way through the native window, then by each widget it is offered to.
+        if (!Object->isWidgetType()) break;
+        QWidget* window = static_cast<QWidget*>(Object)->window();
+        if (press) gDownIn[vk & 0xFF] = window;
+        else if (gDownIn[vk & 0xFF] != window) return true;
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        if (const uint16_t vk = ButtonKey(static_cast<QMouseEvent*>(Event)->button()))
+            gDown[vk] = Event->type() != QEvent::MouseButtonRelease;
+        break;
+    case QEvent::ApplicationDeactivate:
+        // The releases go to another program now.
+        gDown.fill(false);
+        gDownIn.fill(nullptr);
+        break;
+    default: break;
+    }
+    return false;
+}
+
 // Sees every key and button event before its widget does.
 class TKeyStateFilter : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* Object, QEvent* Event) override
-    {
-        switch (Event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease: {
-            const auto* key = static_cast<QKeyEvent*>(Event);
-            const uint16_t vk = VirtualKeyOf(key);
-            if (key->isAutoRepeat() || !vk) break;
-            const bool press = Event->type() == QEvent::KeyPress;
-            gDown[vk & 0xFF] = press;
-            // Seen first on its way through the native window, then by each widget it is offered to.
-            if (!Object->isWidgetType()) break;
-            QWidget* window = static_cast<QWidget*>(Object)->window();
-            if (press) gDownIn[vk & 0xFF] = window;
-            else if (gDownIn[vk & 0xFF] != window) return true;
-            break;
-        }
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            if (const uint16_t vk = ButtonKey(static_cast<QMouseEvent*>(Event)->button()))
-                gDown[vk] = Event->type() != QEvent::MouseButtonRelease;
-            break;
-        case QEvent::ApplicationDeactivate:
-            // The releases go to another program now.
-            gDown.fill(false);
-            gDownIn.fill(nullptr);
-            break;
-        default: break;
-        }
-        return false;
-    }
+    bool eventFilter(QObject* Object, QEvent* Event) override { return Follow(Object, Event); }
 };
 
 } // namespace
@@ -87,3 +91,5 @@ int16_t GetAsyncKeyState(int32_t VKey)
     if (VKey < 0 || VKey > 0xFF) return 0;
     return gDown[static_cast<size_t>(VKey)] ? static_cast<int16_t>(0x8000) : 0;
 }
+
+void FollowKeyState(QObject* Receiver, QEvent* Event) { Follow(Receiver, Event); }

@@ -2,6 +2,7 @@
 
 #include "BitmapImage.h"
 #include "ControlWidget.h"
+#include "Forms.h"
 #include "SysUtils.h"
 
 #include <QtGui/QFontMetrics>
@@ -219,12 +220,64 @@ void TButton::SetCaption(const std::string& Value)
 
 void TButton::Click() { TWinControl::Click(); }
 
+void TButton::SetDefault(bool Value)
+{
+    FDefault = Value;
+    ShowFormsLit();
+}
+
+void TButton::ShowLit(bool Value)
+{
+    if (auto* button = ContentWidget<QPushButton>(Widget())) button->setDefault(Value);
+}
+
+void TButton::ShowFormsLit()
+{
+    if (TForm* form = ParentForm()) form->ShowLitButton();
+}
+
+namespace {
+
+// A push button that leaves Return and Enter to its form (TForm::DialogKey), and tells it when the focus comes or
+// goes: the light moves between the button and the form's default.
+class TFormPushButton : public QPushButton {
+public:
+    TFormPushButton(const QString& Text, std::function<void()> FocusMoved, QWidget* Parent)
+        : QPushButton(Text, Parent), FFocusMoved(std::move(FocusMoved))
+    {
+        setAutoDefault(false);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) return Event->ignore();
+        QPushButton::keyPressEvent(Event);
+    }
+    void focusInEvent(QFocusEvent* Event) override
+    {
+        QPushButton::focusInEvent(Event);
+        FFocusMoved();
+    }
+    void focusOutEvent(QFocusEvent* Event) override
+    {
+        QPushButton::focusOutEvent(Event);
+        FFocusMoved();
+    }
+
+private:
+    std::function<void()> FFocusMoved;
+};
+
+} // namespace
+
 void TButton::CreateWnd()
 {
     TWinControl::CreateWnd();
-    auto* button = AddContentWidget<QPushButton>(Widget(), ToQString(FCaption));
+    auto* button = AddContentWidget<TFormPushButton>(Widget(), ToQString(FCaption), [this] { ShowFormsLit(); });
     QObject::connect(button, &QPushButton::clicked, button, [this] { Guarded(this, [this] { Click(); }); });
     ShowFont();
+    ShowFormsLit();
 }
 
 void TButton::ShowFont()

@@ -77,15 +77,25 @@ public:
     TFont* Font() { return &FFont; }
     // Runs OnClick as a click of the user does.
     void Click() override;
+    // The button's role on its form (TForm::ButtonRoles): the default, which Return presses and which is drawn lit
+    // while no other button has the keyboard's focus; the cancel, which Esc presses.
+    bool Default() const { return FDefault; }
+    void SetDefault(bool Value);
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool Value) { FCancel = Value; }
+    // Drawn lit, as the button Return presses, or not (the form decides which one is).
+    void ShowLit(bool Value);
 
 protected:
     void CreateWnd() override;
 
 private:
     void ShowFont();
+    void ShowFormsLit();
 
     std::string FCaption;
     TFont FFont;
+    bool FDefault = false, FCancel = false;
 };
 
 // A text on the form; "&" marks no key letter here, it shows as it is. Setting the caption sizes the label's width

@@ -126,18 +126,17 @@ std::vector<TModalResult> MessageBoxAnswers(TMsgDlgButtons buttons)
     return {mrOk};
 }
 
-TModalResult ReturnAnswer(const TMessageBoxRequest& request)
+TFormRoles<TModalResult> MessageBoxRoles(const TMessageBoxRequest& request)
 {
     const std::vector<TModalResult> answers = MessageBoxAnswers(request.Buttons);
-    return std::find(answers.begin(), answers.end(), request.Default) != answers.end() ? request.Default
-                                                                                       : answers.front();
-}
-
-std::optional<TModalResult> EscapeAnswer(const TMessageBoxRequest& request)
-{
-    const std::vector<TModalResult> answers = MessageBoxAnswers(request.Buttons);
-    if (std::find(answers.begin(), answers.end(), mrCancel) == answers.end()) return std::nullopt;
-    return mrCancel;
+    const auto shows = [&](TModalResult answer) { return std::find(answers.begin(), answers.end(), answer) != answers.end(); };
+    TFormRoles<TModalResult> roles;
+    roles.Default = shows(request.Default) ? request.Default : answers.front();
+    if (shows(mrCancel))
+        roles.Cancel = mrCancel;
+    else if (answers.size() == 1)
+        roles.Cancel = answers.front();
+    return roles;
 }
 
 std::string ButtonCaption(const TMessageBoxRequest& request, TModalResult answer)
@@ -153,7 +152,7 @@ TModalResult ShowMessageBox(const TMessageBoxRequest& request)
     if (hook) return hook(request);
     std::fprintf(stderr, "%s%s%s\n", request.Caption.c_str(), request.Caption.empty() ? "" : ": ",
                  request.Text.c_str());
-    return ReturnAnswer(request);
+    return *KeyedButton(MessageBoxRoles(request), fkReturn);
 }
 
 std::string WrapMessageText(std::string_view text, std::size_t width)

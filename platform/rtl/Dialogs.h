@@ -31,15 +31,34 @@ struct TMessageBoxRequest {
     std::vector<std::pair<TModalResult, std::string>> Captions{};
 };
 
-// The keys' rule for every message box and question: Return presses the button drawn as the default; Esc (and
-// the title bar's close) presses Cancel where the box has it, and where it has none does nothing: the question
-// waits for an answer, as no other button is a way back.
+// The keys' rule for every form of the program: the message boxes and the other dialogs (text, file and font), the
+// game's request forms and the settings window. A form gives two of its buttons a role. The default is drawn lit and
+// Return presses it; where the keyboard's focus or the pointer takes the light to another button, that one is the
+// default. The cancel is the way back that loses nothing: Esc and the title bar's close press it. A form without a
+// cancel waits for its answer (a question whose buttons each decide something): neither key does anything there. A
+// notice, whose one button only closes it, has that button in both roles.
+enum TFormKey { fkReturn, fkEscape }; // the title bar's close goes as Esc
+
+// A form's buttons by their roles, each known by what the form calls its buttons (an answer, a button id, a
+// widget); none where the form has no button in the role.
+template <class TButtonId> struct TFormRoles {
+    std::optional<TButtonId> Default, Cancel;
+
+    bool operator==(const TFormRoles&) const = default;
+};
+
+// The button a key presses on a form with these roles; none: the form waits for its answer.
+template <class TButtonId> std::optional<TButtonId> KeyedButton(const TFormRoles<TButtonId>& roles, TFormKey key)
+{
+    return key == fkReturn ? roles.Default : roles.Cancel;
+}
+
 // The answers of the row's buttons, in the order they stand.
 std::vector<TModalResult> MessageBoxAnswers(TMsgDlgButtons buttons);
-// The answer Return gives: the request's default where its row shows it, else the row's first.
-TModalResult ReturnAnswer(const TMessageBoxRequest& request);
-// The answer Esc gives: Cancel where the row has it; none where it has not.
-std::optional<TModalResult> EscapeAnswer(const TMessageBoxRequest& request);
+// A message box's roles, by the answers of its buttons: the default is the request's where its row shows it, else
+// the row's first; the cancel is Cancel where the row has it, OK on a notice (a row of OK alone), and none on a
+// question without Cancel.
+TFormRoles<TModalResult> MessageBoxRoles(const TMessageBoxRequest& request);
 // The caption of the button that gives the answer: the request's own, else empty (the standard one).
 std::string ButtonCaption(const TMessageBoxRequest& request, TModalResult answer);
 
