@@ -79,6 +79,11 @@ bool LevelFromSavedGame()
     return Play().FromSavedGame;
 }
 
+void TakeSavedGameLevelAsDesign()
+{
+    Play().FromSavedGame = false;
+}
+
 bool LevelPlayed()
 {
     const TLevelPlay& play = Play();

@@ -18,6 +18,9 @@ struct TLevelData;
 void ForgetPlay(bool fromSavedGame = false);
 // Whether the level comes from a saved game (ForgetPlay), whose design cannot be told from its state of play.
 bool LevelFromSavedGame();
+// The saved game's level is taken as designed as it was read: its save asks no more whether the state of play may
+// be saved as the design (the question about the level's work at a death has said so).
+void TakeSavedGameLevelAsDesign();
 // Whether play has changed anything of the level since it was read.
 bool LevelPlayed();
 

@@ -9,10 +9,12 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -707,6 +709,11 @@ public:
     // to frameerrors and the frame goes on with the next. An empty entry has nothing to do yet. Made with the
     // window; a test may put a block of its own in place of one.
     using TFrameBlock = std::function<void(double deltatime)>;
+    // A step of the frame that failed (its tag, "b3" or "procbts"): besides the tag in the caption the player is
+    // told what failed, once, until the step goes through again (ForgetFrameFailure).
+    void TellFrameFailure(const std::string& tag, std::exception_ptr failure);
+    void ForgetFrameFailure(const std::string& tag);
+    std::set<std::string> toldframefailures;
     TBoundedArray<TFrameBlock, 1, 8> FrameBlocks = DefaultFrameBlocks();
     TBoundedArray<TFrameBlock, 1, 8> DefaultFrameBlocks();
     // What the blocks hold so far: b1 the camera and the player light, the view's overlays, the worn pictures
@@ -1353,6 +1360,10 @@ public:
     // The story's end (script command EndGame): back to the main-menu level with a new character, the ending's
     // message told; the game that ended cannot be gone back to (UGH_main_flow.cpp).
     void EndGame();
+    // A death or the story's end that came while a question about the editors' work was open waits here for its
+    // answer; the first frame after it goes on with it (UGH_main_flow.cpp).
+    std::function<void()> duedeparture;
+    void GoOnWithDueDeparture();
 
     // ---- Components (made by the scene table, owned by the window) ----
     TVAVodad* VAVodad1 = nullptr;
@@ -1459,8 +1470,9 @@ public:
     TBoundedArray<TGLLightSource*, 0, 6> scenelights;
 
     // The game over, by death or by the story's end: the main-menu level read and built, a new character, the
-    // menu shown; why names the cause in the log when the menu's level cannot be read (UGH_main_flow.cpp).
-    void ReturnToMenu(const std::string& why);
+    // menu shown in front; why names the cause in the log when the menu's level cannot be read. False, nothing
+    // done, while a question about the editors' work is open (UGH_main_flow.cpp).
+    bool ReturnToMenu(const std::string& why);
 
 protected:
     // The minimise system command (61472) minimises the application; every other goes to the form.

@@ -9,6 +9,8 @@
 #include "UGH_unsavedwork.h"
 #include "VAVodad.h"
 
+#include <utility>
+
 namespace {
 
 // The cell a new game activates, whatever the start cell is: the start map's opening.
@@ -237,10 +239,11 @@ void TForm1::ReadLevel(const std::string& fileName)
     ApplyPlayerLight();
 }
 
-void TForm1::ReturnToMenu(const std::string& why)
+bool TForm1::ReturnToMenu(const std::string& why)
 {
     // A death or the story's end cannot stay on the level: the editors' work on it is asked about now, before it goes.
-    MayPlayReplaceLevel(TPlayWaits::No);
+    // While a question is open it waits for the answer.
+    if (!MayPlayReplaceLevel(TPlayWaits::No)) return false;
     ClearLevel();
     // The menu stands over its own level, which "Back to the game" cannot leave. When that level cannot be read
     // the menu stands over nothing, but the ended game's map id must not offer a way back into its cleared level.
@@ -260,18 +263,35 @@ void TForm1::ReturnToMenu(const std::string& why)
     mmmode = true;
     ResetStats();
     scriptpopups = true;
+    // The menu takes the clicks and the keys: the editor windows, above the game's window as its tool windows, go
+    // down to the task bar (F4 and the editors' menu bring them back), and the game's window takes the keyboard.
+    for (TForm* window : UnsavedWorkWindows())
+        if (window->Visible()) window->SetWindowState(wsMinimized);
+    if (Visible()) Show();
+    return true;
 }
 
 void TForm1::KillPlayer()
 {
-    ReturnToMenu("Death");
+    if (!ReturnToMenu("Death")) {
+        duedeparture = [this] { KillPlayer(); };
+        return;
+    }
     ShowRequestForm(strarr[128], strarr[129], 0, 1, 1, "");
 }
 
 void TForm1::EndGame()
 {
-    ReturnToMenu("The end");
+    if (!ReturnToMenu("The end")) {
+        duedeparture = [this] { EndGame(); };
+        return;
+    }
     ShowRequestForm(strarr[242], strarr[243], 0, 1, 1, "");
     // The story's end rolls the credits after its last words.
     ShowCredits();
+}
+
+void TForm1::GoOnWithDueDeparture()
+{
+    if (duedeparture && !WorkQuestionsHeld()) std::exchange(duedeparture, nullptr)();
 }

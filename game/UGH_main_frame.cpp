@@ -28,6 +28,8 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -100,13 +102,20 @@ void TForm1::CadencerRun(double deltatime)
         // The main menu's level lights follow its camera every frame.
         if (mmmode && mapid == "mm_map") ProcessLights();
         TakeViewSize();
-        if (!levelbusy) {
+        // While a question about the editors' work waits for its answer (its box runs the frames it shows over),
+        // game time stands still: no battle turn, no monster, no script, no death. A death that came meanwhile goes
+        // on once it is answered.
+        if (!levelbusy && !WorkQuestionsHeld()) {
+            GoOnWithDueDeparture();
             for (int32_t k = FrameBlocks.Low(); k <= FrameBlocks.High(); ++k) {
                 if (!cadblocks[k] || !FrameBlocks[k]) continue;
+                const std::string tag = "b" + std::to_string(k);
                 try {
                     FrameBlocks[k](deltatime);
+                    ForgetFrameFailure(tag);
                 } catch (...) {
-                    frameerrors += "b" + std::to_string(k);
+                    frameerrors += tag;
+                    TellFrameFailure(tag, std::current_exception());
                 }
             }
         }
@@ -117,6 +126,53 @@ void TForm1::CadencerRun(double deltatime)
     }
     if (!frameerrors.empty()) SetCaption(frameerrors);
     framerunning = false;
+}
+
+namespace {
+
+// What a step of the frame does, in the player's words, by its tag.
+std::string FrameStepWords(const std::string& tag)
+{
+    static const std::map<std::string, std::string> cWords{
+        {"b1", "run the scripts, the camera and the battles' start"},
+        {"b2", "show the item list"},
+        {"b3", "show the battle"},
+        {"b4", "show the message or the character screen"},
+        {"b5", "run the battle, the music and the level-up"},
+        {"b6", "show the game's bars and texts"},
+        {"b7", "show the minimap and the perk panel"},
+        {"b8", "show the enemies' portraits and move the roaming monsters and the level's meshes"},
+        {"procbts", "act on the button"}};
+    const auto words = cWords.find(tag);
+    return words != cWords.end() ? words->second : "go on";
+}
+
+} // namespace
+
+void TForm1::TellFrameFailure(const std::string& tag, std::exception_ptr failure)
+{
+    if (!toldframefailures.insert(tag).second) return;
+    std::string why = "an unknown fault";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        why = e.what();
+    } catch (...) {
+    }
+    GameLog("Frame step " + tag + ": " + why);
+    TMessageBoxRequest request;
+    request.Kind = mtError;
+    request.Caption = Application ? Application->Title() : std::string();
+    request.Text = FitMessageText("The game could not " + FrameStepWords(tag) + " (" + tag + "): " + why +
+                                  "\nThe game goes on and tries again; the window's title names the step while it fails.");
+    // Game time stands still while the player reads it.
+    const TWorkQuestionsHeld held;
+    ShowMessageBox(request);
+}
+
+void TForm1::ForgetFrameFailure(const std::string& tag)
+{
+    toldframefailures.erase(tag);
 }
 
 void TForm1::FrameBlockB1(double deltatime)
@@ -377,8 +433,10 @@ void TForm1::FrameBlockB8(double deltatime)
 {
     try {
         ProcessButtons();
+        ForgetFrameFailure("procbts");
     } catch (...) {
         frameerrors += " procbts ";
+        TellFrameFailure("procbts", std::current_exception());
     }
     ShowEnemyPortraits();
     fmbtime += deltatime;
@@ -579,7 +637,13 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
     request.Text = strarr[345];
     request.Buttons = mbsYesNo;
     request.Default = mrYes;
-    CanClose = ShowMessageBox(request) == mrYes && MayExit();
+    bool quit = false;
+    {
+        // Game time stands still while the question waits, as under the questions about the editors' work.
+        const TWorkQuestionsHeld held;
+        quit = ShowMessageBox(request) == mrYes;
+    }
+    CanClose = quit && MayExit();
 }
 
 bool TForm1::MayExit()

@@ -1,11 +1,15 @@
 #include "UGH_unsavedwork.h"
 
+#include "UGH_levelplay.h"
+
 #include "UGH_editorwindow.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "SysUtils.h"
 #include "TextEncoding.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,12 +77,13 @@ std::string FitMessageText(std::string_view text)
 
 namespace {
 
-// A question about unsaved work, its text fitted to the screen; without a user to answer, the default is taken.
+// A box about unsaved work, its text fitted to the screen; without a user to answer, the default is taken.
 TModalResult AskAboutWork(const std::string& text, TMsgDlgButtons buttons, TModalResult byDefault,
-                          std::vector<std::pair<TModalResult, std::string>> captions = {})
+                          std::vector<std::pair<TModalResult, std::string>> captions = {},
+                          TMsgDlgType kind = mtConfirmation)
 {
     TMessageBoxRequest request;
-    request.Kind = mtConfirmation;
+    request.Kind = kind;
     request.Caption = Application ? Application->Title() : std::string();
     request.Text = FitMessageText(text);
     request.Buttons = buttons;
@@ -90,6 +95,21 @@ TModalResult AskAboutWork(const std::string& text, TMsgDlgButtons buttons, TModa
 std::string WhatOf(const TUnsavedWork& work) { return work.What ? work.What() : std::string("The editor"); }
 
 bool HasChanges(const TUnsavedWork& work) { return work.Changed && work.Changed(); }
+
+// The work's save: true when it saved. A save that raises (a file that cannot be written, a name it refuses) is
+// told in its own words and counts as not saved, so that the question goes on from there; an abort was the user's
+// own and is not told again.
+bool SaveWork(const TUnsavedWork& work)
+{
+    if (!work.Save) return false;
+    try {
+        return work.Save();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        AskAboutWork(WhatOf(work) + " was not saved: " + e.what(), mbsOK, mrOk, {}, mtError);
+    }
+    return false;
+}
 
 void DropWork(const TUnsavedWork& work)
 {
@@ -117,7 +137,7 @@ bool SaveAll(TWorkScope scope)
         // A copy: a save may show or hide windows, but registers nothing.
         for (const TUnsavedWork* work : ChangedWorks(scope)) {
             if (std::find(failed.begin(), failed.end(), work) != failed.end() || !HasChanges(*work)) continue;
-            if (work->Save && work->Save()) saved = true;
+            if (SaveWork(*work)) saved = true;
             else failed.push_back(work);
         }
         if (!saved) break;
@@ -130,41 +150,51 @@ int vHolds = 0;
 
 // The question's text about works with changes: one is named in a sentence, as its own editor asks; several are
 // listed, a line each. again: after a save that did not happen.
-std::string QuestionAbout(const std::vector<const TUnsavedWork*>& works, bool again, bool canWait)
+// played: the level comes from a saved game, which holds the state of play.
+std::string QuestionAbout(const std::vector<const TUnsavedWork*>& works, bool again, bool canWait, bool played = false)
 {
+    const std::string playedNote =
+        played ? "\nThe level comes from a saved game: saving writes it as play left it (monsters fought, doors and "
+                 "chests opened, events spent) as its design."
+               : "";
     if (works.size() == 1)
         return WhatOf(*works[0]) + (again ? " was not saved. " : " has changes that are not saved. ") +
-               (canWait ? "Save them?" : "Play leaves the level: save them now?");
+               (canWait ? "Save them?" : "Play leaves the level: save them now?") + playedNote;
     std::string text = again ? "These were not saved:" : "These have changes that are not saved:";
     for (const TUnsavedWork* work : works) text += "\n- " + WhatOf(*work);
-    return text + (canWait ? "\nSave all, drop all, or cancel?" : "\nPlay leaves the level: save all, or drop all?");
+    return text + (canWait ? "\nSave all, drop all, or cancel?" : "\nPlay leaves the level: save all, or drop all?") +
+           playedNote;
 }
 
 // The one question about every changed work of the scope. Where play waits there is Cancel, the default; where it
-// does not, saving is the default, and when the question comes again after a save that did not happen dropping is,
-// so that a game without a user to answer ends its question.
+// does not, saving is, also when the question comes again after a save that did not happen: no key drops work but
+// "Drop all"'s own.
 bool AskAboutAll(TWorkScope scope, TPlayWaits waits)
 {
     const bool canWait = waits == TPlayWaits::Yes;
     // A question already open, or the load screen drawn while a level is read or built: a path reached meanwhile (a
     // click or a key handled then) would ask about work that is being asked about or replaced, or replace the level
-    // half replaced.
-    if (vHolds > 0) return !canWait;
+    // half replaced. It does not go on now; where play cannot wait, it goes on once the question is answered.
+    if (vHolds > 0) return false;
     std::vector<const TUnsavedWork*> works = ChangedWorks(scope);
     if (works.empty()) return true;
     // The question, its saves and its drops hold the others.
     const TWorkQuestionsHeld held;
+    // Where play leaves a saved game's level, this one question also says what saving it means, which the map's
+    // save would ask after it.
+    const bool played = !canWait && LevelFromSavedGame();
     for (bool again = false;; again = true) {
         std::vector<std::pair<TModalResult, std::string>> captions;
         if (works.size() > 1) captions = {{mrYes, "Save all"}, {mrNo, "Drop all"}};
         const TModalResult answer =
-            AskAboutWork(QuestionAbout(works, again, canWait), canWait ? mbsYesNoCancel : mbsYesNo,
-                         canWait ? mrCancel : again ? mrNo : mrYes, std::move(captions));
+            AskAboutWork(QuestionAbout(works, again, canWait, played), canWait ? mbsYesNoCancel : mbsYesNo,
+                         canWait ? mrCancel : mrYes, std::move(captions));
         if (answer == mrNo) {
             for (const TUnsavedWork* work : ChangedWorks(scope)) DropWork(*work);
             return true;
         }
         if (answer != mrYes) return false;
+        if (played) TakeSavedGameLevelAsDesign();
         if (SaveAll(scope)) return true;
         // Where play waits, a save that did not happen stops what was about to happen, as Cancel does: the save said
         // why, and every work is there to be mended. Where it does not, the works not saved are asked about again.
@@ -178,8 +208,10 @@ bool AskAboutAll(TWorkScope scope, TPlayWaits waits)
 bool MayDropUnsavedWork(const TUnsavedWork& work)
 {
     if (!HasChanges(work)) return true;
+    // Its question and its save hold the questions about several works, as theirs do.
+    const TWorkQuestionsHeld held;
     switch (AskAboutWork(QuestionAbout({&work}, false, true), mbsYesNoCancel, mrCancel)) {
-    case mrYes: return work.Save && work.Save();
+    case mrYes: return SaveWork(work);
     case mrNo:
         DropWork(work);
         return true;
@@ -190,6 +222,8 @@ bool MayDropUnsavedWork(const TUnsavedWork& work)
 bool MayPlayReplaceLevel(TPlayWaits waits) { return AskAboutAll(TWorkScope::Level, waits); }
 
 TWorkQuestionsHeld::TWorkQuestionsHeld() { ++vHolds; }
+
+bool WorkQuestionsHeld() { return vHolds > 0; }
 
 TWorkQuestionsHeld::~TWorkQuestionsHeld() { --vHolds; }
 

@@ -44,7 +44,7 @@ std::string CutText(std::string_view text, std::size_t most);
 std::string FitMessageText(std::string_view text);
 
 // The question about one work, asked only when it has changes: true when the caller may go on (Yes and saved, or
-// No), false on Cancel or a save that did not happen.
+// No), false on Cancel or a save that did not happen (a save that fails is told in its own words).
 bool MayDropUnsavedWork(const TUnsavedWork& work);
 
 // Registers the work while the registration lives, and makes closing its window ask first.
@@ -90,8 +90,9 @@ enum class TPlayWaits { Yes, No };
 // Every path by which play replaces the level the editors show asks this first, before the level goes: the question
 // about the level's work (MayDropAllUnsavedWork), with Cancel where play waits (false on Cancel: the level stays).
 // Where play does not wait there is no Cancel: "Save all" saves as each work's own save does (a file chosen for a
-// level without one), works not saved are asked about again, "Drop all" drops them; true. While a question is held,
-// false where play waits, and true, asking nothing, where it does not.
+// level without one), works not saved are asked about again ("Save all" still the default), "Drop all" drops them;
+// true. A save that fails is told in its own words. While a question is held, false, asking nothing: where play
+// does not wait, the caller goes on once the question is answered (WorkQuestionsHeld).
 bool MayPlayReplaceLevel(TPlayWaits waits);
 
 // While one lives, no question about the work of several editors is asked (MayDropAllUnsavedWork,
@@ -99,6 +100,8 @@ bool MayPlayReplaceLevel(TPlayWaits waits);
 // screen lets the window handle its messages while a level is read or built. A click or a key handled then must not
 // ask about work that is being asked about or that the level being read replaces, nor start a second replacement of
 // the level.
+// The game's time stands still while one lives: no frame moves a battle, a monster or a script, and no death comes
+// due (MayDropUnsavedWork holds too, while its question and its save run).
 class TWorkQuestionsHeld {
 public:
     TWorkQuestionsHeld();
@@ -106,3 +109,6 @@ public:
     TWorkQuestionsHeld(const TWorkQuestionsHeld&) = delete;
     TWorkQuestionsHeld& operator=(const TWorkQuestionsHeld&) = delete;
 };
+
+// Whether a TWorkQuestionsHeld lives now.
+bool WorkQuestionsHeld();

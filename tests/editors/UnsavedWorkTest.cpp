@@ -5,6 +5,8 @@
 #include "AllEditorsFixture.h"
 
 #include "UGH_levelplay.h"
+#include "UnwritableFiles.h"
+#include "VirtualKeys.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -198,6 +200,20 @@ TMapFiles MapFiles(const std::string& id)
     return files;
 }
 
+// A question about unsaved work: about one or several works, asked first or after a save that did not happen.
+bool AboutWork(const std::string& text)
+{
+    return text.find("changes that are not saved") != std::string::npos ||
+           text.find(" was not saved. ") != std::string::npos || text.starts_with("These were not saved:");
+}
+
+std::vector<std::string> TextsOf(const std::vector<TMessageBoxRequest>& boxes)
+{
+    std::vector<std::string> texts;
+    for (const TMessageBoxRequest& box : boxes) texts.push_back(box.Text);
+    return texts;
+}
+
 // The map's files back as they were: those made since go.
 void PutBack(const std::string& id, const TMapFiles& files)
 {
@@ -222,9 +238,7 @@ protected:
     {
         std::vector<std::string> questions;
         for (const std::string& text : messages)
-            if (text.find("changes that are not saved") != std::string::npos ||
-                text.find(" was not saved. ") != std::string::npos || text.starts_with("These were not saved:"))
-                questions.push_back(text);
+            if (AboutWork(text)) questions.push_back(text);
         return questions;
     }
 };
@@ -341,13 +355,13 @@ TEST_F(LevelWork, ANameTypedInAnotherLanguageGoesIntoItsFileAtADeath)
     EXPECT_EQ(folder.Read("levels/startmap/mapname_en.txt").rfind("The Flooded Cellar", 0), 0u);
 }
 
-// A box refused at a death is named, and the question comes again, saying the work was not saved: No (its default
-// then) drops it, and no file changes.
+// A box refused at a death is named, and the question comes again, saying the work was not saved: "Drop all" drops
+// it, and no file changes.
 TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
 {
     editor->Edit26->SetText("x");
     const TMapFiles before = MapFiles("startmap");
-    answers = {mrYes};
+    answers = {mrYes, mrNo};
     main->KillPlayer();
     const std::string map = "The map \"The Flooded Cellar\" (startmap)",
                       leaves = "Play leaves the level: save them now?";
@@ -360,22 +374,34 @@ TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
     EXPECT_FALSE(editor->MapChanged());
 }
 
-// A level that comes from a saved game holds the state of play: at a death, Yes asks the map's save's own question
-// about saving it as the design, and Cancel there saves nothing; the question about the work comes again, and No
-// drops it.
-TEST_F(LevelWork, ADeathOnALoadedGamesLevelAsksTheDesignQuestionFirst)
+// A level that comes from a saved game holds the state of play: at a death the one question about the work says
+// what saving it means, and its Yes writes the level as it stands, edit and all, with no second question. Where play
+// waits, the map's save still asks its own question.
+TEST_F(LevelWork, ADeathOnALoadedGamesLevelAsksOneQuestionThatSaysWhatSavingMeans)
 {
     ForgetPlay(true);
-    levelgrid[1][1].wall = !levelgrid[1][1].wall;
-    const TMapFiles before = MapFiles("startmap");
-    answers = {mrYes, mrCancel, mrNo};
+    const bool wall = !levelgrid[1][1].wall;
+    levelgrid[1][1].wall = wall;
+    answers = {mrYes};
     main->KillPlayer();
-    ASSERT_EQ(messages.size(), 3u) << testing::PrintToString(messages);
-    EXPECT_THAT(messages[0], testing::HasSubstr("Play leaves the level: save them now?"));
-    EXPECT_THAT(messages[1], testing::HasSubstr("has been played: it comes from a saved game"));
-    EXPECT_THAT(messages[2], testing::StartsWith("The map \"The Flooded Cellar\" (startmap) was not saved."));
-    EXPECT_TRUE(MapFiles("startmap") == before);
+    ASSERT_EQ(Questions().size(), 1u) << testing::PrintToString(messages);
+    EXPECT_THAT(Questions()[0], testing::HasSubstr("Play leaves the level: save them now?"));
+    EXPECT_THAT(Questions()[0], testing::HasSubstr("The level comes from a saved game"));
+    EXPECT_THAT(messages, testing::Not(testing::Contains(testing::HasSubstr("has been played"))));
+    EXPECT_THAT(messages, testing::Contains(testing::StartsWith("save complete: levels/startmap.map")));
+    EXPECT_EQ(ReadMapFile(GamePath("\\levels\\startmap.map")).levelgrid[1][1].wall, wall);
     EXPECT_EQ(mapid, "mm_map");
+
+    LoadMap(GamePath("\\levels\\startmap.map"));
+    ingame = true;
+    mmmode = false;
+    ForgetPlay(true);
+    levelgrid[1][1].wall = !wall;
+    messages.clear();
+    answers = {mrYes, mrCancel};
+    main->ChangeLevelNormally();
+    EXPECT_THAT(messages, testing::Contains(testing::HasSubstr("has been played: it comes from a saved game")));
+    EXPECT_EQ(mapid, "startmap") << "the save did not happen: the exit waits";
 }
 
 // The questions name the map by the name it has now: the name typed, not the one the level was read with.
@@ -450,7 +476,7 @@ TEST_F(LevelWork, NoQuestionOpensWhileOneIsHeld)
         const TWorkQuestionsHeld held;
         EXPECT_FALSE(MayDropAllUnsavedWork());
         EXPECT_FALSE(MayPlayReplaceLevel(TPlayWaits::Yes));
-        EXPECT_TRUE(MayPlayReplaceLevel(TPlayWaits::No));
+        EXPECT_FALSE(MayPlayReplaceLevel(TPlayWaits::No));
         EXPECT_THAT(Questions(), testing::IsEmpty());
     }
     // An exit taken while the question about an exit is open (a key handled while it waits) asks nothing more.
@@ -465,6 +491,260 @@ TEST_F(LevelWork, NoQuestionOpensWhileOneIsHeld)
     EXPECT_FALSE(MayPlayReplaceLevel(TPlayWaits::Yes));
     EXPECT_EQ(asked.size(), 1u) << testing::PrintToString(asked);
     EXPECT_TRUE(editor->MapChanged());
+}
+
+// A death, or the story's end, called while a question is open (a script's word, a battle's last blow) waits for
+// its answer: the level stays and nothing is asked under the question. The first frame after it goes on with it,
+// with the one question about the work.
+TEST_F(LevelWork, ADeathCalledWhileAQuestionIsOpenWaitsForTheAnswerThenAsksOnce)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> departures{
+        {"a death", [this] { main->KillPlayer(); }}, {"the story's end", [this] { main->EndGame(); }}};
+    for (const auto& [name, depart] : departures) {
+        SCOPED_TRACE(name);
+        LoadMap(GamePath("\\levels\\startmap.map"));
+        ingame = true;
+        mmmode = false;
+        levelgrid[1][1].wall = !levelgrid[1][1].wall;
+        std::vector<std::string> asked;
+        std::string levelAfterTheCall;
+        SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+            asked.push_back(request.Text);
+            if (asked.size() == 1) {
+                depart();
+                levelAfterTheCall = mapid;
+            }
+            return mrCancel;
+        });
+        main->ChangeLevelNormally(); // its question open, the departure comes
+        EXPECT_EQ(asked.size(), 1u) << "asked under the question: " << testing::PrintToString(asked);
+        EXPECT_EQ(levelAfterTheCall, "startmap") << "the level went under the question";
+        EXPECT_EQ(mapid, "startmap") << "Cancel stays";
+        ASSERT_TRUE(main->duedeparture) << "the departure was dropped";
+
+        asked.clear();
+        SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+            asked.push_back(request.Text);
+            return request.Buttons == mbsOK ? request.Default : mrNo;
+        });
+        main->GoOnWithDueDeparture();
+        EXPECT_THAT(asked, testing::ElementsAre(testing::HasSubstr("Play leaves the level")));
+        EXPECT_EQ(mapid, "mm_map");
+        EXPECT_TRUE(mmmode);
+        EXPECT_FALSE(main->duedeparture);
+    }
+}
+
+// The paths by which play leaves the level, as the player takes them. Where play waits, a save that fails stops the
+// path as Cancel does; where it cannot (a death, the story's end), the path goes on to the menu.
+struct TLeavingPath {
+    const char* Name;
+    std::function<void(TForm1&)> Take;
+    bool Waits;
+};
+
+const std::vector<TLeavingPath> cLeavingPaths{
+    {"Death", [](TForm1& game) { game.KillPlayer(); }, false},
+    {"TheEnd", [](TForm1& game) { game.EndGame(); }, false},
+    {"Exit", [](TForm1& game) { game.ChangeLevelNormally(); }, true},
+    {"F6",
+     [](TForm1& game) {
+         uint16_t key = VK_F1 + 5;
+         game.FormKeyUp(&game, key, TShiftState{});
+     },
+     true},
+    {"NewGame", [](TForm1& game) { game.NGLaunch(); }, true},
+    {"NewGamesStartMap",
+     [](TForm1& game) {
+         chargen = true;
+         game.StartNewGame();
+         chargen = false;
+     },
+     true},
+    {"Load", [](TForm1& game) { game.LoadGame(); }, true},
+    {"Quit",
+     [](TForm1& game) {
+         bool canClose = true;
+         game.FormCloseQuery(&game, canClose); // its own question answered Yes
+         EXPECT_FALSE(canClose) << "the game quit with work not saved";
+     },
+     true},
+};
+
+// How a save is made to fail: every file and folder of the levels unwritable, or a level without a map id whose
+// saves ask for a name, given one that is none ("a/b").
+enum class TSaveFault { UnwritableFiles, BadName };
+
+// The works in three shares, so that each test stays short under load: work i in share i % 3.
+class LevelWorkSaveFails : public LevelWork,
+                           public testing::WithParamInterface<std::tuple<std::size_t, TSaveFault, int>> {
+public:
+    static constexpr int cShares = 3;
+
+protected:
+    // Each work of the level of every editor window, found from the program, with the first of its records: its
+    // window, it and its record; those of this test's share.
+    struct TLevelRecord {
+        TForm* Window;
+        TEditorWork* Work;
+        TRecordPart* Record;
+    };
+    std::vector<TLevelRecord> ShareOfTheLevelsWorks()
+    {
+        std::vector<TLevelRecord> all;
+        for (TForm* window : EditorWindows())
+            for (TEditorWork* work : EditorWorks(*window))
+                if (work->OfTheLevel() && !work->Records().empty())
+                    all.push_back({window, work, work->Records().front()});
+        std::vector<TLevelRecord> share;
+        for (std::size_t i = static_cast<std::size_t>(std::get<2>(GetParam())); i < all.size(); i += cShares)
+            share.push_back(all[i]);
+        return share;
+    }
+    // Every work of the level back as stored.
+    static void DropTheLevelsWork()
+    {
+        for (TForm* window : UnsavedWorkWindows())
+            for (TEditorWork* work : EditorWorks(*window))
+                if (work->OfTheLevel()) work->Drop();
+    }
+    static bool TheLevelsWorkChanged()
+    {
+        for (TForm* window : UnsavedWorkWindows())
+            for (TEditorWork* work : EditorWorks(*window))
+                if (work->OfTheLevel() && work->Changed()) return true;
+        return false;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LevelWorkSaveFails,
+    testing::Combine(testing::Range<std::size_t>(0, cLeavingPaths.size()),
+                     testing::Values(TSaveFault::UnwritableFiles, TSaveFault::BadName),
+                     testing::Range(0, LevelWorkSaveFails::cShares)),
+    [](const testing::TestParamInfo<std::tuple<std::size_t, TSaveFault, int>>& info) {
+        return std::string(cLeavingPaths[std::get<0>(info.param)].Name) +
+               (std::get<1>(info.param) == TSaveFault::BadName ? "BadName" : "UnwritableFiles") +
+               std::to_string(std::get<2>(info.param));
+    });
+
+// Each work of the level changed, its save made to fail, then the path taken and "Save all" answered: the player is
+// told why in a box of its own; nothing says it was saved; no file changes. Where play waits, the path stops with
+// the level and its work as they were (a work set into the level, as a light slot is, stays in the map's work);
+// where it cannot, the question comes again naming the work, with "Save all" still the default, and "Drop all" ends
+// it in the menu, the death's or the end's message told. A work whose save asks for no name (a script with a file of
+// its own) cannot meet a bad name; a share where no work can fails.
+TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
+{
+    const TLeavingPath& path = cLeavingPaths[std::get<0>(GetParam())];
+    const TSaveFault fault = std::get<1>(GetParam());
+    const std::filesystem::path levels = GamePath("\\levels");
+    const std::vector<TLevelRecord> records = ShareOfTheLevelsWorks();
+    ASSERT_FALSE(records.empty()) << "the share reaches no work of the level";
+    int names = 0, reached = 0;
+    struct TInputQueryHookReset {
+        ~TInputQueryHookReset() { SetInputQueryHook(nullptr); }
+    } inputQueryHookReset;
+    SetFileDialogHook([&names](const TFileDialogRequest&, std::string& name) {
+        ++names;
+        name = GamePath("\\levels\\a\\b");
+        return true;
+    });
+    SetInputQueryHook([&names](const TInputQueryRequest&, std::string& typed) {
+        ++names;
+        typed = "a/b";
+        return true;
+    });
+    for (const auto& [window, work, record] : records) {
+        LoadMap(GamePath("\\levels\\startmap.map"));
+        ingame = true;
+        mmmode = chargen = false;
+        for (rqftp& request : rfqueue) request = rqftp{};
+        main->duedeparture = nullptr;
+        if (fault == TSaveFault::BadName) mapid.clear();
+        window->Show();
+        ShowFirstRecord(*record);
+        const std::optional<TFieldChange> change = ChangeSomeField(*record);
+        ASSERT_TRUE(change) << window->Caption() << ": a record of the level with no field to change";
+        SCOPED_TRACE(window->Caption() + ": " + change->Caption);
+        const std::string level = mapid;
+        const int32_t serial = levelserial;
+        const TMapFiles files = MapFiles("startmap");
+        names = 0;
+        const auto filesInLevels = [&levels] {
+            return std::distance(std::filesystem::recursive_directory_iterator(levels),
+                                 std::filesystem::recursive_directory_iterator());
+        };
+        const auto folderFiles = filesInLevels();
+
+        // "Save all" to the first question, "Drop all" to the next; a third is one too many.
+        std::vector<TMessageBoxRequest> shown;
+        int questions = 0;
+        SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+            shown.push_back(request);
+            if (!AboutWork(request.Text)) return request.Default;
+            ++questions;
+            return questions == 1 ? mrYes : mrNo;
+        });
+        {
+            const TUnwritableFiles unwritable(fault == TSaveFault::UnwritableFiles
+                                                  ? std::vector<std::filesystem::path>{levels}
+                                                  : std::vector<std::filesystem::path>{});
+            if (!unwritable.Made()) GTEST_SKIP() << "files cannot be made unwritable here (root without the immutable attribute)";
+            path.Take(*main);
+        }
+        SetMessageBoxHook([this](const TMessageBoxRequest& request) {
+            messages.push_back(request.Text);
+            return request.Default;
+        });
+        if (fault == TSaveFault::BadName && names == 0) {
+            // Its save names its own file: the fault does not reach it.
+            DropTheLevelsWork();
+            window->Hide();
+            continue;
+        }
+        ++reached;
+
+        // Asked, and told.
+        std::vector<std::size_t> asked;
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (AboutWork(shown[i].Text)) asked.push_back(i);
+        ASSERT_EQ(asked.size(), path.Waits ? 1u : 2u) << testing::PrintToString(TextsOf(shown));
+        const std::size_t toldUntil = path.Waits ? shown.size() : asked[1];
+        std::vector<std::string> told;
+        for (std::size_t i = asked[0] + 1; i < toldUntil; ++i) told.push_back(shown[i].Text);
+        EXPECT_FALSE(told.empty()) << "the failed save was not told";
+        for (const TMessageBoxRequest& box : shown) {
+            EXPECT_EQ(box.Text.find("Saved "), std::string::npos) << box.Text;
+            EXPECT_EQ(box.Text.find("save complete"), std::string::npos) << box.Text;
+        }
+        // Nothing written.
+        EXPECT_TRUE(MapFiles("startmap") == files);
+        EXPECT_EQ(filesInLevels(), folderFiles) << "a file was made in the levels folder";
+
+        if (path.Waits) {
+            EXPECT_EQ(mapid, level) << "the level stays";
+            EXPECT_EQ(levelserial, serial) << "the level stays whole";
+            EXPECT_TRUE(change->Shows()) << "with the work";
+            EXPECT_TRUE(TheLevelsWorkChanged()) << "the work is there to be saved";
+            EXPECT_FALSE(exiting);
+            EXPECT_FALSE(main->duedeparture);
+            DropTheLevelsWork();
+        } else {
+            const TMessageBoxRequest& again = shown[asked[1]];
+            EXPECT_TRUE(again.Text.find(" was not saved. ") != std::string::npos ||
+                        again.Text.starts_with("These were not saved:"))
+                << again.Text;
+            EXPECT_NE(again.Default, mrNo) << "Return would drop the work";
+            EXPECT_EQ(mapid, "mm_map") << "play left the level";
+            EXPECT_TRUE(mmmode);
+            EXPECT_FALSE(work->Changed()) << "the work was dropped with its level";
+            const std::string ending = std::string(path.Name) == "Death" ? strarr[128] : strarr[242];
+            EXPECT_EQ(rfqueue[1].ttl_text, ending) << "the departure's message";
+        }
+        window->Hide();
+    }
+    EXPECT_GT(reached, 0) << "no work of the share meets the fault";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "ProgramVersion.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_unsavedwork.h"
 #include "UGH_viewfit.h"
 #include "ZODLog.h"
 
@@ -186,6 +187,56 @@ TEST_F(FrameWindow, AFailingBlockPutsItsTagInTheCaptionAndTheLaterBlocksStillRun
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(frameerrors, "");
     EXPECT_EQ(form->Caption(), "Mirefall");
+}
+
+// A step that fails is told to the player in a box, with what failed and the step's tag, once: frame after frame of
+// the same failure tells nothing more, while the caption keeps the tag; after a frame it went through, its next
+// failure is told again.
+TEST_F(FrameWindow, AFailingStepIsToldOnceUntilItGoesThroughAgain)
+{
+    std::vector<TMessageBoxRequest> told;
+    SetMessageBoxHook([&told](const TMessageBoxRequest& request) {
+        told.push_back(request);
+        return request.Default;
+    });
+    RecordBlocks(3);
+    form->CadencerRun(0.01);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].Kind, mtError);
+    EXPECT_NE(told[0].Text.find("block 3 failed"), std::string::npos) << told[0].Text;
+    EXPECT_NE(told[0].Text.find("(b3)"), std::string::npos) << told[0].Text;
+    EXPECT_EQ(form->Caption(), "b3");
+
+    form->CadencerRun(0.01);
+    EXPECT_EQ(told.size(), 1u) << "told again while it goes on failing";
+    EXPECT_EQ(form->Caption(), "b3");
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 4, 5, 6, 7, 8})) << "the other steps go on";
+
+    RecordBlocks();
+    form->CadencerRun(0.01);
+    EXPECT_EQ(told.size(), 1u);
+    RecordBlocks(3);
+    form->CadencerRun(0.01);
+    EXPECT_EQ(told.size(), 2u) << "a new failure after the step went through";
+}
+
+// While a question about the editors' work waits (its box runs frames under it), no step of game time runs, and a
+// death that came meanwhile waits: the first frame after the answer goes on with it, before the steps.
+TEST_F(FrameWindow, WhileAQuestionWaitsNoStepRunsAndADeathWaitsForTheAnswer)
+{
+    RecordBlocks();
+    std::vector<int> departed;
+    form->duedeparture = [&] { departed.push_back(static_cast<int>(ran.size())); };
+    {
+        const TWorkQuestionsHeld held;
+        form->CadencerRun(0.01);
+        EXPECT_TRUE(ran.empty());
+        EXPECT_TRUE(departed.empty());
+    }
+    form->CadencerRun(0.01);
+    EXPECT_EQ(departed, std::vector<int>{0});
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_FALSE(form->duedeparture);
 }
 
 TEST_F(FrameWindow, SwitchedOffBlocksAreSkipped)

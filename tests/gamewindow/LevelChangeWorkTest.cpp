@@ -11,11 +11,13 @@
 #include "UGHLSourc.h"
 #include "UGHMonsterlist.h"
 #include "UGHmapedit.h"
+#include "UnwritableFiles.h"
 #include "VirtualKeys.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
@@ -523,6 +525,218 @@ TEST_F(GameLevelChangeWork, TheQuestionAboutAMapWithAVeryLongNameKeepsItsButtons
     ASSERT_EQ(buttons.size(), 3u);
     for (const QRect& button : buttons)
         EXPECT_TRUE(screen.contains(button)) << button.x() << "," << button.y();
+}
+
+// Game time while a question waits: the kinds of question a player meets in play, each opened as he opens it, while
+// he stands in a battle with no HP left, his death due on the next frames. The frames the question's box runs under
+// it move nothing (the battle, the level, the monsters) and ask nothing; after the answer (Cancel, or No to quitting)
+// the death comes, with one question naming the work of the map and of the monster list, and ends in the menu.
+class GameTimeUnderAQuestion : public GameLevelChangeWork, public ::testing::WithParamInterface<const char*> {
+protected:
+    // What game time moves.
+    struct TMoving {
+        std::string Level;
+        int32_t Serial = 0, Turn = 0, PlayerHP = 0, EnemyHP = 0;
+        bool Menu = false, Battle = false;
+        std::vector<std::pair<int32_t, int32_t>> Monsters;
+        bool operator==(const TMoving&) const = default;
+    };
+    static TMoving Now()
+    {
+        TMoving now{mapid, levelserial, btlturn, player.hp, totalenemyhp(), mmmode, btlmode, {}};
+        for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i) now.Monsters.emplace_back(wanderers[i].x, wanderers[i].y);
+        return now;
+    }
+    // Opens the question the test's parameter names; false for the question's own answer that keeps play going.
+    static void Open()
+    {
+        const std::string kind = GetParam();
+        if (kind == "TheMonsterListsOwn") {
+            Form13->Close();
+        } else if (kind == "BeforeF6") {
+            PressKey(VK_F1 + 5);
+        } else if (kind == "BeforeAnExit") {
+            Game().ChangeLevelNormally();
+        } else if (kind == "BeforeANewGame") {
+            Game().NGLaunch();
+        } else if (kind == "BeforeALoad") {
+            Game().LoadGame();
+        } else {
+            ASSERT_EQ(kind, "BeforeQuitting");
+            ASSERT_FALSE(fullscreen);
+            bool canClose = true;
+            Game().FormCloseQuery(&Game(), canClose);
+            EXPECT_FALSE(canClose);
+        }
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GameTimeUnderAQuestion,
+                         ::testing::Values("TheMonsterListsOwn", "BeforeF6", "BeforeAnExit", "BeforeANewGame",
+                                           "BeforeALoad", "BeforeQuitting"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(GameTimeUnderAQuestion, NothingMovesUntilTheAnswerThenTheDeathAsksOnce)
+{
+    PlayTheStartMap();
+    EditTheLevel();
+    Form2->MonsterListEditor1->Click();
+    ASSERT_TRUE(Form13->Visible());
+    Form13->Button1->Click(); // Read
+    Form13->CheckListBox1->SetChecked(3, !Form13->CheckListBox1->Checked(3));
+    Form13->CheckListBox1ClickCheck(nullptr);
+    // A battle whose first notes are answered; then no HP left.
+    Game().AddToBL(0);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(btlmode);
+    for (int frame = 0; frame < cFrameLimit && (rfmode || rfqueue[1].active); ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        StepFrames(1, cFrame);
+    }
+    player.hp = 0;
+
+    const std::string quitting = strarr[345];
+    std::vector<std::string> under;
+    std::vector<std::pair<TMoving, TMoving>> moved;
+    int opened = 0, depth = 0;
+    SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+        if (!AboutWork(request.Text) && request.Text != quitting) return MessageBoxes().Show(request);
+        if (depth > 0) {
+            under.push_back(request.Text);
+            return request.Buttons == mbsYesNo ? mrNo : mrCancel;
+        }
+        ++opened;
+        ++depth;
+        // The box runs frames while it waits: three seconds of them, far more than the last blow's showing.
+        const TMoving before = Now();
+        for (int frame = 0; frame < 6; ++frame) TickFrame(cFrame);
+        if (!(Now() == before)) moved.emplace_back(before, Now());
+        --depth;
+        return request.Text == quitting ? mrNo : mrCancel;
+    });
+    Open();
+    EXPECT_EQ(opened, 1) << "the question was not asked";
+    EXPECT_TRUE(under.empty()) << "asked under the question: " << ::testing::PrintToString(under);
+    for (const auto& [before, after] : moved)
+        ADD_FAILURE() << "game time went on under the question: level " << before.Level << " -> " << after.Level
+                      << ", menu " << before.Menu << " -> " << after.Menu << ", battle " << before.Battle << " -> "
+                      << after.Battle << ", turn " << before.Turn << " -> " << after.Turn << ", enemies' HP "
+                      << before.EnemyHP << " -> " << after.EnemyHP;
+
+    // The answer given, the death comes.
+    std::vector<std::string> asked;
+    SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+        if (!AboutWork(request.Text)) return MessageBoxes().Show(request);
+        asked.push_back(request.Text);
+        return mrNo;
+    });
+    for (int frame = 0; frame < cFrameLimit && !mmmode; ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        TickFrame(cFrame);
+    }
+    SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+    EXPECT_TRUE(mmmode) << "the death ended in the menu";
+    EXPECT_EQ(mapid, "mm_map");
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    EXPECT_NE(asked[0].find("- The map \"The Flooded Cellar\" (startmap)"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[0].find("- The monster list of map startmap"), std::string::npos) << asked[0];
+    Form13->Hide();
+}
+
+// A death with work on the map and the monster list whose files cannot be written, the boxes on the screen: "Save
+// all" is answered; each save that failed is told in its own words, nothing says it was saved, and the question
+// comes again naming the works, "Save all" still lit; "Drop all" ends the death in the menu with its message, no
+// file changed. The screens go to artefacts/game/death-save-failed-*.png.
+TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMenu)
+{
+    PlayTheStartMap();
+    EditTheLevel();
+    Form2->MonsterListEditor1->Click();
+    ASSERT_TRUE(Form13->Visible());
+    Form13->Button1->Click(); // Read
+    Form13->CheckListBox1->SetChecked(3, !Form13->CheckListBox1->Checked(3));
+    Form13->CheckListBox1ClickCheck(nullptr);
+    Form13->Hide();
+    const TFiles files = LevelFiles();
+
+    // Each box as the screen shows it: its text, its lit button and its picture; answered by a click, the question
+    // first with "Save all", then with "Drop all", any other box by its lit button.
+    struct TShown {
+        std::string Text, Lit;
+        std::unique_ptr<TBitmap> Picture;
+    };
+    std::vector<TShown> shown;
+    QTimer look;
+    int ticks = 0;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            ticks = 0;
+            return;
+        }
+        if (++ticks < 3) return;
+        ticks = 0;
+        TShown seen{box->text().toStdString(), "", Screen()};
+        for (QAbstractButton* button : box->buttons())
+            if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
+                seen.Lit = push->text().remove(QLatin1Char('&')).toStdString();
+        const bool question = AboutWork(seen.Text);
+        int questions = 0;
+        for (const TShown& before : shown) questions += AboutWork(before.Text) ? 1 : 0;
+        shown.push_back(std::move(seen));
+        // One work is asked about with Yes and No, several with "Save all" and "Drop all".
+        const QStringList wanted = !question     ? QStringList()
+                                   : questions == 0 ? QStringList{QStringLiteral("Save all"), QStringLiteral("Yes")}
+                                                    : QStringList{QStringLiteral("Drop all"), QStringLiteral("No")};
+        for (QAbstractButton* button : box->buttons()) {
+            auto* push = qobject_cast<QPushButton*>(button);
+            if (wanted.isEmpty() ? push && push->isDefault() : wanted.contains(button->text().remove(QLatin1Char('&'))))
+                return button->click();
+        }
+        ADD_FAILURE() << "no button to answer " << box->text().toStdString();
+        box->done(0);
+    });
+    look.start(100);
+    SetMessageBoxHook([](const TMessageBoxRequest& request) { return ShowScreenMessageBox(request); });
+    {
+        const TUnwritableFiles unwritable({GamePath("\\levels")});
+        if (!unwritable.Made()) {
+            SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+            GTEST_SKIP() << "files cannot be made unwritable here (root without the immutable attribute)";
+        }
+        DieInBattle();
+    }
+    SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+    look.stop();
+
+    std::vector<std::size_t> questions;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(shown[i].Text);
+        EXPECT_EQ(shown[i].Text.find("Saved "), std::string::npos) << "said saved";
+        EXPECT_EQ(shown[i].Text.find("save complete"), std::string::npos) << "said saved";
+        if (AboutWork(shown[i].Text)) questions.push_back(i);
+    }
+    ASSERT_EQ(questions.size(), 2u);
+    ASSERT_GE(questions[1] - questions[0], 3u) << "each failed save told in a box of its own";
+    for (std::size_t i = questions[0] + 1; i < questions[1]; ++i)
+        EXPECT_TRUE(shown[i].Text.find("cannot") != std::string::npos ||
+                    shown[i].Text.find("not saved") != std::string::npos)
+            << "told why: " << shown[i].Text;
+    const TShown& again = shown[questions[1]];
+    EXPECT_TRUE(again.Text.starts_with("These were not saved:")) << again.Text;
+    EXPECT_NE(again.Text.find("The map \"The Flooded Cellar\" (startmap)"), std::string::npos) << again.Text;
+    EXPECT_NE(again.Text.find("The monster list of map startmap"), std::string::npos) << again.Text;
+    EXPECT_EQ(again.Lit, "Save all") << "Return would drop the work";
+    SavePicture(*shown[questions[0] + 1].Picture, "death-save-failed-told.png");
+    SavePicture(*again.Picture, "death-save-failed-again.png");
+
+    EXPECT_TRUE(mmmode);
+    EXPECT_EQ(mapid, "mm_map");
+    EXPECT_EQ(Changed(files, LevelFiles()), std::vector<std::string>{}) << "a file changed";
+    StepFrames(2, cFrame);
+    EXPECT_TRUE(rfmode && rftitle == strarr[128]) << "the death's message: " << rftitle;
+    SavePicture(*Screen(), "death-save-failed-menu.png");
+    AnswerRequests();
 }
 
 } // namespace
