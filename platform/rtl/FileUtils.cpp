@@ -1,5 +1,6 @@
 #include "FileUtils.h"
 
+#include "DurableFileCalls.h"
 #include "Streams.h"
 #include "SysUtils.h"
 #include "TextEncoding.h"
@@ -213,7 +214,30 @@ int LinkByHandle(int handle, int folder, const char* name)
     return ::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
-// Copies the whole of the file from into to; 0, or the errno value of the failure.
+// What stopped a write of a file short: the system's error, or none where a write took no byte without one.
+struct TWriteStop {
+    int error = 0;
+    bool stopped = false;
+};
+
+// Writes count bytes to handle through the durable write's calls, a short write continued; false where a write
+// failed or took none, why in stop.
+bool WriteAll(int handle, const char* bytes, size_t count, TWriteStop& stop)
+{
+    for (size_t done = 0; done < count;) {
+        const ssize_t written = DurableFileCalls.write(handle, bytes + done, count - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            stop = {written < 0 ? errno : 0, true};
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Copies the whole of the file from into to, on the disk when it returns; 0, or the errno value of the failure
+// (EIO where a write took no byte).
 int CopyFileContents(int from, int to)
 {
     char buffer[64 * 1024];
@@ -221,20 +245,36 @@ int CopyFileContents(int from, int to)
         const ssize_t n = ::pread(from, buffer, sizeof buffer, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
-        if (n == 0) return ::fsync(to) == 0 ? 0 : errno;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t written = ::write(to, buffer + done, static_cast<size_t>(n - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written < 0) return errno;
-            done += written;
-        }
+        if (n == 0) return DurableFileCalls.syncFile(to) == 0 ? 0 : errno;
+        if (TWriteStop stop; !WriteAll(to, buffer, static_cast<size_t>(n), stop)) return stop.error ? stop.error : EIO;
         at += n;
     }
 }
 
+// The stream a durable write writes its file through: every write goes through the durable write's calls, and one
+// that stops says why.
+class TDurableStream : public TFileStream {
+public:
+    TDurableStream(int handle, const std::string& fileName) : TFileStream(handle, fileName), FHandle(handle) {}
+    int64_t Write(const void* buffer, int64_t count) override
+    {
+        if (count <= 0 || FStop.stopped) return 0;
+        return WriteAll(FHandle, static_cast<const char*>(buffer), static_cast<size_t>(count), FStop) ? count : 0;
+    }
+    const TWriteStop& Stop() const { return FStop; }
+
+private:
+    int FHandle;
+    TWriteStop FStop;
+};
+
 } // namespace
 
 std::function<int(int handle, int folder, const char* name)> LinkUnnamedFile = LinkByHandle;
+
+TDurableFileCalls DurableFileCalls{
+    ::write, ::fsync, [](int folder, const char* from, const char* to) { return ::renameat(folder, from, folder, to); },
+    ::fsync};
 
 void RemoveOrphanedTemporaryFiles(const std::string& folder)
 {
@@ -387,7 +427,7 @@ bool FlushFolderToDisk(std::string_view folder)
 {
     const int handle = ::open(ResolvePath(folder).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
     if (handle < 0) return false;
-    const bool flushed = ::fsync(handle) == 0;
+    const bool flushed = DurableFileCalls.syncFolder(handle) == 0;
     // errno stays that of the call that failed.
     const int error = errno;
     ::close(handle);
@@ -440,18 +480,26 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
 
     try {
         {
-            TFileStream stream(handle, fileName);
+            TDurableStream stream(handle, fileName);
             try {
                 write(stream);
             } catch (const EWriteError&) {
-                // A short write says only that it stopped: the message names the file and the system's reason.
-                const int error = stream.WriteErrorCode();
-                if (error == 0) throw;
+                // A short write says only that it stopped: the message names the file and the system's reason,
+                // or that the system took no byte and gave none.
+                const TWriteStop& stop = stream.Stop();
+                if (!stop.stopped) throw;
+                const std::string message = "Cannot write file \"" + fileName + "\". " +
+                                            (stop.error ? std::strerror(stop.error)
+                                                        : "A write of it took 0 bytes and the system gave no reason");
+                errno = stop.error;
+                throw EWriteError(message);
+            }
+            if (DurableFileCalls.syncFile(handle) != 0) {
+                const int error = errno;
                 const std::string message = "Cannot write file \"" + fileName + "\". " + std::strerror(error);
                 errno = error;
                 throw EWriteError(message);
             }
-            stream.Flush();
             // The written file gets a name only now, for the moment until it replaces the target.
             if (temporary.empty()) {
                 temporary = WithFreshTemporaryName(
@@ -468,14 +516,24 @@ void ReplaceFileAtomically(const std::string& fileName, const std::function<void
                 }
             }
         }
-        if (::renameat(dir.Get(), temporary.c_str(), dir.Get(), name.c_str()) != 0)
+        if (DurableFileCalls.rename(dir.Get(), temporary.c_str(), name.c_str()) != 0)
             throw EFCreateError(CannotCreate(fileName, errno));
     } catch (...) {
+        const int error = errno;
         if (!temporary.empty()) ::unlinkat(dir.Get(), temporary.c_str(), 0);
+        errno = error;
         throw;
     }
-    // Make the rename itself durable.
-    ::fsync(dir.Get());
+    // The rename itself on the disk: until it is, a crash may bring back the old file, so a folder that cannot be
+    // flushed fails the write. A folder opened only to be named in (one that may be written but not read) has its
+    // entries flushed in the system's own time.
+    if (DurableFileCalls.syncFolder(dir.Get()) != 0 && errno != EBADF) {
+        const int error = errno;
+        const std::string message =
+            "Cannot write file \"" + fileName + "\". Its folder cannot be flushed to the disk: " + std::strerror(error);
+        errno = error;
+        throw EWriteError(message);
+    }
 }
 
 void ReplaceFileAtomically(const std::string& fileName, std::string_view bytes)

@@ -1,4 +1,5 @@
 #include "FileUtils.h"
+#include "DurableFileCalls.h"
 #include "Raises.h"
 #include "Streams.h"
 #include "TempFolder.h"
@@ -157,6 +158,59 @@ TEST(FileNames, AtomicReplacementNamesWhyAWriteStoppedShort)
     EXPECT_EXIT(writeOverTheLimit(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(folder.Read("gh.cfg"), "old settings");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
+}
+
+// Every step that puts a replacement on the disk is checked: a write that takes no byte and gives no reason, a
+// flush of the file, its rename and the flush of its folder after the rename each fail the replacement with the
+// file's name and a true reason (errno tells the system's). Up to the rename the old file stays.
+TEST(FileNames, AtomicReplacementFailsWhereAnyStepToTheDiskFailsAndSaysWhich)
+{
+    struct TCase {
+        const char* step;
+        TDurableFileCalls calls;
+        const char* reason;
+        int error;
+        bool replaced;
+    };
+    const TDurableFileCalls real = DurableFileCalls;
+    const auto failing = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    const TCase cases[] = {
+        {"write", {[](int, const void*, size_t) -> ssize_t { return 0; }, real.syncFile, real.rename, real.syncFolder},
+         "A write of it took 0 bytes and the system gave no reason", 0, false},
+        {"flush of the file", {real.write, failing, real.rename, real.syncFolder}, std::strerror(EIO), EIO, false},
+        {"rename", {real.write, real.syncFile, [](int, const char*, const char*) { errno = EXDEV; return -1; },
+                    real.syncFolder}, std::strerror(EXDEV), EXDEV, false},
+        {"flush of the folder", {real.write, real.syncFile, real.rename, failing},
+         "Its folder cannot be flushed to the disk: Input/output error", EIO, true},
+    };
+    struct TRestore {
+        TDurableFileCalls calls;
+        ~TRestore() { DurableFileCalls = calls; }
+    } restore{real};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        TempFolder folder;
+        folder.Write("gh.cfg", "old settings");
+        const std::string name = folder / "gh.cfg";
+        DurableFileCalls = c.calls;
+        int error = -1;
+        const std::string message = MessageOf<EStreamError>([&] {
+            try {
+                ReplaceFileAtomically(name, "new settings");
+            } catch (const EStreamError&) {
+                error = errno;
+                throw;
+            }
+        });
+        DurableFileCalls = real;
+        EXPECT_THAT(message, HasSubstr("file \"" + name + "\". " + c.reason));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(folder.Read("gh.cfg"), c.replaced ? "new settings" : "old settings");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
+    }
 }
 
 // A writer killed between naming its temporary file and the rename leaves that file behind: a process's first
