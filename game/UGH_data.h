@@ -50,22 +50,25 @@ public:
     void SetText(std::string text, std::string fileName);
     // Writes the lines, each ended by CR LF, as UTF-8; the old file is replaced only by a complete new one.
     void SaveToFile(const std::string& fileName) const;
-    // While one lives on a thread, SaveToFile of a file of folder (with its trailing separator) that holds the
-    // bytes of the file of the same name in earlier makes it a second link to that file, on the disk at once,
-    // instead of a copy; where that cannot be, the file is written.
-    class TLinkUnchanged {
+    // While one lives on a thread, SaveToFile of a file of folder (with its trailing separator) writes nothing:
+    // the bytes it would write are kept, with the file's name in the folder, for the one who writes them (a save,
+    // which records what each writer produced and checks what reaches the disk against it).
+    class TKeepWritten {
     public:
-        TLinkUnchanged(std::string folder, std::string earlier);
-        ~TLinkUnchanged();
-        TLinkUnchanged(const TLinkUnchanged&) = delete;
-        TLinkUnchanged& operator=(const TLinkUnchanged&) = delete;
+        explicit TKeepWritten(std::string folder);
+        ~TKeepWritten();
+        TKeepWritten(const TKeepWritten&) = delete;
+        TKeepWritten& operator=(const TKeepWritten&) = delete;
 
-        // Makes fileName such a link when it is one of folder's and its earlier copy holds bytes.
-        static bool Linked(const std::string& fileName, std::string_view bytes);
+        // The files kept, each name with its bytes, in the order they were saved.
+        const std::vector<std::pair<std::string, std::string>>& Files() const { return FFiles; }
+        // Keeps the bytes (mark, then text) of fileName when it is one of the innermost scope's folder.
+        static bool Kept(const std::string& fileName, std::string_view mark, std::string_view text);
 
     private:
-        std::string FFolder, FEarlier;
-        const TLinkUnchanged* FOuter;
+        std::string FFolder;
+        TKeepWritten* FOuter;
+        std::vector<std::pair<std::string, std::string>> FFiles;
     };
     // While one lives on a thread, LoadFromFile of a file of folder (with its trailing separator) whose text ends
     // inside a line raises EGameDataError naming that line: the files there are the game's own, which ends every
@@ -580,6 +583,20 @@ std::vector<evtriple> ReadEventScript(const std::string& fileName);
 // (missing lines empty). A missing file raises EGameDataError and leaves the names as they were.
 void getcpeids();
 
+// levelbusy (and levelsaving while writing) for the length of a save's or a load's read or write, both cleared
+// however it ends.
+class TSaveBusy {
+public:
+    explicit TSaveBusy(bool saving)
+    {
+        levelbusy = true;
+        levelsaving = saving;
+    }
+    ~TSaveBusy() { levelbusy = levelsaving = false; }
+    TSaveBusy(const TSaveBusy&) = delete;
+    TSaveBusy& operator=(const TSaveBusy&) = delete;
+};
+
 // The player's state that "chsave2.sav" stores beside the character file: the player record's own values with
 // the game's counters, variables, item counts, worn items and explored cells.
 struct TPlayerState {
@@ -631,12 +648,9 @@ void SaveJSeq(const std::string& fn);
 TDynArray<int32_t> LoadJSeq(const std::string& fn);
 
 // Writes the player light's attenuations and diffuse colour to the current map's "lightdata.txt" when reas is
-// 1, to the current saved set's "lightdata.txt" when it is 2, making the folder when it is missing; any other
-// reas writes nothing.
+// 1, making the folder when it is missing; any other reas, or a map id that is no folder name, writes nothing.
+// A saved game's light is written with its set (WriteSaveSet).
 void savelight(double ca, double la, double qa, double r, double g, double b, int32_t reas);
-// The player light of the current saved set's "lightdata.txt"; none when there is no such file. The caller sets
-// the player light from it. Sets levelbusy while it reads and clears it however it ends.
-std::optional<playerlightvalues> LoadSavedLight();
 
 // The window's part of a saved game, which it applies itself: the global scripts to add (active), the player
 // light (none when the set has no light file), the card chosen in the item list, and what the player is told
@@ -651,29 +665,33 @@ struct TSavedGame {
 // Writes the running game as a set in "\saves\" (making the folder): "saved.map" (the level with the working free
 // meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt", "lightdata.txt" from light, and
 // last "record.txt", the record of the set: one line "<name> <size> <crc32 as 8 hexadecimal digits>" for each of
-// the six. One game at a time saves into a folder: the save holds a lock on the saves folder (the same by any path
-// to it), waiting up to 10 s for another game's save before it gives up with a message, and never touches another
+// the six as its writer produced it, in memory, and a last line "record.txt <size> <crc32>" of the lines before
+// it. One game at a time saves into a folder: the save holds a lock on the saves folder (the same by any path to
+// it), waiting up to 10 s for another game's save before it gives up with a message, and never touches another
 // game's files; where the file system keeps no locks it saves without one (logged). While it waits, levelbusy and
 // levelsaving are set and waiting, when given, is called every few milliseconds with what to tell the player. The
-// set is written whole, each file flushed to the disk, into a set folder "set1", "set2" or "set3" that holds no
-// set a load would read (a free one first), read back as a load reads it, after which the marker file
-// "current.txt" is switched to name it and the sets it replaced go: a failure, or a crash, leaves the whole old set
-// or the whole new one. A file whose bytes are those of the same file of the set it replaces is linked to that
-// file rather than written again, so that a save needs room only for what changed (files are replaced, never
-// written over, so the old set stays as it was). The saves folder itself is never renamed or exchanged. A failure
-// raises EGameDataError "<file or folder>: the saved game cannot be stored: <reason>", whichever step refused (a
-// full disk naming the saves folder with "no space left on the disk"; a set that does not read back with why),
-// and what the save had written goes at once.
+// set is written into a set folder "set1", "set2" or "set3" that holds no set a load would read (a free one
+// first), each file replaced whole and on the disk (its flush and its folder's checked), then read back from the
+// disk against the record and with the readers of a load; a byte changed anywhere between a writer and the disk
+// fails the save. Then the marker file "current.txt" is switched to name it (a marker that is a folder, cannot be
+// read or has another mode is made the game's own file first), read back, and flushed with the saves folder; only
+// then do the sets older than the one the save replaces go, so that the set before the new one stays whole beside
+// it. The saves folder itself is never renamed or exchanged. A failure raises EGameDataError "<file or folder>:
+// the saved game cannot be stored: <reason>", naming the file the fault is in, whichever step refused (a full disk
+// naming the saves folder with "no space left on the disk"; a set that does not read back with why); what the
+// save had written goes at once and the marker is put back.
 void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;
 // Called, when set, after each step of a save that changes the saves folder, with what it did: "made <set
-// folder>", "stored <file>", "switched <marker>", "removed <set or file>". Tests stop a save there.
+// folder>", "stored <file>", "switched <marker>", "removed <set or file>". Tests stop a save there, and learn
+// which file the calls of the file door before a step were for.
 extern std::function<void(const std::string& step)> SaveStepTaken;
 // The names of the files of a saved set, in the order a save writes them, the record last.
 std::span<const char* const> SaveSetFiles();
-// Removes what a save that did not end (the process killed) left that no load reads: its temporary files, and the
-// sibling "\saves.new\" an earlier version's killed save left; unless another game is saving into the folder now.
+// Removes what a save that did not end (the process killed) left that no load reads: its temporary files (in the
+// saves folder and in each set folder), and the sibling "\saves.new\" an earlier version's killed save left;
+// unless another game is saving into the folder now.
 // Run at start-up. No set goes: a set that does not load, or one a save did not finish, goes with the next save
 // that reads itself back. A marked set passed over is logged with why. Problems are logged.
 void ClearUnfinishedSave();
@@ -684,7 +702,8 @@ void ClearUnfinishedSave();
 // the one "current.txt" names when it loads; where the marker is missing, damaged or names a set that does not
 // load, the set that loads and ranks first: one with its record and every file, then one with every file but the
 // record, then one with the three files it needs, each the one written last first, a set flat in the saves folder
-// among them; the set passed over is said in passedOver and logged. "saved.map", "chsave1.sav" and "chsave2.sav"
+// among them; the set passed over is said in passedOver and logged: first in words (when the set passed over
+// was saved, why it does not load, when the one loaded was saved), then the folder of each. "saved.map", "chsave1.sav" and "chsave2.sav"
 // must exist; a missing "jseq.txt" gives [0] and a missing "gslist.txt" no scripts (both logged). When no set
 // loads, EGameDataError names the file and line that the marked set (else the first set tried) stopped at, or
 // says "There is no saved game." where no place holds a set; a saves link that leads nowhere names where it

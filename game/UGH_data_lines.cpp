@@ -86,22 +86,8 @@ void TLineBuffer::SetText(std::string text, std::string fileName)
 
 namespace {
 
-thread_local const TLineBuffer::TLinkUnchanged* gLinkUnchanged = nullptr;
+thread_local TLineBuffer::TKeepWritten* gKeepWritten = nullptr;
 thread_local const TLineBuffer::TWholeLinesOnly* gWholeLinesOnly = nullptr;
-
-// The whole file, or none when it cannot be read.
-std::optional<std::string> FileBytes(const std::string& fileName, std::size_t size)
-{
-    const int handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle < 0) return std::nullopt;
-    std::string bytes(size, '\0');
-    std::size_t done = 0;
-    for (ssize_t n = 1; done < size && n > 0; done += n > 0 ? static_cast<std::size_t>(n) : 0)
-        n = ::read(handle, bytes.data() + done, size - done);
-    ::close(handle);
-    if (done != size) return std::nullopt;
-    return bytes;
-}
 
 } // namespace
 
@@ -122,42 +108,31 @@ bool TLineBuffer::TWholeLinesOnly::Holds(const std::string& fileName)
     return false;
 }
 
-TLineBuffer::TLinkUnchanged::TLinkUnchanged(std::string folder, std::string earlier)
-    : FFolder(std::move(folder)), FEarlier(std::move(earlier)), FOuter(gLinkUnchanged)
+TLineBuffer::TKeepWritten::TKeepWritten(std::string folder) : FFolder(std::move(folder)), FOuter(gKeepWritten)
 {
-    gLinkUnchanged = this;
+    gKeepWritten = this;
 }
 
-TLineBuffer::TLinkUnchanged::~TLinkUnchanged()
+TLineBuffer::TKeepWritten::~TKeepWritten()
 {
-    gLinkUnchanged = FOuter;
+    gKeepWritten = FOuter;
 }
 
-bool TLineBuffer::TLinkUnchanged::Linked(const std::string& fileName, std::string_view bytes)
+bool TLineBuffer::TKeepWritten::Kept(const std::string& fileName, std::string_view mark, std::string_view text)
 {
-    const TLinkUnchanged* scope = gLinkUnchanged;
-    // Files made through the stream hook are the hook's to make.
-    if (!scope || StreamFactoryHookAssigned() || !fileName.starts_with(scope->FFolder)) return false;
+    TKeepWritten* scope = gKeepWritten;
+    if (!scope || !fileName.starts_with(scope->FFolder)) return false;
     const std::string name = fileName.substr(scope->FFolder.size());
     if (name.empty() || name.find('/') != std::string::npos) return false;
-    const std::string earlier = scope->FEarlier + name;
-    struct stat status {};
-    if (::stat(earlier.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        static_cast<std::size_t>(status.st_size) != bytes.size())
-        return false;
-    if (FileBytes(earlier, bytes.size()) != bytes) return false;
-    if (::link(earlier.c_str(), fileName.c_str()) != 0) return false;
-    // The earlier file is on the disk already; its new name is once the folder is.
-    const bool flushed = FlushFolderToDisk(scope->FFolder);
-    if (!flushed) ::unlink(fileName.c_str());
-    return flushed;
+    scope->FFiles.emplace_back(name, std::string(mark) + std::string(text));
+    return true;
 }
 
 void TLineBuffer::SaveToFile(const std::string& fileName) const
 {
     // A text that starts with U+FEFF gets a byte-order mark of its own, so that reading drops only that.
     const std::string_view mark = FText.starts_with(cUtf8Mark) ? cUtf8Mark : "";
-    if (mark.empty() && TLinkUnchanged::Linked(fileName, FText)) return;
+    if (TKeepWritten::Kept(fileName, mark, FText)) return;
     try {
         SaveHookedFile(fileName, [&](TStream& stream) {
             stream.WriteBuffer(mark.data(), static_cast<int64_t>(mark.size()));

@@ -10,6 +10,7 @@
 
 #include "GameDataFolder.h"
 #include "Raises.h"
+#include "SaveFaults.h"
 
 #include <gtest/gtest.h>
 
@@ -276,38 +277,37 @@ TEST_F(SaveFiles, JournalSequenceReadsEveryLineAndAnEmptyFileAsTheFirstEntry)
               folder / "many.txt" + ": 10002 journal entries, more than the 10001 a journal holds");
 }
 
-TEST_F(SaveFiles, PlayerLightIsWrittenWhereTheReasonSaysAndReadFromTheSaves)
+// The level's player light is written into the level's folder; a saved game's goes with its set (WriteSaveSet),
+// and no other reason writes one anywhere.
+TEST_F(SaveFiles, PlayerLightIsWrittenIntoTheLevelAloneAndReadWithItsRanges)
 {
-    EXPECT_EQ(LoadSavedLight(), std::nullopt);
-    EXPECT_FALSE(levelbusy);
-
     mapid = "fen";
     savelight(0.25, 0.0012, 0.00005, 1.0, 0.5, 0.0, 1);
     EXPECT_EQ(ReadLines(folder / "levels/fen/lightdata.txt"),
               (std::vector<std::string>{"2500", "12", "0", "255", "128", "0"}));
-    savelight(0.5, 0.01, 0.02, 0.2, 0.4, 0.6, 2);
-    const std::optional<playerlightvalues> light = LoadSavedLight();
-    ASSERT_TRUE(light.has_value());
-    EXPECT_EQ(*light, (playerlightvalues{0.5, 0.01, 0.02, 51 / 255.0, 102 / 255.0, 153 / 255.0}));
+    EXPECT_EQ(ReadLightData(folder / "levels/fen/lightdata.txt"),
+              (playerlightvalues{0.25, 0.0012, 0.0, 1.0, 128 / 255.0, 0.0}));
 
     // Any other reason writes nothing; nor does a map id that is not a folder name.
     std::filesystem::remove_all(folder.path / "saves");
-    savelight(1, 1, 1, 1, 1, 1, 3);
+    for (const int32_t reas : {0, 2, 3}) savelight(1, 1, 1, 1, 1, 1, reas);
     mapid = "..";
     savelight(1, 1, 1, 1, 1, 1, 1);
     EXPECT_FALSE(std::filesystem::exists(folder.path / "saves"));
     EXPECT_FALSE(std::filesystem::exists(folder.path / "levels/lightdata.txt"));
+    EXPECT_EQ(ReadLines(folder / "levels/fen/lightdata.txt"),
+              (std::vector<std::string>{"2500", "12", "0", "255", "128", "0"}));
 
-    folder.Write("saves/lightdata.txt", "5000\r\n0\r\nx\r\n");
-    EXPECT_NE(MessageOf<EGameDataError>([] { LoadSavedLight(); }), cNoException);
-    EXPECT_FALSE(levelbusy);
+    const std::string file = folder / "levels/fen/lightdata.txt";
+    folder.Write("levels/fen/lightdata.txt", "5000\r\n0\r\nx\r\n");
+    EXPECT_NE(MessageOf<EGameDataError>([&] { ReadLightData(file); }), cNoException);
     // OpenGL takes no negative attenuation, and a colour is 0..255.
     for (const auto& [lines, message] :
          {std::pair{"-1\r\n0\r\n0\r\n0\r\n0\r\n0\r\n", "line 1: attenuation -1 lies outside 0..2147483647"},
           std::pair{"0\r\n0\r\n0\r\n0\r\n-2147483648\r\n0\r\n", "line 5: colour -2147483648 lies outside 0..255"},
           std::pair{"0\r\n0\r\n0\r\n0\r\n0\r\n256\r\n", "line 6: colour 256 lies outside 0..255"}}) {
-        folder.Write("saves/lightdata.txt", lines);
-        EXPECT_EQ(MessageOf<ENumberRangeError>([] { LoadSavedLight(); }), folder / "saves/lightdata.txt" + ", " + message);
+        folder.Write("levels/fen/lightdata.txt", lines);
+        EXPECT_EQ(MessageOf<ENumberRangeError>([&] { ReadLightData(file); }), file + ", " + message);
     }
 }
 
@@ -406,11 +406,20 @@ protected:
         return names;
     }
 
-    // Kills a save of game 9 at every third of its steps in turn, from the given one (0: the first, fourth, ...; 1:
-    // the second, fifth, ...; 2: the third, sixth, ...), with unchanged files linked to the set of game 4 before it:
-    // what failed, "" when the old set or the new one loads each time and the next start removes no set. Three
+    // Kills a save of game 9 over the set of game 4 at every third of its steps in turn, from the given one (0: the
+    // first, fourth, ...; 1: the second, fifth, ...; 2: the third, sixth, ...): what failed, "" when the old set or the new one loads each time and the next start removes no set. Three
     // parts keep each test short.
     std::string KillAtEveryThirdStep(std::size_t first);
+
+    // Copies the folder from to to, each entry with the time it was last written, which the choice of a set goes
+    // by where the marker names none.
+    static void CopyWithTimes(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(from))
+            std::filesystem::last_write_time(to / std::filesystem::relative(entry.path(), from),
+                                             entry.last_write_time());
+    }
 
     const playerlightvalues light{0.5, 0.01, 0.02, 1.0, 51 / 255.0, 0.0};
 };
@@ -592,8 +601,12 @@ TEST_F(SaveSet, ASetOfTheEarlierVersionWithoutARecordLoadsAndTheNextSaveReplaces
     WriteSaveSet(light, 34);
     EXPECT_NE(SavedSetPath(), earlier);
     EXPECT_EQ(CurrentSet().size(), SaveSetFiles().size());
-    EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size());
     EXPECT_EQ(ReadSaveSet().activecard, 34);
+    // The set it replaced stays beside it until the next save.
+    EXPECT_EQ(SavesEntries().size(), 4 + 2 * SaveSetFiles().size() - 1);
+    WriteSaveSet(light, 35);
+    EXPECT_FALSE(std::filesystem::exists(folder.path / earlier));
+    EXPECT_EQ(SavesEntries().size(), 4 + 2 * SaveSetFiles().size());
 }
 
 TEST_F(SaveSet, FailedWriteLeavesTheOldSetWhole)
@@ -633,9 +646,9 @@ TEST_F(SaveSet, ALinkedSavesFolderKeepsItsLinkAndTheFolderItLeadsToHoldsEachSet)
         EXPECT_EQ(std::filesystem::read_symlink(folder.path / "saves"), mine);
         EXPECT_EQ(CurrentSet().size(), SaveSetFiles().size());
         EXPECT_EQ(ReadSaveSet().activecard, card);
-        // Nothing is left beside the link or the folder it leads to, nor of the sets before.
+        // Nothing is left beside the link, and the folder it leads to holds the marker, the set and the one before.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path / "elsewhere"), {}), 1);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), {}), 2);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mine), {}), std::min(card, 2) + 1);
     }
 }
 
@@ -805,7 +818,8 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
         EXPECT_EQ(player.name, game == 0 ? "Aldo" : "Bryn");
         EXPECT_EQ(levelgrid[2][2].wall, game == 1);
         EXPECT_EQ(jseq, (TDynArray<int32_t>{0, 10 + game}));
-        EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size()) << "the folder, its marker, the set folder and its files";
+        EXPECT_EQ(SavesEntries().size(), 4 + 2 * SaveSetFiles().size())
+            << "the folder, its marker, the set folder and the one before, and their files";
     }
     // The two saves of a round overlap: without the lock no save would have waited.
     EXPECT_GT(waits, 0);
@@ -1045,8 +1059,18 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
         failed += Failed(ReadSaveSet().activecard == 7, "a save works and loads");
         ClearUnfinishedSave();
         failed += Failed(ReadSaveSet().activecard == 7, "the next start keeps it");
-        failed += Failed(std::distance(fs::directory_iterator(saves), {}) == 2 && CurrentSet().size() == SaveSetFiles().size(),
-                         "the marker and the new set alone stay");
+        // The marker, the new set and the one it replaced stay: that one's folder, or its files flat.
+        const std::string& replaced = c.sets.back().first;
+        const std::map<std::string, std::string> replacedFiles = files(kept / std::to_string(last));
+        const auto entries = std::distance(fs::directory_iterator(saves), {});
+        failed += Failed(entries == (replaced.empty() ? 2 + std::ssize(replacedFiles) : 3) &&
+                             std::all_of(replacedFiles.begin(), replacedFiles.end(),
+                                         [&](const auto& file) {
+                                             return folder.Read((fs::path("saves") / replaced / file.first).string()) ==
+                                                    file.second;
+                                         }) &&
+                             CurrentSet().size() == SaveSetFiles().size(),
+                         "the marker, the new set and the one it replaced alone stay");
         return failed;
     };
     const auto checkEach = [&] {
@@ -1056,14 +1080,17 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
         return failed;
     };
     EXPECT_EQ(checkEach(), "");
-    if (const std::optional<std::string> mounted = InMountedChild(saves, "size=4m", checkEach)) {
-        EXPECT_EQ(*mounted, "") << "in a mounted saves folder";
-    }
+    const std::optional<std::string> mounted = InMountedChild(saves, "size=4m", checkEach);
+    if (!mounted)
+        GTEST_SKIP() << "NOT RUN in a mounted saves folder: this process may not make a mount namespace and mount a "
+                        "file system here (the plain folder's cases ran)";
+    EXPECT_EQ(*mounted, "") << "in a mounted saves folder";
 }
 
 // The set the marker names, with one of its files damaged in one of the ways a disk or a hand damages a file,
-// beside an older whole set: a start removes nothing and logs why, a load takes the older set and says which set
-// it passed over, and the next save keeps the older set until it has read itself back, then replaces both. Every
+// beside an older whole set: a start removes nothing and logs why, a load takes the older set and says in words
+// which set it passed over, when each was saved and why, and the next save keeps the older set until it has read
+// itself back, then removes the damaged one and keeps the older beside the new. Every
 // file of a set is damaged in turn, as the game lists them, one file to a test.
 // The ways a file is damaged are taken in two halves, each a test.
 class MarkedSetDamage : public SaveSet, public testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {};
@@ -1137,9 +1164,11 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         TSavedGame game;
         const std::string message = MessageOf<EGameDataError>([&] { game = ReadSaveSet(); });
         failed += Failed(message == cNoException && game.activecard == 1, "the load takes the older set: " + message);
-        failed += Failed(game.passedOver.find((saves / "set2/").string() + ", saved on ") != std::string::npos &&
-                             game.passedOver.find("/set1/ is loaded instead") != std::string::npos,
-                         "the load says which set it passed over: " + game.passedOver);
+        failed += Failed(game.passedOver.starts_with("The game saved on ") &&
+                             game.passedOver.find(" cannot be loaded: " + name) != std::string::npos &&
+                             game.passedOver.find("is loaded instead.\r\nPassed over: " + (saves / "set2/").string() +
+                                                  "\r\nLoaded: " + (saves / "set1/").string()) != std::string::npos,
+                         "the load says in words which set it passed over and why, then where: " + game.passedOver);
         // Until the marker names the new set, which it does once the set has read itself back, the older one
         // stays as it was.
         const std::map<std::string, std::string> older = tree(saves / "set1");
@@ -1151,12 +1180,14 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         WriteSaveSet(light, 3);
         SaveStepTaken = nullptr;
         failed += Failed(switched && olderKept, "the save keeps the older set until it reads back");
-        failed += Failed(SavedSetPath() == "saves/set3/" && std::distance(fs::directory_iterator(saves), {}) == 2,
-                         "the new set replaced both");
+        failed += Failed(SavedSetPath() == "saves/set3/" && std::distance(fs::directory_iterator(saves), {}) == 3 &&
+                             !fs::exists(saves / "set2") && tree(saves / "set1") == older,
+                         "the new set replaced the damaged one and kept the older beside it");
         return failed;
     };
 
     const std::size_t first = half == 0 ? 0 : std::size(damages) / 2;
+    std::string notRun;
     for (const TDamage& damage : std::span(damages).subspan(first, half == 0 ? std::size(damages) / 2 : std::string::npos)) {
         SCOPED_TRACE(name + " " + damage.how);
         for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
@@ -1172,7 +1203,10 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
             continue;
         }
         // A file the player may not read: as a player without rights over it.
-        if (::geteuid() != 0) continue;
+        if (::geteuid() != 0) {
+            notRun = "only root can become a player without rights over the file here";
+            continue;
+        }
         folder.Write("saves/set2/" + name, damage.bytes);
         fs::permissions(folder.path, fs::perms(0755));
         for (const auto& entry : fs::recursive_directory_iterator(saves))
@@ -1185,13 +1219,13 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         });
         fs::permissions(folder.path, fs::perms::owner_all);
         ASSERT_TRUE(checked) << "the process cannot become another player here";
-        if (*checked != cRightsUnchecked) {
-            EXPECT_EQ(*checked, "");
-        }
+        if (*checked == cRightsUnchecked) notRun = "the file system grants what the rights deny";
+        else EXPECT_EQ(*checked, "");
     }
+    if (!notRun.empty()) GTEST_SKIP() << "NOT RUN: the unreadable " << name << " (the other damages ran): " << notRun;
 }
 
-// A save killed at any step (a set folder made, a file named before its rename, a file stored or linked, the marker
+// A save killed at any step (a set folder made, a file named before its rename, a file stored, the marker
 // switched, an old set removed) leaves a marked set that loads: the old one, whole and unchanged, until the marker
 // is switched, the new one after; the next start removes no set, and the next save clears what the killed one left. In a plain saves folder and
 // in a mounted one.
@@ -1203,15 +1237,9 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
     const std::map<std::string, std::string> old = CurrentSet();
     fs::remove_all(kept);
     fs::copy(saves, kept, fs::copy_options::recursive);
-    // The new game differs from the old in its player state and its journal: the other files are linked, which the
-    // save counts in linked when the marker is switched.
-    const auto save = [&](const std::function<void()>& atStep, int& linked) {
-        SaveStepTaken = [&](const std::string& step) {
-            if (step.starts_with("switched "))
-                for (const auto& entry : fs::directory_iterator(folder.path / SavedSetPath()))
-                    linked += fs::hard_link_count(entry.path()) > 1;
-            atStep();
-        };
+    // The new game differs from the old in its player state and its journal.
+    const auto save = [&](const std::function<void()>& atStep) {
+        SaveStepTaken = [&](const std::string&) { atStep(); };
         const auto link = LinkUnnamedFile;
         LinkUnnamedFile = [&, link](int handle, int in, const char* name) {
             const int error = link(handle, in, name);
@@ -1224,16 +1252,12 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
     // The steps of the save, counted in a child that takes them all.
     const std::optional<std::string> counted = InChild([] { return true; }, [&] {
         std::size_t taken = 0;
-        int linked = 0;
-        save([&] { ++taken; }, linked);
-        return std::to_string(taken) + " steps, " + std::to_string(linked) + " files linked";
+        save([&] { ++taken; });
+        return std::to_string(taken) + " steps";
     });
     std::size_t steps = 0;
-    int linked = 0;
-    if (!counted || std::sscanf(counted->c_str(), "%zu steps, %d", &steps, &linked) != 2)
-        return "the steps cannot be counted";
-    std::string failed = Failed(linked >= 4, "the unchanged files are linked: " + *counted);
-    failed += Failed(steps >= 10, "a save takes its steps: " + *counted);
+    if (!counted || std::sscanf(counted->c_str(), "%zu steps", &steps) != 1) return "the steps cannot be counted";
+    std::string failed = Failed(steps >= 10, "a save takes its steps: " + *counted);
 
     const std::set<std::string> clean = SavesEntries();
     for (std::size_t kill = first; kill < steps; kill += 3) {
@@ -1246,10 +1270,9 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
         const pid_t child = fork();
         if (child == 0) {
             std::size_t taken = 0;
-            int unused = 0;
             save([&] {
                 if (taken++ == kill) ::kill(::getpid(), SIGKILL);
-            }, unused);
+            });
             std::_Exit(0);
         }
         int status = 0;
@@ -1278,8 +1301,8 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
     // The next save clears what the last killed one left.
     SaveStepTaken = nullptr;
     WriteSaveSet(light, 10);
-    failed += Failed(SavesEntries().size() == 3 + SaveSetFiles().size() && ReadSaveSet().activecard == 10,
-                     "the next save clears what the killed one left");
+    failed += Failed(SavesEntries().size() == 4 + 2 * SaveSetFiles().size() && ReadSaveSet().activecard == 10,
+                     "the next save clears what the killed one left, keeping the set before it");
     return failed;
 }
 
@@ -1302,62 +1325,250 @@ TEST_P(SaveSetKills, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNext
     EXPECT_EQ(*mounted, "");
 }
 
-TEST_F(SaveSet, AStartClearsTheSiblingSetAnEarlierVersionsKilledSaveLeft)
+// What killed saves left: an earlier version's sibling set, and the temporary files of a process that is gone, in
+// the saves folder and inside a set folder, marked or not. A start removes them and nothing else: a temporary
+// file of a process that runs stays.
+TEST_F(SaveSet, AStartClearsWhatKilledSavesLeftBesideTheSavesFolderInItAndInItsSetFolders)
 {
     WriteSaveSet(light, 4);
+    WriteSaveSet(light, 5);
+    std::filesystem::create_directories(folder.path / "saves/set3");
     const std::set<std::string> entries = SavesEntries();
     std::filesystem::create_directories(folder.path / "saves.new");
     std::ofstream(folder.path / "saves.new" / "saved.map") << "22\r\n";
+    // A process that is gone: a child that ended.
+    const pid_t gone = fork();
+    if (gone == 0) std::_Exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const auto temporary = [](pid_t owner, unsigned counter) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".~%08x%08x.tmp", static_cast<unsigned>(owner), counter);
+        return std::string(name);
+    };
+    for (const std::string place : {"saves/", "saves/set1/", "saves/set2/", "saves/set3/"})
+        folder.Write(place + temporary(gone, 7), "half a file");
+    const std::string running = "saves/set3/" + temporary(::getppid(), 8);
+    folder.Write(running, "being written");
     ClearUnfinishedSave();
-    EXPECT_EQ(SavesEntries(), entries);
-    EXPECT_EQ(ReadSaveSet().activecard, 4);
+    std::set<std::string> expected = entries;
+    expected.insert(running);
+    EXPECT_EQ(SavesEntries(), expected);
+    EXPECT_EQ(ReadSaveSet().activecard, 5);
 }
 
-// A file of a save with the bytes of its copy in the set it replaces is that copy under a second name: a saves disk
-// with room for one set and a bit takes save after save, and a save that does not fit keeps the last set.
-TEST_F(SaveSet, UnchangedFilesAreLinkedSoADiskWithRoomForOneSetAndABitTakesTheNextSave)
+// Each set holds files of its own, and a save keeps the set it replaces: the newest set damaged after it was saved
+// (in place, as an editor that keeps links writes, or replaced) costs that save alone. The load takes the set before
+// it and says first in words which file is at fault and how, and a record changed since the save is blamed itself.
+TEST_F(SaveSet, ASetDamagedAfterItWasSavedCostsThatSaveAloneAndTheLoadSaysWhichFileAndHow)
 {
-    WriteSaveSet(light, 1);
-    const auto fileId = [&](const std::string& name) {
-        struct stat status {};
-        ::stat((folder.path / SavedSetPath() / name).c_str(), &status);
-        return status.st_ino;
+    namespace fs = std::filesystem;
+    struct TCase {
+        const char* file;
+        std::function<std::string(std::string)> damage; // the file's bytes as damaged
+        bool inPlace;                                   // written over rather than replaced
+        const char* blamed;                             // the file the load names
+        const char* words;                              // what it says of it
     };
-    std::map<std::string, ino_t> before;
-    for (const auto& [name, bytes] : CurrentSet()) before[name] = fileId(name);
-    const std::string oldPlayer = CurrentSet()["chsave2.sav"];
-    WriteSaveSet(light, 2); // the active card is in the player state alone
-    ASSERT_EQ(before.size(), SaveSetFiles().size());
-    // The player state changed, and so did the record of the set.
-    for (const auto& [name, id] : before)
-        EXPECT_EQ(fileId(name) == id, name != "chsave2.sav" && name != "record.txt") << name;
-    EXPECT_NE(CurrentSet()["chsave2.sav"], oldPlayer);
-    EXPECT_EQ(ReadSaveSet().activecard, 2);
+    // Five lines cut from the middle, as a player cuts them.
+    const auto cutLines = [](std::string bytes) {
+        const std::size_t from = bytes.find("\r\n", bytes.size() / 2) + 2;
+        std::size_t to = from;
+        for (int line = 0; line < 5; ++line) to = bytes.find("\r\n", to) + 2;
+        return bytes.erase(from, to - from);
+    };
+    const TCase cases[] = {
+        {"chsave2.sav", cutLines, false, "chsave2.sav", "the file is not as the save wrote it: it holds "},
+        {"saved.map", [](std::string bytes) { return bytes + "0\r\n"; }, true, "saved.map",
+         "the file is not as the save wrote it: it holds "},
+        {"lightdata.txt", [](std::string bytes) { bytes[0] = bytes[0] == '1' ? '2' : '1'; return bytes; }, true,
+         "lightdata.txt", "bytes are not those the save wrote"},
+        // A checksum of the record changed: the record is at fault, not the file it names.
+        {"record.txt", [](std::string bytes) {
+             const std::size_t at = bytes.find("chsave2.sav ");
+             char& digit = bytes[bytes.find("\r\n", at) - 1];
+             digit = digit == '0' ? '1' : '0';
+             return bytes;
+         }, false, "record.txt", "the record of what was saved was changed after the save"},
+        {"record.txt", [](std::string bytes) { return "saved.map 1 00000000\r\n" + bytes; }, false, "record.txt",
+         "the record of what was saved was changed after the save"},
+        {"record.txt", [](std::string) { return std::string("\x01\x02\xff no text"); }, false, "record.txt",
+         "the record of what was saved is damaged (line 1 is not the record's own line, which ends it: the record "
+         "was cut short or written over)"},
+        {"record.txt", [](std::string bytes) { return bytes.substr(0, bytes.rfind("record.txt")); }, false,
+         "record.txt", "is not the record's own line, which ends it"},
+    };
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    for (const int32_t game : {1, 2, 3}) WriteSaveSet(light, game);
+    CopyWithTimes(saves, kept);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.words);
+        fs::remove_all(saves);
+        CopyWithTimes(kept, saves);
+        const std::string newest = SavedSetPath();
+        // Two sets at rest, the newest and the one before, and no file of one is a file of the other.
+        std::set<std::string> sets;
+        for (const auto& entry : fs::directory_iterator(folder.path / "saves"))
+            if (entry.is_directory()) sets.insert(entry.path().filename().string());
+        ASSERT_EQ(sets.size(), 2u);
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path / "saves"))
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(fs::hard_link_count(entry.path()), 1u) << entry.path();
+            }
+        const fs::path file = folder.path / newest / c.file;
+        const std::string damaged = c.damage(folder.Read(newest + c.file));
+        if (!c.inPlace) fs::remove(file);
+        std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out | std::ios::trunc) << damaged;
 
-    // Room for the set, a new player state and record, a marker and a page over: not for a second copy of the map.
-    std::size_t pages = 0;
-    for (const auto& [name, bytes] : CurrentSet()) pages += (bytes.size() + 4095) / 4096;
-    const std::size_t spare = (CurrentSet()["chsave2.sav"].size() + 4095) / 4096 + 3; // and a new record
-    ASSERT_GT(CurrentSet()["saved.map"].size(), spare * 4096);
-    const std::string size = "size=" + std::to_string((pages + spare) * 4096);
-    const std::filesystem::path small = folder.path / "small";
-    const std::optional<std::string> mounted = InMountedChild(small, size.c_str(), [&] {
-        gamedir = small.string();
-        std::filesystem::copy(folder.path / "saves", small / "saves", std::filesystem::copy_options::recursive);
-        std::string failed;
-        for (int32_t card = 3; card <= 5; ++card) {
-            const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, card); });
-            failed += Failed(message == cNoException, "save " + std::to_string(card) + ": " + message);
-            failed += Failed(ReadSaveSet().activecard == card, "save " + std::to_string(card) + " loads");
-        }
-        levelgrid[4][3].traptype = 12;
-        const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 6); });
-        return failed + Failed(message.ends_with("no space left on the disk"), "message: " + message) +
-               Failed(ReadSaveSet().activecard == 5, "the last set loads");
-    });
-    if (mounted) {
-        EXPECT_EQ(*mounted, "");
+        ResetGameTables();
+        TSavedGame game;
+        ASSERT_EQ(MessageOf<EGameDataError>([&] { game = ReadSaveSet(); }), cNoException);
+        EXPECT_EQ(game.activecard, 2);
+        const std::string told = game.passedOver;
+        EXPECT_TRUE(told.starts_with("The game saved on ")) << told;
+        EXPECT_NE(told.find(" cannot be loaded: " + std::string(c.blamed) + ": "), std::string::npos) << told;
+        EXPECT_NE(told.find(c.words), std::string::npos) << told;
+        EXPECT_NE(told.find(" is loaded instead.\r\nPassed over: " + (folder / newest)), std::string::npos) << told;
+
+        // The next save replaces the damaged set and keeps the one it replaces.
+        WriteSaveSet(light, 4);
+        EXPECT_FALSE(fs::exists(folder.path / newest));
+        EXPECT_EQ(std::distance(fs::directory_iterator(saves), {}), 3);
     }
+}
+
+// A marker that is no marker the game wrote (a folder in its place, a file of no one's mode, damaged text, one
+// naming a set that is not there) leaves the choice to the sets' own times until the next save, which replaces it
+// with a marker of the game's own mode naming the new set.
+TEST_F(SaveSet, AMarkerThatIsAFolderUnreadableOrDamagedIsReplacedByTheNextSaveWithTheGamesMode)
+{
+    namespace fs = std::filesystem;
+    const fs::path marker = folder.path / "saves/current.txt";
+    struct TCase {
+        const char* what;
+        std::function<void()> damage;
+    };
+    const TCase cases[] = {
+        {"a folder", [&] { fs::remove(marker); fs::create_directories(marker / "inside"); }},
+        {"a file of mode 000", [&] { fs::permissions(marker, fs::perms::none); }},
+        {"damaged text", [&] { WriteLines("saves/current.txt", {"set\x01"}); }},
+        {"a set that is not there", [&] { WriteLines("saves/current.txt", {"set3"}); }},
+    };
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    WriteSaveSet(light, 1);
+    WriteSaveSet(light, 2);
+    CopyWithTimes(saves, kept);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves);
+        CopyWithTimes(kept, saves);
+        c.damage();
+        EXPECT_EQ(ReadSaveSet().activecard, 2) << "the set written last loads";
+        const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 3); });
+        ASSERT_EQ(message, cNoException);
+        ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(marker)));
+        const fs::perms own = fs::status(folder.path / SavedSetPath() / "record.txt").permissions();
+        EXPECT_EQ(fs::status(marker).permissions(), own);
+        EXPECT_NE(own & fs::perms::owner_read, fs::perms::none);
+        EXPECT_EQ(ReadSaveSet().activecard, 3);
+    }
+}
+
+// Every call by which a save puts its files on the disk (as a real save makes them, counted through the seam) made
+// to fail or lie in turn: a refused save names the file the fault is in with a true reason and leaves the saves
+// folder byte for byte as it was; a save that says it saved holds what the game meant; and the next save works.
+// Each fault walks a third of the calls to a test (the first, fourth, ...; the second, fifth, ...; and so on).
+class SaveCallFaults : public SaveSet, public testing::WithParamInterface<std::tuple<TSaveFault, std::size_t>> {};
+INSTANTIATE_TEST_SUITE_P(EveryFault, SaveCallFaults,
+                         testing::Combine(testing::Values(TSaveFault::Flip, TSaveFault::Short, TSaveFault::Zero,
+                                                          TSaveFault::Lie, TSaveFault::Fail),
+                                          testing::Values(0, 1, 2)),
+                         [](const testing::TestParamInfo<std::tuple<TSaveFault, std::size_t>>& info) {
+                             return std::string(SaveFaultName(std::get<0>(info.param))) + "_third" +
+                                    std::to_string(std::get<1>(info.param) + 1);
+                         });
+
+TEST_P(SaveCallFaults, EveryCallOfASaveFailingOrLyingLeavesTheOlderSetAndSaysSavedOnlyOverWhatWasMeant)
+{
+    namespace fs = std::filesystem;
+    const auto [fault, third] = GetParam();
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    WriteSaveSet(light, 1);
+    const std::string real = fs::canonical(saves).string();
+    const auto tree = [](const fs::path& top) {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(top))
+            entries[fs::relative(entry.path(), top).string()] =
+                entry.is_directory() ? "<folder>" : (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
+        return entries;
+    };
+    const std::map<std::string, std::string> before = tree(saves);
+    fs::copy(saves, kept, fs::copy_options::recursive);
+    const auto restore = [&] {
+        for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
+        fs::copy(kept, saves, fs::copy_options::recursive);
+    };
+    // The game the save means: game 2, with a longer journal.
+    jseq.push_back(5);
+    std::vector<TSaveCallMade> calls;
+    std::map<std::string, std::string> meant;
+    {
+        const TSaveFaults seam(real);
+        WriteSaveSet(light, 2);
+        calls = seam.Calls();
+    }
+    meant = CurrentSet();
+    ASSERT_EQ(meant.size(), SaveSetFiles().size());
+    // Each file of the set and the marker is written, flushed, renamed and its folder flushed.
+    for (const TSaveCall kind : {TSaveCall::Write, TSaveCall::SyncFile, TSaveCall::Rename, TSaveCall::SyncFolder})
+        EXPECT_GE(std::count_if(calls.begin(), calls.end(), [&](const TSaveCallMade& c) { return c.kind == kind; }),
+                  std::ssize(SaveSetFiles()) + 1)
+            << SaveCallName(kind);
+    const std::string reason = fault == TSaveFault::Zero   ? "took 0 bytes"
+                               : fault == TSaveFault::Fail ? std::strerror(EIO)
+                                                           : "";
+
+    std::vector<std::size_t> fitting;
+    for (std::size_t at = 0; at < calls.size(); ++at)
+        if (FaultFits(fault, calls[at].kind)) fitting.push_back(at);
+    std::size_t faulted = 0;
+    for (std::size_t k = third; k < fitting.size(); k += 3) {
+        const std::size_t at = fitting[k];
+        const TSaveCallMade& call = calls[at];
+        SCOPED_TRACE("call " + std::to_string(at + 1) + " of " + std::to_string(calls.size()) + ", the " +
+                     SaveCallName(call.kind) + " of " + call.file + " in " + call.where);
+        restore();
+        std::string message;
+        {
+            const TSaveFaults seam(real, at, fault);
+            message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); });
+            ASSERT_TRUE(seam.Faulted());
+        }
+        ++faulted;
+        if (message == cNoException) {
+            // Saved: only a short write, which the writer goes on from, may end so; the set is what was meant.
+            EXPECT_EQ(fault, TSaveFault::Short);
+            EXPECT_EQ(CurrentSet(), meant);
+            EXPECT_EQ(tree(saves / "set1"), tree(kept / "set1")) << "the set before stays";
+        } else {
+            EXPECT_EQ(tree(saves), before) << message;
+            EXPECT_NE(message.find(call.file + ": the saved game cannot be stored: "), std::string::npos) << message;
+            if (fault == TSaveFault::Flip || fault == TSaveFault::Lie) {
+                EXPECT_TRUE(message.find("it does not read back as it was written: the file is not as the save wrote "
+                                         "it") != std::string::npos ||
+                            message.find("it does not name the new set as the save wrote it") != std::string::npos)
+                    << message;
+            } else if (fault != TSaveFault::Short) {
+                EXPECT_NE(message.find(reason), std::string::npos) << message;
+            }
+        }
+        // The next save works. (A load empties the global scripts, which the game's window starts again.)
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 3); }), cNoException);
+        const auto scripts = gslist;
+        EXPECT_EQ(ReadSaveSet().activecard, 3);
+        gslist = scripts;
+    }
+    EXPECT_GE(3 * faulted + 2, SaveSetFiles().size() + 1) << "a call of every file and the marker is faulted";
 }
 
 TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)

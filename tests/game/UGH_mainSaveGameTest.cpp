@@ -9,6 +9,7 @@
 #include "ZODLog.h"
 
 #include "GameStateSnapshot.h"
+#include "SaveFaults.h"
 #include "MainWindowLevel.h"
 #include "WrappedText.h"
 
@@ -228,19 +229,16 @@ TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStay
     }
 }
 
-// The player is told when a load passes over the newest set, which does not load, for an older one: which set,
-// when it was saved and why; and the older game is what loads.
+// The player is told when a load passes over the newest set, which does not load, for an older one: first in
+// words which save (when it was saved) and why, then where each set lies; and the older game is what loads.
 TEST_F(SavedGame, ALoadThatPassesOverADamagedNewerSetSaysWhichAndWhy)
 {
     form->SaveGame();
     const std::string older = SavedSetPath();
-    std::filesystem::copy(folder.path / older, folder.path / "older");
     activecard = 6;
     form->SaveGame();
     ClearRequests();
-    // The older set beside the newer one, as a save leaves it until the newer one has read itself back.
-    std::filesystem::copy(folder.path / "older", folder.path / older);
-    // The newer set's player file with its second line doubled, which its reader would take.
+    // The older set stays beside the newer one. The newer set's player file with its second line doubled, which its reader would take.
     const std::string newer = SavedSetPath();
     const std::string bytes = SavedFile("chsave1.sav");
     const std::size_t second = bytes.find("\r\n") + 2;
@@ -252,10 +250,13 @@ TEST_F(SavedGame, ALoadThatPassesOverADamagedNewerSetSaysWhichAndWhy)
     EXPECT_EQ(activecard, 4);
     ASSERT_EQ(Waiting().size(), 1u);
     const std::string shown = Waiting()[0].second;
-    for (const std::string& piece : {(folder.path / newer).string() + ", saved on ", std::string("chsave1.sav"),
-                                     std::string("the file is not as the save wrote it"),
-                                     std::string("is loaded instead.")})
+    for (const std::string& piece : {std::string("The game saved on "),
+                                     std::string("cannot be loaded: chsave1.sav: the file is not as the save wrote it"),
+                                     std::string("is loaded instead."), "Passed over: " + (folder / newer),
+                                     "Loaded: " + (folder / older)})
         EXPECT_TRUE(HoldsWrapped(shown, piece)) << piece << " in " << shown;
+    // The words come first, the folders after.
+    EXPECT_LT(shown.find("The game saved on "), shown.find(folder.path.string())) << shown;
 }
 
 TEST_F(SavedGame, ALoadWithoutASavedGameSaysThereIsNone)
@@ -285,8 +286,9 @@ std::map<std::string, std::string> SavesTree(const std::filesystem::path& saves)
 
 } // namespace
 
-// A writer that writes a value its reader refuses (here the player state's first number, set past its range once
-// the file is written): F8 says the save failed and why, and the older set and the marker stay byte for byte.
+// A file that reaches the disk otherwise than its writer produced it (here the player state's first number, set
+// past its range once the file is written): F8 says the save failed, naming the file and why, and the older set
+// and the marker stay byte for byte.
 TEST_F(SavedGame, ASaveThatDoesNotReadBackFailsAndLeavesTheOlderSetAndTheMarker)
 {
     form->SaveGame();
@@ -307,29 +309,59 @@ TEST_F(SavedGame, ASaveThatDoesNotReadBackFailsAndLeavesTheOlderSetAndTheMarker)
     SaveStepTaken = nullptr;
     ASSERT_EQ(Waiting().size(), 1u);
     const std::string shown = Waiting()[0].second;
-    for (const std::string& piece : {std::string("the saved game cannot be stored: it does not read back"),
-                                     std::string("chsave2.sav, line 1: face " + face)})
+    for (const std::string& piece :
+         {std::string("chsave2.sav: the saved game cannot be stored: it does not read back as it was written: the "
+                      "file is not as the save wrote it")})
         EXPECT_TRUE(HoldsWrapped(shown, piece)) << piece << " in " << shown;
     EXPECT_EQ(SavesTree(folder.path / "saves"), older);
 }
 
-// A step of a save that the disk refuses (here the marker's rename: a folder stands in its place) is said in the
-// save's own sentence with the system's reason, and the saved game stays.
-TEST_F(SavedGame, ASaveWhoseMarkerCannotBeRenamedSaysSoInTheSavesOwnSentence)
+// A step of a save that the disk refuses (here the marker's rename) is said in the save's own sentence with the
+// system's reason, and the saved game stays; a marker written half never says "Saved".
+TEST_F(SavedGame, ASaveWhoseMarkerCannotBeRenamedOrIsWrittenHalfSaysSoInTheSavesOwnSentence)
 {
     form->SaveGame();
+    const std::string saves = std::filesystem::canonical(folder.path / "saves").string();
+    // The marker's calls: the last write and the last rename of a save.
+    std::vector<TSaveCallMade> calls;
+    {
+        const TSaveFaults seam(saves);
+        form->SaveGame();
+        calls = seam.Calls();
+    }
     ClearRequests();
-    const std::filesystem::path marker = folder.path / "saves/current.txt";
-    std::filesystem::remove(marker);
-    std::filesystem::create_directories(marker / "inside");
     const std::map<std::string, std::string> older = SavesTree(folder.path / "saves");
-    form->SaveGame();
-    ASSERT_EQ(Waiting().size(), 1u);
-    EXPECT_TRUE(HoldsWrapped(Waiting()[0].second,
-                             std::filesystem::canonical(folder.path / "saves").string() +
-                                 "/current.txt: the saved game cannot be stored: " + std::strerror(EISDIR)))
-        << Waiting()[0].second;
-    EXPECT_EQ(SavesTree(folder.path / "saves"), older);
+    const auto last = [&](TSaveCall kind) {
+        std::size_t at = calls.size();
+        while (at-- > 0 && calls[at].kind != kind) {
+        }
+        return at;
+    };
+    struct TCase {
+        TSaveCall call;
+        TSaveFault fault;
+        std::string reason;
+    };
+    const TCase cases[] = {
+        {TSaveCall::Rename, TSaveFault::Fail, std::strerror(EIO)},
+        {TSaveCall::Write, TSaveFault::Lie, "it does not name the new set as the save wrote it"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(SaveFaultName(c.fault));
+        const std::size_t at = last(c.call);
+        ASSERT_LT(at, calls.size());
+        ASSERT_EQ(calls[at].file, "current.txt");
+        {
+            const TSaveFaults seam(saves, at, c.fault);
+            form->SaveGame();
+        }
+        ASSERT_EQ(Waiting().size(), 1u);
+        EXPECT_NE(Waiting()[0].first, strarr[34]) << "no \"Saved\"";
+        EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, saves + "/current.txt: the saved game cannot be stored: " + c.reason))
+            << Waiting()[0].second;
+        EXPECT_EQ(SavesTree(folder.path / "saves"), older);
+        ClearRequests();
+    }
 }
 
 TEST_F(SavedGame, SavingIsAskedByTheButtonAndF8AndRefusedInHardcoreWhereEachLevelChangeSaves)

@@ -323,14 +323,17 @@ STORY_TEST(GameProgress, ASaveSaysWhyItWaitsAndALongErrorStaysInsideTheForm)
     Answer();
 }
 
-// A load that passes over a damaged newer set for the older one beside it says so on the screen (which set, when it
-// was saved and why), and a load without any saved game says there is none; both pictured.
-STORY_TEST(GameProgress, ALoadSaysWhichSetItPassedOverAndWhenThereIsNoSavedGame)
+// Two saves, then the newest damaged after it was saved (five lines cut from its player state, as a player cuts
+// them): the load takes the save before, which the last save kept, and says so on the screen, first in words
+// (when each was saved, which file is at fault and how), then where each lies, its lines broken between words. A
+// load without any saved game says there is none. Both pictured.
+STORY_TEST(GameProgress, ALoadTakesTheSaveBeforeADamagedNewestOneAndSaysSoAndWhenThereIsNoSavedGame)
 {
     const fs::path saves = fs::path(GamePath("\\saves")), kept = fs::path(GamePath("\\saves.kept"));
     const auto save = [] {
         PressKey(VK_F1 + 7);
         StepFrames(1, cFrame);
+        EXPECT_EQ(rftitle, strarr[34]);
         Answer();
     };
     const auto unwrapped = [](std::string text) {
@@ -338,27 +341,49 @@ STORY_TEST(GameProgress, ALoadSaysWhichSetItPassedOverAndWhenThereIsNoSavedGame)
         return text;
     };
     save();
-    const fs::path older = SaveFile("chsave1.sav").parent_path();
-    fs::copy(older, saves / "older");
+    const auto before = Where();
+    const fs::path older = SaveFile("chsave2.sav").parent_path();
+    // A turn, then the second save.
+    PressKey(VK_RIGHT);
+    StepFrames(4, cFrame);
+    ASSERT_NE(Where(), before);
     save();
-    // The older set beside the newer, as a save leaves it until the newer has read itself back; the newer set's
-    // player file with its second line doubled, which its reader would take.
-    fs::rename(saves / "older", older);
-    const fs::path damaged = SaveFile("chsave1.sav");
+    const fs::path damaged = SaveFile("chsave2.sav");
+    ASSERT_NE(damaged.parent_path(), older);
+    ASSERT_TRUE(fs::exists(older / "chsave2.sav")) << "the save before stays";
     std::string bytes = (std::ostringstream() << std::ifstream(damaged, std::ios::binary).rdbuf()).str();
-    const std::size_t second = bytes.find("\r\n") + 2;
-    bytes.insert(second, bytes.substr(second, bytes.find("\r\n", second) + 2 - second));
-    fs::remove(damaged);
-    std::ofstream(damaged, std::ios::binary) << bytes;
+    const std::size_t from = bytes.find("\r\n", bytes.size() / 2) + 2;
+    std::size_t to = from;
+    for (int line = 0; line < 5; ++line) to = bytes.find("\r\n", to) + 2;
+    bytes.erase(from, to - from);
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
 
+    const std::size_t logged = Log().Texts().size();
     Game().LoadGame();
     StepFrames(2, cFrame); // the form is laid out in the frame after the one that takes it
-    const std::string passed = unwrapped(rftext);
+    const std::string shown = rftext;
     Picture("load-passed-over");
     Answer();
-    EXPECT_NE(passed.find(damaged.parent_path().string() + "/, saved on "), std::string::npos) << passed;
-    EXPECT_NE(passed.find("chsave1.sav: the file is not as the save wrote it"), std::string::npos) << passed;
-    EXPECT_NE(passed.find(older.string() + "/ is loaded instead."), std::string::npos) << passed;
+    EXPECT_EQ(Where(), before) << "the save before loads";
+    const std::string passed = unwrapped(shown);
+    EXPECT_TRUE(passed.starts_with("The game saved on ")) << passed;
+    EXPECT_NE(passed.find("cannot be loaded: chsave2.sav: the file is not as the save wrote it: it holds "),
+              std::string::npos)
+        << passed;
+    EXPECT_NE(passed.find("is loaded instead. Passed over: " + damaged.parent_path().string() + "/ Loaded: " +
+                          older.string() + "/"),
+              std::string::npos)
+        << passed;
+    // The form breaks its lines between words: joined again, they are the message as logged.
+    const std::vector<std::string> texts = Log().Texts();
+    const auto told = std::find_if(texts.begin() + static_cast<std::ptrdiff_t>(logged), texts.end(),
+                                   [](const std::string& text) { return text.starts_with("Load: The game saved"); });
+    ASSERT_NE(told, texts.end());
+    EXPECT_EQ("Load: " + passed, unwrapped(*told));
+    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
+        end = shown.find("\r\n", at);
+        EXPECT_LE(Game().GetRfWidth(shown.substr(at, end == std::string::npos ? end : end - at)), scrw) << shown;
+    }
 
     fs::rename(saves, kept);
     Game().LoadGame();

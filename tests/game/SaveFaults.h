@@ -1,0 +1,134 @@
+// A seam on the calls by which a save puts its files on the disk (DurableFileCalls): it lists the calls made into
+// one saves folder, each with the file it was for (as the save's next step names it), and makes one of them fail
+// or lie. The calls are those the program makes, counted on a real save.
+#pragma once
+
+#include "DurableFileCalls.h"
+#include "UGH_data.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+// What a call of a save does.
+enum class TSaveCall { Write, SyncFile, Rename, SyncFolder };
+
+// What a faulted call does instead: a write that changes a byte, takes half (and says so), takes none, or takes
+// half and says it took all; a flush or a rename that fails with EIO.
+enum class TSaveFault { Flip, Short, Zero, Lie, Fail };
+
+inline const char* SaveCallName(TSaveCall call)
+{
+    constexpr std::array<const char*, 4> cNames = {"write", "flush of the file", "rename", "flush of the folder"};
+    return cNames[static_cast<std::size_t>(call)];
+}
+
+inline const char* SaveFaultName(TSaveFault fault)
+{
+    constexpr std::array<const char*, 5> cNames = {"flip", "short", "zero", "lie", "fail"};
+    return cNames[static_cast<std::size_t>(fault)];
+}
+
+// Whether fault is one a call of that kind can suffer.
+inline bool FaultFits(TSaveFault fault, TSaveCall call)
+{
+    return (call == TSaveCall::Write) == (fault != TSaveFault::Fail);
+}
+
+struct TSaveCallMade {
+    TSaveCall kind;
+    std::string where; // the folder or file the call went to, as the system names it
+    std::string file;  // the file of the save the call was for; "" when no step named it
+};
+
+class TSaveFaults {
+public:
+    static constexpr std::size_t cNone = std::numeric_limits<std::size_t>::max();
+
+    // Seams the calls into saves (the saves folder as it lies on the disk, without a trailing separator), making
+    // call number at (from 0, counting only those into saves) suffer fault.
+    explicit TSaveFaults(std::string saves, std::size_t at = cNone, TSaveFault fault = TSaveFault::Fail)
+        : FSaves(std::move(saves)), FAt(at), FFault(fault), FCalls(DurableFileCalls)
+    {
+        DurableFileCalls = {
+            [this](int handle, const void* bytes, size_t count) { return Write(handle, bytes, count); },
+            [this](int handle) { return Fails(TSaveCall::SyncFile, handle) ? Failed() : FCalls.syncFile(handle); },
+            [this](int folder, const char* from, const char* to) {
+                return Fails(TSaveCall::Rename, folder) ? Failed() : FCalls.rename(folder, from, to);
+            },
+            [this](int folder) { return Fails(TSaveCall::SyncFolder, folder) ? Failed() : FCalls.syncFolder(folder); },
+        };
+        // The calls since the last step that stored a file were that file's.
+        SaveStepTaken = [this](const std::string& step) {
+            if (!step.starts_with("stored ") && !step.starts_with("switched ")) return;
+            const std::string file = step.substr(step.rfind('/') + 1);
+            for (std::size_t k = FNamed; k < FMade.size(); ++k) FMade[k].file = file;
+            FNamed = FMade.size();
+        };
+    }
+    ~TSaveFaults()
+    {
+        DurableFileCalls = FCalls;
+        SaveStepTaken = nullptr;
+    }
+    TSaveFaults(const TSaveFaults&) = delete;
+    TSaveFaults& operator=(const TSaveFaults&) = delete;
+
+    const std::vector<TSaveCallMade>& Calls() const { return FMade; }
+    // Whether the call to fault was made.
+    bool Faulted() const { return FAt < FMade.size(); }
+
+private:
+    std::string FSaves;
+    std::size_t FAt;
+    TSaveFault FFault;
+    TDurableFileCalls FCalls;
+    std::vector<TSaveCallMade> FMade;
+    std::size_t FNamed = 0;
+
+    static std::string PathOf(int handle)
+    {
+        char path[4096];
+        const std::string link = "/proc/self/fd/" + std::to_string(handle);
+        const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+        return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+    }
+    // Lists a call when it goes into the saves folder; whether it is the one to fault.
+    bool Fails(TSaveCall kind, int handle)
+    {
+        const std::string where = PathOf(handle);
+        if (where != FSaves && !where.starts_with(FSaves + "/")) return false;
+        FMade.push_back({kind, where, ""});
+        return FMade.size() - 1 == FAt && FaultFits(FFault, kind);
+    }
+    static int Failed()
+    {
+        errno = EIO;
+        return -1;
+    }
+    ssize_t Write(int handle, const void* bytes, size_t count)
+    {
+        if (!Fails(TSaveCall::Write, handle)) return FCalls.write(handle, bytes, count);
+        const size_t half = std::max<size_t>(count / 2, 1);
+        switch (FFault) {
+        case TSaveFault::Flip: {
+            std::string changed(static_cast<const char*>(bytes), count);
+            changed[count / 2] = static_cast<char>(changed[count / 2] ^ 1);
+            return FCalls.write(handle, changed.data(), count);
+        }
+        case TSaveFault::Short: return FCalls.write(handle, bytes, half);
+        case TSaveFault::Zero: return 0;
+        case TSaveFault::Lie: return FCalls.write(handle, bytes, count - half) < 0 ? -1 : static_cast<ssize_t>(count);
+        case TSaveFault::Fail: break;
+        }
+        return Failed();
+    }
+};
