@@ -1146,10 +1146,13 @@ TEST_F(DemoData, TheLevelsLeadFromTheCellarThroughAGeneratedOneToTheSunkenHallsS
     EXPECT_TRUE(levelgrid[2][8].passable && levelgrid[2][8].outdoors);
 }
 
-// Every locked door and chest of the adventures has a key of its kind that the player can have before it: each
-// adventure's levels walked in the order they are played (its start map, then its numbered levels; one without a
-// file is generated, its locks and shrines drawn at random), with the keys left from the levels before and what the
-// level gives as a player finds his way. The crypt's gold chest stood locked before any gold key was to be had.
+// Every locked door and chest of the adventures has a key of its kind before it, whatever order a player opens
+// them in: each adventure's levels walked in the order they are played (its start map, then its numbered levels;
+// one without a file is generated, its locks and shrines drawn at random), with the keys left from the levels
+// before. Before means where the player can stand without that kind of key: he goes wherever he can without
+// opening a lock of the kind, with the keys of the kind found there; each lock of the kind he can then stand
+// before wants a key of its own, and those opened, he goes on (TWayFinder::CheckKeys). The crypt's gold chest
+// stood on the way before any gold key a player could have.
 TEST_F(DemoData, EveryLockHasAKeyOfItsKindBeforeIt)
 {
     int32_t locks = 0;
@@ -1173,20 +1176,20 @@ TEST_F(DemoData, EveryLockHasAKeyOfItsKindBeforeIt)
             const std::string path = GamePath("\\levels\\" + level + ".map");
             if (!DataFileExists(path)) continue;
             const TLevelData read = ReadMapFile(path);
-            TWayFinder way(read, keys);
-            way.Run();
-            for (const TWayFinder::TLock& lock : way.Locks(read)) {
-                ++locks;
-                EXPECT_TRUE(lock.opened) << (lock.power == 1 ? "silver " : "gold ")
-                                         << (read.levelgrid[lock.cell.first][lock.cell.second].door ? "door" : "chest")
-                                         << " at " << lock.cell.first << ", " << lock.cell.second
-                                         << ": no key of its kind before it";
+            for (const int32_t power : {1, 2}) {
+                TWayFinder way(read, keys);
+                const TWayFinder::TKeyCheck check = way.CheckKeys(power);
+                locks += check.opened;
+                for (const auto& [x, y] : check.unkeyed)
+                    ADD_FAILURE() << (power == 1 ? "silver " : "gold ") << (read.levelgrid[x][y].door ? "door" : "chest")
+                                  << " at " << x << ", " << y << ": one of " << check.unkeyed.size()
+                                  << " locks of its kind a player reaches with " << check.keys << " keys of the kind";
+                keys[power - 1] = check.left;
             }
-            keys = way.Keys();
         }
     }
     EXPECT_GT(adventures, 0);
-    EXPECT_GT(locks, 0) << "no lock found";
+    EXPECT_GT(locks, 0) << "no lock opened";
 }
 
 // Every picture the start-up catalogue names for the demo content, in each quality where it is one.

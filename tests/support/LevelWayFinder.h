@@ -47,22 +47,44 @@ public:
     const lcell& Cell(TCell cell) const { return FLevel.levelgrid[cell.first][cell.second]; }
     // The silver and gold keys left, to take to the next level.
     std::array<int32_t, 2> Keys() const { return FKeys; }
-    // The locked doors and chests (power 1 silver, 2 gold) of the level as it was read, and whether each opened.
-    struct TLock {
-        TCell cell;
-        int32_t power;
-        bool opened;
+
+    // Whether the locks of one kind (power 1 silver, 2 gold) each have a key of their kind before them, in
+    // whatever order the player opens them: he goes wherever he can without opening a lock of that kind, finding
+    // the keys of the kind that stand there; the locks of the kind he can then stand before each want one of the
+    // keys he brought or found so far, and once they are open he goes on. Locks of the other kind open as their
+    // keys allow.
+    struct TKeyCheck {
+        // The locks of the kind the player stood before when he had too few keys for them, and the keys he had.
+        std::vector<TCell> unkeyed;
+        int32_t keys = 0;
+        // The locks of the kind opened, and the keys of the kind left to take to the next level.
+        int32_t opened = 0;
+        int32_t left = 0;
     };
-    std::vector<TLock> Locks(const TLevelData& read) const
+    TKeyCheck CheckKeys(int32_t power)
     {
-        std::vector<TLock> locks;
-        for (int32_t x = 0; x <= read.mapmaxx; ++x)
-            for (int32_t y = 0; y <= read.mapmaxy; ++y) {
-                const lcell& cell = read.levelgrid[x][y];
-                if ((cell.door || cell.chest) && !cell.passable && (cell.power == 1 || cell.power == 2))
-                    locks.push_back({{x, y}, cell.power, FLevel.levelgrid[x][y].passable});
+        FShut = power;
+        TKeyCheck check;
+        for (;;) {
+            Run();
+            std::set<TCell> front;
+            for (const auto& [x, y] : FReached)
+                for (const auto& [dx, dy] : cSteps)
+                    if (InGrid(x + dx, y + dy) && ClosedLock(At(x + dx, y + dy), power)) front.insert({x + dx, y + dy});
+            int32_t& keys = FKeys[power - 1];
+            if (front.empty()) break;
+            if (keys < static_cast<int32_t>(front.size())) {
+                check.unkeyed.assign(front.begin(), front.end());
+                check.keys = keys;
+                break;
             }
-        return locks;
+            for (const auto& [x, y] : front) At(x, y).passable = true;
+            keys -= static_cast<int32_t>(front.size());
+            check.opened += static_cast<int32_t>(front.size());
+        }
+        FShut = 0;
+        check.left = FKeys[power - 1];
+        return check;
     }
 
 private:
@@ -101,12 +123,17 @@ private:
         if (DataFileExists(script)) changed |= Script(script, {x, y}, Marked(cell));
         return changed;
     }
-    // A closed door or chest opens with a key of its lock; one without its key is tried again later.
+    static bool ClosedLock(const lcell& cell, int32_t power)
+    {
+        return (cell.door || cell.chest) && !cell.passable && cell.power == power;
+    }
+    // A closed door or chest opens with a key of its lock; one without its key is tried again later, and one of
+    // the kind kept shut waits for CheckKeys.
     bool Unlock(int32_t x, int32_t y)
     {
         if (!InGrid(x, y)) return false;
         lcell& cell = At(x, y);
-        if (!(cell.door || cell.chest) || cell.passable) return false;
+        if (!(cell.door || cell.chest) || cell.passable || (FShut != 0 && cell.power == FShut)) return false;
         if (cell.power == 1 || cell.power == 2) {
             if (FKeys[cell.power - 1] == 0) return false;
             --FKeys[cell.power - 1];
@@ -175,4 +202,6 @@ private:
     std::array<int32_t, 2> FKeys;
     std::set<TCell> FSources, FReached, FActivated;
     TCell FStoryEnd{-1, -1};
+    // The kind of lock that stays shut while CheckKeys finds where the player goes without it; 0 for none.
+    int32_t FShut = 0;
 };
