@@ -13,6 +13,7 @@
 // work on the main thread and the present), and the allocations of the game's tick (allocs). The heap is set as the
 // program sets it (KeepFrameBuffersInHeap), for the rest of the process. BM_GameWindowSamples runs each view for 20
 // seconds and gives the frame rate of every whole second: the lowest (fps_min) and the median (fps_median).
+// BM_GameWindowSaveFrame times the frame in which F8 saves the game, into the program folder's saves.
 //
 // The view draws on a native window, so this needs an X server: run under xvfb-run. `taskset -c 0,1` in front
 // gives the frame rate of a machine with two cores.
@@ -28,6 +29,7 @@
 #include "UGH_data.h"
 #include "UGH_main.h"
 #include "UGH_program.h"
+#include "VirtualKeys.h"
 #include "Windows.h"
 
 #include <benchmark/benchmark.h>
@@ -37,6 +39,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <sys/resource.h>
@@ -274,6 +277,40 @@ void BM_GameWindowBattleFrame(benchmark::State& state)
 }
 BENCHMARK(BM_GameWindowBattleFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK_BASELINE(BM_GameWindowBattleFrame, BM_BattleFrameRendered);
+
+// F8 in the dungeon: the frame that takes the key saves the game (the files made, each flushed with its folder, the
+// set read back, the marker switched), the longest frame a player sees there. Each round is that frame alone, in
+// wall time, the "Saved" notice answered between rounds; longest_ms is the longest of the rounds.
+void BM_GameWindowSaveFrame(benchmark::State& state)
+{
+    TWindowGame game(wvDungeon);
+    if (game.Error()) {
+        state.SkipWithError(game.Error());
+        return;
+    }
+    const auto frame = [&] { game.Frame(); };
+    double longest = 0;
+    game.StartCounting();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        uint16_t key = VK_F1 + 7;
+        Form1->FormKeyUp(nullptr, key, {});
+        game.Frame();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        const bool saved = rftitle == strarr[34];
+        const bool settled = Settle(frame);
+        state.ResumeTiming();
+        if (!saved || !settled) {
+            const std::string why = saved ? "the \"Saved\" notice did not close" : "F8 did not save: " + rftext;
+            state.SkipWithError(why.c_str());
+            break;
+        }
+    }
+    game.Report(state, state.iterations());
+    state.counters["longest_ms"] = longest;
+}
+BENCHMARK(BM_GameWindowSaveFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The frame rate of every whole second of 20, as a player would see it change: the time is that of a frame
 // averaged over the run.

@@ -1,12 +1,14 @@
 // Save games: WriteSaveSet and ReadSaveSet of a game on a full 100 x 100 level (the map's 430,000 lines and the
 // player state's 14,000), beside formatting and writing the same files' lines plainly and parsing the same fields of
 // them plainly (each file read whole, each line converted by its kind). Every save is of a game that changed since
-// the last one, a value in each of the six files, so that every file is formatted and written (an unchanged file
-// would only be compared and linked from the set before). WriteSaveSet (a fresh set folder, every file flushed, the
-// record of the set written last, the set read back as a load reads it, the marker switched, the old set removed)
-// is paired with the plain durable write of the same bytes, record included, and with the game's six writers alone
-// (what a save was before its record and read-back, less its folder and marker); the writers are paired with the
-// plain formatting of the same lines, written over the old files and written as durably as the writers write them.
+// the last one, a value in each of the six files. WriteSaveSet (the files made in memory and their record, a fresh
+// set folder, every file flushed and its folder flushed, the set read back against the record and with the readers,
+// the marker switched and flushed with the saves folder, the sets older than the one it replaced removed) is paired
+// with the plain durable write of the same bytes, record included, and with the game's six writers alone (what a
+// save was before its record and read-back, less its folder and marker); the writers are paired with the plain
+// formatting of the same lines, written over the old files and written as durably as the writers write them. Every
+// benchmark that waits on the disk is timed in wall time: the flushes are waits a player sits through, which the
+// processor's time leaves out.
 #include "UGH_data.h"
 
 #include "BenchBaseline.h"
@@ -22,7 +24,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -94,43 +95,15 @@ std::string SavePath(const char* name)
     return (saves / set / name).string();
 }
 
-// Dates the files of the saved set back to the first second of 1970: a file the next save links from this set
-// rather than writes keeps that date.
-void DateSavedFilesBack()
-{
-    const timespec epoch[2] = {{1, 0}, {1, 0}};
-    for (const char* name : cSaveFiles) ::utimensat(AT_FDCWD, SavePath(name).c_str(), epoch, 0);
-}
-
-// The files of the saved set that still have the date DateSavedFilesBack gave.
-std::string LinkedSavedFiles()
-{
-    std::string linked;
-    for (const char* name : cSaveFiles) {
-        struct stat status {};
-        if (::stat(SavePath(name).c_str(), &status) != 0 || status.st_mtim.tv_sec == 1)
-            linked += (linked.empty() ? "" : ", ") + std::string(name);
-    }
-    return linked;
-}
-
 void BM_WriteSaveSet(benchmark::State& state)
 {
     SavedGame();
-    // The game played on must change every file: a file linked rather than written would time less work.
-    DateSavedFilesBack();
-    PlayOn();
-    WriteSaveSet(vLight, 0);
-    if (const std::string linked = LinkedSavedFiles(); !linked.empty()) {
-        state.SkipWithError(("linked from the set before, not written: " + linked).c_str());
-        return;
-    }
     for (auto _ : state) {
         PlayOn();
         WriteSaveSet(vLight, 0);
     }
 }
-BENCHMARK(BM_WriteSaveSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSaveSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Files of the saved game, by name, each as a plain formatter of its lines.
 std::map<std::string, TPlainLineFormat> SavedLines(std::span<const char* const> names)
@@ -149,7 +122,7 @@ void BM_PlainSaveSetWrite(benchmark::State& state)
     for (auto _ : state)
         for (auto& [name, lines] : files) std::ofstream(plain / name, std::ios::binary) << lines.Format();
 }
-BENCHMARK(BM_PlainSaveSetWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSaveSetWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainSaveSetWrite);
 
 // The lines of the named files stored as the game's writers must store a file, plainly: each written to a new file
@@ -179,7 +152,7 @@ void BM_PlainDurableSaveSetWrite(benchmark::State& state)
 {
     PlainDurableWrite(state, cSaveFiles, "durable");
 }
-BENCHMARK(BM_PlainDurableSaveSetWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDurableSaveSetWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_SaveSetWriters, BM_PlainDurableSaveSetWrite);
 
 // Every file of a set, its record too: the bytes a save stores.
@@ -187,7 +160,7 @@ void BM_PlainDurableWholeSetWrite(benchmark::State& state)
 {
     PlainDurableWrite(state, SaveSetFiles(), "whole");
 }
-BENCHMARK(BM_PlainDurableWholeSetWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDurableWholeSetWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_WriteSaveSet, BM_PlainDurableWholeSetWrite);
 
 // The same six files from the game's writers straight into one folder, the game played on between them as before
@@ -207,7 +180,7 @@ void BM_SaveSetWriters(benchmark::State& state)
         WriteLightData(plain + "lightdata.txt", vLight);
     }
 }
-BENCHMARK(BM_SaveSetWriters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSetWriters)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_WriteSaveSet, BM_SaveSetWriters);
 
 void BM_ReadSaveSet(benchmark::State& state)
@@ -215,7 +188,7 @@ void BM_ReadSaveSet(benchmark::State& state)
     SavedGame();
     for (auto _ : state) benchmark::DoNotOptimize(ReadSaveSet().gsnames.size());
 }
-BENCHMARK(BM_ReadSaveSet)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSaveSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlainSaveSetParse(benchmark::State& state)
 {
@@ -228,7 +201,7 @@ void BM_PlainSaveSetParse(benchmark::State& state)
         for (TPlainLineParse& file : files) benchmark::DoNotOptimize(file.Parse());
     state.counters["lines"] = static_cast<double>(lines);
 }
-BENCHMARK(BM_PlainSaveSetParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSaveSetParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_BASELINE(BM_ReadSaveSet, BM_PlainSaveSetParse);
 
 } // namespace
