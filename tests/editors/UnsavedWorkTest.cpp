@@ -374,6 +374,38 @@ TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
     EXPECT_FALSE(editor->MapChanged());
 }
 
+// A work of the level whose save raises (a file that cannot be written, as a save says it): at a death the failure
+// is told in the save's own words, nothing is said saved, the question comes again naming the work with "Save all"
+// still the default, and "Drop all" ends the death in the menu with its message.
+TEST_F(LevelWork, ASaveThatRaisesAtADeathIsToldInItsOwnWordsAndTheDeathGoesOn)
+{
+    bool changed = true, dropped = false;
+    const TUnsavedWorkRegistration raising(TUnsavedWork{
+        nullptr, [] { return std::string("The raising work"); }, [&changed] { return changed; },
+        []() -> bool { throw Exception("levels/startmap.map cannot be written: Read-only file system"); },
+        [&] {
+            changed = false;
+            dropped = true;
+        },
+        true});
+    std::vector<TMessageBoxRequest> shown;
+    SetMessageBoxHook([&shown](const TMessageBoxRequest& request) {
+        shown.push_back(request);
+        if (!AboutWork(request.Text)) return request.Default;
+        return shown.size() == 1 ? mrYes : mrNo;
+    });
+    main->KillPlayer();
+    ASSERT_EQ(shown.size(), 3u) << testing::PrintToString(TextsOf(shown));
+    EXPECT_EQ(shown[1].Kind, mtError);
+    EXPECT_EQ(shown[1].Text, "The raising work was not saved: levels/startmap.map cannot be written: Read-only file system");
+    EXPECT_EQ(shown[2].Text, "The raising work was not saved. Play leaves the level: save them now?");
+    EXPECT_NE(shown[2].Default, mrNo) << "Return would drop the work";
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(mapid, "mm_map");
+    EXPECT_TRUE(mmmode);
+    EXPECT_EQ(rfqueue[1].ttl_text, strarr[128]) << "the death's message";
+}
+
 // A level that comes from a saved game holds the state of play: at a death the one question about the work says
 // what saving it means, and its Yes writes the level as it stands, edit and all, with no second question. Where play
 // waits, the map's save still asks its own question.
@@ -543,6 +575,9 @@ struct TLeavingPath {
     bool Waits;
 };
 
+// Whether quitting was let through (the path "Quit").
+bool vMayClose = false;
+
 const std::vector<TLeavingPath> cLeavingPaths{
     {"Death", [](TForm1& game) { game.KillPlayer(); }, false},
     {"TheEnd", [](TForm1& game) { game.EndGame(); }, false},
@@ -564,9 +599,8 @@ const std::vector<TLeavingPath> cLeavingPaths{
     {"Load", [](TForm1& game) { game.LoadGame(); }, true},
     {"Quit",
      [](TForm1& game) {
-         bool canClose = true;
-         game.FormCloseQuery(&game, canClose); // its own question answered Yes
-         EXPECT_FALSE(canClose) << "the game quit with work not saved";
+         vMayClose = true;
+         game.FormCloseQuery(&game, vMayClose); // its own question answered Yes
      },
      true},
 };
@@ -728,6 +762,7 @@ TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
             EXPECT_TRUE(change->Shows()) << "with the work";
             EXPECT_TRUE(TheLevelsWorkChanged()) << "the work is there to be saved";
             EXPECT_FALSE(exiting);
+            EXPECT_FALSE(std::string(path.Name) == "Quit" && vMayClose) << "the game quit with work not saved";
             EXPECT_FALSE(main->duedeparture);
             DropTheLevelsWork();
         } else {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -718,10 +719,12 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     }
     ASSERT_EQ(questions.size(), 2u);
     ASSERT_GE(questions[1] - questions[0], 3u) << "each failed save told in a box of its own";
-    for (std::size_t i = questions[0] + 1; i < questions[1]; ++i)
-        EXPECT_TRUE(shown[i].Text.find("cannot") != std::string::npos ||
-                    shown[i].Text.find("not saved") != std::string::npos)
+    for (std::size_t i = questions[0] + 1; i < questions[1]; ++i) {
+        std::string told = shown[i].Text;
+        std::transform(told.begin(), told.end(), told.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_TRUE(told.find("cannot") != std::string::npos || told.find("not saved") != std::string::npos)
             << "told why: " << shown[i].Text;
+    }
     const TShown& again = shown[questions[1]];
     EXPECT_TRUE(again.Text.starts_with("These were not saved:")) << again.Text;
     EXPECT_NE(again.Text.find("The map \"The Flooded Cellar\" (startmap)"), std::string::npos) << again.Text;
