@@ -9,6 +9,7 @@
 #include "GLWin32Viewer.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_eye.h"
 #include "UGH_hudwrites.h"
 #include "UGH_levelplay.h"
 #include "UGH_log.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 int32_t encsteps = 0;
@@ -87,9 +89,6 @@ void RaiseBaseAttribute(character& who, int32_t b, int32_t n)
     AddInRange(who.*attributes[b], TNumberFile::Save, names[b], n);
 }
 
-// How far the eye stands behind the middle of the player's cell, in world units (a cell is 20): inside the cell.
-constexpr int32_t cCameraBack = 8;
-
 // The point the camera glides to (camtx, camty) for the player's cell and facing.
 void AimCamera()
 {
@@ -104,6 +103,24 @@ void AimCamera()
     camty = 20 * playery - cCameraBack * dy;
 }
 
+// The point d world units from (x, y) the way the camera looks, across the ground (itself when the camera looks
+// straight down).
+std::pair<float, float> Along(const TForm1& form, float x, float y, float d)
+{
+    const TGLCoordinates* looking = form.mcam->Direction();
+    const float length = std::hypot(looking->X(), looking->Y());
+    if (length == 0) return {x, y};
+    return {x + d * looking->X() / length, y + d * looking->Y() / length};
+}
+
+// The point the eye turns about as it looks round: cCameraBack ahead of it, the middle of the player's cell while
+// it stands there, moving from middle to middle as it glides along a step.
+std::pair<float, float> EyeMiddle(const TForm1& form)
+{
+    const TGLCoordinates* at = form.mcam->Position();
+    return Along(form, at->X(), at->Y(), cCameraBack);
+}
+
 // Keys are held within what a saved game holds.
 void AddKey(int32_t& keys, int32_t n)
 {
@@ -111,6 +128,19 @@ void AddKey(int32_t& keys, int32_t n)
 }
 
 } // namespace
+
+bool AtTheEye(const TForm1& form, int32_t x, int32_t y)
+{
+    if (editview) return false;
+    if (x == playerx && y == playery) return true;
+    // At rest only the player's own cell; while the eye glides along a step, the cell it leaves too: the cells
+    // whose middles the point it turns about lies between.
+    const TGLCoordinates* at = form.mcam->Position();
+    if (at->X() == static_cast<float>(camtx) && at->Y() == static_cast<float>(camty)) return false;
+    const auto [middlex, middley] = EyeMiddle(form);
+    constexpr float cBetween = 19.5f;
+    return std::fabs(20.0f * x - middlex) < cBetween && std::fabs(20.0f * y - middley) < cBetween;
+}
 
 bool InMap(int32_t x, int32_t y)
 {
@@ -249,8 +279,19 @@ void TForm1::PositionCamera(double deltatime)
     Glide(position, 2, static_cast<float>(camtz), glide);
     AimCamera();
     if (editview) SetCoordinateIfNew(position, 2, static_cast<float>(topcamh));
-    Glide(position, 0, static_cast<float>(camtx), glide);
-    Glide(position, 1, static_cast<float>(camty), glide);
+    // The eye stands cCameraBack behind the middle of its cell. Standing there, it turns about the middle as the
+    // view turns, and so keeps within the cell; else (along a step, or set down elsewhere) it glides to its place.
+    const float middlex = 20.0f * playerx, middley = 20.0f * playery;
+    const bool turningAbout =
+        !editview && std::fabs(std::hypot(position->X() - middlex, position->Y() - middley) - cCameraBack) < 0.01f;
+    const bool gliding = !turningAbout && !editview &&
+                         (position->X() != static_cast<float>(camtx) || position->Y() != static_cast<float>(camty));
+    if (!turningAbout) {
+        // Behind the middle as the camera looks now: its place (camtx, camty) once a turn made meanwhile has ended.
+        const auto [backx, backy] = Along(*this, middlex, middley, -cCameraBack);
+        Glide(position, 0, backx, glide);
+        Glide(position, 1, backy, glide);
+    }
 
     if (camsnap) {
         SetCoordinateIfNew(position, 0, static_cast<float>(camtx));
@@ -289,8 +330,6 @@ void TForm1::PositionCamera(double deltatime)
                 direction->SetCoordinate(index, near ? target[index] : static_cast<float>(value + s * turn));
             }
         }
-        for (TGLSphere* sphere : {GLSphere1, GLSphere2})
-            SetPointIfNew(sphere->Position(), position->X(), position->Y(), position->Z());
         // Half a turn away, as after two quick turns, the view jumps.
         for (int index = 0; index < 2; ++index) {
             if (std::fabs(target[index] - direction->GetCoordinate(index)) > 1)
@@ -302,6 +341,21 @@ void TForm1::PositionCamera(double deltatime)
         }
         SetCoordinateIfNew(direction, 2, 0);
     }
+    if (turningAbout) {
+        const auto [backx, backy] = Along(*this, middlex, middley, -cCameraBack);
+        SetCoordinateIfNew(position, 0, backx);
+        SetCoordinateIfNew(position, 1, backy);
+    }
+    // The music and the effects sound from the middle of the player's cell, where he stands: the eye's turns
+    // about it do not move them.
+    if (!mouseheld || !CheckMoveConds()) {
+        const auto [x, y] = EyeMiddle(*this);
+        for (TGLSphere* sphere : {GLSphere1, GLSphere2}) SetPointIfNew(sphere->Position(), x, y, position->Z());
+    }
+    // What stands in the cell the eye leaves along a step is not drawn while it glides (AtTheEye): at the step's
+    // end it shows again where the view reaches it.
+    if (gliding && position->X() == static_cast<float>(camtx) && position->Y() == static_cast<float>(camty))
+        MonitorBlockVisibility(playerx, playery, viewdist, false);
 
     TVAVodadBuffer* buffer = VAVodadViewer1->Buffer();
     if (editview) {
@@ -337,10 +391,12 @@ void TForm1::TakePendingStep()
 
 void TForm1::PositionLight()
 {
-    const TGLCoordinates* camera = mcam->Position();
-    float z = camera->Z();
+    // The light the player carries stands just before the middle of his cell: the eye's turns about the middle do
+    // not move it.
+    float z = mcam->Position()->Z();
     if (editview && InMap(playerx, playery)) z = static_cast<float>(levelgrid[playerx][playery].plz);
-    SetPointIfNew(playerlight->Position(), camera->X() + 2.0f * lookdirx, camera->Y() + 2.0f * lookdiry, z);
+    const auto [x, y] = EyeMiddle(*this);
+    SetPointIfNew(playerlight->Position(), x + 2.0f * lookdirx, y + 2.0f * lookdiry, z);
 }
 
 // ---- The level exit ----

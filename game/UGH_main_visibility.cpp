@@ -5,6 +5,7 @@
 
 #include "UGHMinimap.h"
 #include "UGH_data.h"
+#include "UGH_eye.h"
 #include "UGH_hudwrites.h"
 #include "UGH_log.h"
 
@@ -235,7 +236,8 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
                     if (cell.door) ShowObject(celldoors[sx][sy], near && (!cell.passable || cell.door3d));
                     if (cell.floor) ShowObject(cellfloors[sx][sy], near);
                     if (cell.ceil) ShowObject(cellceils[sx][sy], near);
-                    if (cell.spritename != "0") ShowObject(cellsprites[sx][sy], near);
+                    // What stands at the eye would cover the view.
+                    if (cell.spritename != "0") ShowObject(cellsprites[sx][sy], near && !AtTheEye(*this, sx, sy));
                     if (cell.grass && cell.dens > 0 && grassShown) {
                         const int32_t count = std::min(cell.dens, cellgrass[sx][sy].Length());
                         for (int32_t k = 0; k < count; ++k) ShowObject(cellgrass[sx][sy][k], near);
@@ -271,7 +273,9 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
             const lcell& home = levelgrid[std::clamp(CellOf(mesh.x), 0, 100)][std::clamp(CellOf(mesh.y), 0, 100)];
             mesh.va1 = home.visarea;
             mesh.va2 = home.visarea2;
-            if (Seen(CellOf(mesh.x), CellOf(mesh.y), d) && InPlayerAreas(mesh.va1, mesh.va2))
+            if (AtTheEye(*this, CellOf(mesh.x), CellOf(mesh.y)))
+                ShowObject(fmeshobjs[i], false);
+            else if (Seen(CellOf(mesh.x), CellOf(mesh.y), d) && InPlayerAreas(mesh.va1, mesh.va2))
                 ShowObject(fmeshobjs[i], true);
             else if (d == viewdist)
                 ShowObject(fmeshobjs[i], false);
@@ -279,7 +283,7 @@ void TForm1::MonitorBlockVisibility(int32_t px, int32_t py, int32_t d, bool full
 
         for (int32_t i = 0, last = GetLast(1); i <= last; ++i) {
             const freesprite& sprite = freesprites[i];
-            if (!sprite.enabled) {
+            if (!sprite.enabled || AtTheEye(*this, CellOf(sprite.x), CellOf(sprite.y))) {
                 ShowObject(fspriteobjs[i], false);
             } else if (Seen(CellOf(sprite.x), CellOf(sprite.y), d)) {
                 ShowObject(fspriteobjs[i], true);

@@ -328,7 +328,8 @@ TEST_F(Exploration, TheCameraRisesToARaisedCellAndSnapsThereAfterATeleport)
     for (int frame = 0; frame < 10; ++frame) form->PositionCamera(0.1);
     EXPECT_EQ(camera->Z(), 3.0f);
     form->PositionLight();
-    EXPECT_EQ(form->playerlight->Position()->X(), 142.0f - cEyeBack);
+    // The light stands just before the middle of the cell, where the player stands, not before the eye.
+    EXPECT_EQ(form->playerlight->Position()->X(), 142.0f);
     EXPECT_EQ(form->playerlight->Position()->Z(), 3.0f);
 }
 

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -276,6 +277,32 @@ TEST_F(GameWayThrough, EightPressesDuringGlidesMoveEightCells)
     StepFrames(10, cFrame);
     EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(fromx + 8, fromy));
     EXPECT_FALSE(rfmode);
+}
+
+// A turn turns the eye about the middle of the player's cell, as a head turns: at every frame of a turn either way
+// the eye stands its eight units from the middle, inside the cell, and the sounds and the light the player carries
+// stay at the middle (the light a little before it, the way he faces), where he stands. The eye glided straight
+// between its places behind the middle, and took the light and the sounds round with it at every turn.
+TEST_F(GameWayThrough, AtATurnTheEyeTurnsAboutTheMiddleAndTheLightAndTheSoundsStay)
+{
+    SetDown(2, 3, 0);
+    StepFrames(2, cFrame);
+    const float middlex = 40, middley = 60;
+    const auto from = [&](const TGLCoordinates& at) { return std::hypot(at.X() - middlex, at.Y() - middley); };
+    for (const uint16_t key : {VK_LEFT, VK_LEFT, VK_RIGHT}) {
+        PressKey(key);
+        // A turn of a tenth of a second's frames takes ten of them.
+        for (int frame = 0; frame < 12; ++frame) {
+            TickFrame(0.1);
+            SCOPED_TRACE(Format("key %d, frame %d, looking %g, %g",
+                                {key, frame, Game().mcam->Direction()->X(), Game().mcam->Direction()->Y()}));
+            EXPECT_NEAR(from(*Game().mcam->Position()), 8, 0.01) << "the eye";
+            EXPECT_NEAR(from(*Game().GLSphere1->Position()), 0, 0.01) << "the music";
+            EXPECT_NEAR(from(*Game().GLSphere2->Position()), 0, 0.01) << "the effects";
+            EXPECT_LE(from(*Game().playerlight->Position()), 2.01) << "the light";
+        }
+    }
+    EXPECT_EQ(lookside, 3) << "a left turn, then a right one, after a left";
 }
 
 // The item list by the pointer, as its help says: an item clicked is chosen (and worn, for a bow), a second

@@ -15,6 +15,8 @@
 #include "GLWin32Viewer.h"
 #include "GamePlay.h"
 #include "RandomGenerator.h"
+#include "SettingsKept.h"
+#include "SysUtils.h"
 #include "UGH_data.h"
 #include "UGH_levelplay.h"
 #include "VAVodad.h"
@@ -25,10 +27,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -41,10 +43,15 @@ protected:
     void SetUp() override
     {
         GamePlay::SetUp();
-        // The view reaches as far as the settings let it, however slowly the tests draw their frames.
-        desiredfpson = false;
-        viewdist = maxvd;
+        // The view reaches as far as the settings let it, however slowly the tests draw their frames; both come
+        // back at the test's end, however it ends.
+        rateHeld.emplace(desiredfpson, false);
+        distanceHeld.emplace(viewdist, maxvd);
     }
+
+    std::optional<TScopedValue<bool>> rateHeld;
+    std::optional<TScopedValue<int32_t>> distanceHeld;
+
     // The share of the region's pixels (every second one each way) in the colour the view is cleared to: where
     // nothing at all is drawn, the background shows; a wall or a floor nearer than the fog's end never has it.
     static double Background(TBitmap& frame, int32_t left, int32_t top, int32_t right, int32_t bottom)
@@ -103,11 +110,11 @@ protected:
         return {static_cast<int32_t>(sx / n), static_cast<int32_t>(sy / n)};
     }
 
-    // The view drawn small and read back: the level alone (the interface's layers left out), on the clear colour
-    // given; the camera's focal length shrinks with the view, so that it sees what the full view sees.
-    static std::unique_ptr<TGLImage> SmallFrame(TColor background)
+    // The view drawn small (shrink times in each way) and read back: the level alone (the interface's layers left
+    // out), on the clear colour given; the camera's focal length shrinks with the view, so that it sees what the
+    // full view sees.
+    static std::unique_ptr<TGLImage> SmallFrame(TColor background, int32_t shrink = 8)
     {
-        constexpr int32_t cShrink = 8;
         TVAVodadBuffer& buffer = *Game().VAVodadViewer1->Buffer();
         TGLBaseSceneObject& root = *buffer.Camera()->Scene()->Objects();
         std::vector<std::pair<TGLBaseSceneObject*, bool>> layers;
@@ -123,8 +130,8 @@ protected:
         const float focal = Game().mcam->FocalLength();
         const TColor clear = buffer.BackgroundColor();
         buffer.SetBackgroundColor(background);
-        buffer.Resize(0, 0, view.Width / cShrink, view.Height / cShrink);
-        Game().mcam->SetFocalLength(focal / cShrink);
+        buffer.Resize(0, 0, view.Width / shrink, view.Height / shrink);
+        Game().mcam->SetFocalLength(focal / shrink);
         // The snapshot draws the frame it reads.
         std::unique_ptr<TGLImage> frame(buffer.CreateSnapShot());
         Game().mcam->SetFocalLength(focal);
@@ -196,7 +203,7 @@ protected:
     // Whether something may stand next to the eye of a player on the cell, nearer than the plain pieces of a level
     // (wall blocks, floor tiles and ceilings, whose faces stand half a cell or more away): a wall mesh built on the
     // passable cell (an archway), a door's frame and leaf, grass, or a free mesh or free sprite standing in it. (A
-    // cell's own sprite and a chest face the player through his eye, and an opened chest is hidden.)
+    // cell's own sprite is not drawn while the player stands in it, and an opened chest is hidden.)
     static bool HoldsSomethingBuilt(int32_t x, int32_t y)
     {
         const lcell& cell = levelgrid[x][y];
@@ -361,7 +368,6 @@ TEST_F(GameLevelView, TheMinimapFollowsThePlayerOverALargeMap)
 TEST_F(GameLevelView, BeyondTheViewDistanceTheLevelFadesIntoDarkness)
 {
     Play("startmap", 0, 3);
-    const int32_t saved = viewdist;
     viewdist = std::max(minvd, 1);
     struct Look {
         int32_t x, y, side;
@@ -383,7 +389,6 @@ TEST_F(GameLevelView, BeyondTheViewDistanceTheLevelFadesIntoDarkness)
             }
         EXPECT_LT(static_cast<double>(sky) / all, 0.01) << "looking from " << look.x << ", " << look.y;
     }
-    viewdist = saved;
 }
 
 // At a view distance of one the cell ahead is drawn, and again after a step into the next cell: the cellar's west
@@ -392,7 +397,6 @@ TEST_F(GameLevelView, BeyondTheViewDistanceTheLevelFadesIntoDarkness)
 TEST_F(GameLevelView, AtViewDistanceOneTheCellAheadIsDrawn)
 {
     Play("startmap", 0, 6);
-    const int32_t saved = viewdist;
     viewdist = 1;
     // The share of the view right of the HUD's corners and below its top bar that is not dark (a channel above 20).
     const auto lit = [](TBitmap& frame) {
@@ -418,7 +422,6 @@ TEST_F(GameLevelView, AtViewDistanceOneTheCellAheadIsDrawn)
     SavePicture(*stepped, "levelview-viewdistance-1-stepped.png");
     EXPECT_TRUE(ahead(3, 6)) << "after a step the next one";
     EXPECT_GT(lit(*stepped), 0.05);
-    viewdist = saved;
 }
 
 // At the shortest view distance, down the cellar's long hall and its east passage, the view is the whole level
@@ -427,7 +430,6 @@ TEST_F(GameLevelView, AtViewDistanceOneTheCellAheadIsDrawn)
 TEST_F(GameLevelView, WhereNothingIsDrawnTheWholeLevelIsLostInItsFog)
 {
     Play("startmap", 0, 5);
-    const int32_t saved = viewdist;
     constexpr TColor cMagenta = 0xFF00FF;
     const auto tinted = [](const uint8_t* p) {
         return p[0] > p[1] + 40 && p[2] > p[1] + 40 && std::abs(p[0] - p[2]) < 24;
@@ -457,7 +459,6 @@ TEST_F(GameLevelView, WhereNothingIsDrawnTheWholeLevelIsLostInItsFog)
         EXPECT_GT(clear, 0) << "the view from " << look.x << ", " << look.y << " ends within the cells drawn";
         EXPECT_EQ(lost, 0) << "pixels of the level lost from " << look.x << ", " << look.y << " way " << look.side;
     }
-    viewdist = saved;
 }
 
 // The sky shows from the step that brings an open cell into view, with the fog wall around the new cell: the
@@ -488,10 +489,7 @@ TEST_F(GameLevelView, TheSkyShowsFromTheStepThatBringsTheOpenEndIntoView)
 TEST_F(GameLevelView, TheSkyShowsOverTheLastRoomsOpenEndFromUnderItsRoof)
 {
     constexpr std::pair<int32_t, int32_t> cSettings[] = {{1, 99}, {5, 15}};
-    // The settings file as the test found it comes back at its end.
-    const std::filesystem::path config = ResolvePath(GamePath("\\gh.cfg"));
-    const std::filesystem::path kept = config.string() + ".kept";
-    std::filesystem::copy_file(config, kept, std::filesystem::copy_options::overwrite_existing);
+    const TSettingsKept kept;
     const auto apply = [](std::pair<int32_t, int32_t> distances) {
         std::tie(minvd, maxvd) = distances;
         SaveSettings();
@@ -526,8 +524,6 @@ TEST_F(GameLevelView, TheSkyShowsOverTheLastRoomsOpenEndFromUnderItsRoof)
         }
     }
     EXPECT_GT(PixelsThatDiffer(*frames[1], *frames[5]), 10000) << "view distances 1 and 5 show the same";
-    std::filesystem::rename(kept, config);
-    Game().ReadConfig();
 }
 
 // What the saved level holds comes back the same: the courtyard altar's gift and where its grass grows.
@@ -573,8 +569,8 @@ TEST_F(GameLevelView, ASavedGameLoadedGivesTheSameAltarGiftAndGrass)
 // game's start map, each next one reached by the game's own way on from the one before, the generated one as it
 // makes it; the last has no way on): the player looks down the way to each ring he can see from a cell in line
 // with it, the game is saved, quit to the main menu as a new start of the program shows it (the level and the
-// player's state gone), and loaded: the minimap is drawn the same, every ring and every explored cell. The rings
-// seen ahead were lost by a load in another run.
+// player's state gone), and loaded: the minimap is drawn the same, every explored cell, and with every ring seen
+// where it stands. The rings seen ahead were lost by a load in another run.
 // The position of the adventure's last level.
 constexpr int32_t cLastLevel = 4;
 class GameMinimapKept : public GameLevelView, public ::testing::WithParamInterface<int32_t> {
@@ -623,15 +619,31 @@ TEST_P(GameMinimapKept, TheMinimapIsTheSameAfterASaveAQuitAndALoad)
         }
         return false;
     };
-    int32_t seen = 0;
+    // The rings seen, each with the colour the minimap draws it in: red for a way out, blue for a teleport.
+    struct TRing {
+        int32_t x, y;
+        bool exit;
+    };
+    std::vector<TRing> seen;
     for (int32_t x = 0; x <= mapmaxx; ++x)
         for (int32_t y = 0; y <= mapmaxy; ++y) {
             const lcell& cell = levelgrid[x][y];
-            const bool ring = (x == exitx && y == exity) || cell.spritename == "mark_exit" ||
-                              (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";
-            if (ring && lookAt(x, y)) ++seen;
+            const bool exit = (x == exitx && y == exity) || cell.spritename == "mark_exit";
+            const bool teleport = (cell.trap && cell.traptype == 8) || cell.spritename == "mark_portal";
+            if ((exit || teleport) && lookAt(x, y)) seen.push_back({x, y, exit});
         }
-    EXPECT_GT(seen, 0) << level << ": no ring to see";
+    EXPECT_FALSE(seen.empty()) << level << ": no ring to see";
+    // The pixels of the ring's colour in its cell's square of the minimap (pure red or pure blue; the player's
+    // marker stands in his own cell, never a ring's, as he looks at it from a cell away).
+    const auto ringPixels = [](TBitmap& map, const TRing& ring) {
+        int32_t count = 0;
+        for (int32_t y = (mapmaxy - ring.y) * 20; y < (mapmaxy - ring.y + 1) * 20; ++y)
+            for (int32_t x = ring.x * 20; x < (ring.x + 1) * 20; ++x) {
+                const uint8_t* p = map.ScanLine(y) + x * 4;
+                count += p[1] == 0 && (ring.exit ? p[2] == 255 && p[0] == 0 : p[0] == 255 && p[2] == 0);
+            }
+        return count;
+    };
     TBitmap before, after;
     TForm1::DrawMinimap(before, false);
     Game().SaveGame();
@@ -643,6 +655,14 @@ TEST_P(GameMinimapKept, TheMinimapIsTheSameAfterASaveAQuitAndALoad)
     ASSERT_EQ(mapid, level);
     TForm1::DrawMinimap(after, false);
     SavePicture(after, "minimap-loaded-" + std::to_string(position) + ".png");
+    // Each ring seen is drawn, before the save and after the load: a minimap without the rings would otherwise be
+    // the same after the load as before it.
+    for (const TRing& ring : seen) {
+        EXPECT_GT(ringPixels(before, ring), 20) << level << ": the ring at " << ring.x << ", " << ring.y
+                                                << " seen is not on the minimap";
+        EXPECT_GT(ringPixels(after, ring), 20) << level << ": the ring at " << ring.x << ", " << ring.y
+                                               << " is not on the minimap after the load";
+    }
     EXPECT_EQ(PixelsThatDiffer(before, after), 0) << level << ": the minimap changed by the load";
 }
 
@@ -685,9 +705,7 @@ TEST_P(GameLevelWalk, NoViewIsOneFlatColour)
     const auto& [level, shortest, half] = GetParam();
     const auto& [name, from, seed] = level;
     Play(name, from, seed);
-    const int32_t saved = viewdist;
     WalkTheLevel(name, shortest ? minvd : maxvd, half);
-    viewdist = saved;
 }
 
 // What looks adjacent is what the use key reaches: on each demo level, before every closed door and chest and every
@@ -756,6 +774,129 @@ TEST_P(GameAdjacency, WhatLooksAdjacentIsWhatTheUseKeyReaches)
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, GameAdjacency,
                          ::testing::Values("Cellar", "Crypt", "Generated", "Grotto", "SunkenHall"));
+
+// What stands in the player's own cell never covers his view: on each demo level, from inside every walkable cell
+// that holds an object (its sprite: an altar, a sign, a shrine, a lever, a barrel or a ring; a door; a wall mesh
+// over the passage; grass; a free mesh or sprite), the eye where the game puts it after each turn, the objects of
+// that cell cover a small share of the view at most. From the back of the cell, where the eye stands, its sprite
+// stood eight units before the eye and filled the view each way. A picture from inside each such cell is kept,
+// facing the first way. The cells of a level are taken in parts, every cOwnCellParts-th one a test, so that each
+// test stays short.
+constexpr int32_t cOwnCellParts = 14;
+class GameOwnCell : public GameLevelView, public ::testing::WithParamInterface<std::tuple<std::string, int32_t>> {
+protected:
+    // Every level played once, so that what each loads for the first time is not paid by its first test alone.
+    static void SetUpTestSuite()
+    {
+        GameLevelView::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            for (const auto& entry : vLevelsToWalk) {
+                const auto& [name, from, seed] = entry.second;
+                Play(name, from, seed);
+            }
+        });
+    }
+    // The camera settled where the game puts it: the eye behind the middle of the player's cell, facing his way.
+    static bool Settled()
+    {
+        const TGLCoordinates& at = *Game().mcam->Position();
+        const TGLCoordinates& looking = *Game().mcam->Direction();
+        return at.X() == static_cast<float>(camtx) && at.Y() == static_cast<float>(camty) &&
+               looking.X() == static_cast<float>(lookdirx) && looking.Y() == static_cast<float>(lookdiry);
+    }
+    // The player turned by the turns a key makes until he faces side, and the frames until the camera settles.
+    static void TurnTo(int32_t side)
+    {
+        while (lookside != side) Game().PlayerTurn(1);
+        for (int32_t n = 0; n < 20 && !(Settled() && lookdirx == Dir(side).first && lookdiry == Dir(side).second); ++n)
+            TickFrame(cFrame);
+    }
+    static std::pair<int32_t, int32_t> Dir(int32_t side)
+    {
+        std::pair<int32_t, int32_t> d;
+        TForm1::GetDirsFromLookside(side, d.first, d.second);
+        return d;
+    }
+    // The objects standing in cell (x, y): its sprite, door, wall mesh, chest and grass, and the free meshes and
+    // sprites placed in it.
+    static std::set<TGLBaseSceneObject*> ObjectsIn(int32_t x, int32_t y)
+    {
+        std::set<TGLBaseSceneObject*> own = {cellsprites[x][y], celldoors[x][y], cellwalls[x][y], cellchests[x][y]};
+        for (int32_t k = 0; k <= cellgrass[x][y].High(); ++k) own.insert(cellgrass[x][y][k]);
+        const auto in = [x, y](double wx, double wy) { return std::lrint(wx / 20) == x && std::lrint(wy / 20) == y; };
+        for (int32_t i = 0; i <= freemeshes.High(); ++i)
+            if (in(freemeshes[i].x, freemeshes[i].y)) own.insert(fmeshobjs[i]);
+        for (int32_t i = 0; i <= freesprites.High(); ++i)
+            if (in(freesprites[i].x, freesprites[i].y)) own.insert(fspriteobjs[i]);
+        own.erase(nullptr);
+        return own;
+    }
+    // The share of the small frame that the objects standing in cell (x, y) cover as the game shows them: the
+    // level drawn with them alone (and its lights), on a clear colour no level has.
+    static double ShareOf(const std::set<TGLBaseSceneObject*>& own)
+    {
+        constexpr TColor cMagenta = 0xFF00FF;
+        std::vector<std::pair<TGLBaseSceneObject*, bool>> others;
+        TGLBaseSceneObject& level = *Game().shadowz;
+        for (int32_t k = 0; k < level.Count(); ++k) {
+            TGLBaseSceneObject* object = level.Children(k);
+            if (own.contains(object) || dynamic_cast<TGLLightSource*>(object)) continue;
+            others.emplace_back(object, object->Visible());
+        }
+        for (TGLBaseSceneObject* object : {static_cast<TGLBaseSceneObject*>(Game().GLSkyBox1),
+                                           static_cast<TGLBaseSceneObject*>(Game().fogwall)})
+            others.emplace_back(object, object->Visible());
+        for (const auto& [object, visible] : others) object->SetVisible(false);
+        const std::unique_ptr<TGLImage> frame = SmallFrame(cMagenta);
+        for (const auto& [object, visible] : others) object->SetVisible(visible);
+        int32_t covered = 0;
+        const int32_t all = frame->Width() * frame->Height();
+        for (int32_t row = 0; row < frame->Height(); ++row)
+            for (int32_t column = 0; column < frame->Width(); ++column) {
+                const uint8_t* p = frame->ScanLine(row) + column * 4;
+                covered += !(p[0] == 255 && p[1] == 0 && p[2] == 255);
+            }
+        return static_cast<double>(covered) / all;
+    }
+};
+
+TEST_P(GameOwnCell, WhatStandsInThePlayersCellLeavesTheViewOpen)
+{
+    const auto& [level, part] = GetParam();
+    const auto& [name, from, seed] = vLevelsToWalk.at(level);
+    Play(name, from, seed);
+    OpenTheLevel();
+    int32_t index = 0, cells = 0;
+    for (int32_t x = 0; x <= mapmaxx; ++x)
+        for (int32_t y = 0; y <= mapmaxy; ++y) {
+            const lcell& cell = levelgrid[x][y];
+            if (!cell.passable || cell.ignored || (cell.spritename == "0" && !HoldsSomethingBuilt(x, y))) continue;
+            if (index++ % cOwnCellParts != part) continue;
+            SCOPED_TRACE(Format("%s, from inside %d, %d", {level, x, y}));
+            ++cells;
+            StandAt(x, y, viewdist);
+            const std::set<TGLBaseSceneObject*> own = ObjectsIn(x, y);
+            for (int32_t side = 0; side < 4; ++side) {
+                TurnTo(side);
+                ASSERT_TRUE(Settled()) << "the camera did not settle facing way " << side;
+                EXPECT_LT(ShareOf(own), 0.2)
+                    << "way " << side << ": what stands in the cell covers that share of the view";
+                if (side == 0) {
+                    TBitmap picture;
+                    SmallFrame(Game().VAVodadViewer1->Buffer()->BackgroundColor(), 2)->AssignToBitmap(&picture);
+                    SavePicture(picture, Format("owncell-%s-%d-%d.png", {level, x, y}));
+                }
+            }
+        }
+    // A level with fewer such cells than parts leaves its last parts empty; every level has some.
+    if (cells == 0 && index > 0)
+        GTEST_SKIP() << level << " has " << index << " cells that hold an object, none for this part";
+    EXPECT_GT(cells, 0) << "no cell holds an object";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, GameOwnCell,
+                         ::testing::Combine(::testing::Values("Cellar", "Crypt", "Generated", "Grotto", "SunkenHall"),
+                                            ::testing::Range(0, cOwnCellParts)));
 
 #define WALK_SUITE(name)                                                                                              \
     INSTANTIATE_TEST_SUITE_P(name, GameLevelWalk,                                                                      \
