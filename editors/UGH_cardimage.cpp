@@ -200,11 +200,13 @@ TCardPass TCardImage::Draw(int32_t pass)
         }
         return y;
     };
-    // The lines end inside the frame: where they would run over it (a card of many lines whose costs came last),
-    // they stand closer, down to a pixel apart, and only then are written smaller, down to 9 pixels.
+    // The lines end inside the writing area: where they would run past it (a card of many lines whose costs came
+    // last), they stand closer, down to the font's height apart (its leading still parts them), and only then are
+    // written smaller, down to 9 pixels.
+    const int32_t bottom = CardWritingArea(FCard->Width(), FCard->Height()).Bottom;
     for (;;) {
-        if (layOut(false) <= FCard->Height() - cCardFrame) break;
-        if (gap > 1) {
+        if (layOut(false) <= bottom) break;
+        if (gap > 0) {
             --gap;
         } else if (canvas.Font()->Height() < -9) {
             canvas.Font()->SetHeight(canvas.Font()->Height() + 1);

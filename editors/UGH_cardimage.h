@@ -67,8 +67,14 @@ std::vector<TCardLine> CardFaceLines(const card& c, const TCardStyle& style);
 constexpr TRect cCardPictureRect{14, 14, 126, 92};
 constexpr int32_t cCardTitleX = 16, cCardTitleY = 95;
 constexpr int32_t cCardTextX = 21, cCardTextTop = 110;
-// The frame the card backgrounds draw round the face, in pixels: the face writes inside it.
+// The frame the card backgrounds draw round the face, in pixels.
 constexpr int32_t cCardFrame = 4;
+// The face writes inside the frame and a clear band of 2 pixels along it: a line that ended on the frame's edge
+// read as lying on the frame once the card was shown at the hand's size.
+constexpr TRect CardWritingArea(int32_t width, int32_t height)
+{
+    return {cCardFrame + 2, cCardFrame + 2, width - cCardFrame - 2, height - cCardFrame - 2};
+}
 
 // The fonts cards are drawn with until others are chosen: Bookman Old Style, the title 13 pixels high and bold
 // (10 points), the text 12 pixels (9 points: its lines step 11 pixels and the effect icon is 18 pixels square).

@@ -308,13 +308,14 @@ double XPBarWidth(int32_t xp, int32_t xpreq);
 struct TViewBox {
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
-// The way (dx, dy), each 1 or -1, a tooltip box w x h opens from the pointer (ttx, tty) in a battle: the one given,
-// else the first of the other side, up or down, or both, or upward from the top edge of spot, what the tooltip
-// tells about, or downward from its bottom edge (tty then moved there), each moved sideways as far as it still
-// stands over spot (ttx then moved), or beside spot, left or right, moved up or down (ttx and tty then the box's
-// top-left corner), that keeps it in the view, off spot and off every shown game button; where none does, the one
-// that covers least.
-void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy, const TViewBox& spot);
+// The way (dx, dy), each 1 or -1, a tooltip box w x h opens from the pointer (ttx, tty): the one given, else the
+// first of the other side, up or down, or both, or upward from the top edge of spot, what the tooltip tells about,
+// or downward from its bottom edge (tty then moved there), each moved sideways as far as it still stands over spot
+// (ttx then moved), or beside spot, left or right, moved up or down, or else anywhere on the view, the nearest to
+// spot first (ttx and tty then the box's top-left corner), that keeps it in the view, off spot and off every one of
+// controls; where none does, the one that covers least.
+void ClearOfControls(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy, const TViewBox& spot,
+                     const std::vector<TViewBox>& controls);
 
 // ---- Globals of the game buttons (UGH_main_buttons.cpp) ----
 // The visible button under the pointer and the one before it, -1 for none (the pointer handlers write them).
@@ -333,6 +334,12 @@ extern int32_t specialcd;
 int32_t getbutundercursor(int32_t x, int32_t y);
 // Whether game button id shows its tooltip: it is visible and, while a request is on screen, one of the request's.
 bool ButtonTipShows(int32_t id);
+// The box a game button takes on the view.
+TViewBox ButtonBox(const gamebutton& b);
+// The boxes of the controls the screen shows now, which a tooltip keeps clear of: in a battle every part of the
+// battle screen but the darkening, the enemy's picture and what moves over the rest; elsewhere the game buttons
+// whose tooltips show and, on the character screen, the areas with tooltips of their own (the perks' icons).
+std::vector<TViewBox> ShownControls(TForm1& form);
 // Whether (x, y) is a cell of the map in use; everything outside is impassable and no event reaches it.
 bool InMap(int32_t x, int32_t y);
 // Whether game button id is one of the request form's own: its choices, OK, the second button, the journal's paging.
@@ -375,6 +382,8 @@ extern TBoundedTable<TBoundedArray<TBoundedArray<int32_t, 0, 9>, 0, 9>, 0, 9> it
 extern int32_t itemhover; // the entry under the pointer, -1 none
 // Whether item id is worn in one of the four equipment slots.
 bool ItemWorn(int32_t id);
+// Whether the player holds item id (one copy or more): what the item list lists.
+bool ItemHeld(int32_t id);
 // itemgrid filled from the owned cards (cards) or items, ordered by card skill or item kind, then id: nine
 // columns and nine rows a page, ten pages; what does not fit is left out.
 void FillItemGrid(bool cards);
@@ -1502,8 +1511,9 @@ extern TForm1* Form1;
 // What the battle screen draws, part by part, as a person sees it: its kind, a name, the box it takes on the view,
 // the tooltip the pointer shows over it ("" none), the card a card part shows, the game button a part is (-1 none)
 // and the scene objects that draw it. The darkening covers the view behind the rest; a floating number and a card
-// being dealt move over the others; the tooltip box stands over the rest.
-enum class TBattlePartKind { Backdrop, Picture, Card, Bar, Button, Text, Icon, Floating, Tooltip };
+// being dealt move over the others; the tooltip box stands over the rest. The short log is read, not pointed at: a
+// tooltip may lie over it for a moment.
+enum class TBattlePartKind { Backdrop, Picture, Card, Bar, Button, Text, Icon, Floating, Tooltip, Log };
 struct TBattlePart {
     TBattlePartKind Kind = TBattlePartKind::Picture;
     std::string Name;

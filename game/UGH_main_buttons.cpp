@@ -513,9 +513,11 @@ void LayOutCharacterScreen(const TForm1& form)
         perksButton.visible = !showenemy;
     });
     Guarded(" aitem ", [&] {
-        // The selected item shows with the player's own screen only.
-        ShowHUD(form.aitem, !showenemy);
-        ShowHUD(form.aitem_name, !showenemy);
+        // The selected item shows with the player's own screen only, while he holds it: one he does not hold is
+        // in no list.
+        const bool shown = !showenemy && ItemHeld(selitem);
+        ShowHUD(form.aitem, shown);
+        ShowHUD(form.aitem_name, shown);
     });
 }
 

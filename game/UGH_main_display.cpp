@@ -443,9 +443,9 @@ std::vector<TBattlePart> BattleScreenParts(TForm1& form)
         parts.push_back({kind, std::move(name), SpriteBox(*shown), std::move(tip), card, -1, {shown}});
         return &parts.back();
     };
-    const auto text = [&parts](std::string name, const TGLHUDText* shown, std::string tip = {}) {
+    const auto text = [&parts](std::string name, const TGLHUDText* shown, std::string tip = {}, TBattlePartKind kind = Text) {
         if (!shown || !shown->Visible() || shown->Text().empty()) return;
-        parts.push_back({Text, std::move(name), TextBox(*shown), std::move(tip), -1, -1, {shown}});
+        parts.push_back({kind, std::move(name), TextBox(*shown), std::move(tip), -1, -1, {shown}});
     };
     sprite(Backdrop, "the darkening", form.trbg);
     if (TBattlePart* picture = sprite(Picture, "the enemy's picture", form.monster_img))
@@ -459,7 +459,7 @@ std::vector<TBattlePart> BattleScreenParts(TForm1& form)
         if (TBattlePart* part = sprite(Bar, name, background, tip); part && bar->Visible()) part->Objects.push_back(bar);
     text("the hit points", form.player_hp, hitpoints);
     text("the mana", form.player_mp);
-    text("the short log", form.battle_message);
+    text("the short log", form.battle_message, {}, Log);
     for (int32_t side = 0; side <= 1; ++side)
         for (int32_t p = 1; p <= 100; ++p) {
             const effectentry& entry = effectlists[side][p];
@@ -488,8 +488,7 @@ std::vector<TBattlePart> BattleScreenParts(TForm1& form)
         const gamebutton& b = gbuttons[id];
         if (!b.visible) continue;
         const bool hand = (id >= 10 && id <= 15) || id == 53;
-        TBattlePart part{hand ? Card : Button, ButtonName(id), {b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0},
-                         b.tooltip, hand ? player.hand[id == 53 ? 6 : id - 10] : -1, id, {}};
+        TBattlePart part{hand ? Card : Button, ButtonName(id), ButtonBox(b), b.tooltip, hand ? player.hand[id == 53 ? 6 : id - 10] : -1, id, {}};
         for (const TGLBaseSceneObject* object : {static_cast<const TGLBaseSceneObject*>(form.gbsprites[id]),
                                                  static_cast<const TGLBaseSceneObject*>(form.gbtexts[id])})
             if (object && object->Visible()) part.Objects.push_back(object);
@@ -609,7 +608,7 @@ void TForm1::ShowCharacterScreen()
     SizeHUD(aitem, itemside, itemside);
     PlaceHUD(aitem, right - 5 - itemside / 2, top + 90 + itemside / 2);
     SetHUDMaterial(aitem, "itm_" + std::to_string(selitem));
-    if (selitem >= items.Low() && selitem <= items.High()) {
+    if (ItemHeld(selitem)) {
         const loot& item = items[selitem];
         SetHUDText(aitem_name, (item.overridename.empty() ? item.name : item.overridename) +
                                    (item.count > 1 ? " (" + std::to_string(item.count) + ")" : ""));

@@ -17,6 +17,8 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 std::string lasttooltip;
 int32_t ttlast = -1;
@@ -138,20 +140,17 @@ double XPBarWidth(int32_t xp, int32_t xpreq)
 
 namespace {
 
-// How much of the shown game buttons and of spot the box (left, top, w, h) lies over, in pixels.
-double CoveredButtons(int32_t left, int32_t top, int32_t w, int32_t h, const TViewBox& spot)
+// How much of spot and of the controls the box (left, top, w, h) lies over, in pixels.
+double CoveredControls(int32_t left, int32_t top, int32_t w, int32_t h, const TViewBox& spot,
+                       const std::vector<TViewBox>& controls)
 {
-    const auto over = [&](double l, double t, double r, double b) {
-        const double across = std::min<double>(left + w, r) - std::max<double>(left, l);
-        const double down = std::min<double>(top + h, b) - std::max<double>(top, t);
+    const auto over = [&](const TViewBox& b) {
+        const double across = std::min<double>(left + w, b.Right) - std::max<double>(left, b.Left);
+        const double down = std::min<double>(top + h, b.Bottom) - std::max<double>(top, b.Top);
         return across > 0 && down > 0 ? across * down : 0.0;
     };
-    double covered = over(spot.Left, spot.Top, spot.Right, spot.Bottom);
-    for (int32_t k = gbuttons.Low(); k <= gbuttons.High(); ++k) {
-        const gamebutton& b = gbuttons[k];
-        if (!b.visible || b.w <= 0 || b.h <= 0) continue;
-        covered += over(b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0);
-    }
+    double covered = over(spot);
+    for (const TViewBox& control : controls) covered += over(control);
     return covered;
 }
 
@@ -178,14 +177,15 @@ int32_t TooltipSide(int32_t text, int32_t asked, double band)
 
 } // namespace
 
-void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy, const TViewBox& spot)
+void ClearOfControls(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& dx, int32_t& dy, const TViewBox& spot,
+                     const std::vector<TViewBox>& controls)
 {
     // The box opens toward (dx, dy) from the pointer; failing that toward the other side, or up or down; then
     // upward from spot's top edge or downward from its bottom edge (a hand card's neighbours stand beside the
     // pointer, and a box from the pointer lies over what it tells about), each moved sideways as far as it still
     // stands over spot (clear of the target arrows on a small view); then beside spot; the first that stays in the
-    // view and leaves spot and every button free, or where none does, the one that covers least of them (a corner
-    // of a hand card rather than the flight's neighbours whole).
+    // view and leaves spot and every control free, or where none does, the one that covers least of them (a
+    // corner of a hand card rather than the flight's neighbours whole).
     struct TWay {
         int32_t Left, Top, Dx, Dy, Y;
     };
@@ -208,12 +208,29 @@ void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& d
     const int32_t rightOf = static_cast<int32_t>(std::ceil(spot.Right)) + 1;
     for (int32_t top = static_cast<int32_t>(spot.Top) - h + 10; top <= static_cast<int32_t>(spot.Bottom) - 10; top += 10)
         for (const int32_t left : {leftOf, rightOf}) ways.push_back({left, top, 1, 1, top});
+    // Then anywhere on the view, the nearest to spot first (an effect icon among others in its column, whose
+    // counters stand beside it): every 16 pixels across and down, and flush with the right and bottom edges.
+    std::vector<std::pair<double, TWay>> anywhere;
+    const auto across = [](int32_t room) {
+        std::vector<int32_t> at;
+        for (int32_t p = 0; p < room; p += 16) at.push_back(p);
+        at.push_back(std::max(room, 0));
+        return at;
+    };
+    for (const int32_t top : across(scrh - h))
+        for (const int32_t left : across(scrw - w)) {
+            const double gapX = std::max({0.0, left - spot.Right, spot.Left - (left + w)});
+            const double gapY = std::max({0.0, top - spot.Bottom, spot.Top - (top + h)});
+            anywhere.push_back({gapX * gapX + gapY * gapY, TWay{left, top, 1, 1, top}});
+        }
+    std::stable_sort(anywhere.begin(), anywhere.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [distance, way] : anywhere) ways.push_back(way);
     double least = -1;
     TWay best{0, 0, dx, dy, tty};
     int32_t bestLeft = ttx;
     for (const TWay& way : ways) {
         if (way.Left < 0 || way.Top < 0 || way.Left + w > scrw || way.Top + h > scrh) continue;
-        const double covered = CoveredButtons(way.Left, way.Top, w, h, spot);
+        const double covered = CoveredControls(way.Left, way.Top, w, h, spot, controls);
         if (least >= 0 && covered >= least) continue;
         least = covered;
         best = way;
@@ -227,6 +244,44 @@ void ClearOfButtons(int32_t& ttx, int32_t& tty, int32_t w, int32_t h, int32_t& d
     tty = best.Y;
 }
 
+TViewBox ButtonBox(const gamebutton& b)
+{
+    return {b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0};
+}
+
+namespace {
+
+// The boxes of the tooltip areas in use.
+std::vector<TViewBox> TooltipAreas()
+{
+    std::vector<TViewBox> areas;
+    for (int32_t k = ttareas.Low(); k <= std::min(ttlast, ttareas.High()); ++k) {
+        const tooltiparea& area = ttareas[k];
+        areas.push_back({double(area.x1), double(area.y1), double(area.x2), double(area.y2)});
+    }
+    return areas;
+}
+
+} // namespace
+
+std::vector<TViewBox> ShownControls(TForm1& form)
+{
+    std::vector<TViewBox> controls;
+    if (btlmode) {
+        using enum TBattlePartKind;
+        for (const TBattlePart& part : BattleScreenParts(form))
+            if (part.Kind != Backdrop && part.Kind != Picture && part.Kind != Floating && part.Kind != Tooltip &&
+                part.Kind != Log)
+                controls.push_back(part.Box);
+        return controls;
+    }
+    for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id)
+        if (ButtonTipShows(id) && gbuttons[id].w > 0 && gbuttons[id].h > 0) controls.push_back(ButtonBox(gbuttons[id]));
+    if (invmode)
+        for (const TViewBox& area : TooltipAreas()) controls.push_back(area);
+    return controls;
+}
+
 void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, bool ttvis, const TViewBox* spot)
 {
     if (!(ttvis && tooltips && !tttxt.empty() && tttxt != lasttooltip)) {
@@ -236,33 +291,70 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
     lasttooltip = tttxt;
     ShowHUD(dctooltip, true);
     TGLCustomBitmapFont* font = tooltiptxt->BitmapFont();
-    TTooltipLayout layout = WrapTooltip(
-        tttxt, [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; },
-        GLWindowsBitmapFont2->Font()->Size());
-    // The box holds every line as the font writes it, 15 pixels in from its top and bottom: counted in the font's
-    // points, a third line ran out of the box.
-    int32_t textHeight = layout.Height - 30;
-    if (font) {
-        const int32_t lines = static_cast<int32_t>(std::count(layout.Text.begin(), layout.Text.end(), '\n')) +
-                              (layout.Text.ends_with('\n') ? 0 : 1);
-        textHeight = lines * (font->CharHeight() + font->VSpace());
-        layout.Height = std::max(layout.Height, 30 + textHeight);
-    }
-    // The box's picture is stretched over it, and its frame with it: a tall box's band ran over the first line.
-    layout.Width = TooltipSide(layout.Width - 30, layout.Width, cTooltipBandAcross);
-    layout.Height = TooltipSide(textHeight, layout.Height, cTooltipBandDown);
-    int32_t dx = ttx + layout.Width > scrw ? -1 : 1;
-    int32_t dy = tty + layout.Height > scrh ? -1 : 1;
-    if (btlmode) {
-        TViewBox told{static_cast<double>(ttx), static_cast<double>(tty), static_cast<double>(ttx), static_cast<double>(tty)};
-        if (hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High()) {
-            const gamebutton& b = gbuttons[hoverbut];
-            told = {b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0};
-        } else if (spot) {
-            told = *spot;
+    const auto lineWidth = [font](std::string_view line) { return font ? font->CalcStringWidth(line) : 0; };
+    const TTooltipLayout wrapped = WrapTooltip(tttxt, lineWidth, GLWindowsBitmapFont2->Font()->Size());
+    // The box for the text's lines: each as the font writes it, 15 pixels in from the box's top and bottom (counted
+    // in the font's points, a third line ran out of the box); the box's picture is stretched over it, and its frame
+    // with it (a tall box's band ran over the first line).
+    const auto boxFor = [&](TTooltipLayout layout) {
+        int32_t textHeight = layout.Height - 30;
+        if (font) {
+            const int32_t lines = static_cast<int32_t>(std::count(layout.Text.begin(), layout.Text.end(), '\n')) +
+                                  (layout.Text.ends_with('\n') ? 0 : 1);
+            textHeight = lines * (font->CharHeight() + font->VSpace());
+            layout.Height = std::max(layout.Height, 30 + textHeight);
         }
-        ClearOfButtons(ttx, tty, layout.Width, layout.Height, dx, dy, told);
+        layout.Width = TooltipSide(layout.Width - 30, layout.Width, cTooltipBandAcross);
+        layout.Height = TooltipSide(textHeight, layout.Height, cTooltipBandDown);
+        return layout;
+    };
+    // What the tooltip tells about: the part given, else the button or the area under the pointer, else the
+    // pointer's point. The box keeps clear of it and of every other control on the screen.
+    TViewBox told{static_cast<double>(ttx), static_cast<double>(tty), static_cast<double>(ttx), static_cast<double>(tty)};
+    if (spot) {
+        told = *spot;
+    } else if (hoverbut >= gbuttons.Low() && hoverbut <= gbuttons.High()) {
+        told = ButtonBox(gbuttons[hoverbut]);
+    } else if (invmode) {
+        for (const TViewBox& area : TooltipAreas())
+            if (area.Left < ttx && ttx < area.Right && area.Top < tty && tty < area.Bottom) told = area;
     }
+    const std::vector<TViewBox> controls = ShownControls(*this);
+    // Where no place on the view leaves every control free, the lines are wrapped narrower, down to 2/5 of the
+    // width, and the box taller (between the target arrows of a small view); where none does, the first way
+    // that covers least.
+    TTooltipLayout layout;
+    int32_t dx = 1, dy = 1, x = ttx, y = tty;
+    double least = -1;
+    for (const double share : {1.0, 0.95, 0.9, 0.85, 0.8, 0.7, 0.6, 0.5, 0.4}) {
+        TTooltipLayout tried = wrapped;
+        if (share < 1) {
+            tried.Text = WrapToWidth(wrapped.Text, static_cast<int32_t>((wrapped.Width - 30) * share), lineWidth);
+            while (tried.Text.ends_with("\r\n")) tried.Text.resize(tried.Text.size() - 2);
+            int32_t widest = 0;
+            for (size_t at = 0; at <= tried.Text.size();) {
+                const size_t end = std::min(tried.Text.find("\r\n", at), tried.Text.size());
+                widest = std::max(widest, lineWidth(std::string_view(tried.Text).substr(at, end - at)));
+                at = end + 2;
+            }
+            tried.Width = std::max(widest + 30, 200);
+            tried.Height = wrapped.Height;
+        }
+        tried = boxFor(tried);
+        int32_t wayX = ttx, wayY = tty;
+        int32_t wayDx = ttx + tried.Width > scrw ? -1 : 1;
+        int32_t wayDy = tty + tried.Height > scrh ? -1 : 1;
+        ClearOfControls(wayX, wayY, tried.Width, tried.Height, wayDx, wayDy, told, controls);
+        const int32_t left = wayDx > 0 ? wayX : wayX - tried.Width, top = wayDy > 0 ? wayY : wayY - tried.Height;
+        const double covered = CoveredControls(left, top, tried.Width, tried.Height, told, controls);
+        if (least >= 0 && covered >= least) continue;
+        least = covered;
+        layout = tried;
+        x = wayX, y = wayY, dx = wayDx, dy = wayDy;
+        if (covered == 0) break;
+    }
+    ttx = x;
+    tty = y;
     SizeHUD(tooltipbg, layout.Width, layout.Height);
     const float centreX = ttx + layout.Width * dx / 2.0f, centreY = tty + layout.Height * dy / 2.0f;
     PlaceHUD(tooltipbg, centreX, centreY);
@@ -315,10 +407,10 @@ void TForm1::ProcessBasicHUD()
     // enemies' portraits and the player's effect column, and the points line, which tells the full points a battle
     // starts with, would contradict the points left that the battle shows.
     const bool exploring = inGame && !btlmode;
+    // Each figure shows with its picture: the skull stood on the character screen with its figure blank.
     for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{
-             key_gold_no, key_gold, key_silver_no, key_silver, monster_ico, corner_tr, PL_HPMP})
+             key_gold_no, key_gold, key_silver_no, key_silver, monster_ico_no, monster_ico, corner_tr, PL_HPMP})
         ShowHUD(object, exploring);
-    ShowHUD(monster_ico_no, exploring && !invmode);
 
     PlaceHUD(corner_tl, corner_tl->Width() / 2, corner_tl->Height() / 2);
     ShowHUD(corner_tl, exploring && !invmode && !itemlistmode);

@@ -71,7 +71,7 @@ int32_t listserial = 0; // raised by every SetupItemList: counts and the deck ma
 
 bool Owned(bool showcards, int32_t id)
 {
-    return showcards ? player.spellbook[id] : items[id].count > 0;
+    return showcards ? player.spellbook[id] : ItemHeld(id);
 }
 
 int32_t ListKey(bool showcards, int32_t id)
@@ -122,6 +122,11 @@ std::string KindName(int32_t itmtype)
 }
 
 } // namespace
+
+bool ItemHeld(int32_t id)
+{
+    return id >= items.Low() && id <= items.High() && items[id].count > 0;
+}
 
 void FillItemGrid(bool showcards)
 {
@@ -295,7 +300,7 @@ void TForm1::ProcessItemList()
     for (TGLHUDText* t : texts)
         if (font && t->BitmapFont() != font) t->SetBitmapFont(font);
     const int32_t entry = itemhover;
-    const bool ownedItem = !itemlistcards && entry >= items.Low() && entry <= items.High() && items[entry].count > 0;
+    const bool ownedItem = !itemlistcards && ItemHeld(entry);
     const bool ownedCard = itemlistcards && entry >= cards.Low() && entry <= cards.High() && player.spellbook[entry];
     // The texts are wrapped to the panel's width: again only when the entry, the list, the font or the width
     // changes.

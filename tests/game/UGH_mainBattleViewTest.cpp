@@ -369,62 +369,46 @@ TEST_F(BattleView, ThePlayersHitStaysOnTheEnemyInItsOwnColour)
     EXPECT_TRUE(form->dmgtexts[1]->Visible());
 }
 
-// In a battle a tooltip box opens where it leaves the other shown buttons free: as it would, else to the pointer's
-// other side, upward, or both, else upward from the hovered button's top, moved sideways while it stands over the
-// button; where nothing is free, the way that covers least of them.
-class BattleTooltips : public GameDataFolder {};
-
-TEST_F(BattleTooltips, OpenWhereTheyLeaveWhatTheyTellAboutAndTheButtonsFree)
+// A tooltip box opens where it leaves the controls free: as it would, else to the pointer's other side, upward, or
+// both, else upward from the hovered control's top, moved sideways while it stands over the control; where nothing
+// is free, the way that covers least of them.
+TEST(TooltipPlacement, OpensWhereItLeavesWhatItTellsAboutAndTheControlsFree)
 {
-    TScopedValue<int32_t> width{scrw, 1024}, height{scrh, 768}, hovered{hoverbut, 10};
-    const auto button = [](int32_t id, int32_t x, int32_t y) {
-        gbuttons[id].x = x;
-        gbuttons[id].y = y;
-        gbuttons[id].w = 100;
-        gbuttons[id].h = 30;
-        gbuttons[id].visible = true;
-    };
-    const auto box = [](int32_t id) {
-        const gamebutton& b = gbuttons[id];
-        return TViewBox{b.x - b.w / 2.0, b.y - b.h / 2.0, b.x + b.w / 2.0, b.y + b.h / 2.0};
-    };
+    TScopedValue<int32_t> width{scrw, 1024}, height{scrh, 768};
+    // A control 100 x 30 centred on (x, y).
+    const auto control = [](int32_t x, int32_t y) { return TViewBox{x - 50.0, y - 15.0, x + 50.0, y + 15.0}; };
     constexpr int32_t cW = 200, cH = 100;
     struct Case {
         const char* what;
-        int32_t pointery;
-        std::vector<std::pair<int32_t, int32_t>> others; // further buttons' centres
-        double covered; // of the buttons and the hovered one: none where a way is free, else the least
+        std::vector<std::pair<int32_t, int32_t>> others; // further controls' centres
+        double covered; // of the controls and the hovered one: none where a way is free, else the least
     };
     const Case cases[] = {
-        {"nothing in the way: below the hovered button", 590, {}, 0},
-        {"a button below right", 590, {{420, 650}}, 0},
-        {"buttons below on both sides", 590, {{420, 650}, {200, 650}}, 0},
-        {"neighbours beside the pointer: above the hovered button", 590, {{420, 600}, {180, 600}}, 0},
-        // Above the hovered button, moved left between the buttons above either side of it.
-        {"neighbours beside and buttons above on both sides", 590, {{420, 600}, {180, 600}, {480, 520}, {120, 520}}, 0},
-        // Nothing free: the least covered, above the hovered button moved left over the button above left and a
+        {"nothing in the way: below the hovered control", {}, 0},
+        {"a control below right", {{420, 650}}, 0},
+        {"controls below on both sides", {{420, 650}, {200, 650}}, 0},
+        {"neighbours beside the pointer: above the hovered control", {{420, 600}, {180, 600}}, 0},
+        // Above the hovered control, moved left between the controls above either side of it.
+        {"neighbours beside and controls above on both sides", {{420, 600}, {180, 600}, {480, 520}, {120, 520}}, 0},
+        // Nothing free: the least covered, above the hovered control moved left over the control above left and a
         // strip of the one above it, rather than more from the pointer.
-        {"buttons all around", 590,
+        {"controls all around",
          {{420, 600}, {180, 600}, {300, 500}, {300, 700}, {160, 500}, {440, 500}, {160, 700}, {440, 700}}, 3300},
     };
-    button(10, 300, 600); // the one hovered
+    const TViewBox hovered = control(300, 600);
     for (const Case& c : cases) {
-        for (int32_t id = 11; id <= 20; ++id) gbuttons[id].visible = false;
-        int32_t id = 11;
-        for (const auto& [x, y] : c.others) button(id++, x, y);
-        int32_t dx = 1, dy = 1, x = 300, y = c.pointery;
-        ClearOfButtons(x, y, cW, cH, dx, dy, box(10));
+        std::vector<TViewBox> controls{hovered};
+        for (const auto& [x, y] : c.others) controls.push_back(control(x, y));
+        int32_t dx = 1, dy = 1, x = 300, y = 590;
+        ClearOfControls(x, y, cW, cH, dx, dy, hovered, controls);
         const double left = dx > 0 ? x : x - cW, top = dy > 0 ? y : y - cH;
         EXPECT_TRUE(left >= 0 && top >= 0 && left + cW <= scrw && top + cH <= scrh) << c.what;
         double covered = 0;
-        for (int32_t k = 10; k < id; ++k) {
-            const TViewBox b = box(k);
+        for (const TViewBox& b : controls)
             covered += std::max(0.0, std::min(left + cW, b.Right) - std::max(left, b.Left)) *
                        std::max(0.0, std::min(top + cH, b.Bottom) - std::max(top, b.Top));
-        }
         EXPECT_LE(covered, c.covered) << c.what << ": the box at (" << left << ", " << top << ")";
     }
-    for (int32_t id = 10; id <= 20; ++id) gbuttons[id].visible = false;
 }
 
 TEST_F(BattleView, SoundsExistAsEitherFileKind)

@@ -484,13 +484,17 @@ TEST_F(Input, TheBasicHUDShowsKeysFiguresAndTheExperienceBarByMode)
     EXPECT_EQ(form->xpbar->Width(), 200);
     EXPECT_EQ(form->xpbar->Position()->X() - form->xpbar->Width() / 2, 412) << "left edge on the background's";
 
-    // The character screen hides the danger figure, the top-left corner, the bottom-left one and the bar.
+    // The character screen hides the top-left corner, the bottom-left one and the bar; the danger figure stays
+    // with its skull, as the keys' figures with theirs.
     invmode = true;
     form->ProcessBasicHUD();
     for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{
-             form->monster_ico_no, form->corner_tl, form->corner_bl, form->xpbar_bg, form->xpbar})
+             form->corner_tl, form->corner_bl, form->xpbar_bg, form->xpbar})
         EXPECT_FALSE(object->Visible()) << object->Name();
-    EXPECT_TRUE(form->key_gold->Visible());
+    for (TGLBaseSceneObject* object : std::initializer_list<TGLBaseSceneObject*>{
+             form->key_gold, form->key_gold_no, form->monster_ico, form->monster_ico_no})
+        EXPECT_TRUE(object->Visible()) << object->Name();
+    EXPECT_EQ(form->monster_ico_no->Text(), "249");
 
     // A battle's screen shows alone: the exploring figures would lie over it, the points line contradict it.
     invmode = false;

@@ -3,8 +3,8 @@
 // walk takes its parts from the screen's own account of what it draws (BattleScreenParts), and every object the
 // HUD shows must belong to one of them: every card, bar, button, text, icon and picture lies whole on the view and
 // apart from the others, a bar's fill on its background and a button's caption on the button; every part with a
-// tooltip shows it whole on the view, its text inside its frame, clear of the part it tells about (and a card's of
-// the commands of a turn); every card face the battle shows or holds (the hand's, the played ones, every card of
+// tooltip shows it whole on the view, its text inside its frame, clear of the part it tells about and of every
+// other control the screen's account names; every card face the battle shows or holds (the hand's, the played ones, every card of
 // every enemy) has its title, its lines and its effect icon whole on the face and apart, its text drawn at least
 // cLegibleText pixels high on the view. A kind of part the walk cannot check fails it. The screens at 1024 x 576,
 // 1600 x 1200 and at the smallest window are kept as pictures.
@@ -42,9 +42,6 @@ std::vector<TWindowSize> WindowSizes()
     const TPoint smallest = TForm1::MinimumClientSize(0, 0);
     return {{smallest.X / 2, smallest.Y / 2}, {1024, 576}, {1024, 768}, {1111, 677}, {1280, 720}, {1600, 1200}};
 }
-
-// The battle's commands of a turn: skip, flee, show the enemy and the stance.
-constexpr int32_t cTurnCommands[] = {16, 17, 31, 62};
 
 class GameBattleLayout : public GamePlay, public ::testing::WithParamInterface<size_t> {
 protected:
@@ -110,27 +107,26 @@ protected:
     }
 
     // The tooltip of part opens, at the pointer on its middle, whole on the view, its text inside its frame and
-    // the part's own tip; it leaves free the part it tells about and, for a card, the commands of a turn, where the
-    // pointer goes from a card.
-    static void ExpectTheTooltipClear(const TBattlePart& part)
+    // the part's own tip; it leaves free the part it tells about and every other control of the screen (each part
+    // but the darkening, the enemy's picture and the short log, which the tooltip may cover for a moment).
+    static void ExpectTheTooltipClear(const TBattlePart& part, const std::vector<TBattlePart>& parts)
     {
         MoveMouse(static_cast<int32_t>((part.Box.Left + part.Box.Right) / 2), static_cast<int32_t>((part.Box.Top + part.Box.Bottom) / 2));
-        StepFrames(1, cFrame);
         ExpectTheTooltipInsideItsBox(part.Name);
         std::string shown = Game().tooltiptxt->Text(), told = part.Tip;
         for (std::string* text : {&shown, &told}) std::erase_if(*text, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
         EXPECT_EQ(shown, told) << part.Name << ": the tooltip shown is the part's";
-        std::vector<TScreenPart> parts{PartOf("the tooltip over " + part.Name, *Game().tooltipbg), PartOf(part)};
-        for (const int32_t id : cTurnCommands)
-            if (part.Kind == TBattlePartKind::Card && part.Button != id && gbuttons[id].visible)
-                parts.push_back(PartOf("command " + std::to_string(id), gbuttons[id]));
-        ExpectWholeAndApart(parts);
+        const TScreenPart tooltip = PartOf("the tooltip over " + part.Name, *Game().tooltipbg);
+        for (const TBattlePart& other : parts)
+            if (other.Kind != TBattlePartKind::Backdrop && other.Kind != TBattlePartKind::Picture &&
+                other.Kind != TBattlePartKind::Log)
+                ExpectWholeAndApart({tooltip, PartOf(other)});
         MoveMouse(0, 0);
     }
 };
 
 // The parts of card id's face as the card routine draws it: the illustration, the title, each line and the effect
-// icon lie whole within the face's writing area and apart. Answers the share of the face's height that the
+// icon lie whole within the face's writing area, clear of its frame, and apart. Answers the share of the face's height that the
 // characters of its lines take (a long title is written smaller on its own).
 double ExpectTheFaceWholeAndApart(int32_t id)
 {
@@ -139,7 +135,7 @@ double ExpectTheFaceWholeAndApart(int32_t id)
     const TCardStyle style{&title, &text, &strarr, "en"};
     TCardImage image(cards[id], id, style);
     const TCardPass drawn = image.Draw(0);
-    const TRect face{cCardFrame, cCardFrame, image.Bitmap().Width() - cCardFrame, image.Bitmap().Height() - cCardFrame};
+    const TRect face = CardWritingArea(image.Bitmap().Width(), image.Bitmap().Height());
     std::vector<TScreenPart> parts{{"the illustration", static_cast<double>(cCardPictureRect.Left),
                                     static_cast<double>(cCardPictureRect.Top), static_cast<double>(cCardPictureRect.Right),
                                     static_cast<double>(cCardPictureRect.Bottom)}};
@@ -256,6 +252,7 @@ TEST_P(GameBattleLayout, EveryPartLiesWholeAndApartAtEveryWindowSize)
             break;
         case Text:
         case Icon:
+        case Log:
             apart.push_back(PartOf(part));
             break;
         default:
@@ -275,7 +272,9 @@ TEST_P(GameBattleLayout, EveryPartLiesWholeAndApartAtEveryWindowSize)
             }
 
     EXPECT_GE(tipped.size(), 15u) << "the hand, the played cards, the effects and the hit points tell what they are";
-    for (const TBattlePart* part : tipped) ExpectTheTooltipClear(*part);
+    // The tooltips change nothing that is drawn but themselves: the view keeps its picture meanwhile.
+    const TViewKept kept;
+    for (const TBattlePart* part : tipped) ExpectTheTooltipClear(*part, parts);
 }
 
 // Every card of the adventure may come into the hand (a chest's, a perk's): its face lies whole on the card, and

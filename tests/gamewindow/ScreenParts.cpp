@@ -132,6 +132,26 @@ void ExpectTheTooltipInsideItsBox(const std::string& what)
         << Form1->tooltiptxt->Text();
 }
 
+void ExpectTheTooltipClearOfTheControls(const std::string& what, int32_t told, int32_t x, int32_t y)
+{
+    ASSERT_TRUE(Form1->dctooltip->Visible()) << what;
+    std::vector<TScreenPart> parts{PartOf("the tooltip over " + what, *Form1->tooltipbg)};
+    for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id)
+        if (id != told && gbuttons[id].visible && (!rfmode || IsRequestFormButton(id)))
+            parts.push_back(PartOf("button " + std::to_string(id) + " \"" + gbuttons[id].caption + "\"", gbuttons[id]));
+    if (invmode)
+        for (int32_t k = 0; k <= std::min(ttlast, ttareas.High()); ++k) {
+            const tooltiparea& area = ttareas[k];
+            if (!(area.x1 < x && x < area.x2 && area.y1 < y && y < area.y2))
+                parts.push_back({"the tooltip area " + std::to_string(k), static_cast<double>(area.x1),
+                                 static_cast<double>(area.y1), static_cast<double>(area.x2), static_cast<double>(area.y2)});
+        }
+    // The tooltip on the view, and apart from each of the others (which this does not check against each other).
+    ExpectWholeAndApart({parts[0]});
+    constexpr double cAnywhere = 1e9;
+    for (size_t k = 1; k < parts.size(); ++k) ExpectWholeAndApart({parts[0], parts[k]}, -cAnywhere, -cAnywhere, cAnywhere, cAnywhere);
+}
+
 void SizeTheWindow(int32_t width, int32_t height)
 {
     TForm1& game = *Form1;

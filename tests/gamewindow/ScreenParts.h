@@ -36,6 +36,11 @@ void ExpectWholeAndApart(const std::vector<TScreenPart>& parts, double left, dou
 // draws round the box, stretched with it; what names the thing under the pointer.
 void ExpectTheTooltipInsideItsBox(const std::string& what);
 
+// The tooltip on screen lies whole on the view and apart from every game button shown but the one it tells about
+// (told, -1 for none) and, on the character screen, from every tooltip area (the perks' icons) but the one under
+// the pointer (x, y); what names the thing under the pointer.
+void ExpectTheTooltipClearOfTheControls(const std::string& what, int32_t told, int32_t x, int32_t y);
+
 // The game's window in its normal state with the client area given, or the smallest the window keeps where that is
 // smaller; returns when the view has taken the size.
 void SizeTheWindow(int32_t width, int32_t height);
