@@ -35,6 +35,38 @@ protected:
         return Game().gbsprites[id]->Material()->LibMaterialName();
     }
     static void Answer() { AnswerRequest(cFrame); }
+
+    // On the smallest window, every shown game button with a tooltip and, on the character screen, every tooltip
+    // area (the perks' icons), pointed at in turn: its tooltip lies inside its box and clear of every other
+    // control. The window then takes its size of before. Answers how many tooltips were walked.
+    static int32_t ExpectEveryTooltipClear()
+    {
+        const int32_t width = scrw, height = scrh;
+        const TPoint smallest = TForm1::MinimumClientSize(0, 0);
+        SizeTheWindow(smallest.X, smallest.Y);
+        MoveMouse(0, scrh - 1);
+        StepFrames(1, cFrame); // the buttons laid out for the size
+        int32_t tips = 0;
+        const auto point = [&tips](const std::string& what, int32_t told, int32_t x, int32_t y) {
+            MoveMouse(x, y);
+            ExpectTheTooltipInsideItsBox(what);
+            ExpectTheTooltipClearOfTheControls(what, told, x, y);
+            MoveMouse(0, scrh - 1);
+            ++tips;
+        };
+        for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id) {
+            const gamebutton& b = gbuttons[id];
+            if (b.visible && !b.tooltip.empty()) point("button " + std::to_string(id) + " \"" + b.caption + "\"", id, b.x, b.y);
+        }
+        if (invmode)
+            for (int32_t k = 0; k <= std::min(ttlast, ttareas.High()); ++k) {
+                const tooltiparea& area = ttareas[k];
+                point("the tooltip area " + std::to_string(k), -1, (area.x1 + area.x2) / 2, (area.y1 + area.y2) / 2);
+            }
+        SizeTheWindow(width, height);
+        StepFrames(1, cFrame);
+        return tips;
+    }
 };
 
 STORY_TEST(GameInterface, NewGameLightsUnderThePointerAndOpensTheNameEntry)
@@ -74,6 +106,8 @@ STORY_TEST(GameInterface, TheTypedNameAndTheCharacterScreensOkStartTheGame)
     EXPECT_TRUE(chargen);
     StepFrames(1, cFrame);
     Picture("3-new-character");
+    // The creation's buttons (the face, the hair, the sex) keep their tooltips off one another.
+    EXPECT_GE(ExpectEveryTooltipClear(), 5);
 
     Click(0);
     EXPECT_FALSE(chargen);
@@ -209,6 +243,13 @@ STORY_TEST(GameInterface, TabOpensAndClosesTheCharacterScreen)
     StepFrames(1, cFrame);
     EXPECT_TRUE(invmode);
     EXPECT_TRUE(gbuttons[0].visible);
+    // The perk panel's buttons and the perks' icons keep their tooltips off the screen's other buttons.
+    Click(19);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(gbuttons[18].visible) << "the perk panel is open";
+    EXPECT_GE(ExpectEveryTooltipClear(), 3);
+    Click(19);
+    StepFrames(1, cFrame);
     PressKey(VK_TAB);
     StepFrames(1, cFrame);
     EXPECT_FALSE(invmode);
@@ -245,6 +286,57 @@ STORY_TEST(GameInterface, TheCardListNamesItselfAndKeepsItsHelpInItsPanel)
     }
     Click(50);
     StepFrames(1, cFrame);
+    PressKey(VK_TAB);
+    StepFrames(1, cFrame);
+    EXPECT_FALSE(invmode || itemlistmode);
+}
+
+// The item list, as its help says, shows what the item clicked does: its kind, bonuses and requirements and its
+// description; the character screen then shows it as the item chosen. A new character holds no item: the one
+// chosen before the game began (the first) shows nowhere until he holds it, and every item he holds is listed.
+STORY_TEST(GameInterface, AClickOnAnItemShowsWhatItDoes)
+{
+    ASSERT_TRUE(ingame && !mmmode && !invmode) << "runs on the start map";
+    PressKey(VK_TAB);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(invmode);
+    EXPECT_FALSE(ItemHeld(selitem));
+    EXPECT_FALSE(Game().aitem->Visible()) << "item " << selitem << " is shown, though not held";
+    // A tinder box and a sword.
+    const int32_t sword = 2;
+    ASSERT_EQ(items[sword].itmtype, 1);
+    items[0].count = items[sword].count = 1;
+    Click(29);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(itemlistmode && !itemlistcards);
+    std::vector<int32_t> listed;
+    for (int32_t c = 0; c <= 9; ++c)
+        for (int32_t r = 0; r <= 9; ++r)
+            if (itemgrid[c][r][0] >= 0) listed.push_back(itemgrid[c][r][0]);
+    EXPECT_THAT(listed, testing::UnorderedElementsAre(0, sword));
+    // The sword's cell, as the list draws it.
+    int32_t x = -1, y = -1;
+    for (int32_t c = 0; c <= 9; ++c)
+        for (int32_t r = 0; r <= 9; ++r)
+            if (itemgrid[c][r][0] == sword) {
+                x = static_cast<int32_t>(Game().ilgrid1[c][r]->Position()->X());
+                y = static_cast<int32_t>(Game().ilgrid1[c][r]->Position()->Y());
+            }
+    ASSERT_EQ(Game().getilundercursor(x, y), sword);
+    PressMouse(x, y);
+    StepFrames(1, cFrame);
+    EXPECT_EQ(selitem, sword);
+    EXPECT_TRUE(Game().invitmdesctxt->Visible());
+    const std::string shown = Game().invitmdesctxt->Text();
+    EXPECT_THAT(shown, HasSubstr(strarr[410])) << "the description's heading";
+    EXPECT_THAT(shown, HasSubstr(strarr[203])) << "the kind: a sword";
+    Picture("item-clicked");
+    // Back on the character screen.
+    Click(50);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(invmode);
+    EXPECT_TRUE(Game().aitem->Visible()) << "the item chosen";
+    EXPECT_THAT(Game().aitem_name->Text(), HasSubstr(items[sword].overridename.empty() ? items[sword].name : items[sword].overridename));
     PressKey(VK_TAB);
     StepFrames(1, cFrame);
     EXPECT_FALSE(invmode || itemlistmode);
@@ -332,6 +424,8 @@ STORY_TEST(GameInterface, EveryTooltipOfTheExploringViewLiesInsideItsBox)
     EXPECT_GE(tips, 7);
     MoveMouse(scrw / 2, scrh / 2);
     StepFrames(1, cFrame);
+    // The toolbar's tooltips keep off the buttons beside.
+    EXPECT_GE(ExpectEveryTooltipClear(), 5);
 }
 
 // The search's answer covers the search button: the button's tooltip, under a pointer that has not moved, goes.
