@@ -174,7 +174,7 @@ TForm7::TForm7(TComponent* AOwner) : TForm(AOwner)
     FItem.Fields.Setting(LabeledEdit2, "Locale")
         .Text(LabeledEdit3, &TItem::Override, "Override Name")
         .Rule([this](const TItem& item) {
-            // An empty override would blank the item's name in that language: none is written.
+            // An empty override is none: the save removes its file, and the item shows its own name.
             if (!item.Override.empty()) BoxShownName(*LabeledEdit3, "Override Name");
         });
     FItem.Read({});
@@ -303,25 +303,21 @@ bool TForm7::SaveItemAs(int32_t id)
         const std::optional<std::string> locale = OverrideLocale();
         TItem shown = FItem.Shown();
         shown.id = id;
-        std::vector<std::string> saved{"\\items\\" + IntToStr(id) + ".lot"};
+        const std::string file = "\\items\\" + IntToStr(id) + ".lot";
         if (!FItem.Fields.MaySaveUnder(id, FShownItem)) return;
-        std::vector<std::pair<std::string, std::function<void()>>> writes{
-            {saved[0], [&] { SaveLoot(shown, GamePath(saved[0])); }}};
-        // An empty override would blank the item's name in that language: none is written.
-        if (locale && !shown.Override.empty()) {
-            saved.push_back(OverrideFile(*locale, id));
-            writes.emplace_back(saved[1], [&] { SaveDataLine(shown.Override, saved[1]); });
-        }
-        WriteAllOrNone(writes);
+        TDataWrites writes;
+        writes.Write(file, [&] { SaveLoot(shown, GamePath(file)); });
+        if (locale) WriteOverride(writes, OverrideFile(*locale, id), shown.Override);
+        WriteAllOrNone(writes.Writes);
         temploot = shown;
         // The game's table and the list show the item as the game reads it; the player keeps what he owns.
         const int32_t owned = items[id].count;
-        items[id] = LoadLoot(GamePath(saved[0]));
+        items[id] = LoadLoot(GamePath(file));
         items[id].count = owned;
         if (id < ListBox1->Items()->Count()) ListBox1->Items()->Put(id, NumberedLine(id, items[id].name));
         FShownItem = id;
         FItem.Saved(shown);
-        ConfirmSaved(saved);
+        ConfirmSaved(writes.Saved, writes.Removed);
     });
 }
 

@@ -66,34 +66,79 @@ void SaveDataLine(const std::string& text, const std::string& relativePath)
     buffer.SaveToFile(GamePath(relativePath));
 }
 
+namespace {
+
+// The file a data path names: gamedir + a relative path ("\\cards\\5.crd"), or a full file name as it is.
+std::string DataFileName(const std::string& path) { return path.starts_with('\\') ? GamePath(path) : path; }
+
+} // namespace
+
+std::optional<std::string> DataFileBytes(const std::string& relativePath)
+{
+    const std::string path = DataFileName(relativePath);
+    std::error_code error;
+    // A folder in a file's place holds no bytes of a file.
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    std::ifstream in{path, std::ios::binary};
+    if (!in) throw EGameDataError(ShownDataPath(path) + ": cannot be read");
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw EGameDataError(ShownDataPath(path) + ": cannot be read");
+    return bytes;
+}
+
+void RemoveDataFile(const std::string& relativePath)
+{
+    const std::string path = DataFileName(relativePath);
+    std::error_code error;
+    if (!std::filesystem::remove(path, error) && error)
+        throw EGameDataError(ShownDataPath(path) + ": cannot be removed (" + error.message() + ")");
+}
+
 void WriteAllOrNone(const std::vector<std::pair<std::string, std::function<void()>>>& writes)
 {
-    // What each file held before its write: nothing when it was not there.
-    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    // What each file held before its write: nothing when it was not there. A folder in a file's place is no old
+    // content: its write fails, and it is left as it is.
+    struct TBefore {
+        std::string Path;
+        std::optional<std::string> Bytes;
+        bool Folder = false;
+    };
+    std::vector<TBefore> before;
     try {
         for (const auto& [relativePath, write] : writes) {
-            const std::string path = GamePath(relativePath);
-            std::optional<std::string> old;
+            const std::string path = DataFileName(relativePath);
             std::error_code ignored;
-            // A folder in a file's place is no old content: its write fails and nothing is there to put back.
-            if (std::ifstream in{path, std::ios::binary}; in && std::filesystem::is_regular_file(path, ignored))
-                old.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            before.emplace_back(path, std::move(old));
+            before.push_back({path, DataFileBytes(path), std::filesystem::is_directory(path, ignored)});
             write();
         }
     } catch (...) {
         // The file whose write failed is whole (old or new) as the writes replace files whole; it is put back too.
-        for (const auto& [path, old] : before) {
+        // The last write first: a file written twice gets what it held before the first.
+        for (auto it = before.rbegin(); it != before.rend(); ++it) {
+            const auto& [path, old, folder] = *it;
             std::error_code ignored;
             try {
                 if (old) ReplaceFileAtomically(path, *old);
-                else std::filesystem::remove(path, ignored);
+                else if (!folder) std::filesystem::remove(path, ignored);
             } catch (const std::exception&) {
                 // The first failure is the one the user hears of.
             }
         }
         throw;
     }
+}
+
+void TDataWrites::Remove(const std::string& relativePath)
+{
+    if (!DataFileExists(DataFileName(relativePath))) return;
+    Writes.emplace_back(relativePath, [relativePath] { RemoveDataFile(relativePath); });
+    Removed.push_back(relativePath);
+}
+
+void WriteOverride(TDataWrites& writes, const std::string& relativePath, const std::string& name)
+{
+    if (name.empty()) writes.Remove(relativePath);
+    else writes.Write(relativePath, [relativePath, name] { SaveDataLine(name, relativePath); });
 }
 
 int32_t LongestLineLength(const TStrings& lines)

@@ -60,10 +60,23 @@ bool MaySaveOver(const std::string& what)
     return EditorAsk(what + " exists already: replace it with what the editor shows?", mbsYesNo, mrNo) == mrYes;
 }
 
-void ConfirmSaved(const std::vector<std::string>& fileNames)
+std::string ListOf(const std::vector<std::string>& items, const std::string& last)
 {
-    std::string text = "Saved ";
-    for (std::size_t i = 0; i < fileNames.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == fileNames.size() ? " and " : ", ") + ShownDataPath(fileNames[i]);
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) text += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+    return text;
+}
+
+std::string ListOfFiles(const std::vector<std::string>& fileNames, const std::string& last)
+{
+    std::vector<std::string> shown;
+    for (const std::string& file : fileNames) shown.push_back(ShownDataPath(file));
+    return ListOf(shown, last);
+}
+
+void ConfirmSaved(const std::vector<std::string>& fileNames, const std::vector<std::string>& removed)
+{
+    std::string text = fileNames.empty() ? std::string() : "Saved " + ListOfFiles(fileNames);
+    if (!removed.empty()) text += (text.empty() ? "Removed " : "; removed ") + ListOfFiles(removed);
     ShowEditorBox(mtInformation, text + ".");
 }

@@ -43,7 +43,11 @@ TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons = mbs
 // Yes to "<what> exists already: replace it?"; false on No and without a user. The record tables ask it
 // (TFieldBindings::MaySaveUnder).
 bool MaySaveOver(const std::string& what);
+// The items as the messages list them: "a", "a and b", "a, b and c"; last joins the last two.
+std::string ListOf(const std::vector<std::string>& items, const std::string& last = " and ");
+// The files as ListOf lists them, each named as ShownDataPath names it.
+std::string ListOfFiles(const std::vector<std::string>& fileNames, const std::string& last = " and ");
 // Tells the user that a save wrote its files: "Saved <file>." or "Saved <file> and <file>.", each named as
-// ShownDataPath names it. Every save command of the editors ends with it, or with the message of its failure
-// (EditorCommand).
-void ConfirmSaved(const std::vector<std::string>& fileNames);
+// ShownDataPath names it, and the files it removed (a field cleared): "Saved <file>; removed <file>.". Every save
+// command of the editors ends with it, or with the message of its failure (EditorCommand).
+void ConfirmSaved(const std::vector<std::string>& fileNames, const std::vector<std::string>& removed = {});

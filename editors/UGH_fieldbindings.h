@@ -53,6 +53,9 @@ struct TBoundControl {
     std::optional<TRealRange> Reals;
     // A key: the control whose click shows the record the key names (its load button; a list, itself).
     TWinControl* Load = nullptr;
+    // A field whose value is the control's text (a text, a memo's lines, a number that may be none): emptied, it
+    // holds no value, which the save takes or refuses (a name the game must show).
+    bool Text = false;
 };
 
 // The records that keys of type K name (ids, the paths of texts): whether a record lies under a key already, and
@@ -320,6 +323,12 @@ private:
         info.Caption = std::move(caption);
         return info;
     }
+    static TBoundControl TextInfo(TWinControl* control, std::string caption)
+    {
+        TBoundControl info = Info(control, TBoundRole::Field, std::move(caption));
+        info.Text = true;
+        return info;
+    }
     static TBoundControl WholeInfo(TWinControl* control, std::string caption, TBoxRange range)
     {
         TBoundControl info = Info(control, TBoundRole::Field, std::move(caption));
@@ -423,7 +432,7 @@ template <class R>
 template <class Box>
 TFieldBindings<R>& TFieldBindings<R>::TextOf(Box* box, std::string R::*field, std::string name)
 {
-    return Boxed<std::string>(box, Info(box, TBoundRole::Field, std::move(name)),
+    return Boxed<std::string>(box, TextInfo(box, std::move(name)),
                               {[field](const R& r) { return r.*field; },
                                [field](R& r, const std::string& v) { r.*field = v; },
                                [](const std::string& v) { return v; },
@@ -481,7 +490,9 @@ TFieldBindings<R>& TFieldBindings<R>::Number(TEdit* box, std::optional<int32_t> 
                                              TBoxRange range)
 {
     using V = std::optional<int32_t>;
-    return Boxed<V>(box, WholeInfo(box, std::move(name), range),
+    TBoundControl info = WholeInfo(box, std::move(name), range);
+    info.Text = true;
+    return Boxed<V>(box, std::move(info),
                     {[field](const R& r) { return r.*field; }, [field](R& r, const V& v) { r.*field = v; },
                      [](const V& v) { return v ? IntToStr(*v) : std::string(); },
                      [](const std::string& text) -> std::optional<V> {
@@ -577,7 +588,7 @@ template <class R>
 TFieldBindings<R>& TFieldBindings<R>::Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters)
 {
     return Boxed<std::string>(
-        box, Info(box, TBoundRole::Field, std::move(name)),
+        box, TextInfo(box, std::move(name)),
         {[field](const R& r) { return r.*field; }, [field](R& r, const std::string& v) { r.*field = v; },
          [](const std::string& v) { return v; },
          [](const std::string& text) { return std::optional<std::string>(text); },
@@ -644,7 +655,7 @@ TFieldBindings<R>& TFieldBindings<R>::Check(TButtonControl* box, int32_t R::*fie
 
 template <class R> TFieldBindings<R>& TFieldBindings<R>::Lines(TMemo* memo, TLines R::*field, std::string name)
 {
-    return Add(Info(memo, TBoundRole::Field, std::move(name)),
+    return Add(TextInfo(memo, std::move(name)),
                [memo, field](const R& r) { AssignLines(*memo->Lines(), r.*field); },
                [memo, field](R& r, bool) {
                    r.*field = MemoLines(*memo);

@@ -249,7 +249,7 @@ TForm4::TForm4(TComponent* AOwner) : TForm(AOwner)
         .Setting(Edit2, "override locale")
         .Text(Edit3, &TCharacter::Override, "override")
         .Rule([this](const TCharacter& c) {
-            // An empty override would blank the monster's name in that language: none is written.
+            // An empty override is none: the save removes its file, and the monster shows its own name.
             if (!c.Override.empty()) BoxShownName(*Edit3, "override");
         });
     FDescription.Fields
@@ -402,16 +402,12 @@ bool TForm4::SaveMonsterAs(int32_t id)
         const std::string locale = Edit2->Text().empty() ? std::string() : BoxPlainName(*Edit2, "override locale");
         const TCharacter shown = FCharacter.Shown();
         CheckSavedId(cMonsterKind, id, *Edit1, "id");
-        std::vector<std::string> saved{"\\monsters\\" + IntToStr(id) + ".mon"};
+        const std::string file = "\\monsters\\" + IntToStr(id) + ".mon";
         if (!FCharacter.Fields.MaySaveUnder(id, FShownMonster)) return;
-        std::vector<std::pair<std::string, std::function<void()>>> writes{
-            {saved[0], [&] { SaveChar(shown, GamePath(saved[0])); }}};
-        // An empty override would blank the monster's name in that language: none is written.
-        if (!locale.empty() && !shown.Override.empty()) {
-            saved.push_back(OverrideFile(locale, id));
-            writes.emplace_back(saved[1], [&] { SaveDataLine(shown.Override, saved[1]); });
-        }
-        WriteAllOrNone(writes);
+        TDataWrites writes;
+        writes.Write(file, [&] { SaveChar(shown, GamePath(file)); });
+        if (!locale.empty()) WriteOverride(writes, OverrideFile(locale, id), shown.Override);
+        WriteAllOrNone(writes.Writes);
         tempchar = shown;
         // The game's table, this list and the monster-list editor's show the monster as the game reads it.
         monsters[id] = CatalogueMonster(id);
@@ -420,7 +416,7 @@ bool TForm4::SaveMonsterAs(int32_t id)
         if (Form13 && Form13->CheckListBox1->Items()->Count() > 0) Form13->FillList();
         FShownMonster = id;
         FCharacter.Saved(shown);
-        ConfirmSaved(saved);
+        ConfirmSaved(writes.Saved, writes.Removed);
     });
 }
 

@@ -51,6 +51,14 @@ struct TMemoScript {
     TLines Lines;
 };
 
+// What saving the level writes (TForm2::PlanLevelSave): every write and removal, all or none; the files of the level
+// that come along from its folder under its old name; and the player light written, if it is.
+struct TLevelSave {
+    TDataWrites Files;
+    std::vector<std::string> Copied;
+    std::optional<playerlightvalues> Light;
+};
+
 // ---- The editor's state (one editor per process) ----
 // The cursor cell edcurx, edcury is declared with the game (UGH_main.h): the game's edit view flies over it.
 extern int32_t edtool;               // the tool that painting applies, 0..6 (see PlaceItemInCell)
@@ -191,7 +199,8 @@ public:
     void Button35Click(TObject* Sender);
     void Button39Click(TObject* Sender);
     // The script memo: the script file, read into the memo when read, counts as its unchanged text; the memo
-    // written into fileName (a data path), which it then shows (false when it was not written, said in a message);
+    // written into fileName (a data path), which it then shows (false when it was not written, said in a message),
+    // an empty memo as no file;
     // the cursor cell's script into the memo when the cursor has moved to another cell; nothing shown, the memo
     // empty.
     void ShowScript(const std::string& fileName, bool read);
@@ -241,10 +250,11 @@ public:
     // The size boxes into mapmaxx and mapmaxy, both or neither (the start stays inside); EEditorInput names a
     // refused box.
     void TakeMapSize();
-    // After the map is saved: the player light, sky box and map name the user changed, each into its file of the
-    // map's folder (an emptied sky box as 0, none), and, saved under a new name, the light where that folder has
-    // none; the files written.
-    std::vector<std::string> SavePanelFiles(const TMapProps& props, bool newName);
+    // What saving the level as map file fileName writes, all or none: the map file; in the map's folder the player
+    // light, sky box and map name the user changed (an emptied sky box as no file); saved under a new name, the level
+    // whole: its other files (LevelFileKind) from the folder of previous, the light where none comes along, and the
+    // files of a level that had that name removed.
+    TLevelSave PlanLevelSave(const std::string& fileName, const std::string& previous, const TMapProps& props);
     // The map as the questions name it: its name as it is now and its id, or the id alone when it has no other.
     std::string MapTitle() const;
     // The light applied and written into the map's light file, which is returned.

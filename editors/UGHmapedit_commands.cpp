@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -73,46 +73,33 @@ TLevelData StoredMap()
     return level;
 }
 
-// The side files a save under a new name copied, and the map folder it made for them: a save that fails takes
-// them away again, so that no folder of a map that was never saved is left half filled.
-struct TCopiedSideFiles {
-    std::vector<std::filesystem::path> files;
-    std::filesystem::path madeFolder;
-
-    void Undo() const
-    {
-        std::error_code error;
-        for (const std::filesystem::path& file : files) std::filesystem::remove(file, error);
-        if (!madeFolder.empty()) std::filesystem::remove(madeFolder, error); // only when empty
-    }
-};
-
-// The files of the map folder from, copied into the map folder to (made when missing) where it has none of that
-// name, each written whole or not at all; false, with the reason, when one cannot be copied. copied lists what
-// was written.
-bool CopyMapFolder(const std::string& from, const std::string& to, TCopiedSideFiles& copied, std::string& reason)
+// The question before a save writes over what lies under a map file name: what it replaces, by kind.
+std::string OverwriteQuestion(const std::string& fileName, const TLevelSave& save)
 {
-    namespace fs = std::filesystem;
-    const fs::path source = GamePath("\\levels\\" + from), target = GamePath("\\levels\\" + to);
-    std::error_code error;
-    if (!fs::is_directory(source, error)) return true;
-    try {
-        if (!fs::exists(target, error)) copied.madeFolder = target;
-        fs::create_directories(target);
-        for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
-            const fs::path copy = target / entry.path().filename();
-            if (!entry.is_regular_file() || fs::exists(copy)) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            if (!in) throw Exception("cannot read " + entry.path().string());
-            ReplaceFileAtomically(copy.string(), bytes);
-            copied.files.push_back(copy);
-        }
-    } catch (const std::exception& e) {
-        reason = e.what();
-        return false;
+    std::vector<std::string> replaced;
+    for (const std::vector<std::string>* written : {&save.Copied, &save.Files.Saved})
+        for (const std::string& path : *written)
+            if (path != fileName && DataPathExists(path)) replaced.push_back(path);
+    replaced.insert(replaced.end(), save.Files.Removed.begin(), save.Files.Removed.end());
+    const bool mapThere = FileExists(fileName);
+    if (!mapThere && replaced.empty()) return {};
+    // Each kind of file once, with its number.
+    std::vector<std::pair<std::string, int32_t>> kinds;
+    for (const std::string& path : replaced) {
+        const std::string kind = LevelFileKind(ExtractFileName(GamePath(path)));
+        const auto it = std::find_if(kinds.begin(), kinds.end(), [&kind](const auto& k) { return k.first == kind; });
+        if (it == kinds.end()) kinds.emplace_back(kind, 1);
+        else ++it->second;
     }
-    return true;
+    std::vector<std::string> parts;
+    for (const auto& [kind, count] : kinds) parts.push_back(count == 1 ? kind : IntToStr(count) + " " + kind + "s");
+    const std::string folder = "levels/" + std::filesystem::path(fileName).stem().string();
+    std::string text = mapThere ? ShownDataPath(fileName) + " holds a level already. Saving replaces it whole: the map file"
+                                : folder + " holds files of a level already. Saving replaces them:";
+    if (!parts.empty())
+        text += (mapThere ? ", and in " + folder + " its " : " its ") + ListOf(parts) +
+                ", each becoming this map's or going where this map has none";
+    return text + ". Overwrite?";
 }
 
 // The fields of the copy buffer's dump, in its order.
@@ -321,46 +308,52 @@ bool TForm2::SaveMapCommand(bool chooseFile)
         }
     }
     std::string fileName = chooseFile ? std::string() : CurrentMapFile();
-    if (fileName.empty()) {
-        if (!ChooseMapFile(fdSave, fileName)) return false;
-        if (FileExists(fileName) && EditorAsk("This file already exists. Overwrite?", mbsYesNo, mrNo) != mrYes)
-            return false;
-    }
+    const bool chosen = fileName.empty();
+    if (chosen && !ChooseMapFile(fdSave, fileName)) return false;
     // A map saved under another name becomes the map of that name: its id, and with it the folder of its side
-    // files (scripts, light, sky box, names, monster list), which it takes along.
+    // files, which it takes along.
     const std::string id = std::filesystem::path(fileName).stem().string();
     const std::string previous = mapid;
-    TCopiedSideFiles copied;
-    if (id != previous) {
-        if (!IsMapId(id)) {
-            EditorNote("The map is not saved: its file name \"" + id + "\" becomes the map id, which needs " +
-                       cMapIdAccepts + ".");
-            return false;
-        }
-        std::string reason;
-        if (IsMapId(previous) && !CopyMapFolder(previous, id, copied, reason)) {
-            copied.Undo();
-            EditorNote("The map is not saved: the files of levels/" + previous + " cannot be copied to levels/" +
-                       id + ": " + reason);
-            return false;
-        }
-        mapid = id;
+    if (id != previous && !IsMapId(id)) {
+        EditorNote("The map is not saved: its file name \"" + id + "\" becomes the map id, which needs " +
+                   cMapIdAccepts + ".");
+        return false;
     }
+    const std::string folder = "\\levels\\" + id + "\\";
+    const bool folderThere = DirectoryExists(GamePath(folder));
+    TLevelSave save;
+    if (!EditorCommand([&] { save = PlanLevelSave(fileName, previous, props); })) return false;
+    if (chosen) {
+        const std::string question = OverwriteQuestion(fileName, save);
+        if (!question.empty() && EditorAsk(question, mbsYesNo, mrNo) != mrYes) return false;
+    }
+    mapid = id;
     try {
-        SaveMap(fileName, true);
-    } catch (...) {
-        copied.Undo();
+        WriteAllOrNone(save.Files.Writes);
+    } catch (const std::exception& e) {
+        // Every file is back as it was; a folder made for the level goes again.
         mapid = previous;
-        throw;
+        std::error_code ignored;
+        if (!folderThere) std::filesystem::remove(GamePath(folder), ignored); // only when empty
+        EditorNote("The map is not saved, and the level under that name is as it was: " + std::string(e.what()),
+                   mtError);
+        return false;
     }
     FMapFile = fileName;
-    std::vector<std::string> written{ShownDataPath(fileName)};
-    for (const std::string& side : SavePanelFiles(props, id != previous)) written.push_back(ShownDataPath(GamePath(side)));
+    if (save.Light) {
+        playerlightdata = *save.Light;
+        if (Form1) Form1->ApplyPlayerLight();
+    }
+    // The game shows the name saved in its language from here.
+    if (props.name != FProps.Stored().name && ComboBox10->Text() == lng) mapname = props.name;
     ShowMapProperties();
     KeepMapAsUnchanged();
-    std::string files;
-    for (const std::string& file : written) files += (files.empty() ? "" : ", ") + file;
-    EditorNote("save complete: " + files);
+    const TDataWrites& files = save.Files;
+    EditorNote("save complete: " + ListOfFiles(files.Saved, ", ") +
+               (save.Copied.empty() ? std::string()
+                                    : ", and the level's " + IntToStr(static_cast<int32_t>(save.Copied.size())) +
+                                          (save.Copied.size() == 1 ? " file" : " files") + " from levels/" + previous) +
+               (files.Removed.empty() ? std::string() : "; removed " + ListOfFiles(files.Removed, ", ")));
     return true;
 }
 

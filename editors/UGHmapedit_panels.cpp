@@ -16,6 +16,7 @@
 #include "VirtualKeys.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -82,6 +83,32 @@ playerlightvalues LightOf(const TMapProps& p)
     return l;
 }
 
+// The files of a map's folder that are part of the level (LevelFileKind), by name.
+std::vector<std::string> LevelFiles(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code error;
+    if (!fs::is_directory(GamePath(folder), error)) return names;
+    for (fs::directory_iterator entry(GamePath(folder), error); !error && entry != fs::directory_iterator();
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (entry->is_regular_file(error) && !LevelFileKind(name).empty()) names.push_back(name);
+    }
+    if (error) throw EGameDataError(ShownDataPath(GamePath(folder)) + ": cannot be listed (" + error.message() + ")");
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The folder of a data path, made where it is missing; EGameDataError names it when it cannot be.
+void MakeFolderOf(const std::string& relativePath)
+{
+    const std::string folder = std::filesystem::path(GamePath(relativePath)).parent_path().string();
+    if (!ForceDirectories(folder))
+        throw EGameDataError(ShownDataPath(folder) + ": the folder cannot be made (a file of that name is in its place, "
+                                                     "or it may not be written)");
+}
+
 // The groups that a double click on their frame folds and unfolds to the height they were laid out with.
 constexpr TGroupBox* TForm2::*cFoldingGroups[] = {&TForm2::GroupBox5, &TForm2::GroupBox1, &TForm2::GroupBox6,
                                                   &TForm2::GroupBox8, &TForm2::GroupBox7};
@@ -128,19 +155,6 @@ bool TryLoadDataLines(TStrings& lines, const std::string& relativePath)
         return true;
     } catch (const EGameDataError&) {
         return false;
-    }
-}
-
-// Line 0 of a cell's side file, or "" when there is none or it cannot be read.
-std::string SideFileLine(int32_t x, int32_t y, const char* letter)
-{
-    const auto fileName = MapFile(IntToStr(x) + "_" + IntToStr(y) + "_" + letter + ".txt");
-    if (!fileName || !DataFileExists(GamePath(*fileName))) return {};
-    try {
-        const std::vector<std::string> lines = ReadDataLines(*fileName, lng);
-        return lines.empty() ? std::string() : lines.front();
-    } catch (const EGameDataError&) {
-        return {};
     }
 }
 
@@ -387,18 +401,14 @@ void TForm2::showcelldata()
 {
     const lcell* found = CursorCell();
     if (!found) return;
-    // Showing a cell never changes it (a block of 5 ticks its box, which would write -1); the override lists show
-    // the side files' lines, the cell's overrides stay as they are.
+    // Showing a cell never changes it (a block of 5 ticks its box, which would write -1). The override lists show
+    // the cell's own overrides, which the map's save writes: an older map's side files gave them when it was read.
     const TShowingValues showing(FShowingValues);
-    lcell shown = *found;
-    shown.wco = SideFileLine(edcurx, edcury, "w");
-    shown.fco = SideFileLine(edcurx, edcury, "f");
-    shown.cco = SideFileLine(edcurx, edcury, "c");
     Edit1->SetText(IntToStr(edcurx));
     Edit2->SetText(IntToStr(edcury));
     Edit43->SetText(IntToStr(edselx));
     Edit44->SetText(IntToStr(edsely));
-    FCell.Read(std::move(shown));
+    FCell.Read(*found);
     FollowCursorScript();
 }
 
@@ -615,29 +625,71 @@ bool TForm2::TakePanels()
     }
 }
 
-std::vector<std::string> TForm2::SavePanelFiles(const TMapProps& p, bool newName)
+TLevelSave TForm2::PlanLevelSave(const std::string& fileName, const std::string& previous, const TMapProps& props)
 {
-    // Only what the user changed: a map without a sky box keeps having no file for it. The light is the level's
-    // own, though, not a default's: a map saved under a new name takes it along where its folder got none from the
-    // map before (a generated level, a new map), so that read again it has the light it had.
+    const std::string id = std::filesystem::path(fileName).stem().string();
+    const std::string folder = "\\levels\\" + id + "\\";
+    TLevelSave save;
+    TDataWrites& writes = save.Files;
+    writes.Write(fileName, [fileName] { SaveMap(fileName, true); });
+    if (!IsMapId(id)) return save;
+    const bool newName = id != previous;
+    const std::vector<std::string> carried =
+        newName && IsMapId(previous) ? LevelFiles("\\levels\\" + previous) : std::vector<std::string>{};
+    const auto among = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    // What the panels changed: the player light, sky box and name. Only what the user changed: a map without a sky
+    // box keeps having no file for it, and an emptied one has none. The light is the level's own, though, not a
+    // default's: a map saved under a new name that brings no light file along (a generated level, a new map) takes
+    // the light it has, so that read again it has that light.
     const TMapProps& stored = FProps.Stored();
-    std::vector<std::string> written;
-    if (IsMapId(mapid) && (!(LightOf(p) == LightOf(stored)) || (newName && !HasLightFile())))
-        written.push_back(SaveLight(LightOf(p)));
-    // An emptied sky box is no sky box: 0.
-    const std::pair<bool, std::pair<std::string, std::string>> lines[] = {
-        {p.skybox != stored.skybox, {"skybox.txt", IntToStr(p.skybox.value_or(0))}},
-        {p.name != stored.name, {MapNameFileName(ComboBox10->Text()), p.name}}};
-    for (const auto& [changed, line] : lines) {
-        const auto fileName = MapFile(line.first);
-        if (!changed || !fileName) continue;
-        MakeMapFolder();
-        SaveDataLine(line.second, *fileName);
-        written.push_back(*fileName);
+    TDataWrites panels;
+    std::vector<std::string> byPanels;
+    const auto write = [&](const std::string& name, std::function<void(const std::string&)> put) {
+        const std::string path = folder + name;
+        byPanels.push_back(name);
+        panels.Write(path, [path, put] {
+            MakeFolderOf(path);
+            put(path);
+        });
+    };
+    if (!(LightOf(props) == LightOf(stored)) || (newName && !among(carried, "lightdata.txt"))) {
+        save.Light = LightOf(props);
+        write("lightdata.txt", [light = *save.Light](const std::string& path) { WriteLightData(GamePath(path), light); });
     }
-    // The game shows the name saved in its language from here.
-    if (p.name != stored.name && ComboBox10->Text() == lng) mapname = p.name;
-    return written;
+    if (props.skybox != stored.skybox) {
+        if (props.skybox)
+            write("skybox.txt", [number = *props.skybox](const std::string& path) { SaveDataLine(IntToStr(number), path); });
+        else {
+            byPanels.push_back("skybox.txt");
+            panels.Remove(folder + "skybox.txt");
+        }
+    }
+    if (props.name != stored.name)
+        write(MapNameFileName(PlainNameOf(ComboBox10->Text(), "map name language")),
+              [name = props.name](const std::string& path) { SaveDataLine(name, path); });
+    if (newName) {
+        // Saved under another name, the level is written whole: the files of the level that had the name go, and
+        // the level's own come along from its folder (those the panels write, as they show them).
+        for (const std::string& name : LevelFiles(folder))
+            if (!among(byPanels, name) && !among(carried, name)) writes.Remove(folder + name);
+        for (const std::string& name : carried) {
+            if (among(byPanels, name)) continue;
+            const std::string path = folder + name;
+            const std::optional<std::string> bytes = DataFileBytes("\\levels\\" + previous + "\\" + name);
+            if (!bytes) continue;
+            writes.Writes.emplace_back(path, [path, bytes = *bytes] {
+                MakeFolderOf(path);
+                ReplaceFileAtomically(GamePath(path), bytes);
+            });
+            save.Copied.push_back(path);
+        }
+    }
+    writes.Writes.insert(writes.Writes.end(), panels.Writes.begin(), panels.Writes.end());
+    writes.Saved.insert(writes.Saved.end(), panels.Saved.begin(), panels.Saved.end());
+    writes.Removed.insert(writes.Removed.end(), panels.Removed.begin(), panels.Removed.end());
+    return save;
 }
 
 void TForm2::ApplyMapSize(uint16_t& Key)
@@ -958,6 +1010,16 @@ void TForm2::ShowScript(const std::string& fileName, bool read)
 bool TForm2::SaveScript(const std::string& fileName)
 {
     return EditorCommand([this, &fileName] {
+        // An emptied script is none: its file goes, so that play finds no script there.
+        const TLines lines = MemoLines(*ScrMemo);
+        if (std::all_of(lines.begin(), lines.end(), [](const std::string& line) { return line.empty(); })) {
+            const bool there = DataPathExists(fileName);
+            RemoveDataFile(fileName);
+            ShowScript(fileName, false);
+            if (there) ConfirmSaved({}, {fileName});
+            else EditorNote("The script is empty: no file " + ShownDataPath(fileName) + " is written.");
+            return;
+        }
         if (fileName.rfind("\\levels\\", 0) == 0) MakeMapFolder();
         SaveDataLines(*ScrMemo->Lines(), fileName);
         ShowScript(fileName, false);

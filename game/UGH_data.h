@@ -437,6 +437,10 @@ TLevelData ReadMapFile(const std::string& fileName, const TMapProgress& progress
 void SaveMap(const std::string& fileName, bool saveb, const TMapProgress& progress = {});
 // The name of the file in a map's folder that holds the map's display name in language.
 std::string MapNameFileName(const std::string& language);
+// What a file of a map's folder is to the level, by its name (in any letter case, as the readers find it): "name"
+// (in a language), "sky box", "light", "monster list", "cell script", "search script" or "cell side file" (of an
+// older map); empty for a file no reader of the level reads, which is no part of the level.
+std::string LevelFileKind(std::string_view name);
 // The map editor's part in reading maps (the game knows no editor; the editor sets it, it may be empty): once
 // LoadMap (or play's generated level) has a map in and levelbusy is clear, OnMapLoaded learns whether envindex
 // changed.

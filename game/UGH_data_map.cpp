@@ -7,7 +7,9 @@
 #include "GLApplicationFileIO.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -360,9 +362,22 @@ std::string MapFolderPath(const std::string& id)
     return GamePath("\\levels\\" + id + "\\");
 }
 
+// The files of a map's folder that the readers below read, by their names; a cell's file has the cell prefix (x, "_",
+// y) after its prefix or before its suffix.
+const char* const cMonsterListFile = "monsterlist.txt";
+const char* const cSkyboxFile = "skybox.txt";
+const char* const cLightFile = "lightdata.txt";
+const char* const cMapNamePrefix = "mapname_";
+// The cell side files of an older map that hold one text field each, and the one of the cell's mesh.
+const std::pair<std::string_view, std::string lcell::*> cCellOverrideFiles[] = {
+    {"_w.txt", &lcell::wco}, {"_f.txt", &lcell::fco}, {"_c.txt", &lcell::cco}, {"_fo.txt", &lcell::fmo}};
+constexpr std::string_view cCellMeshFile = "_mo.txt";
+// The scripts of a cell that play runs: when it is activated, when it is searched.
+constexpr std::string_view cCellScriptPrefixes[] = {"script_", "sscript_"};
+
 void ReadMonsterList(const std::string& id, TBoundedTable<bool, 0, 100>& list)
 {
-    const std::string fileName = MapFolderPath(id) + "monsterlist.txt";
+    const std::string fileName = MapFolderPath(id) + cMonsterListFile;
     if (!DataFileExists(fileName)) {
         list.Fill(true);
         return;
@@ -386,7 +401,7 @@ std::string ReadMapName(const std::string& id)
 
 int32_t ReadSkyboxNo(const std::string& id)
 {
-    const std::string fileName = MapFolderPath(id) + "skybox.txt";
+    const std::string fileName = MapFolderPath(id) + cSkyboxFile;
     if (!DataFileExists(fileName)) return 0;
     TLineBuffer buffer;
     buffer.LoadFromFile(fileName);
@@ -396,7 +411,7 @@ int32_t ReadSkyboxNo(const std::string& id)
 // The map's own light; without its file the default one, which the log says.
 playerlightvalues ReadPlayerLight(const std::string& id)
 {
-    const std::string fileName = MapFolderPath(id) + "lightdata.txt";
+    const std::string fileName = MapFolderPath(id) + cLightFile;
     if (DataFileExists(fileName)) return ReadLightData(fileName);
     GameLog("The map " + (id.empty() ? std::string("without an id") : "\"" + id + "\"") +
             " has no lightdata.txt: its player light is levels/defaultlightdata.txt's");
@@ -485,12 +500,9 @@ void ReadCellOverride(const std::string& id, int32_t x, int32_t y, std::string_v
 // The cell's overrides from the side files of map id, which older maps keep beside the map file.
 void ReadCellSideFiles(const std::string& id, int32_t x, int32_t y, lcell& cell)
 {
-    ReadCellOverride(id, x, y, "_w.txt", cell.wco);
-    ReadCellOverride(id, x, y, "_f.txt", cell.fco);
-    ReadCellOverride(id, x, y, "_c.txt", cell.cco);
-    ReadCellOverride(id, x, y, "_fo.txt", cell.fmo);
+    for (const auto& [suffix, field] : cCellOverrideFiles) ReadCellOverride(id, x, y, suffix, cell.*field);
 
-    const std::string fileName = CellFilePath(id, x, y, "_mo.txt");
+    const std::string fileName = CellFilePath(id, x, y, cCellMeshFile);
     cell.wmo.clear();
     cell.ta = cell.ra = cell.pa = cell.dx = cell.dy = cell.dz = 0;
     if (!DataFileExists(fileName)) return;
@@ -792,7 +804,7 @@ std::string WriteMonsterList(const std::string& id, const TBoundedTable<bool, 0,
 {
     TLineBuffer buffer;
     for (const bool allowed : list) buffer.WriteBoolLine(allowed);
-    const std::string fileName = MadeMapFolder(id) + "monsterlist.txt";
+    const std::string fileName = MadeMapFolder(id) + cMonsterListFile;
     buffer.SaveToFile(fileName);
     return fileName;
 }
@@ -804,7 +816,40 @@ void SaveMonsterList()
     WriteMonsterList(mapid, mapmonsters);
 }
 
-std::string MapNameFileName(const std::string& language) { return "mapname_" + language + ".txt"; }
+std::string MapNameFileName(const std::string& language) { return cMapNamePrefix + language + ".txt"; }
+
+std::string LevelFileKind(std::string_view name)
+{
+    // The readers find a file in any letter case.
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    const std::string_view file = lower;
+    // Whether the file is prefix + middle + suffix with a middle that fits.
+    const auto framed = [file](std::string_view prefix, std::string_view suffix, auto fits) {
+        return file.size() >= prefix.size() + suffix.size() && file.starts_with(prefix) && file.ends_with(suffix) &&
+               fits(file.substr(prefix.size(), file.size() - prefix.size() - suffix.size()));
+    };
+    // A cell prefix: x, "_", y, both in decimal.
+    const auto cell = [](std::string_view middle) {
+        const std::size_t bar = middle.find('_');
+        const auto digits = [](std::string_view part) {
+            return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        return bar != std::string_view::npos && digits(middle.substr(0, bar)) && digits(middle.substr(bar + 1));
+    };
+    const auto any = [](std::string_view) { return true; };
+    if (file == cMonsterListFile) return "monster list";
+    if (file == cSkyboxFile) return "sky box";
+    if (file == cLightFile) return "light";
+    if (framed(cMapNamePrefix, ".txt", any)) return "name";
+    if (framed(cCellScriptPrefixes[0], ".txt", cell)) return "cell script";
+    if (framed(cCellScriptPrefixes[1], ".txt", cell)) return "search script";
+    for (const auto& [suffix, field] : cCellOverrideFiles)
+        if (framed("", suffix, cell)) return "cell side file";
+    if (framed("", cCellMeshFile, cell)) return "cell side file";
+    return {};
+}
 
 playerlightvalues ReadLightData(const std::string& fileName)
 {

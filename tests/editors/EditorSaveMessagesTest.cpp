@@ -72,6 +72,7 @@ TEST_F(EditorSaveMessages, EverySaveCommandNamesWhatItWroteOrWhatFailed)
     editor->FormShow(editor.get());
     levelgrid[edcurx][edcury].doorno = 3; // the event script "s" saves
     editor->ShowMapProperties();
+    editor->ScrMemo->SetText("say 3;"); // what it saves: an empty memo is no script, and writes none
     freeMesh->Edit7->SetText("m_table");
 
     // The commands that save without "save" in their caption: the map's light "s" and event script "s", the map

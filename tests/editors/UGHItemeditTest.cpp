@@ -205,6 +205,23 @@ TEST_F(ItemEditor, TheOverrideNameFollowsTheItem)
                                                   "Saved items/6.lot."}));
 }
 
+// An override name cleared and saved is no override: its file goes with the save, which says so, and the item read
+// again shows none.
+TEST_F(ItemEditor, AClearedOverrideNameRemovesItsFile)
+{
+    WriteLines("text/ru/overrides/items/5.txt", {"Mech"});
+    form->LabeledEdit4->SetText("5");
+    form->Button1->Click();
+    ASSERT_EQ(form->LabeledEdit3->Text(), "Mech");
+    form->LabeledEdit3->SetText("");
+    messages.clear();
+    form->Button2->Click();
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved items/5.lot; removed text/ru/overrides/items/5.txt."});
+    EXPECT_FALSE(std::filesystem::exists(folder.path / "text/ru/overrides/items/5.txt"));
+    form->Button1->Click();
+    EXPECT_EQ(form->LabeledEdit3->Text(), "");
+}
+
 TEST_F(ItemEditor, IdsOutsideTheTableAreRefused)
 {
     items[5].count = 1;

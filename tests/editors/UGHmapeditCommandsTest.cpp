@@ -65,6 +65,15 @@ protected:
         ASSERT_FALSE(levelgrid[0][0].wall);
         ASSERT_TRUE(levelgrid[0][0].passable);
     }
+    // The files of a level's folder by name, with their bytes (folders left out).
+    std::map<std::string, std::string> Listing(const std::string& id) const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path / "levels" / id))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = folder.Read("levels/" + id + "/" + entry.path().filename().string());
+        return files;
+    }
     std::vector<TFileDialogRequest> dialogs;
     std::vector<TMessageBoxRequest> boxes;
 };
@@ -106,8 +115,8 @@ TEST_F(MapEditorCommands, ShortcutsRunTheFileAndMapCommands)
     EXPECT_TRUE(levelgrid[0][3].wall); // the border of a cleared level
 }
 
-// Save asks before replacing a file: No leaves it byte for byte, Yes writes the map with the editor's free
-// meshes; a new name is written without a question. "save complete" follows each save.
+// Save asks before replacing a file, saying what it replaces: No leaves it byte for byte, Yes writes the map with the
+// editor's free meshes; a new name is written without a question. "save complete" follows each save.
 TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
 {
     const std::string existing = GamePath("\\levels\\startmap.map");
@@ -118,7 +127,8 @@ TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
     AnswerFileDialogs(existing);
     AnswerQuestions(mrNo);
     editor->SpeedButton4->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"This file already exists. Overwrite?"});
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "levels/startmap.map holds a level already. Saving replaces it whole: the map file. Overwrite?"});
     EXPECT_EQ(folder.Read("levels/startmap.map"), before);
 
     AnswerQuestions(mrYes);
@@ -133,7 +143,8 @@ TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
     messages.clear();
     AnswerFileDialogs(GamePath("\\levels\\copy.map"));
     editor->SpeedButton4->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/copy.map"});
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/copy.map, and the level's 10 files from "
+                                                 "levels/startmap"});
     EXPECT_EQ(ReadMapFile(GamePath("\\levels\\copy.map")).levelgrid[2][2].textid, 4321);
 }
 
@@ -400,7 +411,7 @@ TEST_F(MapEditorCommands, SaveCompleteFollowsTheEditorsSaveOnly)
     AnswerFileDialogs(GamePath("\\levels\\new.map"));
     AnswerQuestions(mrYes);
     editor->SpeedButton4->Click();
-    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/new.map"});
+    EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/new.map, and the level's 10 files from levels/startmap"});
     messages.clear();
     editor->Show();
     SaveMap(folder / "saved.map", false);
@@ -646,12 +657,7 @@ TEST_F(MapEditorCommands, YesToTheQuestionSavesTheEditFirst)
 TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
 {
     namespace fs = std::filesystem;
-    const auto listing = [this](const std::string& id) {
-        std::map<std::string, std::string> files;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder.path / "levels" / id))
-            files[entry.path().filename().string()] = folder.Read("levels/" + id + "/" + entry.path().filename().string());
-        return files;
-    };
+    const auto listing = [this](const std::string& id) { return Listing(id); };
     const auto shipped = listing("startmap");
     AnswerQuestions(mrYes);
     AnswerFileDialogs(folder / "levels/h test.map");
@@ -669,14 +675,18 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     EXPECT_THAT(messages[0], testing::HasSubstr("levels/blocked"));
     EXPECT_FALSE(fs::exists(folder.path / "levels" / "blocked.map"));
     EXPECT_EQ(mapid, "startmap");
-    // The side files come along, but the map file cannot be written (a folder in its place): the copies go
-    // again, and so does the folder made for them; a folder that was there keeps what it held.
+    // The map file cannot be written (a folder in its place): nothing is written, no folder is made for the side
+    // files, and a folder that was there keeps what it held.
     for (const bool folderThere : {false, true}) {
         SCOPED_TRACE(folderThere);
         if (folderThere) folder.Write("levels/clash/notes.txt", "mine");
         fs::create_directories(folder.path / "levels/clash.map");
         AnswerFileDialogs(folder / "levels/clash.map");
-        EXPECT_THAT(MessageOf<EGameDataError>([&] { editor->SpeedButton4->Click(); }), testing::HasSubstr("clash.map"));
+        messages.clear();
+        editor->SpeedButton4->Click();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_THAT(messages.back(), testing::StartsWith("The map is not saved"));
+        EXPECT_THAT(messages.back(), testing::HasSubstr("clash.map"));
         EXPECT_EQ(mapid, "startmap");
         if (folderThere) EXPECT_EQ(listing("clash"), (std::map<std::string, std::string>{{"notes.txt", "mine"}}));
         else EXPECT_FALSE(fs::exists(folder.path / "levels/clash"));
@@ -684,7 +694,8 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
 
     AnswerFileDialogs(folder / "levels/h_test.map");
     editor->SpeedButton4->Click();
-    EXPECT_EQ(messages.back(), "save complete: levels/h_test.map");
+    EXPECT_EQ(messages.back(), "save complete: levels/h_test.map, and the level's " + std::to_string(shipped.size()) +
+                                   " files from levels/startmap");
     EXPECT_EQ(mapid, "h_test");
     EXPECT_EQ(editor->Edit23->Text(), "h_test");
     EXPECT_EQ(ReadMapFile(folder / "levels/h_test.map").mapid, "h_test");
@@ -699,6 +710,133 @@ TEST_F(MapEditorCommands, SaveAsGivesTheMapTheIdOfItsNameAndItsOwnFolder)
     EXPECT_EQ(listing("startmap"), shipped);
     EXPECT_TRUE(fs::exists(folder.path / "levels" / "h_test" / "script_2_4.txt"));
     EXPECT_NE(folder.Read("levels/h_test/lightdata.txt"), shipped.at("lightdata.txt"));
+}
+
+// A level saved over another level's name is that level whole, as the editor shows it: read again, it has the
+// saved level's light, sky box, name, monster list and scripts, and none of the files the level there had of its
+// own (a search script, a cell's side file, a name in another language). A file of no level stays. The question
+// before says what goes.
+TEST_F(MapEditorCommands, ALevelSavedOverAnotherLevelsNameIsThatLevelWhole)
+{
+    namespace fs = std::filesystem;
+    editor->FormShow(editor.get());
+    const auto startmap = Listing("startmap");
+    const playerlightvalues startLight = playerlightdata;
+    const std::string startName = mapname;
+    const TBoundedTable<bool, 0, 100> startMonsters = mapmonsters;
+    struct TCase {
+        const char* Name;
+        std::string Target;
+        std::function<void()> Edit;       // what the user changes before the save
+        playerlightvalues Light;          // the light read again
+        int32_t Sky;                      // the sky box read again
+        std::vector<std::string> Written; // the files that differ from startmap's: written by the panels, or gone
+        std::string Question;
+    };
+    playerlightvalues redder = startLight;
+    redder.dr = 200 / 255.0;
+    const TCase cases[] = {
+        {"the light changed", "map_3", [this] { editor->Edit38->SetText("200"); }, redder,
+         std::stoi(startmap.at("skybox.txt")), {"lightdata.txt"},
+         "levels/map_3.map holds a level already. Saving replaces it whole: the map file, and in levels/map_3 its 2 "
+         "names, monster list, sky box, light, cell side file, cell script and search script, each becoming this "
+         "map's or going where this map has none. Overwrite?"},
+        {"the sky box emptied", "map_2", [this] { editor->Edit25->SetText(""); }, startLight, 0, {"skybox.txt"},
+         "levels/map_2.map holds a level already. Saving replaces it whole: the map file, and in levels/map_2 its "
+         "light, 2 names, monster list, cell side file, 10 cell scripts, search script and sky box, each becoming "
+         "this map's or going where this map has none. Overwrite?"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The level there has files of its own that the map saved over it lacks, and a file of no level.
+        folder.Write("levels/" + c.Target + "/sscript_1_1.txt", "say old;\r\n");
+        folder.Write("levels/" + c.Target + "/3_4_w.txt", "wall_old\r\n");
+        folder.Write("levels/" + c.Target + "/mapname_ru.txt", "Staryi\r\n");
+        folder.Write("levels/" + c.Target + "/notes.txt", "mine");
+        ASSERT_NE(Listing(c.Target).at("lightdata.txt"), startmap.at("lightdata.txt"));
+        ASSERT_NE(Listing(c.Target).at("mapname_en.txt"), startmap.at("mapname_en.txt"));
+
+        // Startmap is shown again, changed as the case says, and saved under the target's name.
+        AnswerQuestions(mrNo);
+        AnswerFileDialogs(folder / "levels/startmap.map");
+        editor->Open1->Click();
+        ASSERT_EQ(mapid, "startmap");
+        c.Edit();
+        messages.clear();
+        AnswerQuestions(mrYes);
+        AnswerFileDialogs(folder / ("levels/" + c.Target + ".map"));
+        editor->SpeedButton4->Click();
+        ASSERT_EQ(messages.size(), 2u) << testing::PrintToString(messages);
+        EXPECT_EQ(messages[0], c.Question);
+        EXPECT_THAT(messages[1], testing::StartsWith("save complete: levels/" + c.Target + ".map"));
+
+        // On disk: startmap's files, but for what the panels wrote, and the file of no level.
+        std::map<std::string, std::string> expected = startmap;
+        for (const std::string& name : c.Written) expected.erase(name);
+        expected["notes.txt"] = "mine";
+        std::map<std::string, std::string> written = Listing(c.Target);
+        for (const std::string& name : c.Written) written.erase(name);
+        EXPECT_EQ(written, expected);
+
+        // Read again, the level is what was saved.
+        AnswerFileDialogs(folder / ("levels/" + c.Target + ".map"));
+        editor->Open1->Click();
+        ASSERT_EQ(mapid, c.Target);
+        EXPECT_EQ(playerlightdata, c.Light);
+        EXPECT_EQ(skyboxno, c.Sky);
+        EXPECT_EQ(editor->Edit25->Text(), c.Sky == 0 ? "" : IntToStr(c.Sky));
+        EXPECT_EQ(mapname, startName);
+        EXPECT_EQ(mapmonsters, startMonsters);
+        EXPECT_FALSE(fs::exists(folder.path / "levels" / c.Target / "sscript_1_1.txt"));
+    }
+}
+
+// A save over another level that fails part way (a file of the level cannot be replaced: a folder in its place)
+// names that file and leaves the level there as it was, its map file and every file of its folder; the editor keeps
+// its map and its changes.
+TEST_F(MapEditorCommands, ASaveOverALevelThatFailsLeavesThatLevelAsItWas)
+{
+    editor->FormShow(editor.get());
+    ASSERT_TRUE(Listing("startmap").contains("script_4_1.txt"));
+    std::filesystem::create_directories(folder.path / "levels/map_3/script_4_1.txt");
+    const auto before = Listing("map_3");
+    const std::string map = folder.Read("levels/map_3.map");
+    editor->Edit38->SetText("200");
+    AnswerQuestions(mrYes);
+    AnswerFileDialogs(folder / "levels/map_3.map");
+    editor->SpeedButton4->Click();
+    ASSERT_FALSE(messages.empty());
+    EXPECT_THAT(messages.back(), testing::StartsWith("The map is not saved, and the level under that name is as it was: "));
+    EXPECT_THAT(messages.back(), testing::HasSubstr("script_4_1.txt"));
+    EXPECT_EQ(Listing("map_3"), before);
+    EXPECT_EQ(folder.Read("levels/map_3.map"), map);
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path / "levels/map_3/script_4_1.txt"));
+    EXPECT_EQ(mapid, "startmap");
+    EXPECT_TRUE(editor->MapChanged());
+}
+
+// What a file of a level's folder is to the level, as its readers name the files; and every file of every level the
+// demo adventure ships is part of its level, so a level saved over one of them leaves none of its files behind.
+TEST_F(MapEditorCommands, TheFilesOfALevelAreThoseItsReadersRead)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"lightdata.txt", "light"},          {"LightData.TXT", "light"},          {"skybox.txt", "sky box"},
+        {"mapname_en.txt", "name"},          {"mapname_ru.txt", "name"},          {"monsterlist.txt", "monster list"},
+        {"script_12_3.txt", "cell script"},  {"sscript_9_10.txt", "search script"}, {"3_12_w.txt", "cell side file"},
+        {"3_12_f.txt", "cell side file"},    {"3_12_c.txt", "cell side file"},    {"3_12_fo.txt", "cell side file"},
+        {"3_12_mo.txt", "cell side file"},   {"notes.txt", ""},                   {"script_12.txt", ""},
+        {"script_a_3.txt", ""},              {"3_12_x.txt", ""},                  {"lightdata.txt.bak", ""},
+        {"_3_w.txt", ""},                    {"3__w.txt", ""},                    {"script_1_2.txt~", ""},
+    };
+    for (const auto& [name, kind] : cases) EXPECT_EQ(LevelFileKind(name), kind) << name;
+    int levels = 0;
+    for (const auto& level : std::filesystem::directory_iterator(folder.path / "levels")) {
+        if (!level.is_directory()) continue;
+        ++levels;
+        for (const auto& file : std::filesystem::directory_iterator(level.path()))
+            EXPECT_NE(LevelFileKind(file.path().filename().string()), "") << file.path();
+    }
+    EXPECT_GE(levels, 5);
 }
 
 // The side files of a new map, which has no folder yet, go into a folder made for them: after a save under its
@@ -728,6 +866,7 @@ TEST_F(MapEditorCommands, ANewMapsSideFilesGetItsFolder)
         typed = "asked";
         return true;
     });
+    editor->ScrMemo->SetText("say asked");
     messages.clear();
     editor->SpeedButton2->Click();
     SetInputQueryHook(nullptr);

@@ -184,7 +184,9 @@ TEST_F(MapEditorPanels, TheEventListWritesTheTypeAndAMultieventLoadsTheScriptOfP
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(MapEditorPanels, ShowCellDataFillsTheBoxesFromTheCursorCellAndItsSideFiles)
+// The boxes show the cursor cell as the map's save writes it, its overrides too: a side file of an older map (which
+// the map's read took into the cell) shows nothing of its own.
+TEST_F(MapEditorPanels, ShowCellDataFillsTheBoxesFromTheCursorCell)
 {
     lcell& cell = Cursor();
     cell.spritename = "altar1";
@@ -223,7 +225,7 @@ TEST_F(MapEditorPanels, ShowCellDataFillsTheBoxesFromTheCursorCellAndItsSideFile
     EXPECT_FALSE(editor->CheckBox17->Checked());
     EXPECT_FALSE(editor->CheckBox14->Checked());
     EXPECT_TRUE(editor->CheckBox15->Checked());
-    EXPECT_EQ(editor->ComboBox5->Text(), "from_the_file");
+    EXPECT_EQ(editor->ComboBox5->Text(), "in_the_cell");
     EXPECT_EQ(editor->ComboBox6->Text(), "");
     EXPECT_EQ(editor->Edit24->Text(), "pillar");
     EXPECT_EQ(editor->Edit28->Text(), "90");
@@ -239,14 +241,14 @@ TEST_F(MapEditorPanels, ShowCellDataFillsTheBoxesFromTheCursorCellAndItsSideFile
     // Showing the cell changed nothing in it, its overrides included.
     EXPECT_EQ(cell, before);
 
-    // A cell without side files empties the override boxes and keeps its overrides.
+    // Another cell shows its own overrides.
     levelgrid[1][1].wco = "w1";
     levelgrid[1][1].fco = "f1";
     levelgrid[1][1].cco = "c1";
     editor->Image1MouseUp(editor->Image1, mbRight, TShiftState{}, 40 + 20, 40 * (mapmaxy - 1) + 20);
     ASSERT_EQ(edcurx, 1);
     ASSERT_EQ(edcury, 1);
-    EXPECT_EQ(editor->ComboBox5->Text() + editor->ComboBox6->Text() + editor->ComboBox7->Text(), "");
+    EXPECT_EQ(editor->ComboBox5->Text() + editor->ComboBox6->Text() + editor->ComboBox7->Text(), "w1f1c1");
     EXPECT_EQ(levelgrid[1][1].wco + levelgrid[1][1].fco + levelgrid[1][1].cco, "w1f1c1");
     EXPECT_FALSE(editor->CheckBox16->Checked());
 }
@@ -866,6 +868,18 @@ TEST_F(MapEditorPanels, CellScriptsLoadAndSaveByTheCursorCell)
     answers = {mrNo};
     editor->SpeedButton1->Click();
     EXPECT_EQ(editor->ScrMemo->Text(), "say hello\r\nend");
+
+    // Emptied and saved, the script is none: its file goes, which play then finds no script in. An empty memo where
+    // there is no file writes none.
+    for (const std::string said : {"Removed levels/startmap/sscript_1_1.txt.",
+                                   "The script is empty: no file levels/startmap/sscript_1_1.txt is written."}) {
+        editor->ScrMemo->SetText("");
+        messages.clear();
+        editor->SpeedButton2->Click();
+        EXPECT_EQ(messages, std::vector<std::string>{said});
+        EXPECT_FALSE(std::filesystem::exists(folder.path / "levels/startmap/sscript_1_1.txt"));
+    }
+    editor->ScrMemo->SetText("say hello\r\nend");
 
     // A map without its folder: the failed save names the file.
     messages.clear();
