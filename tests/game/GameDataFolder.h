@@ -19,7 +19,11 @@ protected:
     {
         ResetGameTables();
         gamedir = folder.path.string();
+        // The settings a test of the settings window chooses stay chosen for the tests after it: each starts in the
+        // first language and the first adventure, whose levels are "map_" + number.
         lng = "en";
+        adventure = 0;
+        adventureid = "map_";
     }
     void TearDown() override
     {
