@@ -518,6 +518,8 @@ TFlight FlightOf(TForm1& form, const character& fighter, const character& enemy)
 std::string FlightTip(TForm1& form);
 // The chance of the flight in percent: the share of the draws Random can give whose roll beats the enemy's speed.
 int32_t FlightChance(const TFlight& flight);
+// The player's flight now, from his target (PlayersTarget): what the escape button tells and what its roll takes.
+TFlight PlayersFlight(TForm1& form);
 extern bool manabonusready;    // the player has played a card since the last turn start
 extern bool waitedturn;        // the player already redrew the hand this turn
 extern bool enemycardflying, playercardflying; // a played card flies across the screen
@@ -571,21 +573,41 @@ int32_t EffectRounds(const card& c, int32_t gsv);
 // The rounds card c's timed effect stays on its bearer after a play (EffectRounds): none when the card gives none,
 // for a dispel, which acts at once, and for a cure on the user, which clears its own entry.
 int32_t KeptRounds(const card& c, int32_t gsv);
-// How a damage's random terms are taken: drawn (and each step logged), at their expected values, or at the ends
-// that give the least or the most damage (nothing drawn or logged but for a draw).
-enum class TRoll { Rolled, Expected, Least, Most };
+// How a damage's random terms are taken: drawn (and each step logged), at their expected values, at the ends
+// that give the least or the most damage, or each value in turn as the play's account walks its outcomes (nothing
+// drawn or logged but for a draw).
+enum class TRoll { Rolled, Expected, Least, Most, Each };
+// A chance the battle rolls: one draw of Random(of) that succeeds below in. A chance of none draws nothing.
+struct TChance {
+    int32_t in = 0, of = 100;
+    bool Roll() const;
+    // The share of draws that succeed, 0 .. 1.
+    double Share() const;
+};
+// A chance in percent as the battle tells it: whole, or to the tenth where the draw is finer ("0.5").
+std::string ChanceText(const TChance& chance);
+// An amount as the battle tells it: whole, or to the tenth ("1.8").
+std::string TenthsText(double amount);
+// What the target and each other enemy take from a play on average.
+struct TAreaMean {
+    double target = 0, others = 0;
+};
 // What a play of a card does for its user against its target, worked out without a draw: what the target and
-// each other enemy take at the least, as expected and at the most (a critical hit, a second strike and the card's
-// script aside), the heal and mana the user gains, the hit points the card costs, and the timed effect its bearer
-// gets.
+// each other enemy take at the least and at the most on a plain hit, and on average over every outcome of the
+// play's rolls (a miss, a critical hit, a second strike; the card's script aside), the heal and mana the user
+// gains, the hit points and mana the card costs, and the timed effect its bearer gets.
 struct TPlayOutlook {
-    TAreaHit least, expected, most;
-    // A critical hit's damage and its chance in percent (0 when the user deals none); the least and most a play
-    // with a second strike deals and its chance in tenths of a percent (0 none); the chance in percent that the
-    // attack misses (the expected damage counts it; least and most are a hit's).
+    TAreaHit least, most;
+    TAreaMean expected;
+    // A critical hit's damage and its chance (none when the user deals none); the least and most a play with a
+    // second strike deals and its chance; the chance that an attack misses (least and most are a hit's). The
+    // chances are those the play rolls.
     TAreaHit critleast, critmost, strikeleast, strikemost;
-    int32_t critchance = 0, strikechance = 0, misschance = 0;
-    int32_t heal = 0, mana = 0, hpcost = 0;
+    TChance crit, strike, miss;
+    int32_t heal = 0, mana = 0, hpcost = 0, manacost = 0;
+    // The timed effect type that holds the play back (a stun or a trance: the turn is lost, nothing is dealt or
+    // rolled), 0 none.
+    int32_t heldby = 0;
     // The timed effect type its bearer gets (0 none), the rounds its bearer's turns feel it (TurnsOfEffect) and
     // its strength.
     int32_t effect = 0, rounds = 0, strength = 0;

@@ -519,10 +519,15 @@ TFlight FlightOf(TForm1& form, const character& fighter, const character& enemy)
     return TFlight{fighter.speed, 1 + b, enemy.speed};
 }
 
+TFlight PlayersFlight(TForm1& form)
+{
+    return FlightOf(form, player, PlayersTarget());
+}
+
 std::string FlightTip(TForm1& form)
 {
     const character& enemy = PlayersTarget();
-    const TFlight flight = FlightOf(form, player, enemy);
+    const TFlight flight = PlayersFlight(form);
     std::string factor;
     if (flight.factor != 1) {
         factor = " x " + std::to_string(flight.factor);
@@ -553,7 +558,7 @@ int32_t FlightChance(const TFlight& flight)
 void TForm1::TryToEscape()
 {
     clearbtlmsgs();
-    const TFlight flight = FlightOf(*this, player, opponent);
+    const TFlight flight = PlayersFlight(*this);
     const int32_t roll = flight.Roll(Random(flight.speed));
     if (flight.enemyspeed < roll) {
         // A flight is no victory: it brings the escape's experience (more with the perks that reward it), told
@@ -568,7 +573,7 @@ void TForm1::TryToEscape()
         VisualizeBattle(0);
     } else {
         const std::string odds =
-            strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " + std::to_string(opponent.speed);
+            strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " + std::to_string(flight.enemyspeed);
         TellBattle(*this, player.name + " " + strarr[cFleeFailsText] + " (" + odds + ").");
         ShowRequestForm(strarr[248], odds, 0, 1, 0, "");
     }

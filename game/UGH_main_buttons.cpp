@@ -578,7 +578,7 @@ void LayOutBattle(TForm1& form)
     gamebutton& escape = gbuttons[17];
     escape.x = enemy.x - enemy.w - 5;
     escape.y = enemy.y;
-    escape.caption = strarr[127] + " (" + std::to_string(FlightChance(FlightOf(form, player, PlayersTarget()))) + "%)";
+    escape.caption = strarr[127] + " (" + std::to_string(FlightChance(PlayersFlight(form))) + "%)";
     escape.tooltip = FlightTip(form);
     escape.visible = !invmode && !itemlistmode;
 

@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 TBoundedTable<bool, 0, 99> efpolarity;
 int32_t lastplayercard = -1, lastmonstercard = -1;
@@ -29,7 +32,97 @@ constexpr int64_t cMaxCureLines = 100;
 // A rolled damage was a blinded user's miss (type 24); the play tells it.
 bool rolledmiss = false;
 
+// The timed effect type that holds user's play of c back, 0 none: a stun (type 1) or a trance (type 23) lets no
+// card be played but one that shakes off a stun.
+int32_t HeldBy(const card& c, const character& user)
+{
+    if (c.addeffect == 13) return 0;
+    return user.e[0] != 0 ? 1 : user.e[22] != 0 ? 23 : 0;
+}
+
+// The chance that an attack of user misses: the strength of his Blindness (type 24) in percent.
+TChance MissOf(const character& user)
+{
+    return {user.e[23] > 0 ? std::clamp(user.estr[23], 0, 100) : 0, 100};
+}
+
+// The outcomes of a strike's draws walked one by one, nothing drawn: the k-th draw of the strike takes the k-th
+// digit, which runs over every value of its draw, or over values spread evenly across a draw too wide to walk
+// whole (the walk stays within cMostOutcomes strikes). Every value of a digit stands for an equal share of its
+// draw.
+class TOutcomes {
+public:
+    // The value the next draw of Random(n) takes in this outcome.
+    int64_t Take(int32_t n)
+    {
+        const int64_t values = std::max(n, 1);
+        if (next == digits.size()) {
+            const int64_t room = std::max<int64_t>(cMostOutcomes / Walked(), 1);
+            digits.push_back({values, std::min({values, cWidestDigit, room}), 0});
+        }
+        const TDigit& d = digits[next++];
+        return d.count == d.values ? d.at : (2 * d.at + 1) * d.values / (2 * d.count);
+    }
+    // The share of all outcomes the one just taken stands for.
+    double Weight() const { return 1.0 / static_cast<double>(Walked()); }
+    // On to the next outcome; false when every one has been walked.
+    bool Next()
+    {
+        digits.resize(next);
+        next = 0;
+        for (size_t k = digits.size(); k-- > 0;) {
+            if (++digits[k].at < digits[k].count) return true;
+            digits[k].at = 0;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int64_t cMostOutcomes = 2048, cWidestDigit = 64;
+    struct TDigit {
+        int64_t values, count, at;
+    };
+    // The outcomes the digits so far walk.
+    int64_t Walked() const
+    {
+        int64_t product = 1;
+        for (size_t k = 0; k < next && k < digits.size(); ++k) product *= digits[k].count;
+        return product;
+    }
+    std::vector<TDigit> digits;
+    size_t next = 0;
+};
+
+// The walk RollDamage takes its draws from while the account walks a strike's outcomes (TRoll::Each).
+TOutcomes* walking = nullptr;
+
+// How often each amount comes, as shares of 1.
+using TOdds = std::map<int64_t, double>;
+
 } // namespace
+
+bool TChance::Roll() const
+{
+    return in > 0 && Random(of) < in;
+}
+
+double TChance::Share() const
+{
+    return of > 0 ? std::clamp(static_cast<double>(in) / of, 0.0, 1.0) : 0.0;
+}
+
+std::string TenthsText(double amount)
+{
+    const int64_t tenths = std::llround(amount * 10);
+    const std::string whole = std::to_string(tenths / 10);
+    if (tenths % 10 == 0) return whole;
+    return (tenths < 0 && tenths > -10 ? "-" : "") + whole + "." + std::to_string(std::abs(tenths % 10));
+}
+
+std::string ChanceText(const TChance& chance)
+{
+    return TenthsText(100 * chance.Share()) + "%";
+}
 
 void seteffectpolarity()
 {
@@ -152,6 +245,7 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
         switch (roll) {
         case TRoll::Rolled: return Random(n);
         case TRoll::Expected: return expected;
+        case TRoll::Each: return walking ? walking->Take(n) : expected;
         default: return (roll == TRoll::Most) == raises ? std::max(n - 1, 0) : 0;
         }
     };
@@ -247,7 +341,7 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
     // A blinded user's attack misses when the roll says so; the bounds and the expected damage are those of a hit
     // (the description tells the chance of a miss apart). A card that deals no damage (a heal, a blessing) is no
     // attack and cannot miss.
-    if (d > 0 && user.e[23] > 0 && roll == TRoll::Rolled && Random(100) < user.estr[23]) {
+    if (d > 0 && roll == TRoll::Rolled && MissOf(user).Roll()) {
         d = 0;
         rolledmiss = true;
     }
@@ -350,9 +444,10 @@ struct TPlayAccount {
           gsv(known ? SkillValues(user, u)[static_cast<size_t>(c.govskill)] : 0),
           gsraw(known ? std::array{user.sword, user.bow, user.magic, user.armor}[static_cast<size_t>(c.govskill)] : 0),
           heal(PlayHeal(c, gsv, user, TForm1::CheckCodedPerkEff(user, 10))), mana(PlayMana(c, gsv, user)),
-          hpcost(TForm1::gethpcdrop(c.hpc, user)), crits(TForm1::CheckCodedPerkEff(user, 1) > 0),
-          strikes(gsv != 0 && TForm1::CheckCodedPerkEff(user, 17) > 0),
-          areaperks(TForm1::CheckCodedPerkEff(user, 21))
+          hpcost(TForm1::gethpcdrop(c.hpc, user)), manacost(side == 0 && user.e[2] == 0 ? c.mc : 0),
+          crit{TForm1::CheckCodedPerkEff(user, 1) > 0 ? 10 : 0, 100},
+          strike{gsv != 0 && TForm1::CheckCodedPerkEff(user, 17) > 0 ? std::clamp(gsraw, 0, 1000) : 0, 1000},
+          miss(MissOf(user)), areaperks(TForm1::CheckCodedPerkEff(user, 21))
     {
         const int32_t et = c.addeffect;
         strength = c.effstrgth != 0 ? c.effstrgth : c.efflgth;
@@ -369,6 +464,10 @@ struct TPlayAccount {
         }
         if (et == 12) drain = WithClassBonus(strength, c, target);
     }
+    // The hit points the play gives its user: the heal and the drain.
+    int32_t Healed() const { return HoldInteger(static_cast<int64_t>(heal) + drain); }
+    // The damage of the play's first strike as it lands (0 a miss): the strike's and the drain.
+    int64_t Landed(int64_t struck) const { return struck + drain; }
     // One strike's damage (the drain aside), its random terms taken as roll says.
     int64_t Strike(TRoll roll, bool crit) const
     {
@@ -384,6 +483,45 @@ struct TPlayAccount {
         if (c.AOE && side == 0) return PlayerAreaHit(d, areaperks);
         return {HoldInteger(c.AOE ? RoundInteger(d / 2.0) : d), 0};
     }
+    // How often a strike (a critical one or not) deals each damage when it hits, every outcome of its draws
+    // walked without a draw.
+    TOdds StrikeOdds(bool critical) const
+    {
+        TOutcomes outcomes;
+        TOdds odds;
+        walking = &outcomes;
+        do {
+            const int64_t dmg = Strike(TRoll::Each, critical);
+            odds[dmg] += outcomes.Weight();
+        } while (outcomes.Next());
+        walking = nullptr;
+        return odds;
+    }
+    // What the target and every other enemy take on average over every outcome of the play's rolls as UseCard
+    // rolls them: a first strike that misses (dealing the drain alone, with no second strike), hits critically or
+    // hits; a second strike with its chance, itself an attack that may miss.
+    TAreaMean Expected() const
+    {
+        const double m = miss.Share(), k = crit.Share(), s = strike.Share();
+        const TOdds plain = StrikeOdds(false);
+        TOdds first, second{{0, 1 - s}};
+        for (const auto& [dmg, share] : plain) {
+            first[dmg] += (1 - m) * (1 - k) * share;
+            second[dmg] += s * (1 - m) * share;
+        }
+        second[0] += s * m;
+        if (k > 0)
+            for (const auto& [dmg, share] : StrikeOdds(true)) first[dmg] += (1 - m) * k * share;
+        const TAreaHit missed = Dealt(Landed(0), 0);
+        TAreaMean mean{m * missed.target, m * missed.others};
+        for (const auto& [dmg, share] : first)
+            for (const auto& [dmg2, share2] : second) {
+                const TAreaHit hit = Dealt(Landed(dmg), dmg2);
+                mean.target += share * share2 * hit.target;
+                mean.others += share * share2 * hit.others;
+            }
+        return mean;
+    }
 
     const card& c;
     const int32_t side;
@@ -392,9 +530,10 @@ struct TPlayAccount {
     const bool known;
     // The governing skill's value as the play counts it and as the user has it.
     const int32_t gsv, gsraw;
-    const int32_t heal, mana, hpcost;
-    // A critical hit and a second strike may come.
-    const bool crits, strikes;
+    // The heal and mana before the drain; the hit points and mana the play costs its user.
+    const int32_t heal, mana, hpcost, manacost;
+    // The chances the play rolls: a critical hit, a second strike, a miss of each strike.
+    const TChance crit, strike, miss;
     const int32_t areaperks;
     // The card's effect acts at the play (a dispel, a drain, a cure also when it keeps no entry); the type its
     // bearer keeps (0 none) for length rounds, told as rounds turns of the bearer; its strength as the play passes
@@ -409,45 +548,34 @@ TPlayOutlook TForm1::PlayOutlook(const card& c, int32_t side, const character& u
 {
     const TPlayAccount play(c, side, user, target);
     TPlayOutlook outlook;
-    outlook.heal = HoldInteger(static_cast<int64_t>(play.heal) + play.drain);
+    outlook.heal = play.Healed();
     outlook.mana = play.mana;
     outlook.hpcost = play.hpcost;
+    outlook.manacost = play.manacost;
     outlook.effect = play.effect;
     outlook.rounds = play.rounds;
     if (play.effect != 0) outlook.strength = play.strength;
     // A play's damage as UseCard deals it: a strike with the drain, a second strike added, split by an area card.
     const auto hit = [&play](TRoll how, bool crit, bool twice) {
-        return play.Dealt(play.Strike(how, crit) + play.drain, twice ? play.Strike(how, false) : 0);
+        return play.Dealt(play.Landed(play.Strike(how, crit)), twice ? play.Strike(how, false) : 0);
     };
     outlook.least = hit(TRoll::Least, false, false);
     outlook.most = hit(TRoll::Most, false, false);
     // Armour above 100 takes more from a larger base: the ends then give the damage the other way round.
     if (outlook.least.target > outlook.most.target) std::swap(outlook.least, outlook.most);
-    // The deterministic expectation of a step may lie beyond what any roll gives (a dodge share where no roll
-    // dodges): the expected damage of a hit stays within the damage a hit can deal.
-    const TAreaHit expected = hit(TRoll::Expected, false, false);
-    outlook.expected = {std::clamp(expected.target, outlook.least.target, outlook.most.target),
-                        std::clamp(expected.others, outlook.least.others, outlook.most.others)};
-    if (c.dmgph > 0 || c.dmgperc > 0) {
-        // A miss deals nothing but the drain: the plays' expected damage is the hit's and the miss's by their chances.
-        if (user.e[23] > 0) {
-            outlook.misschance = std::clamp(user.estr[23], 0, 100);
-            const TAreaHit miss = play.Dealt(play.drain, 0);
-            const auto mean = [&outlook](int32_t hit, int32_t missed) {
-                return RoundInteger((static_cast<double>(hit) * (100 - outlook.misschance) +
-                                     static_cast<double>(missed) * outlook.misschance) / 100);
-            };
-            outlook.expected = {mean(outlook.expected.target, miss.target), mean(outlook.expected.others, miss.others)};
-        }
-        if (play.crits) {
-            outlook.critchance = 10; // Random(100) > 89
+    outlook.heldby = HeldBy(c, user);
+    if ((c.dmgph > 0 || c.dmgperc > 0) && outlook.heldby == 0) {
+        outlook.expected = play.Expected();
+        outlook.miss = play.miss;
+        outlook.crit = play.crit;
+        outlook.strike = play.strike;
+        if (play.crit.in > 0) {
             outlook.critleast = hit(TRoll::Least, true, false);
             outlook.critmost = hit(TRoll::Most, true, false);
         }
-        if (play.strikes) {
-            outlook.strikechance = std::clamp(play.gsraw, 0, 1000); // Random(1000) < the raw skill
+        if (play.strike.in > 0) {
             outlook.strikeleast = hit(TRoll::Least, false, true);
-            outlook.strikemost = hit(TRoll::Most, play.crits, true);
+            outlook.strikemost = hit(TRoll::Most, play.crit.in > 0, true);
         }
     }
     return outlook;
@@ -484,9 +612,8 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         ShowRequestForm(strarr[315], strarr[316] + ": " + items[c.consumes].overridename, 0, 1, 1, "");
         return finish();
     }
-    if ((user.e[0] != 0 || user.e[22] != 0) && c.addeffect != 13) {
+    if (const int32_t holding = HeldBy(c, user); holding != 0) {
         // The turn is lost: the log names the effect that holds it, so that the play does not seem to be ignored.
-        const int32_t holding = user.e[0] != 0 ? 1 : 23;
         TellBattle(*this, user.name + " " + strarr[cLostTurnText] + " (" + EffectCause(side, holding) + ").");
         return finish();
     }
@@ -508,9 +635,9 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         DoSound(c.sound);
     else if (play.known)
         DoSound(cSkillSounds[c.govskill]);
-    if (side == 0 && (user.hp < c.hpc || user.mana < c.mc)) {
-        if (c.mc > user.mana) ShowRequestForm(strarr[75], strarr[76], 0, 1, 1, "");
-        if (c.hpc > user.hp) ShowRequestForm(strarr[75], strarr[77], 0, 1, 1, "");
+    if (side == 0 && (user.hp < play.hpcost || user.mana < play.manacost)) {
+        if (play.manacost > user.mana) ShowRequestForm(strarr[75], strarr[76], 0, 1, 1, "");
+        if (play.hpcost > user.hp) ShowRequestForm(strarr[75], strarr[77], 0, 1, 1, "");
         return finish();
     }
     if (c.consumes != -1 && side == 0) {
@@ -536,14 +663,18 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     // The play's message: its announcement, then a sentence for each thing it does, each after a space.
     std::string msg = user.name + " " + strarr[103] + " " + c.name + ".";
     AddToBattleLog(msg);
-    if (play.crits && Random(100) > 89) crit = true;
+    crit = play.crit.Roll();
     rolledmiss = false;
-    int32_t dmg = HoldInteger(play.Strike(TRoll::Rolled, crit));
+    const int32_t struck = HoldInteger(play.Strike(TRoll::Rolled, crit));
+    // A strike that missed is no critical hit, and a second strike follows a hit alone.
     const bool missed = rolledmiss;
-    if (crit) AddToBattleLog(strarr[178] + " (" + Num(dmg) + ")");
+    crit = crit && !missed;
+    if (crit) AddToBattleLog(strarr[178] + " (" + Num(struck) + ")");
     int32_t dmg2 = 0;
-    if (play.strikes && Random(1000) < play.gsraw) dmg2 = HoldInteger(play.Strike(TRoll::Rolled, false));
-    int32_t heal = play.heal;
+    if (play.strike.Roll()) dmg2 = HoldInteger(play.Strike(TRoll::Rolled, false));
+    if (missed) dmg2 = 0;
+    int32_t dmg = HoldInteger(play.Landed(struck));
+    int32_t heal = play.Healed();
     int32_t mana = play.mana;
     user.mana = std::min(user.mana, user.manamax);
 
@@ -582,8 +713,6 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
                 if (k != 10 && before[k] > 0 && who.e[k] == 0) msg += " " + EffectEndText(k + 1, who);
         }
         if (et == 12) {
-            heal = HoldInteger(static_cast<int64_t>(heal) + play.drain);
-            dmg = HoldInteger(static_cast<int64_t>(dmg) + play.drain);
             msg += " " + user.name + " " + strarr[147] + " " + Num(play.drain) + " " + strarr[148] + " " + target.name +
                    ".";
             es = 0;
@@ -651,7 +780,8 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         // Damage ends a trance.
         if (target.e[22] > 0) msg += " " + EffectEndText(23, target);
         target.e[22] = 0;
-    } else if (missed) {
+    }
+    if (missed) {
         const std::string miss = user.name + " " + strarr[cMissText] + " (" + EffectCause(side, 24) + ").";
         msg += " " + miss;
         AddToBattleLog(miss);
@@ -676,12 +806,10 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         AddDmgPop(1 - side, poplabel(strarr[378]) + Num(h), 0);
         msg += " " + user.name + " " + strarr[cPaysText] + " " + Num(h) + " " + strarr[cHitPointsText];
     }
-    if (side == 0 && user.e[2] == 0) {
-        user.mana = HoldInteger(static_cast<int64_t>(user.mana) - c.mc);
-        if (c.mc > 0) {
-            AddDmgPop(0, poplabel(strarr[378]) + "-" + Num(c.mc), 2);
-            msg += " " + user.name + " " + strarr[cPaysText] + " " + Num(c.mc) + " " + strarr[cManaText];
-        }
+    user.mana = HoldInteger(static_cast<int64_t>(user.mana) - play.manacost);
+    if (play.manacost > 0) {
+        AddDmgPop(0, poplabel(strarr[378]) + "-" + Num(play.manacost), 2);
+        msg += " " + user.name + " " + strarr[cPaysText] + " " + Num(play.manacost) + " " + strarr[cManaText];
     }
     addbtlmsg(msg);
     finish();

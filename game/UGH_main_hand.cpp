@@ -293,13 +293,12 @@ std::string TForm1::PlayDescription(int32_t iuc, int32_t side, const character& 
     if (c.dmgph > 0 || c.dmgperc > 0)
         line(strarr[213] + ": " + span(now.least.target, now.most.target) +
              (area ? " " + strarr[419] + ", " + span(now.least.others, now.most.others) + " " + strarr[420] : ""));
-    if (now.critchance > 0)
-        line(strarr[cCriticalText] + " (" + IntToStr(now.critchance) + "%): " +
-             span(now.critleast.target, now.critmost.target));
-    if (now.strikechance > 0)
-        line(strarr[379] + " (" + IntToStr(now.strikechance / 10) + "." + IntToStr(now.strikechance % 10) + "%): " +
-             span(now.strikeleast.target, now.strikemost.target));
-    if (now.misschance > 0) line(GetETypeName(24, strarr) + ": " + GetETypeAmount(24, now.misschance, strarr));
+    // Each chance as the play rolls it.
+    if (now.crit.in > 0)
+        line(strarr[cCriticalText] + " (" + ChanceText(now.crit) + "): " + span(now.critleast.target, now.critmost.target));
+    if (now.strike.in > 0)
+        line(strarr[379] + " (" + ChanceText(now.strike) + "): " + span(now.strikeleast.target, now.strikemost.target));
+    if (now.miss.in > 0) line(GetETypeName(24, strarr) + ": " + GetETypeAmount(24, now.miss.in, strarr));
     if (c.dmgperc > 0) line(strarr[216] + ": " + IntToStr(c.dmgperc) + "%");
     if (c.addhp > 0) line(strarr[218] + ": " + IntToStr(now.heal) + " " + strarr[214]);
     if (c.addmp > 0) line(strarr[219] + ": " + IntToStr(now.mana) + " " + strarr[215]);
@@ -323,15 +322,21 @@ std::string TForm1::PlayDescription(int32_t iuc, int32_t side, const character& 
 
     line("");
     line(strarr[220]);
-    if (c.mc > 0) line(strarr[215] + ": " + IntToStr(c.mc));
+    if (c.mc > 0) line(strarr[215] + ": " + IntToStr(now.manacost));
     if (c.hpc > 0) line(strarr[214] + ": " + IntToStr(now.hpcost));
     if (c.mc <= 0 && c.hpc <= 0) line("-");
 
+    // A stun or a trance loses the turn the card would be played in.
+    if (now.heldby != 0) {
+        line("");
+        line(GetETypeName(now.heldby, strarr) + ": " + strarr[cLostTurnText]);
+    }
+    // The damage a play deals on average over every outcome of its rolls, to the tenth.
     if (!itemlistmode && (c.dmgph > 0 || c.dmgperc > 0) && now.expected.target > 0) {
         line("");
         line("");
-        line(strarr[341] + ": " + IntToStr(now.expected.target) +
-             (area ? " " + strarr[419] + ", " + IntToStr(now.expected.others) + " " + strarr[420] : ""));
+        line(strarr[341] + ": " + TenthsText(now.expected.target) +
+             (area ? " " + strarr[419] + ", " + TenthsText(now.expected.others) + " " + strarr[420] : ""));
     }
     return text;
 }

@@ -1528,13 +1528,14 @@ protected:
     {
         int32_t others = -1; // the enemies standing beside the target
         for (const character& slot : btlslots) others += slot.name != "nil" && slot.hp >= 1;
-        int32_t best = -1, bestdamage = -1;
+        int32_t best = -1;
+        double bestdamage = -1;
         for (int32_t k = 0; k <= 5; ++k) {
             const card& c = cards[player.hand[k]];
             if (c.mc > player.mana || c.hpc >= player.hp) continue;
             const TPlayOutlook outlook = TForm1::PlayOutlook(cards[player.hand[k]], 0, player, opponent);
             if (outlook.heal > 0 && 5 * player.hp < 2 * player.hpmax) return k;
-            const int32_t damage = outlook.expected.target + std::max(others, 0) * outlook.expected.others;
+            const double damage = outlook.expected.target + std::max(others, 0) * outlook.expected.others;
             if (damage > bestdamage) best = k, bestdamage = damage;
         }
         return best;

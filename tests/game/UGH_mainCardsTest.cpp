@@ -313,6 +313,93 @@ TEST_F(Play, CostsFallOnThePlayerUnlessType3)
     EXPECT_EQ(lastmonstercard, 1);
 }
 
+// A play is refused for the costs its description tells, and pays them, not the card's own figures: the perk that
+// halves the hit-point cost lets through a play the raw cost would refuse, and under type 3 (no mana) a card dearer
+// than the mana left is played for nothing.
+TEST_F(Play, APlayIsRefusedForAndPaysTheCostsItsDescriptionTells)
+{
+    const perk kept = perks[4];
+    const struct {
+        const char* name;
+        int32_t hpc, mc;
+        void (*prepare)();
+    } cases[] = {
+        {"hit points short", 60, 0, [] {}},
+        {"hit points halved by the perk", 60, 0, [] { player.perks[4] = true; }},
+        {"mana short", 0, 30, [] {}},
+        {"mana free under type 3", 0, 30, [] { player.e[2] = 2; }},
+    };
+    const auto told = [](const std::string& text, int32_t label) {
+        const std::string start = "s" + std::to_string(label) + ": ";
+        const size_t at = text.find("\r\n" + start);
+        return at == std::string::npos ? 0 : std::stoi(text.substr(at + 2 + start.size()));
+    };
+    int32_t played = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        perks[4].addcoded = 19; // hit-point costs halved
+        cards[1].hpc = k.hpc;
+        cards[1].mc = k.mc;
+        k.prepare();
+        const std::string description = form->PlayDescription(1, 0, player, opponent);
+        const int32_t hpcost = told(description, 214), manacost = told(description, 215);
+        const bool affordable = hpcost <= player.hp && manacost <= player.mana;
+        PlayerPlays();
+        EXPECT_EQ(opponent.hp < 50, affordable) << description;
+        EXPECT_EQ(rfqueue[1].active, !affordable) << "a refusal is told";
+        EXPECT_EQ(player.hp, affordable ? 50 - hpcost : 50);
+        EXPECT_EQ(player.mana, affordable ? 20 - manacost : 20);
+        played += affordable;
+        TearDown();
+    }
+    EXPECT_EQ(played, 2) << "the perk's and the free mana's plays";
+    SetUp();
+    perks[4] = kept;
+}
+
+// The damage a play's description expects is the mean of every outcome of its rolls, nothing drawn: a base of 1
+// or 2 against a target too slow to dodge deals 1.5, type 3 doubles a hit half of the time.
+TEST_F(Play, TheExpectedDamageIsTheMeanOfEveryOutcome)
+{
+    const struct {
+        const char* name;
+        int32_t mindam, dmgph, speed, arcane;
+        double mean;
+        const char* shown;
+    } cases[] = {
+        {"a base of 1 or 2, no dodge", 1, 3, 40, 0, 1.5, "1.5"},
+        {"a base of 10, doubled by type 3 half of the time", 10, 10, 0, 2, 15, "15"},
+        {"a base of 1 to 4, times 1 to 3 by type 3", 1, 5, 0, 3, 5, "5"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        player.intelligence = 0;
+        cards[1].mindam = k.mindam;
+        cards[1].dmgph = k.dmgph;
+        opponent.speed = k.speed;
+        player.e[2] = k.arcane;
+        const uint32_t seed = RandSeed();
+        EXPECT_DOUBLE_EQ(TForm1::PlayOutlook(cards[1], 0, player, opponent).expected.target, k.mean);
+        const std::string description = form->PlayDescription(1, 0, player, opponent);
+        EXPECT_NE(description.find("\r\ns341: " + std::string(k.shown) + "\r\n"), std::string::npos) << description;
+        EXPECT_EQ(RandSeed(), seed) << "nothing is drawn";
+        TearDown();
+    }
+    SetUp();
+}
+
+// A chance and an amount as the battle writes them: whole, or to the tenth.
+TEST(BattleNumbers, ChancesAndAmountsAreWrittenToTheTenth)
+{
+    const std::pair<TChance, const char*> chances[] = {
+        {{10, 100}, "10%"}, {{5, 1000}, "0.5%"}, {{250, 1000}, "25%"}, {{1000, 1000}, "100%"}, {{7, 3}, "100%"}};
+    for (const auto& [chance, text] : chances) EXPECT_EQ(ChanceText(chance), text) << chance.in << "/" << chance.of;
+    const std::pair<double, const char*> amounts[] = {{1.8, "1.8"}, {2.0, "2"}, {0.04, "0"}, {-0.5, "-0.5"}, {12.25, "12.3"}};
+    for (const auto& [amount, text] : amounts) EXPECT_EQ(TenthsText(amount), text) << amount;
+}
+
 // A heal is told as the hit points it gives, which the most the user holds may cut.
 TEST_F(Play, AHealIsToldAsTheHitPointsGained)
 {
@@ -340,13 +427,13 @@ TEST_F(Play, ExpectedDamageCountsTheMissChance)
 {
     player.intelligence = 0;
     const TPlayOutlook seeing = TForm1::PlayOutlook(cards[1], 0, player, opponent);
-    EXPECT_EQ(seeing.expected.target, 10);
+    EXPECT_DOUBLE_EQ(seeing.expected.target, 10);
     player.e[23] = 2;
     player.estr[23] = 30;
     const TPlayOutlook blinded = TForm1::PlayOutlook(cards[1], 0, player, opponent);
-    EXPECT_EQ(blinded.misschance, 30);
+    EXPECT_EQ(blinded.miss.in, 30);
     EXPECT_EQ(std::make_pair(blinded.least.target, blinded.most.target), std::make_pair(10, 10));
-    EXPECT_EQ(blinded.expected.target, 7);
+    EXPECT_DOUBLE_EQ(blinded.expected.target, 7);
 }
 
 TEST_F(Play, AreaCards)
@@ -467,13 +554,13 @@ std::vector<std::string> Pops()
     return texts;
 }
 
-// A seed whose first draw of Random(100) is above 89 (critical) or not.
-uint32_t SeedFirstDrawing(bool above89)
+// A seed whose first roll of the critical hit's chance the play shows comes (critical) or not.
+uint32_t SeedFirstRolling(const TChance& chance, bool comes)
 {
     uint32_t seed = 1;
     for (;; ++seed) {
         SetRandSeed(seed);
-        if ((Random(100) > 89) == above89) return seed;
+        if (chance.Roll() == comes) return seed;
     }
 }
 
@@ -486,7 +573,9 @@ TEST_F(Play, ACriticalHitDoublesPerPerkAndASecondStrikeRollsAgain)
         SetUp();
         perks[2].addcoded = 1; // critical hits
         player.perks[2] = true;
-        SetRandSeed(SeedFirstDrawing(critical));
+        const TChance shown = TForm1::PlayOutlook(cards[1], 0, player, opponent).crit;
+        ASSERT_EQ(shown.in, 10);
+        SetRandSeed(SeedFirstRolling(shown, critical));
         PlayerPlays();
         EXPECT_EQ(opponent.hp, critical ? 30 : 40);
         EXPECT_EQ(Pops(), std::vector<std::string>{critical ? "20!" : "10"});

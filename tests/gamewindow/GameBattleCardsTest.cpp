@@ -14,10 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,22 +206,32 @@ protected:
     struct TMoment {
         character player, opponent;
         TBoundedTable<character, 0, 10> slots;
+        TBoundedTable<int32_t, 0, 10> queued;
         int32_t target = 0, stance = 0;
     };
-    static TMoment Keep() { return TMoment{player, opponent, btlslots, btltarget, stance}; }
-    // The moment back, at the player's move with nothing in flight and nothing told.
+    static TMoment Keep() { return TMoment{player, opponent, btlslots, battlelist, btltarget, stance}; }
+    // The moment back, at the player's move with nothing in flight and nothing told; a battle a flight left
+    // runs again.
     static void Restore(const TMoment& m)
     {
+        btlmode = true;
         player = m.player;
         opponent = m.opponent;
         btlslots = m.slots;
+        battlelist = m.queued;
         btltarget = m.target;
         stance = m.stance;
+        AtThePlayersMove();
+    }
+    // The player's move again, with nothing in flight and nothing told.
+    static void AtThePlayersMove()
+    {
         btlturn = 0;
         turnstarted.Fill(false);
         turnstarted[0] = true;
         turndone = keepturn = playercardflying = enemycardflying = waitedturn = false;
-        for (rqftp& request : rfqueue) request.active = false;
+        // The requests waiting, packed from the queue's first entry.
+        for (int32_t k = 1; k <= rfqueue.High() && rfqueue[k].active; ++k) rfqueue[k].active = false;
         rfmode = false;
         btlmsgs.clear();
         for (pop& p : dmgpops) p.enabled = false;
@@ -248,6 +262,15 @@ protected:
         AnswerRequests();
     }
 
+    // The perk whose coded effect is coded: the adventure's own, or for an effect none of its perks has, the
+    // table's entry spare given it (the caller puts the table back).
+    static int32_t PerkOf(int32_t coded, int32_t spare)
+    {
+        for (int32_t k = perks.Low(); k <= perks.High(); ++k)
+            if (perks[k].addcoded == coded) return k;
+        perks[spare].addcoded = coded;
+        return spare;
+    }
     // The player's hand holds card id alone, dealt as the game deals a hand.
     static void HandOf(int32_t id)
     {
@@ -260,6 +283,8 @@ protected:
     static std::string TipOver(int32_t id)
     {
         const gamebutton& button = gbuttons[id];
+        // From off the button, so that the tooltip is the one it shows now.
+        MoveMouse(0, 0);
         MoveMouse(button.x, button.y - button.h / 2 + 2);
         MoveMouse(button.x, button.y);
         EXPECT_TRUE(Game().dctooltip->Visible()) << "button " << id;
@@ -535,13 +560,7 @@ TEST_F(GameBattleCards, EveryHandCardsTooltipIsMetBothWaysByItsPlays)
     // The perks whose coded effects are critical hits (1) and second strikes (17): the adventure's own, or for an
     // effect none of its perks has, one of the table's last entries given it while the walk lasts.
     const auto kept_perks = perks;
-    const auto perkOf = [](int32_t coded, int32_t spare) {
-        for (int32_t k = perks.Low(); k <= perks.High(); ++k)
-            if (perks[k].addcoded == coded) return k;
-        perks[spare].addcoded = coded;
-        return spare;
-    };
-    const int32_t critical = perkOf(1, perks.High()), strike = perkOf(17, perks.High() - 1);
+    const int32_t critical = PerkOf(1, perks.High()), strike = PerkOf(17, perks.High() - 1);
     const auto StripAll = [] {
         Strip(player);
         for (character* enemy : {&opponent, &btlslots[0], &btlslots[1]}) Strip(*enemy);
@@ -672,6 +691,260 @@ TEST_F(GameBattleCards, EveryCardPictureIsTheFaceDrawnFromItsCard)
         ASSERT_EQ(std::make_pair(read.Width(), read.Height()), std::make_pair(image.Bitmap().Width(), image.Bitmap().Height()));
         EXPECT_EQ(PixelsThatDiffer(read, image.Bitmap()), 0);
     }
+}
+
+// ---- Every chance the battle shows is the chance it rolls ----
+
+// The chance in percent a text shows: the number (with its tenths) just before the first "%" at or after from;
+// none when the text shows no chance there.
+std::optional<double> PercentIn(const std::string& text, size_t from = 0)
+{
+    const size_t end = text.find('%', from);
+    if (end == std::string::npos) return std::nullopt;
+    size_t begin = end;
+    while (begin > from && (std::isdigit(static_cast<unsigned char>(text[begin - 1])) || text[begin - 1] == '.'))
+        --begin;
+    if (begin == end) return std::nullopt;
+    return std::stod(text.substr(begin, end - begin));
+}
+
+// What a hand card's tooltip says of the rolls of its play: the chances of a critical hit, a second strike and a
+// miss in percent (0 where it shows none) and the damage a play deals on average (absent where it shows none).
+struct TToldChances {
+    double crit = 0, strike = 0, miss = 0;
+    std::optional<double> expected;
+};
+
+TToldChances ChancesTold(const std::string& tip)
+{
+    TToldChances told;
+    for (const std::string& line : Lines(tip)) {
+        const auto chance = [&line](const std::string& label, double& into) {
+            if (line.starts_with(label)) into = PercentIn(line, label.size()).value_or(-1);
+        };
+        chance(strarr[cCriticalText] + " (", told.crit);
+        chance(strarr[379] + " (", told.strike);
+        chance(TForm1::GetETypeName(24, strarr) + ": ", told.miss);
+        const std::string mean = strarr[341] + ": ";
+        if (line.starts_with(mean)) told.expected = std::stod(line.substr(mean.size()));
+    }
+    return told;
+}
+
+// What a number of tries met: how often each thing came, and the damage dealt in all (and its squares).
+struct TTally {
+    int32_t tries = 0, away = 0, missed = 0, critical = 0, twice = 0;
+    double dealt = 0, squares = 0;
+    double Rate(int32_t count) const { return 100.0 * count / tries; }
+    double Mean() const { return dealt / tries; }
+    // How far a mean of this many tries may lie from the true one: four standard errors, and the tenth a
+    // tooltip rounds to.
+    double MeanSlack() const
+    {
+        const double variance = std::max(0.0, squares / tries - Mean() * Mean());
+        return 4 * std::sqrt(variance / tries) + 0.05;
+    }
+};
+
+// A share of tries against the chance shown: within 3 points.
+void ExpectRate(const std::string& what, const TTally& tally, int32_t count, double shown)
+{
+    EXPECT_NEAR(tally.Rate(count), shown, 3)
+        << what << ": " << count << " of " << tally.tries << " tries, the screen shows " << shown << "%";
+}
+
+// Each try (a flight or a play) starts from the moment, the generator going on from one seed.
+constexpr int32_t cDraws = 2000;
+
+// The escape button's chance against cDraws flights through it, at each row: the player's speed, the enemy
+// targeted by the arrow beside the picture, a stun or a trance on either side.
+struct TFlightRow {
+    int32_t speed;
+    bool other;              // the other enemy targeted
+    int32_t held, enemyheld; // the index of a timed effect on the player and on the target, -1 none
+};
+
+class GameBattleChances : public GameBattleCards {
+protected:
+    // The flight's chance the escape button shows now, read from its text on the screen after a frame.
+    static double FlightShown()
+    {
+        TickFrame(0);
+        const std::string caption = Game().gbtexts[17]->Text();
+        const std::optional<double> shown = PercentIn(caption);
+        EXPECT_TRUE(shown) << caption;
+        return shown.value_or(-100);
+    }
+    // cDraws flights from the moment through the escape button: how many got away. A flight that fails changes
+    // nothing but the turn; one that gets away ends the battle, which is set up again.
+    static TTally Flights(const TMoment& moment)
+    {
+        Restore(moment);
+        TTally tally;
+        for (; tally.tries < cDraws; ++tally.tries) {
+            Game().ClickGButton(17);
+            const bool away = !btlmode;
+            tally.away += away;
+            if (away)
+                Restore(moment);
+            else
+                AtThePlayersMove();
+        }
+        return tally;
+    }
+    // cDraws plays of the hand's first card from the moment through its button: the misses, critical hits and
+    // second strikes the battle tells, and the damage the target took.
+    static TTally Plays(const TMoment& moment)
+    {
+        const card& c = cards[moment.player.hand[0]];
+        const int32_t hp = moment.slots[moment.target].hp;
+        TTally tally;
+        for (; tally.tries < cDraws; ++tally.tries) {
+            Restore(moment);
+            Game().ClickGButton(10);
+            const std::string line = PlayLine(player.name, c);
+            const int32_t dealt = hp - btlslots[moment.target].hp;
+            tally.missed += line.find(strarr[cMissText]) != std::string::npos;
+            tally.critical += line.find(strarr[178]) != std::string::npos;
+            tally.twice += std::any_of(dmgpops.begin(), dmgpops.end(), [](const pop& p) {
+                return p.enabled && p.txt.find(strarr[379]) != std::string::npos;
+            });
+            tally.dealt += dealt;
+            tally.squares += static_cast<double>(dealt) * dealt;
+        }
+        return tally;
+    }
+    // The chances a play's tooltip shows against cDraws plays from the moment: each share within 3 points of its
+    // chance (none shown is none rolled), and the damage dealt on average as the tooltip's expected damage says
+    // (none where it tells none).
+    static void ExpectPlaysAsTold(const TMoment& moment, const std::string& tip)
+    {
+        const TToldChances told = ChancesTold(tip);
+        const TTally plays = Plays(moment);
+        ExpectRate("misses\n" + tip, plays, plays.missed, told.miss);
+        ExpectRate("critical hits\n" + tip, plays, plays.critical, told.crit);
+        ExpectRate("second strikes\n" + tip, plays, plays.twice, told.strike);
+        EXPECT_NEAR(plays.Mean(), told.expected.value_or(0), plays.MeanSlack())
+            << "the damage dealt on average\n" << tip;
+    }
+    // A card of the player's that deals damage and does nothing else: no effect, no cost in hit points, no item,
+    // no other enemy hit.
+    static int32_t PlainDamageCard()
+    {
+        for (const int32_t id : PlayersCards()) {
+            const card& c = cards[id];
+            if (c.dmgph > 0 && c.addeffect == 0 && c.hpc == 0 && c.consumes == -1 && !c.AOE) return id;
+        }
+        return -1;
+    }
+    // The flights of each row against the chance the escape button shows; the plays of a card that only deals
+    // damage, from the moment set, against its tooltip.
+    void ExpectFlightsAsShown(std::initializer_list<TFlightRow> rows, uint32_t seed);
+    void ExpectPlaysOfAPlainCardAsTold(const std::function<void()>& set, uint32_t seed);
+    // A battle against a marsh wisp and a bog troll, of different speeds, with hit points, mana and items enough
+    // for every play, no effect left.
+    static TMoment ChancesBattle(uint32_t seed)
+    {
+        BattleAgainst({3, 4}, seed);
+        for (character* fighter : {&player, &opponent, &btlslots[0], &btlslots[1]}) {
+            fighter->hp = fighter->hpmax = 100000;
+            fighter->e.Fill(0);
+            fighter->estr.Fill(0);
+        }
+        player.mana = player.manamax = 1000;
+        return Keep();
+    }
+};
+
+void GameBattleChances::ExpectFlightsAsShown(std::initializer_list<TFlightRow> rows, uint32_t seed)
+{
+    const TMoment start = ChancesBattle(seed);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(btlslots[0].speed, btlslots[1].speed) << "two enemies of different speeds";
+    SetRandSeed(seed);
+    std::set<int32_t> shownChances;
+    for (const TFlightRow& row : rows) {
+        Restore(start);
+        player.speed = row.speed;
+        if (row.other) Click(60);
+        SCOPED_TRACE("speed " + std::to_string(row.speed) + " against " + opponent.name);
+        if (row.held >= 0) player.e[row.held] = 3;
+        if (row.enemyheld >= 0) opponent.e[row.enemyheld] = 3;
+        const double shown = FlightShown();
+        shownChances.insert(static_cast<int32_t>(shown));
+        const TTally flights = Flights(Keep());
+        ExpectRate("flights", flights, flights.away, shown);
+    }
+    EXPECT_EQ(shownChances.size(), rows.size()) << "each row shows a chance of its own";
+    Restore(start);
+    Leave();
+}
+
+// At several speeds of the player, against either enemy, the flights get away as often as the button says.
+TEST_F(GameBattleChances, AFlightGetsAwayAsOftenAsTheEscapeButtonSaysAtEachSpeedAndTarget)
+{
+    ExpectFlightsAsShown({{6, false, -1, -1}, {12, true, -1, -1}, {30, false, -1, -1}}, 6061);
+}
+
+// A stun or a trance on the player or on his target moves the chance the button shows, and the flights with it.
+TEST_F(GameBattleChances, AFlightGetsAwayAsOftenAsTheEscapeButtonSaysUnderAStunOrATrance)
+{
+    ExpectFlightsAsShown({{24, false, 0, -1}, {12, true, -1, 22}, {40, true, 22, 0}}, 6062);
+}
+
+// A critical hit, a second strike and a miss under Blindness come as often as a hand card's tooltip says, and a
+// play deals on average the damage it says: cDraws plays through the card's button from the moment set.
+void GameBattleChances::ExpectPlaysOfAPlainCardAsTold(const std::function<void()>& set, uint32_t seed)
+{
+    tooltips = true;
+    const struct TLabelledPops {
+        bool was = std::exchange(extdmginfo, true);
+        ~TLabelledPops() { extdmginfo = was; }
+    } labelled;
+    const TMoment start = ChancesBattle(seed);
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t id = PlainDamageCard();
+    ASSERT_GE(id, 0) << "the adventure has a card that only deals damage";
+    const auto kept_perks = perks;
+    set();
+    HandOf(id);
+    ASSERT_TRUE(PlayersMove());
+    const std::string tip = TipOver(10);
+    const TToldChances told = ChancesTold(tip);
+    EXPECT_GT(told.crit + told.strike + told.miss, 0) << "the tooltip shows the moment's chance\n" << tip;
+    SetRandSeed(seed);
+    ExpectPlaysAsTold(Keep(), tip);
+    perks = kept_perks;
+    Restore(start);
+    Leave();
+}
+
+// The player with the perk of critical hits.
+TEST_F(GameBattleChances, CriticalHitsComeAsOftenAsTheTooltipSays)
+{
+    ExpectPlaysOfAPlainCardAsTold([] { player.perks[PerkOf(1, perks.High() - 1)] = true; }, 6071);
+}
+
+// The player with the perk of second strikes, at a skill that strikes twice a quarter of the time.
+TEST_F(GameBattleChances, SecondStrikesComeAsOftenAsTheTooltipSays)
+{
+    ExpectPlaysOfAPlainCardAsTold(
+        [] {
+            player.perks[PerkOf(17, perks.High() - 1)] = true;
+            player.sword = player.bow = player.magic = player.armor = 250;
+        },
+        6072);
+}
+
+// The player blinded at 27.
+TEST_F(GameBattleChances, MissesUnderBlindnessComeAsOftenAsTheTooltipSays)
+{
+    ExpectPlaysOfAPlainCardAsTold(
+        [] {
+            player.e[23] = 3;
+            player.estr[23] = 27;
+        },
+        6073);
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,6 +396,39 @@ TEST_F(GameBattle, ASentryJoiningABattleTakesTheFormsFirstClickAndKeepsTheBattle
     EXPECT_EQ(standing, 2) << "the rat and the sentry";
     for (const std::string& line : told)
         EXPECT_NE(std::find(btlmsgs.begin(), btlmsgs.end(), line), btlmsgs.end()) << "kept: " << line;
+    PressKey(VK_F1 + 11);
+    StepFrames(1, cFrame);
+    AnswerRequests();
+}
+
+// "Show enemy" lists the cards the enemy holds: the card the character screen shows for it steps, click by click,
+// through every card of its spellbook and back to the first, each shown as its own picture.
+TEST_F(GameBattle, ShowEnemyStepsThroughEveryCardTheEnemyHolds)
+{
+    ASSERT_NO_FATAL_FAILURE(BattleAgainst({1}, 4244)); // a rattling skeleton
+    std::set<int32_t> held;
+    for (int32_t id = 0; id < cardcount; ++id)
+        if (opponent.spellbook[id]) held.insert(id);
+    ASSERT_GT(held.size(), 1u) << "the skeleton holds several cards";
+    Click(31);
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(showenemy);
+    // The card the screen shows, by the picture its button wears.
+    const auto shownCard = [] {
+        const std::string picture = gbuttons[30].matoverride;
+        EXPECT_TRUE(picture.starts_with("card_")) << picture;
+        return std::atoi(picture.c_str() + 5);
+    };
+    std::vector<int32_t> shown{shownCard()};
+    for (size_t k = 0; k < held.size(); ++k) {
+        Click(30);
+        StepFrames(1, cFrame);
+        shown.push_back(shownCard());
+    }
+    EXPECT_EQ(std::set<int32_t>(shown.begin(), shown.end() - 1), held) << "each card the skeleton holds";
+    EXPECT_EQ(shown.back(), shown.front()) << "and back to the first";
+    PressKey(VK_TAB);
+    StepFrames(1, cFrame);
     PressKey(VK_F1 + 11);
     StepFrames(1, cFrame);
     AnswerRequests();
