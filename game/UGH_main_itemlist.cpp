@@ -299,7 +299,9 @@ void TForm1::ProcessItemList()
     TGLWindowsBitmapFont* font = width <= 0.6f * ilpanel->Width() ? GLWindowsBitmapFont3 : GLWindowsBitmapFont2;
     for (TGLHUDText* t : texts)
         if (font && t->BitmapFont() != font) t->SetBitmapFont(font);
-    const int32_t entry = itemhover;
+    // The entry under the pointer, else the item chosen: a click chooses an item and shows what it does, after the
+    // pointer has left it too.
+    const int32_t entry = itemhover != -1 || itemlistcards ? itemhover : selitem;
     const bool ownedItem = !itemlistcards && ItemHeld(entry);
     const bool ownedCard = itemlistcards && entry >= cards.Low() && entry <= cards.High() && player.spellbook[entry];
     // The texts are wrapped to the panel's width: again only when the entry, the list, the font or the width

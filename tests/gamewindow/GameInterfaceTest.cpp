@@ -331,6 +331,11 @@ STORY_TEST(GameInterface, AClickOnAnItemShowsWhatItDoes)
     EXPECT_THAT(shown, HasSubstr(strarr[410])) << "the description's heading";
     EXPECT_THAT(shown, HasSubstr(strarr[203])) << "the kind: a sword";
     Picture("item-clicked");
+    // The pointer gone from the list, the chosen item's description stays.
+    MoveMouse(scrw - 5, scrh / 2);
+    StepFrames(1, cFrame);
+    EXPECT_TRUE(Game().invitmdesctxt->Visible()) << "the chosen item described";
+    EXPECT_EQ(Game().invitmdesctxt->Text(), shown);
     // Back on the character screen.
     Click(50);
     StepFrames(1, cFrame);
