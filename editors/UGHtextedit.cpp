@@ -4,6 +4,7 @@
 #include "UGH_editboxes.h"
 #include "UGH_editdata.h"
 #include "UGH_editfields.h"
+#include "UGH_editorwindow.h"
 #include "UGH_tables.h"
 
 #include "SysUtils.h"
@@ -214,7 +215,7 @@ void TForm8::Button4Click(TObject*)
     EditorCommand([this] { Edit1->SetText(IntToStr(getfreejrn())); });
 }
 
-void TForm8::FormResize(TObject*) { Memo2->SetHeight(ClientHeight() - cMemo2Margin); }
+void TForm8::FormResize(TObject*) { Memo2->SetHeight(EditorClientHeight(*this) - cMemo2Margin); }
 
 void TForm8::Timer1Timer(TObject*)
 {

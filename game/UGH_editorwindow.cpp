@@ -60,16 +60,24 @@ public:
         FWindow.SetClientHeight(height + cCloseBarHeight);
     }
 
+    int32_t BarHeight() const { return FBar && FBar->Visible() ? cCloseBarHeight : 0; }
+
 private:
     TForm& FWindow;
     TPanel* FBar = nullptr;
 };
 
-TEditorWindowClosing& Closing(TForm& window)
+TEditorWindowClosing* FoundClosing(const TForm& window)
 {
     for (int i = 0; i < window.ComponentCount(); ++i)
-        if (auto* closing = dynamic_cast<TEditorWindowClosing*>(window.Components(i))) return *closing;
-    return *new TEditorWindowClosing(window);
+        if (auto* closing = dynamic_cast<TEditorWindowClosing*>(window.Components(i))) return closing;
+    return nullptr;
+}
+
+TEditorWindowClosing& Closing(TForm& window)
+{
+    TEditorWindowClosing* closing = FoundClosing(window);
+    return closing ? *closing : *new TEditorWindowClosing(window);
 }
 
 // A shown window's menu bar on the screen, and how far inside its window's place (Left, Top) its client area starts
@@ -100,19 +108,27 @@ bool Overlap(const TRect& a, const TRect& b)
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
-// The window moved down below each shown menu bar its frame would cover. Its frame is taken to be as wide as that of
-// the window with the bar (one window manager frames both); its own menu bar counts in its height.
+// The window moved down below each shown menu bar its frame would cover. The frame it will have is taken to be as
+// that of the window with the bar (one window manager frames both); its own menu bar counts in its height. Where
+// its window does not know its frame yet (it has not been shown), its place is where its client area opens, and the
+// frame comes above that.
 void PlaceClearOfMenuBars(TForm& window)
 {
     const std::vector<TMenuBar> bars = ShownMenuBars(window);
+    if (bars.empty()) return;
+    window.HandleNeeded();
     const int32_t ownBar = window.Menu() ? window.Menu()->BarHeight() : 0;
+    const TPoint client = window.ClientOrigin();
+    const int32_t knownLeft = client.X - window.Left(), knownTop = client.Y - ownBar - window.Top();
     for (bool moved = true; moved;) {
         moved = false;
         for (const TMenuBar& bar : bars) {
-            const TRect frame{window.Left(), window.Top(), window.Left() + window.Width() + 2 * bar.FrameLeft,
-                              window.Top() + bar.FrameTop + ownBar + window.Height() + bar.FrameLeft};
+            const int32_t left = window.Left() + knownLeft - bar.FrameLeft;
+            const int32_t top = window.Top() + knownTop - bar.FrameTop;
+            const TRect frame{left, top, left + window.Width() + 2 * bar.FrameLeft,
+                              top + bar.FrameTop + ownBar + window.Height() + bar.FrameLeft};
             if (!Overlap(frame, bar.Bar)) continue;
-            window.SetTop(bar.Bar.Bottom);
+            window.SetTop(bar.Bar.Bottom + bar.FrameTop - knownTop);
             moved = true;
         }
     }
@@ -125,4 +141,10 @@ void PrepareEditorWindow(TForm& window)
     if (window.Visible()) return;
     Closing(window).ShowCloseBar(!WindowManagerRuns());
     PlaceClearOfMenuBars(window);
+}
+
+int32_t EditorClientHeight(const TForm& window)
+{
+    const TEditorWindowClosing* closing = FoundClosing(window);
+    return window.ClientHeight() - (closing ? closing->BarHeight() : 0);
 }

@@ -5,6 +5,8 @@
 // the map editor's File, Close). Closing asks about the window's unsaved work first (its OnCloseQuery).
 #pragma once
 
+#include <cstdint>
+
 class TForm;
 
 // The caption of the close button an editor window shows where no window manager draws one.
@@ -14,3 +16,6 @@ inline constexpr const char* cEditorCloseCaption = "Close";
 // bar shows where no window manager runs, and not where one does; its place moves down below the menu bar of each
 // shown window it would cover, frame and all.
 void PrepareEditorWindow(TForm& window);
+
+// The height of the window's client area that its own controls lay out in: above its close bar, where that shows.
+int32_t EditorClientHeight(const TForm& window);
