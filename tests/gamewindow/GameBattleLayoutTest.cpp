@@ -135,7 +135,9 @@ double ExpectTheFaceWholeAndApart(int32_t id)
     const TCardStyle style{&title, &text, &strarr, "en"};
     TCardImage image(cards[id], id, style);
     const TCardPass drawn = image.Draw(0);
-    const TRect face = CardWritingArea(image.Bitmap().Width(), image.Bitmap().Height());
+    // Inside the frame and 2 pixels clear of it: a line that ended on the frame's edge read as lying on the frame.
+    constexpr int32_t cClear = cCardFrame + 2;
+    const TRect face{cClear, cClear, image.Bitmap().Width() - cClear, image.Bitmap().Height() - cClear};
     std::vector<TScreenPart> parts{{"the illustration", static_cast<double>(cCardPictureRect.Left),
                                     static_cast<double>(cCardPictureRect.Top), static_cast<double>(cCardPictureRect.Right),
                                     static_cast<double>(cCardPictureRect.Bottom)}};
