@@ -11,7 +11,6 @@
 #include "GLSMOpenAL.h"
 #include "SysUtils.h"
 #include "VAVodad.h"
-#include "VirtualKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -142,18 +141,20 @@ const std::array<TCheckSetting, 23> cCheckSettings{{
     {&TForm5::CheckBox22, &desiredfpson}, {&TForm5::CheckBox23, &fullmute},
 }};
 
-// Edit5 (the refresh rate) stores nothing. Each control takes the values its setting's bounds allow.
+// Edit5 (the refresh rate) stores nothing. Each control takes the values its setting's bounds allow, and is named
+// by the captions beside it.
 struct TEditSetting {
     TEdit* TForm5::*Edit;
     int32_t* Global;
+    std::string (*Name)(const TForm5& window);
 };
 const std::array<TEditSetting, 6> cEditSettings{{
-    {&TForm5::Edit1, &minvd},
-    {&TForm5::Edit2, &fogdist},
-    {&TForm5::Edit3, &camdist},
-    {&TForm5::Edit4, &soundrate},
-    {&TForm5::Edit6, &desiredfps},
-    {&TForm5::Edit7, &maxvd},
+    {&TForm5::Edit1, &minvd, [](const TForm5& w) { return w.Label4->Caption() + " " + w.Label18->Caption(); }},
+    {&TForm5::Edit2, &fogdist, [](const TForm5& w) { return w.Label5->Caption(); }},
+    {&TForm5::Edit3, &camdist, [](const TForm5& w) { return w.Label6->Caption(); }},
+    {&TForm5::Edit4, &soundrate, [](const TForm5& w) { return w.Label9->Caption(); }},
+    {&TForm5::Edit6, &desiredfps, [](const TForm5& w) { return w.CheckBox22->Caption(); }},
+    {&TForm5::Edit7, &maxvd, [](const TForm5& w) { return w.Label4->Caption() + " " + w.Label19->Caption(); }},
 }};
 
 struct TTrackSetting {
@@ -383,16 +384,24 @@ TForm5::TForm5(TComponent* AOwner) : TForm(AOwner)
     Button4->OnClick = [this](TObject* Sender) { Button4Click(Sender); };
     Button5->OnClick = [this](TObject* Sender) { Button5Click(Sender); };
     Button6->OnClick = [this](TObject* Sender) { Button6Click(Sender); };
-    // Cancel and Esc close the window as its title bar's button does: every edit is dropped, nothing written.
+    // Cancel (and Esc, which presses it) closes the window as its title bar's button does: every edit is dropped,
+    // nothing written. Return presses OK.
     Button7->OnClick = [this](TObject*) { Close(); };
+    Button7->SetCancel(true);
+    Button2->SetDefault(true);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
     OnClose = [this](TObject*, TCloseAction&) { DropEdits(); };
-    SetKeyPreview(true);
-    OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
-        if (Key != VK_ESCAPE) return;
-        Key = 0;
-        Close();
-    };
+}
+
+std::string TForm5::RefusedBox()
+{
+    for (const TEditSetting& s : cEditSettings) {
+        TEdit* edit = this->*s.Edit;
+        if (!edit->Invalid()) continue;
+        if (edit->Showing()) edit->SetFocus();
+        return s.Name(*this) + ": \"" + edit->Text() + "\" is refused (" + edit->InvalidHint() + ").";
+    }
+    return {};
 }
 
 int32_t TForm5::ResolutionItem(int32_t width, int32_t height)
@@ -507,6 +516,11 @@ void TForm5::Button1Click(TObject*)
 
 void TForm5::Button2Click(TObject*)
 {
+    // A box that refuses its text keeps the window open, and nothing is saved: the player sees which.
+    if (const std::string refused = RefusedBox(); !refused.empty()) {
+        ShowError("The settings are not saved. " + refused);
+        return;
+    }
     if (Form1) Form1->SwitchAA(ComboBox2->ItemIndex());
     try {
         SaveSettings();

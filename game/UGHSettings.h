@@ -25,8 +25,12 @@ public:
     // is none of them is refused with a message saying so; the language and the box keep the current one.
     void Button1Click(TObject* Sender);
     // OK: anti-aliasing from ComboBox2, then the file is written and the window hidden, re-read and the full
-    // screen applied. A write that fails leaves the window open, names the file and reads nothing back.
+    // screen applied. A write that fails leaves the window open, names the file and reads nothing back. A box that
+    // refuses its text (RefusedBox) leaves the window open with the box focused, says which, and saves nothing.
     void Button2Click(TObject* Sender);
+    // The first box that refuses its text, by the captions beside it, with the text and what it takes (focused where
+    // it shows); "" where every box holds its setting.
+    std::string RefusedBox();
     // Movement defaults: TrackBar1 50, TrackBar2 10 (their handlers store them).
     void Button3Click(TObject* Sender);
     // Graphics defaults: Edit1 "5", Edit2 "100", Edit3 "250", ComboBox2 item 0.

@@ -18,7 +18,9 @@
 #include "UGH_main.h"
 #include "UGH_tables.h"
 #include "VAVodad.h"
+#include "SysUtils.h"
 #include "VirtualKeys.h"
+#include "Windows.h"
 
 #include "GameDataFolder.h"
 
@@ -396,11 +398,7 @@ TEST_F(SettingsWindow, CancelEscAndClosingDropEveryEdit)
     };
     const std::pair<const char*, std::function<void()>> ways[] = {
         {"Cancel", [&] { window->Button7->Click(); }},
-        {"Esc",
-         [&] {
-             uint16_t key = VK_ESCAPE;
-             window->OnKeyDown(window.get(), key, {});
-         }},
+        {"Esc", [&] { SendMessage(window->Handle(), WM_KEYDOWN, VK_ESCAPE, 0); }},
         {"the title bar's close", [&] { window->Close(); }},
     };
     for (const auto& [name, way] : ways) {
@@ -444,6 +442,9 @@ TEST_F(SettingsWindow, AMinimumViewDistanceAboveTheMaximumIsRefused)
 
 TEST_F(SettingsWindow, TheAdventureAndTheLanguageAreChosenByTheirButtons)
 {
+    // What the buttons choose comes back at the test's end, however it ends.
+    const TScopedValue<int32_t> adventureKept{adventure};
+    const TScopedValue<std::string> idKept{adventureid}, languageKept{lng};
     window->FormShow(window.get());
     window->ComboBox6->SetItemIndex(1);
     window->Button6Click(window.get());
@@ -470,4 +471,57 @@ TEST_F(SettingsWindow, TheAdventureAndTheLanguageAreChosenByTheirButtons)
     window->ComboBox1->SetText("de");
     window->Button1Click(window.get());
     EXPECT_EQ(lng, "de");
+}
+
+// OK while a box refuses its text keeps the window open, names the box with what was typed and saves nothing: the
+// file stays as it was, a number refused is not cut to one the box takes, and the other edits wait with it. Once the
+// box is put right, OK saves them all.
+TEST_F(SettingsWindow, OkWithARefusedBoxKeepsTheWindowNamesTheBoxAndSavesNothing)
+{
+    using TBox = TEdit* TForm5::*;
+    struct TCase {
+        const char* what;
+        std::vector<std::pair<TBox, std::string>> typed; // in this order, as a player types them
+        TBox refused;
+        std::string named;
+        std::string right;  // typed into the refused box to put it right
+        int32_t* setting;   // the setting the box holds, read back from the file after OK
+    };
+    window->FormShow(window.get());
+    const std::string view = strarr[120];
+    const TCase cases[] = {
+        // "2" taken, then "20" refused above the maximum: the box keeps "20", the file keeps its minimum.
+        {"a minimum above the maximum", {{&TForm5::Edit7, "15"}, {&TForm5::Edit1, "2"}, {&TForm5::Edit1, "20"}},
+         &TForm5::Edit1, view + " min", "12", &minvd},
+        {"a maximum below the minimum", {{&TForm5::Edit1, "5"}, {&TForm5::Edit7, "3"}}, &TForm5::Edit7,
+         view + " max", "9", &maxvd},
+        {"a frame rate that is no number", {{&TForm5::Edit6, "6o"}}, &TForm5::Edit6, strarr[409], "40", &desiredfps},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = folder.Read("gh.cfg");
+        window->Show();
+        const int32_t difficultyBefore = difficulty;
+        window->TrackBar7->SetPosition(difficulty == 3 ? 2 : 3);
+        for (const auto& [box, text] : c.typed) (window.get()->*box)->SetText(text);
+        TEdit* refused = window.get()->*c.refused;
+        ASSERT_TRUE(refused->Invalid());
+        messages.clear();
+        window->Button2Click(window.get());
+        EXPECT_TRUE(window->Visible()) << "OK closed the window";
+        EXPECT_EQ(folder.Read("gh.cfg"), before) << "OK saved the settings";
+        EXPECT_EQ(refused->Text(), c.typed.back().second) << "the number typed was changed";
+        ASSERT_EQ(messages.size(), 1u);
+        for (const std::string& part : {c.named, "\"" + c.typed.back().second + "\""})
+            EXPECT_NE(messages[0].find(part), std::string::npos) << messages[0] << " lacks " << part;
+        EXPECT_EQ(kinds.back(), mtError);
+
+        refused->SetText(c.right);
+        messages.clear();
+        window->Button2Click(window.get());
+        EXPECT_FALSE(window->Visible());
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(*c.setting, StrToInt(c.right)) << "read back from the file";
+        EXPECT_NE(difficulty, difficultyBefore) << "the other edit was saved with it";
+    }
 }

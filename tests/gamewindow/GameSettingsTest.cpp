@@ -7,6 +7,7 @@
 #include "GamePlay.h"
 #include "GameWindow.h"
 #include "RandomGenerator.h"
+#include "SettingsKept.h"
 #include "SysUtils.h"
 #include "UGHSettings.h"
 #include "UGH_data.h"
@@ -19,10 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -248,6 +254,9 @@ protected:
         for (bool& allowed : mapmonsters) allowed = false;
         ASSERT_TRUE(levelgrid[3][8].outdoors);
         SetDown(3, 8, 2);
+        settingsKept.emplace();
+        // The view distance holds still while a test compares it: it follows the frame rate no more.
+        rateHeld.emplace(desiredfpson, false);
         StepFrames(2, cFrame);
     }
     void TearDown() override
@@ -255,6 +264,11 @@ protected:
         Form5->Hide();
         GamePlay::TearDown();
     }
+
+    // The configuration and the settings read from it come back at the test's end, however it ends; so does
+    // whether the view distance follows the frame rate.
+    std::optional<TSettingsKept> settingsKept;
+    std::optional<TScopedValue<bool>> rateHeld;
 
     // The sky's brightness as the game starts, with a picture of it.
     static double Before()
@@ -388,8 +402,6 @@ TEST_F(GameSettingsInPlay, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChange
 // distance of 3 typed: the title goes on showing the view distance in force).
 TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowDroppingTheEditsAndWritingNothing)
 {
-    const std::string config = ResolvePath(GamePath("\\gh.cfg"));
-    const auto written = std::filesystem::last_write_time(config);
     const int32_t least = minvd, most = maxvd, distance = viewdist;
     ASSERT_NE(distance, 3);
     Form5->Show();
@@ -402,11 +414,105 @@ TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowDroppingTheEditsAndWritingN
     ASSERT_TRUE(PostMessage(Form5->Handle(), WM_KEYDOWN, key, 0));
     ASSERT_TRUE(PostMessage(Form5->Handle(), WM_KEYUP, key, 0));
     EXPECT_TRUE(ProcessUntil([] { return !Form5->Visible(); }, std::chrono::seconds(2)));
-    EXPECT_EQ(std::filesystem::last_write_time(config), written);
+    EXPECT_EQ(settingsKept->Now(), settingsKept->Bytes()) << "the configuration was written";
     EXPECT_EQ(std::make_tuple(minvd, maxvd, viewdist), std::make_tuple(least, most, distance));
     Game().Timer2Timer(nullptr);
     EXPECT_NE(Game().Caption().find("View dist.: " + std::to_string(distance)), std::string::npos) << Game().Caption();
     EXPECT_FALSE(mmmode) << "the key reached the game";
+}
+
+// The keys in the settings window wherever the focus stands (an edit box, a list, a button, Cancel, OK): Return
+// presses the button drawn lit, Esc the button captioned Cancel. Both are read from the window as it is drawn.
+TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
+{
+    const auto shownWindow = []() -> QWidget* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->isVisible() && widget->windowTitle().toStdString() == Form5->Caption()) return widget;
+        return nullptr;
+    };
+    // The window's buttons, each pressed noted; their own clicks come back at the test's end, however it ends.
+    std::vector<TButton*> buttons, pressed;
+    struct TClicksKept {
+        std::vector<std::pair<TButton*, TNotifyEvent>> kept;
+        ~TClicksKept()
+        {
+            for (auto& [button, click] : kept) button->OnClick = click;
+        }
+    } clicksKept;
+    for (int i = 0; i < Form5->ComponentCount(); ++i)
+        if (auto* button = dynamic_cast<TButton*>(Form5->Components(i))) {
+            buttons.push_back(button);
+            clicksKept.kept.emplace_back(button, button->OnClick);
+            button->OnClick = [&pressed, button, click = button->OnClick](TObject* Sender) {
+                pressed.push_back(button);
+                click(Sender);
+            };
+        }
+    // The button of the window drawn as the push button given: its caption, where it stands on the screen.
+    const auto buttonDrawnAs = [&](const QPushButton* drawn) -> TButton* {
+        const QPoint at = drawn->mapToGlobal(QPoint(0, 0));
+        for (TButton* button : buttons)
+            if (button->Caption() == drawn->text().toStdString() && button->ClientOrigin().X == at.x() &&
+                button->ClientOrigin().Y == at.y())
+                return button;
+        return nullptr;
+    };
+    const std::pair<const char*, TWinControl*> focusPlaces[] = {{"an edit box", Form5->Edit7},
+                                                                {"a list", Form5->ComboBox6},
+                                                                {"a button", Form5->Button3},
+                                                                {"Cancel", Form5->Button7},
+                                                                {"OK", Form5->Button2}};
+    int32_t pressedOk = 0;
+    std::vector<std::string> unreached;
+    for (const auto& [place, focus] : focusPlaces)
+        for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string("focus on ") + place + (key == Qt::Key_Return ? ", Return" : ", Esc"));
+            Open();
+            QWidget* window = shownWindow();
+            ASSERT_NE(window, nullptr);
+            const bool active = ProcessUntil(
+                [&] {
+                    window->activateWindow();
+                    return window->isActiveWindow();
+                },
+                std::chrono::seconds(2));
+            // The light follows the focus among the buttons only in the window that has the keyboard.
+            if (!active && dynamic_cast<TButton*>(focus)) {
+                unreached.push_back(place);
+                Form5->Close();
+                continue;
+            }
+            focus->SetFocus();
+            Application->ProcessMessages();
+            // The window as drawn: its buttons lit, and the one captioned Cancel.
+            std::vector<TButton*> lit;
+            TButton* cancel = nullptr;
+            for (QPushButton* drawn : window->findChildren<QPushButton*>()) {
+                if (!drawn->isVisible()) continue;
+                if (drawn->isDefault()) lit.push_back(buttonDrawnAs(drawn));
+                if (drawn->text().toStdString() == strarr[1]) cancel = buttonDrawnAs(drawn);
+            }
+            ASSERT_EQ(lit.size(), 1u) << "one button drawn lit";
+            ASSERT_NE(lit.front(), nullptr);
+            ASSERT_NE(cancel, nullptr) << "no Cancel drawn";
+            pressed.clear();
+            QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            if (window->isVisible()) QCoreApplication::sendEvent(target, &release);
+            TButton* expected = key == Qt::Key_Return ? lit.front() : cancel;
+            EXPECT_EQ(pressed, std::vector<TButton*>{expected})
+                << "pressed " << (pressed.empty() ? std::string("nothing") : pressed.front()->Caption())
+                << ", expected " << expected->Caption();
+            pressedOk += expected == Form5->Button2 && pressed == std::vector<TButton*>{expected};
+            if (Form5->Visible()) Form5->Close();
+        }
+    EXPECT_GT(pressedOk, 0) << "Return never pressed OK";
+    EXPECT_FALSE(mmmode) << "a key reached the game";
+    if (!unreached.empty())
+        GTEST_SKIP() << "the window shown again did not get the keyboard (no window manager), so the focus could not "
+                        "stand on a button: "
+                     << ::testing::PrintToString(unreached);
 }
 
 } // namespace
