@@ -132,28 +132,28 @@ protected:
             ways.push_back({"the toolbar button \"" + button->Caption() + "\"", [button] { button->Click(); }});
         ASSERT_GT(menu.Count(), 5);
         ASSERT_GT(Form2->EditorButtons.size(), 5u);
-        // Minimised by the window manager's iconify request where the window manager offers minimising the window,
-        // as it lists the actions it offers on it: the map editor's it offers; other tool windows it may not
-        // (openbox keeps the variable editor and the monster list), and without a window manager nothing minimises
-        // a window: those are minimised by the program's own request, which leaves them on the screen. Where
-        // watched, the game is on the screen once the window manager has handled the request and what followed.
+        // Minimised by the window manager's iconify request, as it stands once the window manager has handled the
+        // request: the map editor it minimises; other tool windows it may keep (openbox keeps the variable editor
+        // and the monster list), and without a window manager nothing minimises a window: those are minimised by the
+        // program's own request, which leaves them on the screen. Where watched, the game is on the screen once the
+        // window manager has handled the request and what followed.
         const auto minimise = [&](TForm& window, bool watchGame) {
             const Window editor = NativeWindowOf(window);
             ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Viewable(game); }))
                 << (X.Viewable(game) ? "the editor is not on the screen" : "the game is not on the screen");
-            const bool offered = X.Allows(editor, "_NET_WM_ACTION_MINIMIZE");
+            ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
+            XSync(X.display(), False);
+            // Once the window manager has handled the request, the window is iconic where it took it.
+            ASSERT_TRUE(X.Settled());
+            const bool taken = GetParam() && Iconic(editor);
             if (GetParam() && &window == Form2) {
-                EXPECT_TRUE(offered) << "the window manager offers no minimising";
+                EXPECT_TRUE(taken) << "not minimised";
             }
-            if (offered) {
-                ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
-                XSync(X.display(), False);
-                ASSERT_TRUE(ProcessUntil([&] {
-                    return !X.Viewable(editor) && Iconic(editor) && window.WindowState() == wsMinimized;
-                })) << "not minimised";
-            } else {
+            if (taken)
+                ASSERT_TRUE(ProcessUntil([&] { return !X.Viewable(editor) && window.WindowState() == wsMinimized; }))
+                    << "minimised, but the window does not know";
+            else
                 window.SetWindowState(wsMinimized);
-            }
             ASSERT_EQ(window.WindowState(), wsMinimized);
             if (!watchGame) return;
             ASSERT_TRUE(X.Settled());
