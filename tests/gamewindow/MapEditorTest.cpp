@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -166,6 +170,78 @@ TEST_F(GameMapEditor, WhatTheEditorSavesOverTheStartMapTheNextNewGamePlays)
     EXPECT_TRUE(levelgrid[1][2].passable);
     StepFrames(1, cFrame);
     SavePicture(*Snapshot(), "mapeditor-2-new-game-door-open.png");
+}
+
+// Another level saved under the start map's name is the start map whole: the question before says what goes, and the
+// next new game plays that level's cells, its light as the editor showed it, its sky box, name and scripts, with none
+// of the start map's own scripts left. A picture of the new game in the level's blue light.
+TEST_F(GameMapEditor, ALevelSavedOverTheStartMapIsWhatTheNextNewGamePlays)
+{
+    BackToTheMainMenu(); // wherever an earlier test left the game
+    const TStartMapBackup backup;
+    const auto chosen = [](const std::string& file) {
+        SetFileDialogHook([file](const TFileDialogRequest&, std::string& name) {
+            name = GamePath(file);
+            return true;
+        });
+    };
+    const auto scripts = [](const std::string& id) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(GamePath("\\levels\\" + id)))
+            if (LevelFileKind(entry.path().filename().string()) == "cell script") names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> levelScripts = scripts("map_3");
+    ASSERT_FALSE(levelScripts.empty());
+    ASSERT_NE(scripts("startmap"), levelScripts);
+    PressKey(VK_F1 + 3); // F4
+    ASSERT_TRUE(Form2->Visible());
+    chosen("\\levels\\map_3.map");
+    Form2->SpeedButton5->Click(); // load
+    ASSERT_EQ(mapid, "map_3");
+    const TLevelData level = ReadMapFile(GamePath("\\levels\\map_3.map"));
+    const int32_t sky = skyboxno;
+    const std::string name = mapname;
+    // The level's light turned blue in the editor, and the level saved as the start map.
+    Form2->Edit38->SetText("0");
+    Form2->Edit39->SetText("0");
+    Form2->Edit40->SetText("255");
+    chosen("\\levels\\startmap.map");
+    MessageBoxes().QueueAnswer(mrYes);
+    Form2->SpeedButton4->Click(); // save as
+    SetFileDialogHook(nullptr);
+    ASSERT_EQ(MessageBoxes().Shown().size(), 2u);
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text.rfind("levels/startmap.map holds a level already. Saving replaces it whole: "
+                                                   "the map file, and in levels/startmap its ",
+                                                   0),
+              0u)
+        << MessageBoxes().Shown()[0].Text;
+    EXPECT_EQ(MessageBoxes().Shown()[1].Text.rfind("save complete: levels/startmap.map", 0), 0u)
+        << MessageBoxes().Shown()[1].Text;
+    EXPECT_EQ(scripts("startmap"), levelScripts);
+    Form2->Hide();
+
+    // A new game on the start map plays the level saved (whose cells open with no text of the start map's).
+    ASSERT_TRUE(mmmode);
+    Game().ResetStats();
+    SetRandSeed(2022);
+    mmmode = false;
+    ingame = true;
+    Game().StartNewGame();
+    StepFrames(2, cFrame);
+    if (rfmode) PressKey(VK_RETURN);
+    EXPECT_EQ(mapid, "startmap");
+    EXPECT_EQ(std::make_tuple(playerx, playery), std::make_tuple(level.startx, level.starty));
+    EXPECT_EQ(std::make_tuple(mapmaxx, mapmaxy), std::make_tuple(level.mapmaxx, level.mapmaxy));
+    EXPECT_EQ(playerlightdata.db, 1.0);
+    EXPECT_EQ(playerlightdata.dr, 0.0);
+    EXPECT_EQ(Game().playerlight->Diffuse()->Blue(), 1.0f);
+    EXPECT_EQ(skyboxno, sky);
+    EXPECT_EQ(mapname, name);
+    StepFrames(1, cFrame);
+    SavePicture(*Snapshot(), "mapeditor-7-level-saved-over-the-start-map.png");
+    BackToTheMainMenu(); // the game leaves the level before the start map is put back
 }
 
 // The editor opened from a game closes as it opened: F4 again, from the game's window or its own, or File, Close.
