@@ -61,21 +61,18 @@ std::optional<TFormKey> FormKeyOf(const QKeyEvent& Event)
 }
 
 // A dialog's buttons by their roles as it draws them now: the default is the push button drawn lit; the cancel is
-// the one given, else the button of the rejecting role, else the one button of a notice.
+// the one given, else the button of the rejecting role.
 TFormRoles<QAbstractButton*> DrawnRoles(QDialog& Dialog, QAbstractButton* Cancel)
 {
     TFormRoles<QAbstractButton*> roles;
-    std::vector<QAbstractButton*> buttons;
     for (QDialogButtonBox* box : Dialog.findChildren<QDialogButtonBox*>())
-        for (QAbstractButton* button : box->buttons()) {
-            if (!button->isVisible() || !button->isEnabled()) continue;
-            buttons.push_back(button);
-            if (!Cancel && box->buttonRole(button) == QDialogButtonBox::RejectRole) Cancel = button;
-        }
+        for (QAbstractButton* button : box->buttons())
+            if (!Cancel && button->isVisible() && button->isEnabled() &&
+                box->buttonRole(button) == QDialogButtonBox::RejectRole)
+                Cancel = button;
     for (QPushButton* button : Dialog.findChildren<QPushButton*>())
         if (button->window() == &Dialog && button->isVisible() && button->isEnabled() && button->isDefault())
             roles.Default = button;
-    if (!Cancel && buttons.size() == 1) Cancel = buttons.front();
     if (Cancel) roles.Cancel = Cancel;
     return roles;
 }

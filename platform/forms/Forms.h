@@ -195,7 +195,7 @@ extern TApplication* Application;
 
 // While one lives, a dialog of Qt's keeps the keys' rule: Return and Enter, wherever the focus stands in it, press
 // the button drawn lit; Esc and the title bar's close press its cancel, and where it has none do nothing. The cancel
-// is the button given, else the dialog's button of the rejecting role, else the one button of a notice.
+// is the button given (a message box's, by MessageBoxRoles), else the dialog's button of the rejecting role.
 class TDialogKeys {
 public:
     explicit TDialogKeys(QDialog& Dialog, QAbstractButton* Cancel = nullptr);
