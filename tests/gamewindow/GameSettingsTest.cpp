@@ -470,14 +470,17 @@ TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
             Open();
             QWidget* window = shownWindow();
             ASSERT_NE(window, nullptr);
-            const bool active = ProcessUntil(
-                [&] {
-                    window->activateWindow();
-                    return window->isActiveWindow();
-                },
-                std::chrono::seconds(2));
-            // The light follows the focus among the buttons only in the window that has the keyboard.
-            if (!active && dynamic_cast<TButton*>(focus)) {
+            // The light follows the focus among the buttons only in the window that has the keyboard; once the window
+            // did not get it, it is not waited for again.
+            const bool onButton = dynamic_cast<TButton*>(focus) != nullptr;
+            const bool active = onButton && unreached.empty() &&
+                                ProcessUntil(
+                                    [&] {
+                                        window->activateWindow();
+                                        return window->isActiveWindow();
+                                    },
+                                    std::chrono::seconds(2));
+            if (onButton && !active) {
                 unreached.push_back(place);
                 Form5->Close();
                 continue;
