@@ -547,7 +547,10 @@ TEST_F(BattleRound, AFlightGetsAwayAsOftenAsTheChanceShown)
         constexpr int cTries = 2000;
         int away = 0;
         for (int t = 0; t < cTries; ++t) {
+            // The player's started turn, where the button acts: its target is the opponent.
             btlmode = true;
+            btlturn = 0;
+            turnstarted[0] = true;
             opponent = monsters[0];
             opponent.speed = row.theirs;
             player.e.Fill(0);
@@ -555,7 +558,7 @@ TEST_F(BattleRound, AFlightGetsAwayAsOftenAsTheChanceShown)
             if (row.held >= 0) player.e[row.held] = 2;
             if (row.enemyheld >= 0) opponent.e[row.enemyheld] = 2;
             if (t == 0) {
-                EXPECT_EQ(FlightChance(FlightOf(*form, player, opponent)), row.chance);
+                EXPECT_EQ(FlightChance(PlayersFlight(*form)), row.chance);
             }
             for (int32_t k = 1; k <= 4; ++k) rfqueue[k].active = false; // the try's news answered
             form->TryToEscape();

@@ -207,6 +207,7 @@ TEST_F(FrameWindow, AFailingStepIsToldOnceUntilItGoesThroughAgain)
     EXPECT_NE(told[0].Text.find("(b3)"), std::string::npos) << told[0].Text;
     EXPECT_EQ(form->Caption(), "b3");
 
+    ran.clear();
     form->CadencerRun(0.01);
     EXPECT_EQ(told.size(), 1u) << "told again while it goes on failing";
     EXPECT_EQ(form->Caption(), "b3");
