@@ -54,6 +54,10 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
       string(APPEND content "add_test([==[${test}]==]${command})\n"
                             "set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${MIREFALL_LABELS}]==]"
                             " PROCESSORS ${MIREFALL_PROCESSORS})\n")
+      # A suite that writes the demo adventure the others read runs while no other test does.
+      if(first IN_LIST MIREFALL_SERIAL_SUITES)
+        string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES RUN_SERIAL TRUE)\n")
+      endif()
     endif()
     set(group "")
     set(group_environment "")
