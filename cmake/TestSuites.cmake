@@ -55,7 +55,8 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
                             "set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${MIREFALL_LABELS}]==]"
                             " PROCESSORS ${MIREFALL_PROCESSORS})\n")
       # A suite that writes the demo adventure the others read runs while no other test does.
-      if(first IN_LIST MIREFALL_SERIAL_SUITES)
+      list(FIND MIREFALL_SERIAL_SUITES "${first}" serial)
+      if(serial GREATER -1)
         string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES RUN_SERIAL TRUE)\n")
       endif()
     endif()
