@@ -347,9 +347,9 @@ void TForm1::PositionCamera(double deltatime)
         SetCoordinateIfNew(position, 1, backy);
     }
     // The music and the effects sound from the middle of the player's cell, where he stands: the eye's turns
-    // about it do not move them.
+    // about it do not move them. Over the main menu there is no player's cell: they sound at its camera.
     if (!mouseheld || !CheckMoveConds()) {
-        const auto [x, y] = EyeMiddle(*this);
+        const auto [x, y] = mmmode ? std::pair{position->X(), position->Y()} : EyeMiddle(*this);
         for (TGLSphere* sphere : {GLSphere1, GLSphere2}) SetPointIfNew(sphere->Position(), x, y, position->Z());
     }
     // What stands in the cell the eye leaves along a step is not drawn while it glides (AtTheEye): at the step's

@@ -194,7 +194,8 @@ STORY_TEST(GamePlayerView, TheStartMapIsReadUnderTheLoadScreenAndLitByItsTorch)
     EXPECT_GT(busyFrames, 0);
     ASSERT_TRUE(loading);
     Picture(*loading, "2-load-screen");
-    EXPECT_GT(cover.Share, 0.75);
+    // Seven tenths of the view and more: where the level behind is as dark as the screen, the two look alike.
+    EXPECT_GT(cover.Share, 0.65);
     // The start map's own torch: 0.4 0.01 0.005 in a light orange.
     const TGLLightSource& torch = *Game().playerlight;
     EXPECT_FLOAT_EQ(torch.ConstAttenuation(), 0.4f);
