@@ -100,6 +100,17 @@ protected:
     }
 
     // The map editor's edit of the level in play: the wall of the first walled cell in its view's top row cleared.
+    // The monster list opened and read, its tick of monster 3 turned over: the new tick.
+    static bool TickTheMonsterList()
+    {
+        Form2->MonsterListEditor1->Click();
+        EXPECT_TRUE(Form13->Visible());
+        Form13->Button1->Click(); // Read
+        const bool ticked = !Form13->CheckListBox1->Checked(3);
+        Form13->CheckListBox1->SetChecked(3, ticked);
+        Form13->CheckListBox1ClickCheck(nullptr);
+        return ticked;
+    }
     static TCell EditTheLevel()
     {
         const int32_t y = mapmaxy - edscrolly;
@@ -265,12 +276,7 @@ protected:
     {
         TWork made;
         made.Cell = EditTheLevel();
-        Form2->MonsterListEditor1->Click();
-        EXPECT_TRUE(Form13->Visible());
-        Form13->Button1->Click(); // Read
-        made.Ticked = !Form13->CheckListBox1->Checked(3);
-        Form13->CheckListBox1->SetChecked(3, made.Ticked);
-        Form13->CheckListBox1ClickCheck(nullptr);
+        made.Ticked = TickTheMonsterList();
         Form13->Hide();
         Form2->LightSourceEditor1->Click();
         EXPECT_TRUE(Form17->Visible());
@@ -581,11 +587,8 @@ TEST_P(GameTimeUnderAQuestion, NothingMovesUntilTheAnswerThenTheDeathAsksOnce)
 {
     PlayTheStartMap();
     EditTheLevel();
-    Form2->MonsterListEditor1->Click();
+    TickTheMonsterList();
     ASSERT_TRUE(Form13->Visible());
-    Form13->Button1->Click(); // Read
-    Form13->CheckListBox1->SetChecked(3, !Form13->CheckListBox1->Checked(3));
-    Form13->CheckListBox1ClickCheck(nullptr);
     // A battle whose first notes are answered; then no HP left.
     Game().AddToBL(0);
     StepFrames(1, cFrame);
@@ -652,11 +655,8 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
 {
     PlayTheStartMap();
     EditTheLevel();
-    Form2->MonsterListEditor1->Click();
+    TickTheMonsterList();
     ASSERT_TRUE(Form13->Visible());
-    Form13->Button1->Click(); // Read
-    Form13->CheckListBox1->SetChecked(3, !Form13->CheckListBox1->Checked(3));
-    Form13->CheckListBox1ClickCheck(nullptr);
     Form13->Hide();
     const TFiles files = LevelFiles();
 
