@@ -759,9 +759,10 @@ void SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light,
     const std::optional<std::string> markerBefore = MarkerBytes(marker);
     bool markerTouched = false;
     try {
-        for (const auto& [name, bytes] : files) {
-            StoreStep(folder + name, saves, [&] { StoreBytes(folder + name, bytes); });
-            StepTaken("stored " + folder + name);
+        for (const auto& file : files) {
+            const std::string path = folder + file.first;
+            StoreStep(path, saves, [&] { StoreBytes(path, file.second); });
+            StepTaken("stored " + path);
         }
         // A writer can write what its reader refuses, and a disk can give back what it was not given.
         ReadBack(folder, files);
