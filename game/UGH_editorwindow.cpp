@@ -120,6 +120,7 @@ void PlaceClearOfMenuBars(TForm& window)
     const int32_t ownBar = window.Menu() ? window.Menu()->BarHeight() : 0;
     const TPoint client = window.ClientOrigin();
     const int32_t knownLeft = client.X - window.Left(), knownTop = client.Y - ownBar - window.Top();
+    bool placed = false;
     for (bool moved = true; moved;) {
         moved = false;
         for (const TMenuBar& bar : bars) {
@@ -129,9 +130,14 @@ void PlaceClearOfMenuBars(TForm& window)
                               top + bar.FrameTop + ownBar + window.Height() + bar.FrameLeft};
             if (!Overlap(frame, bar.Bar)) continue;
             window.SetTop(bar.Bar.Bottom + bar.FrameTop - knownTop);
-            moved = true;
+            moved = placed = true;
         }
     }
+    if (!placed) return;
+    // A window placed by the program is placed by its client area: its frame's left border is kept on the screen.
+    const TRect area = window.OpeningWorkArea();
+    const int32_t frameLeft = window.Left() + knownLeft - bars.front().FrameLeft;
+    if (area.Width() > 0 && frameLeft < area.Left) window.SetLeft(window.Left() + area.Left - frameLeft);
 }
 
 } // namespace

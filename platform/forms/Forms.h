@@ -93,6 +93,8 @@ public:
     // The form's client area as it shows now, controls included, as a new 24-bit bitmap; an empty one while the
     // form has no window.
     std::unique_ptr<TBitmap> GetFormImage();
+    // The work area of the screen the form's window opens on; empty when there is no screen.
+    TRect OpeningWorkArea() const;
 
     TCloseEvent OnClose;
     TCloseQueryEvent OnCloseQuery;
@@ -112,8 +114,6 @@ private:
     void ApplyPopupParent();
     void BringToFront();
     void ApplyFullScreen();
-    // The work area of the screen the form's window opens on; empty when there is no screen.
-    TRect OpeningWorkArea() const;
     void FitWorkArea(const TRect& Area);
 
     std::string FCaption;
