@@ -33,11 +33,18 @@ protected:
     }
     static void Picture(const std::string& name) { SavePicture(*Snapshot(), "scripts-" + name + ".png"); }
     static void Run(const std::string& script) { Game().readscript(TForm1::preparescript(script, "test")); }
-    // Puts the player on (x, y) looking facing's way and lets the camera settle there.
+    // Puts the player on (x, y) looking facing's way and lets the eye settle there.
     static void PutPlayer(int32_t x, int32_t y, int32_t facing)
     {
         Run("Teleport " + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(facing) + ";");
-        StepFrames(2, cFrame);
+        // The eye turns about the cell's middle to the new facing, a step once it has turned.
+        const auto settled = [] {
+            const TGLCoordinates& at = *Game().mcam->Position();
+            return at.X() == static_cast<float>(camtx) && at.Y() == static_cast<float>(camty);
+        };
+        StepFrames(1, cFrame);
+        for (int frame = 0; frame < 10 && !settled(); ++frame) StepFrames(1, cFrame);
+        ASSERT_TRUE(settled()) << "the eye did not settle in its cell";
         ASSERT_EQ(std::make_tuple(playerx, playery, lookside), std::make_tuple(x, y, facing));
     }
     // Shows what is queued and answers every request with Enter.
