@@ -560,12 +560,13 @@ void TForm1::AutoPlaceFloorCeil()
         }
 }
 
-// The sprite turned to face the player, who looks along the grid step of lookside.
+// The sprite turned to face the player, who looks along the grid step of lookside. A hidden one too (out of view, or
+// in the player's own cell): it shows later without a turn of his.
 static void FacePlayer(TGLBaseSceneObject* object)
 {
     int32_t dx = 0, dy = 0;
     TForm1::GetDirsFromLookside(lookside, dx, dy);
-    if (object && object->Visible() && (dx != 0 || dy != 0)) Face(object, -dx, -dy);
+    if (object && (dx != 0 || dy != 0)) Face(object, -dx, -dy);
 }
 
 void TForm1::OrientCSprite(int32_t sx, int32_t sy)

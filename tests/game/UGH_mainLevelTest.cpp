@@ -400,7 +400,9 @@ TEST_F(LevelBuild, SpritesTurnToFaceThePlayerAndAFixedOneKeepsItsOwnFacing)
 {
     levelgrid[2][2].spritename = "spr_table";
     form->BuildCell(2, 2);
-    freesprites[0] = freesprite{true, false, 10, 10, 10, "a", 5, 5, 0, 0};
+    // The first stands in the player's own cell, hidden there: it faces him all the same, to show turned right once
+    // he steps off.
+    freesprites[0] = freesprite{true, false, 20, 20, 10, "a", 5, 5, 0, 0};
     freesprites[1] = freesprite{true, true, 10, 10, 10, "b", 5, 5, 1, 0};
     form->ModFreeSprite(0);
     form->ModFreeSprite(1);
@@ -408,6 +410,7 @@ TEST_F(LevelBuild, SpritesTurnToFaceThePlayerAndAFixedOneKeepsItsOwnFacing)
     form->orientallsprites();
     ExpectAt(DirectionOf(cellsprites[2][2]), 0, -1, 0, "cell sprite");
     ExpectAt(cellsprites[2][2]->Up()->AsAffineVector(), 0, 0, 1, "cell sprite upright");
+    ASSERT_FALSE(fspriteobjs[0]->Visible()) << "in the player's cell";
     ExpectAt(DirectionOf(fspriteobjs[0]), 0, -1, 0, "free sprite");
     ExpectAt(DirectionOf(fspriteobjs[1]), 1, 0, 0, "fixed free sprite");
     EXPECT_EQ(form->GetLast(1), 1);
