@@ -293,5 +293,5 @@ void TForm1::EndGame()
 
 void TForm1::GoOnWithDueDeparture()
 {
-    if (duedeparture && !WorkQuestionsHeld()) std::exchange(duedeparture, nullptr)();
+    if (duedeparture && !GameTimeHeld()) std::exchange(duedeparture, nullptr)();
 }

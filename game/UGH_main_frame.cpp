@@ -102,10 +102,10 @@ void TForm1::CadencerRun(double deltatime)
         // The main menu's level lights follow its camera every frame.
         if (mmmode && mapid == "mm_map") ProcessLights();
         TakeViewSize();
-        // While a question about the editors' work waits for its answer (its box runs the frames it shows over),
-        // game time stands still: no battle turn, no monster, no script, no death. A death that came meanwhile goes
-        // on once it is answered.
-        if (!levelbusy && !WorkQuestionsHeld()) {
+        // While a question or a message waits for its answer (its box runs the frames it shows over), game time
+        // stands still: no battle turn, no monster, no script, no death. A death that came meanwhile goes on once it
+        // is answered.
+        if (!levelbusy && !GameTimeHeld()) {
             GoOnWithDueDeparture();
             for (int32_t k = FrameBlocks.Low(); k <= FrameBlocks.High(); ++k) {
                 if (!cadblocks[k] || !FrameBlocks[k]) continue;
@@ -165,8 +165,7 @@ void TForm1::TellFrameFailure(const std::string& tag, std::exception_ptr failure
     request.Caption = Application ? Application->Title() : std::string();
     request.Text = FitMessageText("The game could not " + FrameStepWords(tag) + " (" + tag + "): " + why +
                                   "\nThe game goes on and tries again; the window's title names the step while it fails.");
-    // Game time stands still while the player reads it.
-    const TWorkQuestionsHeld held;
+    // Game time stands still while the player reads it (GameTimeHeld).
     ShowMessageBox(request);
 }
 
@@ -637,12 +636,8 @@ void TForm1::FormCloseQuery(TObject*, bool& CanClose)
     request.Text = strarr[345];
     request.Buttons = mbsYesNo;
     request.Default = mrYes;
-    bool quit = false;
-    {
-        // Game time stands still while the question waits, as under the questions about the editors' work.
-        const TWorkQuestionsHeld held;
-        quit = ShowMessageBox(request) == mrYes;
-    }
+    // Game time stands still while the question waits (GameTimeHeld).
+    const bool quit = ShowMessageBox(request) == mrYes;
     CanClose = quit && MayExit();
 }
 

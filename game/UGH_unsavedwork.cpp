@@ -223,7 +223,7 @@ bool MayPlayReplaceLevel(TPlayWaits waits) { return AskAboutAll(TWorkScope::Leve
 
 TWorkQuestionsHeld::TWorkQuestionsHeld() { ++vHolds; }
 
-bool WorkQuestionsHeld() { return vHolds > 0; }
+bool GameTimeHeld() { return vHolds > 0 || DialogOpen(); }
 
 TWorkQuestionsHeld::~TWorkQuestionsHeld() { --vHolds; }
 

@@ -92,7 +92,7 @@ enum class TPlayWaits { Yes, No };
 // Where play does not wait there is no Cancel: "Save all" saves as each work's own save does (a file chosen for a
 // level without one), works not saved are asked about again ("Save all" still the default), "Drop all" drops them;
 // true. A save that fails is told in its own words. While a question is held, false, asking nothing: where play
-// does not wait, the caller goes on once the question is answered (WorkQuestionsHeld).
+// does not wait, the caller goes on once the question is answered (GameTimeHeld).
 bool MayPlayReplaceLevel(TPlayWaits waits);
 
 // While one lives, no question about the work of several editors is asked (MayDropAllUnsavedWork,
@@ -100,8 +100,8 @@ bool MayPlayReplaceLevel(TPlayWaits waits);
 // screen lets the window handle its messages while a level is read or built. A click or a key handled then must not
 // ask about work that is being asked about or that the level being read replaces, nor start a second replacement of
 // the level.
-// The game's time stands still while one lives: no frame moves a battle, a monster or a script, and no death comes
-// due (MayDropUnsavedWork holds too, while its question and its save run).
+// The game's time stands still while one lives (GameTimeHeld); MayDropUnsavedWork holds too, while its question and
+// its save run.
 class TWorkQuestionsHeld {
 public:
     TWorkQuestionsHeld();
@@ -110,5 +110,7 @@ public:
     TWorkQuestionsHeld& operator=(const TWorkQuestionsHeld&) = delete;
 };
 
-// Whether a TWorkQuestionsHeld lives now.
-bool WorkQuestionsHeld();
+// Whether the game's time stands still now: a TWorkQuestionsHeld lives, or a dialog waits for its answer (an
+// editor's message, a file dialog: DialogOpen). No frame then moves a battle, a monster or a script, and no death
+// comes due; one that came meanwhile goes on after the answer.
+bool GameTimeHeld();

@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -17,6 +18,19 @@ template <class H> H CurrentHook(const H& hook)
 {
     std::lock_guard<std::mutex> guard(gHookLock);
     return hook;
+}
+
+// The dialogs waiting for their answer now (DialogOpen).
+std::atomic<int> gDialogsOpen{0};
+
+// The hook called as the dialog it shows, counted open until it answers (or throws).
+template <class H, class... A> auto Shown(const H& hook, A&&... args)
+{
+    struct TOpen {
+        TOpen() { ++gDialogsOpen; }
+        ~TOpen() { --gDialogsOpen; }
+    } open;
+    return hook(std::forward<A>(args)...);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator)
@@ -97,7 +111,7 @@ bool ShowFileDialog(const TFileDialogRequest& request, std::string& chosenName)
         std::fprintf(stderr, "File dialog \"%s\" cancelled: no user interface\n", request.Title.c_str());
         return false;
     }
-    if (!hook(request, name) || name.empty()) return false;
+    if (!Shown(hook, request, name) || name.empty()) return false;
     chosenName = WithDefaultExt(name, request.DefaultExt);
     return true;
 }
@@ -110,7 +124,7 @@ bool InputQuery(const TInputQueryRequest& request, std::string& value)
         return false;
     }
     std::string typed;
-    if (!hook(request, typed)) return false;
+    if (!Shown(hook, request, typed)) return false;
     value = std::move(typed);
     return true;
 }
@@ -146,10 +160,12 @@ std::string ButtonCaption(const TMessageBoxRequest& request, TModalResult answer
     return {};
 }
 
+bool DialogOpen() { return gDialogsOpen > 0; }
+
 TModalResult ShowMessageBox(const TMessageBoxRequest& request)
 {
     const TMessageBoxHook hook = CurrentHook(gMessageBoxHook);
-    if (hook) return hook(request);
+    if (hook) return Shown(hook, request);
     std::fprintf(stderr, "%s%s%s\n", request.Caption.c_str(), request.Caption.empty() ? "" : ": ",
                  request.Text.c_str());
     return *KeyedButton(MessageBoxRoles(request), fkReturn);
@@ -212,7 +228,7 @@ std::string WrapMessageText(std::string_view text, std::size_t width)
 bool ShowSavePictureDialog(const TSavePictureRequest& request, std::string& chosenName)
 {
     const TSavePictureDialogHook hook = CurrentHook(gSavePictureDialogHook);
-    if (hook) return hook(request, chosenName);
+    if (hook) return Shown(hook, request, chosenName);
     std::fprintf(stderr, "Save picture dialog \"%s\" cancelled: no user interface\n", request.Title.c_str());
     return false;
 }
@@ -225,7 +241,7 @@ bool ShowFontDialog(TDialogFont& font)
         return false;
     }
     TDialogFont chosen = font;
-    if (!hook(font, chosen)) return false;
+    if (!Shown(hook, font, chosen)) return false;
     font = std::move(chosen);
     return true;
 }

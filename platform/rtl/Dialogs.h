@@ -125,6 +125,10 @@ void SetFileDialogHook(TFileDialogHook hook);
 void SetInputQueryHook(TInputQueryHook hook);
 void SetFontDialogHook(TFontDialogHook hook);
 
+// Whether a dialog (a message box, a question, a file, picture or font dialog) waits for its answer now: the
+// program's own time can stand still meanwhile, though the dialog's wait runs its frames.
+bool DialogOpen();
+
 TModalResult ShowMessageBox(const TMessageBoxRequest& request);
 // A message box's text broken into lines of at most width characters, so that it stays inside the box: at
 // blanks where it can, else (a long path or value with no blank) inside the word. Line breaks of the text stay.

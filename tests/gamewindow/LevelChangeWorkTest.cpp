@@ -99,6 +99,19 @@ protected:
         ASSERT_TRUE(Form2->Visible());
     }
 
+    // A battle whose first notes are answered, the player with no HP left: his death is due on the next frames.
+    static void DueToDieInABattle()
+    {
+        Game().AddToBL(0);
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(btlmode);
+        for (int frame = 0; frame < cFrameLimit && (rfmode || rfqueue[1].active); ++frame) {
+            if (rfmode) PressKey(VK_RETURN);
+            StepFrames(1, cFrame);
+        }
+        player.hp = 0;
+    }
+
     // The map editor's edit of the level in play: the wall of the first walled cell in its view's top row cleared.
     // The monster list opened and read, its tick of monster 3 turned over: the new tick.
     static bool TickTheMonsterList()
@@ -538,22 +551,24 @@ TEST_F(GameLevelChangeWork, TheQuestionAboutAMapWithAVeryLongNameKeepsItsButtons
 // he stands in a battle with no HP left, his death due on the next frames. The frames the question's box runs under
 // it move nothing (the battle, the level, the monsters) and ask nothing; after the answer (Cancel, or No to quitting)
 // the death comes, with one question naming the work of the map and of the monster list, and ends in the menu.
-class GameTimeUnderAQuestion : public GameLevelChangeWork, public ::testing::WithParamInterface<const char*> {
-protected:
-    // What game time moves.
-    struct TMoving {
-        std::string Level;
-        int32_t Serial = 0, Turn = 0, PlayerHP = 0, EnemyHP = 0;
-        bool Menu = false, Battle = false;
-        std::vector<std::pair<int32_t, int32_t>> Monsters;
-        bool operator==(const TMoving&) const = default;
-    };
+// What game time moves.
+struct TMoving {
+    std::string Level;
+    int32_t Serial = 0, Turn = 0, PlayerHP = 0, EnemyHP = 0;
+    bool Menu = false, Battle = false;
+    std::vector<std::pair<int32_t, int32_t>> Monsters;
+    bool operator==(const TMoving&) const = default;
+
     static TMoving Now()
     {
         TMoving now{mapid, levelserial, btlturn, player.hp, totalenemyhp(), mmmode, btlmode, {}};
         for (int32_t i = wanderers.Low(); i <= wanderers.High(); ++i) now.Monsters.emplace_back(wanderers[i].x, wanderers[i].y);
         return now;
     }
+};
+
+class GameTimeUnderAQuestion : public GameLevelChangeWork, public ::testing::WithParamInterface<const char*> {
+protected:
     // Opens the question the test's parameter names; false for the question's own answer that keeps play going.
     static void Open()
     {
@@ -589,15 +604,7 @@ TEST_P(GameTimeUnderAQuestion, NothingMovesUntilTheAnswerThenTheDeathAsksOnce)
     EditTheLevel();
     TickTheMonsterList();
     ASSERT_TRUE(Form13->Visible());
-    // A battle whose first notes are answered; then no HP left.
-    Game().AddToBL(0);
-    StepFrames(1, cFrame);
-    ASSERT_TRUE(btlmode);
-    for (int frame = 0; frame < cFrameLimit && (rfmode || rfqueue[1].active); ++frame) {
-        if (rfmode) PressKey(VK_RETURN);
-        StepFrames(1, cFrame);
-    }
-    player.hp = 0;
+    DueToDieInABattle();
 
     const std::string quitting = strarr[345];
     std::vector<std::string> under;
@@ -612,9 +619,9 @@ TEST_P(GameTimeUnderAQuestion, NothingMovesUntilTheAnswerThenTheDeathAsksOnce)
         ++opened;
         ++depth;
         // The box runs frames while it waits: three seconds of them, far more than the last blow's showing.
-        const TMoving before = Now();
+        const TMoving before = TMoving::Now();
         for (int frame = 0; frame < 6; ++frame) TickFrame(cFrame);
-        if (!(Now() == before)) moved.emplace_back(before, Now());
+        if (!(TMoving::Now() == before)) moved.emplace_back(before, TMoving::Now());
         --depth;
         return request.Text == quitting ? mrNo : mrCancel;
     });
@@ -645,6 +652,67 @@ TEST_P(GameTimeUnderAQuestion, NothingMovesUntilTheAnswerThenTheDeathAsksOnce)
     EXPECT_NE(asked[0].find("- The map \"The Flooded Cellar\" (startmap)"), std::string::npos) << asked[0];
     EXPECT_NE(asked[0].find("- The monster list of map startmap"), std::string::npos) << asked[0];
     Form13->Hide();
+}
+
+// Game time under each kind of dialog there is (a message or a question, a line to type, a file, picture or font
+// dialog), opened while the player's death is due: the frames its wait runs move nothing, and the death comes once
+// it is answered.
+TEST_F(GameLevelChangeWork, NothingMovesUnderAnyDialogUntilItIsAnswered)
+{
+    PlayTheStartMap();
+    DueToDieInABattle();
+    std::vector<std::string> shown, moved;
+    {
+        // The dialog's wait: three seconds of frames, far more than the last blow's showing.
+        const auto wait = [&](const std::string& what) {
+            shown.push_back(what);
+            const TMoving before = TMoving::Now();
+            for (int frame = 0; frame < 6; ++frame) TickFrame(cFrame);
+            if (!(TMoving::Now() == before)) moved.push_back(what);
+        };
+        SetMessageBoxHook([&](const TMessageBoxRequest& request) {
+            wait("message box");
+            return request.Buttons == mbsOK ? mrOk : mrCancel;
+        });
+        SetInputQueryHook([&](const TInputQueryRequest&, std::string&) { return wait("input query"), false; });
+        SetFileDialogHook([&](const TFileDialogRequest&, std::string&) { return wait("file dialog"), false; });
+        SetSavePictureDialogHook(
+            [&](const TSavePictureRequest&, std::string&) { return wait("picture dialog"), false; });
+        SetFontDialogHook([&](const TDialogFont&, TDialogFont&) { return wait("font dialog"), false; });
+        struct TTestsDialogs {
+            ~TTestsDialogs()
+            {
+                SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+                SetInputQueryHook(nullptr);
+                SetFileDialogHook(nullptr);
+                SetSavePictureDialogHook(nullptr);
+                SetFontDialogHook(nullptr);
+            }
+        } testsDialogs;
+
+        TMessageBoxRequest notice;
+        notice.Text = "A notice of an editor's";
+        ShowMessageBox(notice);
+        TMessageBoxRequest question = notice;
+        question.Buttons = mbsYesNoCancel;
+        ShowMessageBox(question);
+        std::string typed, name;
+        InputQuery(TInputQueryRequest{}, typed);
+        ShowFileDialog(TFileDialogRequest{}, name);
+        ShowSavePictureDialog(TSavePictureRequest{}, name);
+        TDialogFont font;
+        ShowFontDialog(font);
+        EXPECT_EQ(shown, (std::vector<std::string>{"message box", "message box", "input query", "file dialog",
+                                                   "picture dialog", "font dialog"}));
+        EXPECT_EQ(moved, std::vector<std::string>{}) << "game time went on under these";
+        EXPECT_FALSE(mmmode);
+    }
+
+    for (int frame = 0; frame < cFrameLimit && !mmmode; ++frame) {
+        if (rfmode) PressKey(VK_RETURN);
+        TickFrame(cFrame);
+    }
+    EXPECT_TRUE(mmmode) << "the death came after the dialogs";
 }
 
 // A death with work on the map and the monster list whose files cannot be written, the boxes on the screen: "Save
