@@ -295,8 +295,9 @@ void TControlWidget::keyPressEvent(QKeyEvent* Event)
 
 void TControlWidget::keyReleaseEvent(QKeyEvent* Event)
 {
-    // A key held down repeats its press, and X sends a release before each repeated press; the key goes up once,
-    // when it is let go: an action on the release (a menu, a panel toggled) must not repeat while it is held.
+    // A key held down repeats its press, and an X server that cannot leave them out (MakeKeyRepeatDetectable) sends
+    // a release before each repeated press; the key goes up once, when it is let go: an action on the release (a
+    // menu, a panel toggled) must not repeat while it is held.
     if (Event->isAutoRepeat()) return;
     const TShiftState shift = KeyShiftOf(Event);
     const uint16_t key = VirtualKeyOf(Event);

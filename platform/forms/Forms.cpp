@@ -648,6 +648,8 @@ void TApplication::Initialize(int* ArgC, char** ArgV)
     // and size keep their captions whole.
     QApplication::setFont(ToQFont(TFont()));
     InstallScreenDialogs();
+    // A key held down goes up once, when it is let go.
+    MakeKeyRepeatDetectable();
     TrackKeyState();
     QCoreApplication::instance()->installEventFilter(new TDialogOwnerFilter(QCoreApplication::instance()));
 }

@@ -92,6 +92,10 @@ uint64_t GetX11Window(HWND Wnd);
 // alone, where one transient for a window would iconify that window along (openbox does). False when the window has
 // no native window or there is no X server.
 bool SetTransientForGroup(HWND Wnd);
+// Has the X server send a key held down as repeated presses alone: by default it sends a release before each
+// repeated press, which the application can tell from the key let go only while the press that follows has reached
+// it too; on a busy machine it has not always. False without an X server, or where the server cannot.
+bool MakeKeyRepeatDetectable();
 // Whether a window manager runs on the application's X server, announced as window managers announce themselves
 // (the root window's _NET_SUPPORTING_WM_CHECK): it frames the top-level windows, each with its title bar and close
 // button. False without an X server.
