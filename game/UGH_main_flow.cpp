@@ -3,7 +3,6 @@
 #include "UGH_main.h"
 
 #include "GLColor.h"
-#include "GLWindowsFont.h"
 #include "UGH_data.h"
 #include "UGH_log.h"
 #include "UGH_unsavedwork.h"
@@ -15,15 +14,6 @@ namespace {
 
 // The cell a new game activates, whatever the start cell is: the start map's opening.
 constexpr int32_t cNewGameCellX = 17, cNewGameCellY = 9;
-
-// A save's or a load's error names files and folders, often wider than the screen: it is wrapped to the widest
-// form the screen holds, which keeps 40 pixels each side of its text, and 20 more to the screen's edges.
-std::string ScreenWide(TForm1& form, const std::string& text)
-{
-    TGLWindowsBitmapFont* font = form.GLWindowsBitmapFont2;
-    if (!font || scrw <= 120) return text;
-    return WrapToWidth(text, scrw - 120, [font](std::string_view line) { return font->CalcStringWidth(line); });
-}
 
 } // namespace
 
@@ -162,7 +152,7 @@ void TForm1::SaveGame()
         WriteSaveSet(light, activecard, LoadScreenProgress());
     } catch (const EGameDataError& e) {
         GameLog("Save: " + e.Message());
-        ShowRequestForm("", ScreenWide(*this, e.Message()), 0, 1, 0, "");
+        ShowRequestForm("", e.Message(), 0, 1, 0, "");
         return;
     }
     ShowRequestForm(strarr[34], strarr[35], 0, 1, 0, "");
@@ -185,7 +175,7 @@ void TForm1::LoadGame()
         game = ReadSaveSet(LoadScreenProgress());
     } catch (const EGameDataError& e) {
         GameLog("Load: " + e.Message());
-        ShowRequestForm("", ScreenWide(*this, e.Message()), 0, 1, 0, "");
+        ShowRequestForm("", e.Message(), 0, 1, 0, "");
         return;
     }
     // The editors show the loaded level as it now stands, unchanged by them, as after any map read.
@@ -219,7 +209,7 @@ void TForm1::LoadGame()
     // The player believes the last save loaded: a newer one passed over is said, with why.
     if (!game.passedOver.empty()) {
         GameLog("Load: " + game.passedOver);
-        ShowRequestForm("", ScreenWide(*this, game.passedOver), 0, 1, 0, "");
+        ShowRequestForm("", game.passedOver, 0, 1, 0, "");
     }
 }
 

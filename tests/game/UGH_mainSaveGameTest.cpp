@@ -3,6 +3,9 @@
 // change in hardcore).
 #include "UGH_main.h"
 
+#include "GLCoordinates.h"
+#include "GLHUDObjects.h"
+#include "GLWindowsFont.h"
 #include "UGH_data.h"
 #include "VAVodad.h"
 #include "VirtualKeys.h"
@@ -141,21 +144,31 @@ TEST_F(SavedGame, ALongSaveErrorIsWrappedInsideTheForm)
     const TScopedValue<int32_t> screen{scrw, 1024};
     const std::filesystem::path away = folder.path / std::string(120, 'd') / "unmounted drive" / "saves";
     std::filesystem::create_directory_symlink(away, folder.path / "saves");
+    TGLLogCapture log;
     form->SaveGame();
     ASSERT_EQ(Waiting().size(), 1u);
-    const std::string shown = Waiting()[0].second;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
+    // The message as the save gave it, logged.
+    const std::vector<std::string> logged = log.Texts();
+    const auto told = std::find_if(logged.begin(), logged.end(),
+                                   [](const std::string& line) { return line.starts_with("Save: "); });
+    ASSERT_NE(told, logged.end());
+    const std::string message = told->substr(6);
+    // The form as the frame lays it out: its text 40 pixels inside each side, wrapped once, at words.
+    form->DisplayRequestForm();
+    form->FrameBlockB4(0.01);
+    const TGLHUDText& text = *form->rf_text;
+    const std::string& shown = text.Text();
+    const auto lineWidth = [&text](const std::string& line) { return text.BitmapFont()->CalcStringWidth(line); };
+    const auto width = static_cast<int32_t>((form->reqform->Width() - 80) / text.Scale()->X());
+    int lines = 0;
+    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2, ++lines) {
         end = shown.find("\r\n", at);
-        lines.push_back(shown.substr(at, end == std::string::npos ? end : end - at));
+        const std::string line = shown.substr(at, end == std::string::npos ? end : end - at);
+        EXPECT_LE(lineWidth(line), width) << line;
     }
-    EXPECT_GE(lines.size(), 2u);
-    std::string joined; // where the lines break depends on how long the temporary folder's name is
-    for (const std::string& line : lines) {
-        EXPECT_LE(form->GetRfWidth(line), 1024 - 40) << line;
-        joined += (joined.empty() ? "" : " ") + line;
-    }
-    EXPECT_TRUE(joined.ends_with("which is not there")) << shown;
+    EXPECT_GE(lines, 2);
+    EXPECT_EQ(LinesEndedEarly(message, shown, width, lineWidth), std::vector<std::string>{}) << shown;
+    EXPECT_TRUE(HoldsWrapped(shown, "which is not there")) << shown;
 }
 
 // A script list of 200,000 lines (a damaged or hostile file) starts what the list holds and says the rest once.

@@ -8,6 +8,7 @@
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
 #include "VirtualKeys.h"
+#include "WrappedText.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,26 @@ protected:
     static void Click(int32_t id) { ClickGameButton(id, cFrame); }
     static void Answer() { AnswerRequest(cFrame); }
     static std::tuple<int32_t, int32_t, int32_t> Where() { return {playerx, playery, lookside}; }
+    // The request form's text as the frame laid it out, each line inside the form, wrapped once from the message, at
+    // words; the message as the game logged it after the words that start its line.
+    static std::string ShownRequestText(const std::string& logStart)
+    {
+        const std::vector<std::string> logged = Log().Texts();
+        const auto told = std::find_if(logged.rbegin(), logged.rend(),
+                                       [&](const std::string& line) { return line.starts_with(logStart); });
+        EXPECT_NE(told, logged.rend()) << logStart;
+        const std::string message = told == logged.rend() ? rftext : told->substr(logStart.size());
+        const TGLHUDText& text = *Game().rf_text;
+        const std::string shown = text.Text();
+        const auto lineWidth = [&text](const std::string& line) { return text.BitmapFont()->CalcStringWidth(line); };
+        const auto width = static_cast<int32_t>((Game().reqform->Width() - 80) / text.Scale()->X());
+        for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
+            end = shown.find("\r\n", at);
+            EXPECT_LE(lineWidth(shown.substr(at, end == std::string::npos ? end : end - at)), width) << shown;
+        }
+        EXPECT_EQ(LinesEndedEarly(message, shown, width, lineWidth), std::vector<std::string>{}) << shown;
+        return shown;
+    }
     // The light pixels (glyphs, captions) of frame inside the w x h rectangle centred at (x, y).
     static int32_t LightPixels(const TBitmap& frame, float x, float y, float w, float h)
     {
@@ -291,16 +312,12 @@ STORY_TEST(GameProgress, ASaveSaysWhyItWaitsAndALongErrorStaysInsideTheForm)
                                  saves);
     PressKey(VK_F1 + 7);
     StepFrames(2, cFrame); // the form is laid out in the frame after the one that takes it
-    const std::string shown = rftext;
+    const std::string shown = ShownRequestText("Save: ");
     Picture("long-save-error");
     Answer();
     fs::remove(saves);
     fs::rename(kept, saves);
     EXPECT_NE(shown.find("\r\n"), std::string::npos) << shown;
-    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
-        end = shown.find("\r\n", at);
-        EXPECT_LE(Game().GetRfWidth(shown.substr(at, end == std::string::npos ? end : end - at)), scrw) << shown;
-    }
 
     // Another game holds the lock for a few tries; the load screen is pictured while this one waits.
     int tries = 0;
@@ -361,7 +378,7 @@ STORY_TEST(GameProgress, ALoadTakesTheSaveBeforeADamagedNewestOneAndSaysSoAndWhe
     const std::size_t logged = Log().Texts().size();
     Game().LoadGame();
     StepFrames(2, cFrame); // the form is laid out in the frame after the one that takes it
-    const std::string shown = rftext;
+    const std::string shown = ShownRequestText("Load: ");
     Picture("load-passed-over");
     Answer();
     EXPECT_EQ(Where(), before) << "the save before loads";
@@ -380,10 +397,6 @@ STORY_TEST(GameProgress, ALoadTakesTheSaveBeforeADamagedNewestOneAndSaysSoAndWhe
                                    [](const std::string& text) { return text.starts_with("Load: The game saved"); });
     ASSERT_NE(told, texts.end());
     EXPECT_EQ("Load: " + passed, unwrapped(*told));
-    for (std::size_t at = 0, end = 0; end != std::string::npos; at = end + 2) {
-        end = shown.find("\r\n", at);
-        EXPECT_LE(Game().GetRfWidth(shown.substr(at, end == std::string::npos ? end : end - at)), scrw) << shown;
-    }
 
     fs::rename(saves, kept);
     Game().LoadGame();
