@@ -9,8 +9,8 @@
 # -j: cases side by side (default 3); -B: the test build (default build/test); -f: only the cases this gtest filter
 # takes (default every case); -t: a case still running after that long fails (default 600).
 # Each run keeps its logs in a folder of its own, <build>/window-alone/<date and time>-<process>/, a case's output
-# in <session>/<case>.log; the summary names every failing case with its failure messages, and every case that
-# skipped itself. The exit code is 0 when no case failed, 1 otherwise.
+# in <session>/<case>.log (a slash in either name written as an underscore); the summary names every failing case
+# with its failure messages, and every case that skipped itself. The exit code is 0 when no case failed, 1 otherwise.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -101,17 +101,19 @@ while IFS=$'\t' read -r -a test; do
   for word in "${command[@]:1}"; do
     if [[ $word =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; then environment+=("$word"); else break; fi
   done
-  description="$work/$session.sh"
+  # A session's name may hold a slash (a parameterised suite's): its files are named with an underscore there.
+  files="$work/${session//\//_}"
+  description="$files.sh"
   {
     printf 'SESSION=%q\n' "$session"
     printf 'COMMAND=('
     printf '%q ' "${command[@]}"
     printf ')\n'
   } >"$description"
-  mkdir -p "$work/$session"
+  mkdir -p "$files"
   LC_ALL=C comm -12 <(list_cases "$program" "$session_filter" "${environment[@]}") \
     <(list_cases "$program" "$filter" "${environment[@]}") |
-    awk -v description="$description" -v logs="$work/$session" '
+    awk -v description="$description" -v logs="$files" '
       { log_name = $0; gsub("/", "_", log_name); print description "\t" $0 "\t" logs "/" log_name ".log" }' >>"$cases"
   sessions=$((sessions + 1))
 done <"$work/sessions"
@@ -141,7 +143,7 @@ if [ "$((passed + skipped + failed))" -ne "$total" ]; then
 fi
 grep '^SKIP' "$work/results" | sort | sed 's/^SKIP /skipped: /'
 grep '^FAIL' "$work/results" | sort | while read -r _ session name; do
-  log="$work/$session/${name//\//_}.log"
+  log="$work/${session//\//_}/${name//\//_}.log"
   echo
   echo "FAILED: $name in $session ($log)"
   # The failure lines gtest prints, else the end of the output (a crash, a sanitizer report, a timeout).
