@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
@@ -71,6 +72,55 @@ TEST_F(GameStartUp, FramesRunEveryBlockWithoutATagInTheCaptionAndArePainted)
     EXPECT_GE(PaintedFrames() - painted, 12);
     EXPECT_TRUE(clock.Enabled());
     EXPECT_FALSE(Log().Contains("OpenGL error")) << testing::PrintToString(Log().Texts());
+}
+
+// Each step of the frame failing in turn, its block replaced by one that throws: the player is told once what
+// failed, in the step's words with its tag and the fault's own; the frames name the tag meanwhile and run the other
+// steps; a step that went through again and fails anew is told again.
+TEST_F(GameStartUp, AFrameStepThatFailsIsToldOnceWhileTheOthersGoOn)
+{
+    TForm1& game = Game();
+    const auto blocks = game.FrameBlocks;
+    struct TRestore {
+        TForm1& Game;
+        decltype(TForm1::FrameBlocks) Blocks;
+        ~TRestore() { Game.FrameBlocks = Blocks; }
+    } restore{game, blocks};
+    ASSERT_GT(blocks.High(), blocks.Low());
+    for (int32_t k = blocks.Low(); k <= blocks.High(); ++k) {
+        const std::string tag = "b" + std::to_string(k);
+        SCOPED_TRACE(tag);
+        bool failing = true;
+        int others = 0;
+        game.FrameBlocks = blocks;
+        for (int32_t j = blocks.Low(); j <= blocks.High(); ++j) {
+            game.FrameBlocks[j] = [&, j, block = blocks[j]](double dt) {
+                if (j == k) {
+                    if (failing) throw std::runtime_error("a fault of the test's");
+                    return;
+                }
+                ++others;
+                if (block) block(dt);
+            };
+        }
+        MessageBoxes().Clear();
+        StepFrames(3);
+        const std::string named = frameerrors;
+        EXPECT_NE(named.find(tag), std::string::npos) << named;
+        EXPECT_EQ(others, 3 * (blocks.High() - blocks.Low())) << "the other steps did not all run";
+        ASSERT_EQ(MessageBoxes().Shown().size(), 1u) << "told once while it keeps failing";
+        const std::string told = MessageBoxes().Shown()[0].Text;
+        EXPECT_THAT(told, testing::StartsWith("The game could not ")) << told;
+        EXPECT_THAT(told, testing::HasSubstr("(" + tag + "): a fault of the test's")) << told;
+        EXPECT_THAT(told, testing::Not(testing::HasSubstr("could not go on"))) << "a step without its words";
+
+        failing = false;
+        StepFrames(1);
+        EXPECT_EQ(frameerrors, "");
+        failing = true;
+        StepFrames(1);
+        EXPECT_EQ(MessageBoxes().Shown().size(), 2u) << "failing anew, told again";
+    }
 }
 
 TEST_F(GameStartUp, TheCaptionTimerShowsTheVersionFrameRateAndViewDistance)
