@@ -22,6 +22,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -1005,6 +1006,14 @@ protected:
             folder.Write("cards/" + script.path().filename().string(), ReadSourceFile(script.path()));
         for (const int32_t text : {cForcedPlayText, cLostTurnText, cMissText, cNoCardText})
             strarr[text] = "s" + std::to_string(text);
+        // No card chosen in the list: these battles play from the hand, and the chosen card's tooltip, told anew at
+        // every shuffle, walks every outcome of its damage.
+        activecard = -1;
+    }
+    void TearDown() override
+    {
+        activecard = keptcard;
+        BattleRound::TearDown();
     }
 
     // A character of the third level whose deck holds the starting cards, the thrust and cards of each kind of
@@ -1068,6 +1077,9 @@ protected:
         playercardflying = false; // the card lands at once
         return k >= 0;
     }
+
+private:
+    const int32_t keptcard = activecard; // as the tests before left it
 };
 
 // Every round each enemy standing plays a card or the log says why it does not, and the round ends with every
@@ -1434,6 +1446,9 @@ protected:
     {
         DemoBattle::SetUp();
         SetDemoSettings();
+        // Tooltips off, as a player may have them: the hand's, told anew at every shuffle and change of target, walk
+        // every outcome of each card's damage, and the walk reads none.
+        tooltips = false;
         const TDemoContent content = ReadContent(MIREFALL_DEMO_SOURCES);
         monstercount = static_cast<int32_t>(content.monsters.size()) + 1; // the first missing file's index, plus 1
         for (int32_t id = 0; id < static_cast<int32_t>(content.perks.size()); ++id) perks[id].enabled = true;
@@ -1447,6 +1462,11 @@ protected:
         for (const int32_t id : content.lootlist) lootlist += std::to_string(id) + "\r\n";
         folder.Write("items/lootlist.txt", lootlist);
     }
+    void TearDown() override
+    {
+        tooltips = kepttips;
+        DemoBattle::TearDown();
+    }
 
     // A level of the way as its source gives it, or the generated level (no file) taking the one before's monsters.
     struct TWayLevel {
@@ -1454,11 +1474,12 @@ protected:
         TLevelData level;
         bool generated = false;
     };
-    static std::vector<TWayLevel> Way()
+    // A deque, where a vector growing would copy every level grid before it.
+    static std::deque<TWayLevel> Way()
     {
         namespace fs = std::filesystem;
         const fs::path levels = fs::path(MIREFALL_DEMO_SOURCES) / "levels";
-        std::vector<TWayLevel> way;
+        std::deque<TWayLevel> way;
         for (int32_t n = -1;; ++n) {
             const std::string name = n < 0 ? "startmap" : "map_" + std::to_string(n);
             TWayLevel stop{name, TLevelData(), !fs::exists(levels / (name + ".txt"))};
@@ -1604,10 +1625,17 @@ protected:
                 // The barrel's item, the lectern's card.
                 if (cell.trap && cell.traptype == 16 && cell.doorno >= 0) form->AddItem(cell.doorno, 1);
                 if (cell.trap && cell.traptype == 15) form->AddNewCard(true, cell.doorno, true, true, false, player);
-                // The stair's perk point.
-                const fs::path script = sources / "levels" / stop.name / Format("script_%d_%d.txt", {x, y});
-                if (fs::exists(script) && ReadSourceFile(script).find("AddPerkPoints") != std::string::npos)
-                    form->AddPerkPoints(1);
+            }
+        // The stair's perk point, from the script of its cell: the level's folder is listed once, as asking for a
+        // script on each of its cells costs seconds.
+        const fs::path cellscripts = sources / "levels" / stop.name;
+        if (fs::is_directory(cellscripts))
+            for (const fs::directory_entry& script : fs::directory_iterator(cellscripts)) {
+                const std::string name = script.path().filename().string();
+                int32_t x = -1, y = -1;
+                std::sscanf(name.c_str(), "script_%d_%d", &x, &y);
+                if (x < 0 || x > 100 || y < 0 || y > 100 || name != Format("script_%d_%d.txt", {x, y})) continue;
+                if (ReadSourceFile(script.path()).find("AddPerkPoints") != std::string::npos) form->AddPerkPoints(1);
             }
         AnswerRequests();
     }
@@ -1653,6 +1681,9 @@ protected:
 
     static constexpr int32_t cDraught = 7; // the healing draught
     bool perklearnt = false, crafted = false;
+
+private:
+    const bool kepttips = tooltips; // as the tests before left it
 };
 
 // A player who walks each level once wins at the demo's difficulty, learns a perk and brews a draught on the way,
