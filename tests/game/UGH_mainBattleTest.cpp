@@ -1474,7 +1474,7 @@ protected:
         TLevelData level;
         bool generated = false;
     };
-    // A deque, where a vector growing would copy every level grid before it.
+    // Each level is made in place in a deque: a level grid costs much to copy.
     static std::deque<TWayLevel> Way()
     {
         namespace fs = std::filesystem;
@@ -1482,17 +1482,20 @@ protected:
         std::deque<TWayLevel> way;
         for (int32_t n = -1;; ++n) {
             const std::string name = n < 0 ? "startmap" : "map_" + std::to_string(n);
-            TWayLevel stop{name, TLevelData(), !fs::exists(levels / (name + ".txt"))};
-            if (stop.generated) {
-                if (!fs::exists(levels / ("map_" + std::to_string(n + 1) + ".txt"))) break;
-                stop.level.mapmonsters = way.back().level.mapmonsters;
+            const bool generated = !fs::exists(levels / (name + ".txt"));
+            if (generated && !fs::exists(levels / ("map_" + std::to_string(n + 1) + ".txt"))) break;
+            const TWayLevel* before = way.empty() ? nullptr : &way.back();
+            TWayLevel& stop = way.emplace_back();
+            stop.name = name;
+            stop.generated = generated;
+            if (generated) {
+                stop.level.mapmonsters = before->level.mapmonsters;
                 // A generated level is about as large as the crypt.
-                stop.level.levelgrid = way.back().level.levelgrid;
+                stop.level.levelgrid = before->level.levelgrid;
             } else {
                 TDemoMapInfo info;
                 CompileMap(ReadSourceFile(levels / (name + ".txt")), name, stop.level, info);
             }
-            way.push_back(std::move(stop));
         }
         return way;
     }
