@@ -1097,6 +1097,8 @@ TEST_F(DemoBattle, EveryEnemyActsEachRoundAndEveryEffectRunsOut)
             std::vector<character*> fighters = {&player};
             for (character& slot : btlslots) fighters.push_back(&slot);
             TBoundedTable<bool, 0, 10> acted{};
+            // Each fighter's effects as a frame finds them, kept in one vector for every frame.
+            std::vector<TBoundedArray<int32_t, 0, 99>> before(fighters.size());
             int rounds = 0, frames = 0, plays = 0;
             while (rounds < cRounds && btlmode) {
                 ASSERT_LT(++frames, 100 * cRounds) << "round " << rounds << " did not end; the player played " << plays
@@ -1115,8 +1117,7 @@ TEST_F(DemoBattle, EveryEnemyActsEachRoundAndEveryEffectRunsOut)
                                       btlslots[actor - 1].hp >= 1;
                 const std::string name = standing ? btlslots[actor - 1].name : std::string();
                 const size_t told = btlmsgs.size();
-                std::vector<TBoundedArray<int32_t, 0, 99>> before;
-                for (const character* fighter : fighters) before.push_back(fighter->e);
+                for (size_t f = 0; f < fighters.size(); ++f) before[f] = fighters[f]->e;
                 Frame();
                 if (standing) {
                     acted[actor - 1] = true;
