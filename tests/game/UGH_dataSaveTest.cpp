@@ -406,10 +406,16 @@ protected:
         return names;
     }
 
-    // Kills a save of game 9 over the set of game 4 at every third of its steps in turn, from the given one (0: the
-    // first, fourth, ...; 1: the second, fifth, ...; 2: the third, sixth, ...): what failed, "" when the old set or the new one loads each time and the next start removes no set. Three
-    // parts keep each test short.
-    std::string KillAtEveryThirdStep(std::size_t first);
+    // Kills a save of game 9 over the set of game 4 at the steps of the given share in turn, every cKillShares-th
+    // from the share's own (0: the first, tenth, ...; 1: the second, eleventh, ...): what failed, "" when the old
+    // set or the new one loads each time and the next start removes no set.
+    std::string KillAtTheStepsOfShare(std::size_t share);
+
+    // Checks with games 1, 2 and 3 each kept aside whole that a set the marker does not name is loaded and kept
+    // until a newer save replaces it, in the saves folder as run gives it (calling the checks where it is, then
+    // answering what they answered): what failed, "" when all held; none when run cannot give that folder.
+    std::optional<std::string> CheckSetsTheMarkerDoesNotName(
+        const std::function<std::optional<std::string>(const std::function<std::string()>&)>& run);
 
     // Copies the folder from to to, each entry with the time it was last written, which the choice of a set goes
     // by where the marker names none.
@@ -810,8 +816,11 @@ TEST_F(SaveSet, TwoGamesSavingIntoOneFolderLeaveOneWholeSetOfAGameThatSaidSaved)
         }
         // Each save waits for the other: both are done.
         ASSERT_TRUE(saved[0] && saved[1]);
-        // The set is one game's, whole, and that game said it saved.
-        ResetGameTables();
+        // The set is one game's, whole, and that game said it saved. What is checked is cleared before the load, so
+        // that it shows what the load gave: a reset of every table would copy all the memory the games share.
+        player.name.clear();
+        levelgrid[2][2].wall = false;
+        jseq.clear();
         const int32_t game = ReadSaveSet().activecard;
         ASSERT_TRUE(game == 0 || game == 1);
         EXPECT_TRUE(saved[game]);
@@ -993,9 +1002,9 @@ TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
 // A saved game the marker does not name is found all the same: with the marker missing, damaged or naming a set
 // that is not there, beside one, two or three whole sets or a set an earlier version left flat in the saves
 // folder, a start keeps every set and a load takes the one written last. A save that fails loses none of them;
-// one that works goes beside them, and once the marker names it the others go; the next start keeps it. In a plain
-// saves folder and, where a mount is possible, in a mounted one.
-TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt)
+// one that works goes beside them, and once the marker names it the others go; the next start keeps it.
+std::optional<std::string> SaveSet::CheckSetsTheMarkerDoesNotName(
+    const std::function<std::optional<std::string>(const std::function<std::string()>&)>& run)
 {
     namespace fs = std::filesystem;
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
@@ -1079,12 +1088,25 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
             if (const std::string what = check(c); !what.empty()) failed += std::string(c.what) + ": " + what;
         return failed;
     };
-    EXPECT_EQ(checkEach(), "");
-    const std::optional<std::string> mounted = InMountedChild(saves, "size=4m", checkEach);
+    return run(checkEach);
+}
+
+// In a plain saves folder and, where a mount is possible, in a mounted one: a test each, for each takes seconds.
+TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt)
+{
+    EXPECT_EQ(CheckSetsTheMarkerDoesNotName([](const std::function<std::string()>& checks) { return checks(); }), "");
+}
+
+TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesItInAMountedSavesFolder)
+{
+    const std::optional<std::string> mounted =
+        CheckSetsTheMarkerDoesNotName([&](const std::function<std::string()>& checks) {
+            return InMountedChild(folder.path / "saves", "size=4m", checks);
+        });
     if (!mounted)
-        GTEST_SKIP() << "NOT RUN in a mounted saves folder: this process may not make a mount namespace and mount a "
-                        "file system here (the plain folder's cases ran)";
-    EXPECT_EQ(*mounted, "") << "in a mounted saves folder";
+        GTEST_SKIP() << "NOT RUN: this process may not make a mount namespace and mount a file system here, so the "
+                        "cases in a mounted saves folder cannot run (the plain folder's run in their own test)";
+    EXPECT_EQ(*mounted, "");
 }
 
 // The set the marker names, with one of its files damaged in one of the ways a disk or a hand damages a file,
@@ -1225,11 +1247,15 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
     if (!notRun.empty()) GTEST_SKIP() << "NOT RUN: the unreadable " << name << " (the other damages ran): " << notRun;
 }
 
+// The steps of a save are killed in this many shares, a test each: each kill forks the test and pays for the
+// memory it copies, so that a few kills keep a test short.
+constexpr std::size_t cKillShares = 9;
+
 // A save killed at any step (a set folder made, a file named before its rename, a file stored, the marker
 // switched, an old set removed) leaves a marked set that loads: the old one, whole and unchanged, until the marker
-// is switched, the new one after; the next start removes no set, and the next save clears what the killed one left. In a plain saves folder and
-// in a mounted one.
-std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
+// is switched, the new one after; the next start removes no set, and the next save clears what the killed one
+// left. In a plain saves folder and in a mounted one.
+std::string SaveSet::KillAtTheStepsOfShare(std::size_t share)
 {
     namespace fs = std::filesystem;
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
@@ -1237,7 +1263,9 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
     const std::map<std::string, std::string> old = CurrentSet();
     fs::remove_all(kept);
     fs::copy(saves, kept, fs::copy_options::recursive);
-    // The new game differs from the old in its player state and its journal.
+    const std::set<std::string> clean = SavesEntries();
+    // The new game differs from the old in its player state and its journal, whichever set the parent last loaded.
+    const TDynArray<int32_t> journal = jseq;
     const auto save = [&](const std::function<void()>& atStep) {
         SaveStepTaken = [&](const std::string&) { atStep(); };
         const auto link = LinkUnnamedFile;
@@ -1246,6 +1274,7 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
             atStep();
             return error;
         };
+        jseq = journal;
         jseq.push_back(5);
         WriteSaveSet(light, 9);
     };
@@ -1258,11 +1287,12 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
     std::size_t steps = 0;
     if (!counted || std::sscanf(counted->c_str(), "%zu steps", &steps) != 1) return "the steps cannot be counted";
     std::string failed = Failed(steps >= 10, "a save takes its steps: " + *counted);
+    failed += Failed(share < steps, "share " + std::to_string(share) + " holds none of the " + *counted);
 
-    const std::set<std::string> clean = SavesEntries();
-    for (std::size_t kill = first; kill < steps; kill += 3) {
+    for (std::size_t kill = share; kill < steps; kill += cKillShares) {
         const std::string at = "killed at step " + std::to_string(kill + 1) + " of " + std::to_string(steps) + ": ";
-        // Where the last round left a new set or what a killed save wrote, the old set alone comes back.
+        // Where the count or the last round left a new set or what a killed save wrote, the old set alone comes
+        // back.
         if (SavesEntries() != clean) {
             for (const auto& entry : fs::directory_iterator(saves)) fs::remove_all(entry.path());
             fs::copy(kept, saves, fs::copy_options::recursive);
@@ -1308,17 +1338,17 @@ std::string SaveSet::KillAtEveryThirdStep(std::size_t first)
 
 // The kills, at every step between them, in a plain saves folder and in a mounted one.
 class SaveSetKills : public SaveSet, public testing::WithParamInterface<std::size_t> {};
-INSTANTIATE_TEST_SUITE_P(ThirdsOfTheSteps, SaveSetKills, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(SharesOfTheSteps, SaveSetKills, testing::Range<std::size_t>(0, cKillShares));
 
 TEST_P(SaveSetKills, AKillLeavesTheOldSetOrTheNewAndTheNextSaveClearsWhatItLeft)
 {
-    EXPECT_EQ(KillAtEveryThirdStep(GetParam()), "");
+    EXPECT_EQ(KillAtTheStepsOfShare(GetParam()), "");
 }
 
 TEST_P(SaveSetKills, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNextSaveClearsWhatItLeft)
 {
     const std::optional<std::string> mounted =
-        InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtEveryThirdStep(GetParam()); });
+        InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtTheStepsOfShare(GetParam()); });
     if (!mounted)
         GTEST_SKIP() << "NOT RUN: this process may not make a mount namespace and mount a file system (unshare or "
                         "mount refused), so the kill test in a mounted saves folder cannot run here";
