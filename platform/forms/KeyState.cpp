@@ -18,6 +18,9 @@ std::array<bool, 256> gDown{};
 // Esc) goes down in the question's box and up in the window under it, once the box has gone; the window must not
 // take it as a key of its own (the game's menu would open).
 std::array<QPointer<QWidget>, 256> gDownIn{};
+// The time of the press that put each key down: a key held down repeats its press, and where the X server sends no
+// release between (detectable key repeat) nothing else marks the later presses as repeats.
+std::array<quint64, 256> gDownAt{};
 
 uint16_t ButtonKey(Qt::MouseButton Button)
 {
@@ -40,8 +43,11 @@ bool Follow(QObject* Object, QEvent* Event)
         const uint16_t vk = VirtualKeyOf(key);
         if (key->isAutoRepeat() || !vk) break;
         const bool press = Event->type() == QEvent::KeyPress;
+        // Seen first on its way through the native window, then by each widget it is offered to: each sighting of
+        // the press that put the key down has its time.
+        if (press && gDown[vk & 0xFF] && key->timestamp() != gDownAt[vk & 0xFF]) break; // a repeat
+        if (press) gDownAt[vk & 0xFF] = key->timestamp();
         gDown[vk & 0xFF] = press;
-        // Seen first on its way through the native window, then by each widget it is offered to.
         if (!Object->isWidgetType()) break;
         QWidget* window = static_cast<QWidget*>(Object)->window();
         if (press) gDownIn[vk & 0xFF] = window;

@@ -32,6 +32,7 @@
 #include <QtWidgets/QMessageBox>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <initializer_list>
 
@@ -39,6 +40,7 @@
 
 // After the other headers: X11 names clash with theirs.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
@@ -54,6 +56,7 @@ public:
     }
     ~TXKeyboard()
     {
+        if (FRepeatKept) XkbSetAutoRepeatRate(FDisplay, XkbUseCoreKbd, FDelay, FInterval);
         if (FDisplay) XCloseDisplay(FDisplay);
     }
     TXKeyboard(const TXKeyboard&) = delete;
@@ -81,6 +84,14 @@ public:
             Send(key, false);
         }
         Run();
+    }
+    // The server repeats a key held down after 100 ms, every 20 ms, as long as this keyboard lives.
+    void RepeatFast()
+    {
+        if (!FRepeatKept) FRepeatKept = XkbGetAutoRepeatRate(FDisplay, XkbUseCoreKbd, &FDelay, &FInterval);
+        XkbSetAutoRepeatRate(FDisplay, XkbUseCoreKbd, 100, 20);
+        XAutoRepeatOn(FDisplay);
+        XSync(FDisplay, False);
     }
     // The key goes down or up alone.
     void Send(KeySym key, bool down) const
@@ -122,6 +133,8 @@ private:
     using TKey = int (*)(Display*, unsigned, int, unsigned long);
     Display* FDisplay;
     TKey FKey = nullptr;
+    bool FRepeatKept = false;
+    unsigned FDelay = 0, FInterval = 0;
 };
 
 class EditorGameKeys : public GameWindow {};
@@ -178,12 +191,14 @@ TEST_F(EditorGameKeys, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
     EXPECT_TRUE(MessageBoxes().Shown().empty());
 }
 
-// Return or Esc that answers a question goes down in its box and up in the window under it once the box has gone:
-// the game, under it, does not take the key as its own (Esc would open its menu).
+// Return or Esc that answers a question goes down in its box and up in the window under it once the box has gone,
+// held down long enough there for the server to repeat it: the game, under it, does not take the key as its own (Esc
+// would open its menu).
 TEST_F(EditorGameKeys, TheKeyThatAnswersAQuestionDoesNotReachTheGame)
 {
-    const TXKeyboard keyboard;
+    TXKeyboard keyboard;
     ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
+    keyboard.RepeatFast();
     // Out of the menu, where Esc opens it.
     mmmode = false;
     ingame = true;
@@ -219,8 +234,10 @@ TEST_F(EditorGameKeys, TheKeyThatAnswersAQuestionDoesNotReachTheGame)
         request.Default = mrYes;
         EXPECT_EQ(ShowMessageBox(request), expected);
         poll.stop();
-        // It goes up in the game's window.
+        // Held on in the game's window, it repeats there, then goes up.
         ASSERT_TRUE(keyboard.Focus(*Form1));
+        const auto held = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        ProcessUntil([&] { return std::chrono::steady_clock::now() > held; });
         keyboard.Send(key, false);
         keyboard.Run();
         EXPECT_EQ(ups, 0) << "the game took the key";
