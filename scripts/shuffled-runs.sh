@@ -14,9 +14,12 @@ if [ "${1:-}" = --one ]; then
   # shellcheck disable=SC1090
   source "$description"
   status=0
-  # Ten minutes for a whole program, far above the few minutes the slowest one takes on a busy machine.
-  timeout --kill-after=30 600 env "${ENVIRONMENT[@]}" "$PROGRAM" --gtest_shuffle "--gtest_random_seed=$seed" \
+  # Half an hour for a whole program: the slowest takes about five minutes on a quiet machine and more than ten beside
+  # eight busy loops.
+  limit=1800
+  timeout --kill-after=30 "$limit" env "${ENVIRONMENT[@]}" "$PROGRAM" --gtest_shuffle "--gtest_random_seed=$seed" \
     "--gtest_filter=$FILTER" >"$LOG" 2>&1 || status=$?
+  if [ "$status" -eq 124 ]; then echo "(stopped after $limit s)" >>"$LOG"; fi
   if [ "$status" -eq 0 ]; then echo "PASS $(basename "$PROGRAM") $seed"; else echo "FAIL $(basename "$PROGRAM") $seed"; fi
   exit 0
 fi
