@@ -344,7 +344,6 @@ void TForm::ApplyWindowFlags()
         widget->setMinimumSize(0, 0);
         widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
-    ApplyPopupParent();
     if (widget->windowFlags() == flags) return;
     // QWidget::setWindowFlags would make new native windows for the form and every native child, pulling
     // the X window from under a rendering context: the existing window takes the new hints instead.
@@ -359,16 +358,6 @@ void TForm::SetPopupParent(TForm* Value)
     FPopupParent = Value;
     if (FPopupParent) FPopupParent->FreeNotification(this);
     ApplyWindowFlags();
-}
-
-// The window manager reads it as the window is mapped.
-void TForm::ApplyPopupParent()
-{
-    QWidget* widget = Widget();
-    QWindow* window = widget ? widget->windowHandle() : nullptr;
-    if (!window) return;
-    QWidget* parent = FPopupParent ? FPopupParent->Widget() : nullptr;
-    window->setTransientParent(parent ? parent->windowHandle() : nullptr);
 }
 
 // Without a window manager a window is mapped where it stood in the stack, below a window made after it; with one,
@@ -491,10 +480,7 @@ void TForm::SetVisible(bool Value)
     const bool wasShown = Visible() && Widget();
     HandleNeeded();
     if (wasShown) {
-        if (QWidget* widget = Widget(); widget->windowState() & Qt::WindowMinimized) {
-            widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
-            if (FWindowState == wsMinimized) FWindowState = widget->isMaximized() ? wsMaximized : wsNormal;
-        }
+        ComeBackFromMinimised();
         BringToFront();
         return;
     }
@@ -505,16 +491,14 @@ void TForm::SetVisible(bool Value)
         if (!FFullScreen && FWindowState == wsNormal) FitWorkArea(area);
     }
     FShownOnce = true;
-    ApplyPopupParent();
-    // A window hidden while minimised keeps that state and would be mapped iconic; a window manager iconifies a
-    // window mapped iconic together with the one it is transient for (openbox: the game with its editor). The form
-    // comes back in the state it was asked for.
-    if (QWidget* widget = Widget(); widget->windowState() & Qt::WindowMinimized && FWindowState != wsMinimized)
-        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+    // A window hidden while minimised, by the player or by the program, keeps that state and would be mapped iconic:
+    // opened again, it comes back on the screen.
+    ComeBackFromMinimised();
     TWinControl::SetVisible(true);
-    // A tool window stays above its form as one of the application's group rather than as that form's transient: a
-    // window manager that iconifies a window with the one it is transient for (openbox) would take the form along
-    // when the tool window alone is minimised.
+    // A tool window stays above its form as one of the application's group, never as that form's transient, not even
+    // while it is mapped: a window manager that iconifies a window with the one it is transient for (openbox) would
+    // take the form along when the tool window alone is minimised. So Qt is given no transient parent (it names its
+    // own hidden leader window, which is no managed window) and the group is named once the window is shown.
     if (FPopupParent) SetTransientForGroup(Handle());
     SetWindowState(FWindowState);
     ApplyFullScreen();
@@ -522,6 +506,14 @@ void TForm::SetVisible(bool Value)
     if (FActiveControl) FActiveControl->SetFocus();
     ShowLitButton();
     if (OnShow) OnShow(this);
+}
+
+void TForm::ComeBackFromMinimised()
+{
+    QWidget* widget = Widget();
+    if (FWindowState == wsMinimized) FWindowState = widget->isMaximized() ? wsMaximized : wsNormal;
+    if (widget->windowState() & Qt::WindowMinimized)
+        widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
 }
 
 TRect TForm::OpeningWorkArea() const

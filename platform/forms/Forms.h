@@ -110,8 +110,8 @@ protected:
 
 private:
     void ApplyWindowFlags();
-    // Tells the window manager whose tool window the form's window is.
-    void ApplyPopupParent();
+    // Out of the minimised state, as it was before: normal or maximised.
+    void ComeBackFromMinimised();
     void BringToFront();
     void ApplyFullScreen();
     void FitWorkArea(const TRect& Area);

@@ -137,10 +137,16 @@ protected:
         // and the monster list), and without a window manager nothing minimises a window: those are minimised by the
         // program's own request, which leaves them on the screen. Where watched, the game is on the screen once the
         // window manager has handled the request and what followed.
-        const auto minimise = [&](TForm& window, bool watchGame) {
+        const auto minimise = [&](TForm& window, bool watchGame, const char* when) {
+            SCOPED_TRACE(when);
             const Window editor = NativeWindowOf(window);
             ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Viewable(game); }))
-                << (X.Viewable(game) ? "the editor is not on the screen" : "the game is not on the screen");
+                << (X.Viewable(game) ? "the editor is not on the screen" : "the game is not on the screen")
+                << (Iconic(editor) ? ", the editor is iconic" : "") << (Iconic(game) ? ", the game is iconic" : "");
+            // What the program asked of the window manager as the window came up is handled before the request:
+            // Qt sends the activation of a window it maps only once the window is mapped, which would bring the
+            // window back out of the task bar.
+            ASSERT_TRUE(X.Settled());
             ASSERT_TRUE(XIconifyWindow(X.display(), editor, DefaultScreen(X.display())));
             XSync(X.display(), False);
             // Once the window manager has handled the request, the window is iconic where it took it.
@@ -176,7 +182,7 @@ protected:
             TForm* window = shownBy(way.open);
             ASSERT_NE(window, nullptr) << "shows no editor window";
             // Minimised and opened again the same way: back.
-            minimise(*window, false);
+            minimise(*window, false, "minimised once opened");
             if (HasFatalFailure()) return;
             way.open();
             Application->ProcessMessages();
@@ -184,12 +190,12 @@ protected:
             if (way.name == mainMenuButton) SavePicture(*Screen(), GetParam() ? "map-editor-back-under-openbox.png"
                                                                                 : "map-editor-back.png");
             // Minimised, closed as its title bar's button closes it, opened again the same way and minimised again.
-            minimise(*window, true);
+            minimise(*window, true, "minimised once back");
             window->Close();
             Application->ProcessMessages();
             ASSERT_FALSE(window->Visible());
             ASSERT_EQ(shownBy(way.open), window);
-            minimise(*window, true);
+            minimise(*window, true, "minimised once closed and opened again");
             if (GetParam() && window == Form2 && k > 0) SavePicture(*Screen(), "map-editor-minimised-again.png");
             if (!X.Viewable(game)) Game().SetWindowState(wsNormal);
             window->SetWindowState(wsNormal);
@@ -198,6 +204,40 @@ protected:
         ASSERT_TRUE(X.Settled());
         EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen once the windows were hidden";
         EXPECT_EQ(X.Area(game), gameArea);
+    }
+
+    // A window the game sent down to the task bar (as a death does) and that was then closed comes back on the
+    // screen when the player opens it again, and the game stays on the screen: every window of the map editor's
+    // Editors menu, in parts (every parts-th entry from part on).
+    void OpenAgainWhatTheGameMinimised(int part, int parts)
+    {
+        const Window game = NativeWindowOf(Game());
+        TMenuItem& menu = *Form2->EditorsMenu;
+        ASSERT_GT(menu.Count(), 5);
+        for (int i = part; i < menu.Count(); i += parts) {
+            TMenuItem* entry = menu.Items(i);
+            SCOPED_TRACE(entry->Caption());
+            for (TForm* window : UnsavedWorkWindows()) window->Hide();
+            entry->Click();
+            Application->ProcessMessages();
+            TForm* shown = nullptr;
+            for (TForm* window : UnsavedWorkWindows())
+                if (window->Visible()) shown = window;
+            ASSERT_NE(shown, nullptr) << "shows no editor window";
+            const Window editor = NativeWindowOf(*shown);
+            ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor); }));
+            shown->SetWindowState(wsMinimized);
+            ASSERT_TRUE(X.Settled());
+            shown->Close();
+            Application->ProcessMessages();
+            ASSERT_FALSE(shown->Visible());
+            entry->Click();
+            EXPECT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && !Iconic(editor) && X.Viewable(game); }))
+                << (X.Viewable(editor) ? "" : "the editor is off the screen ") << (Iconic(editor) ? "iconic " : "")
+                << (X.Viewable(game) ? "" : "the game is off the screen");
+            EXPECT_NE(shown->WindowState(), wsMinimized);
+            if (!X.Viewable(game)) Game().SetWindowState(wsNormal);
+        }
     }
 
     TXServer X;
@@ -450,6 +490,10 @@ TEST_P(GameWindowStacking, AMinimisedEditorLeavesTheGameAndTheOtherEditorsOnTheS
     Form2->Show();
     EXPECT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Over(editor, game); }));
 }
+
+// The editor windows the game minimised and that were closed, opened again, in two parts.
+TEST_P(GameWindowStacking, WindowsTheGameMinimisedComeBackWhenOpenedFirstHalf) { OpenAgainWhatTheGameMinimised(0, 2); }
+TEST_P(GameWindowStacking, WindowsTheGameMinimisedComeBackWhenOpenedSecondHalf) { OpenAgainWhatTheGameMinimised(1, 2); }
 
 // The editor windows opened again while minimised, and after they were minimised and closed, in seven parts.
 TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFirstPart) { MinimiseEditorsOpenedAgain(0, 7); }
