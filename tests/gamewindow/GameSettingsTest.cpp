@@ -240,20 +240,22 @@ TEST_F(GameFullScreen, TheWholeViewIsOnTheScreenAndTheWindowComesBack)
 // The settings changed during a game, the player under the open sky of the fourth level's garden.
 class GameSettingsInPlay : public GamePlay {
 protected:
+    // The garden's level and pictures are loaded before the tests, so that the first test does not pay for them
+    // alone.
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            IntoTheGarden();
+            StepFrames(1, cFrame);
+        });
+    }
     void SetUp() override
     {
         GamePlay::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        viewdist = maxvd;
-        mmmode = false;
-        ingame = true;
-        SetRandSeed(3);
-        levelno = 2;
-        Game().ChangeLevel(1, "map_3");
-        AnswerRequests();
-        for (bool& allowed : mapmonsters) allowed = false;
-        ASSERT_TRUE(levelgrid[3][8].outdoors);
-        SetDown(3, 8, 2);
+        IntoTheGarden();
+        if (HasFatalFailure()) return;
         settingsKept.emplace();
         // The view distance holds still while a test compares it: it follows the frame rate no more.
         rateHeld.emplace(desiredfpson, false);
@@ -265,6 +267,21 @@ protected:
         GamePlay::TearDown();
     }
 
+    // The player on the garden's open cell at the longest view distance, no monsters about.
+    static void IntoTheGarden()
+    {
+        viewdist = maxvd;
+        mmmode = false;
+        ingame = true;
+        SetRandSeed(3);
+        levelno = 2;
+        Game().ChangeLevel(1, "map_3");
+        AnswerRequests();
+        for (bool& allowed : mapmonsters) allowed = false;
+        ASSERT_TRUE(levelgrid[3][8].outdoors);
+        SetDown(3, 8, 2);
+    }
+
     // The configuration and the settings read from it come back at the test's end, however it ends; so does
     // whether the view distance follows the frame rate.
     std::optional<TSettingsKept> settingsKept;
@@ -273,8 +290,7 @@ protected:
     // The sky's brightness as the game starts, with a picture of it.
     static double Before()
     {
-        const double before = SkyBrightness();
-        SavePicture(*Snapshot(), "settings-sky-before.png");
+        const double before = LookAtTheSky("settings-sky-before.png");
         EXPECT_GT(before, 100) << "no sky to look at";
         return before;
     }
@@ -284,20 +300,22 @@ protected:
         Application->ProcessMessages();
         ASSERT_TRUE(Form5->Visible());
     }
-    // OK pressed, a frame drawn and kept as picture: the sky as bright as before.
+    // OK pressed, two frames ticked, the second drawn and kept as picture: the sky as bright as before.
     static void OkAndLook(double before, const std::string& picture)
     {
         Form5->Button2->Click();
         ASSERT_FALSE(Form5->Visible());
-        StepFrames(2, cFrame);
-        SavePicture(*Snapshot(), picture);
-        EXPECT_GT(SkyBrightness(), 0.8 * before) << "the sky is not drawn whole";
+        TickFrame(cFrame);
+        StepFrames(1, cFrame);
+        EXPECT_GT(LookAtTheSky(picture), 0.8 * before) << "the sky is not drawn whole";
     }
-    // How bright the sky is where it shows from the garden, above the wall facing the player and between the
-    // corners of the HUD: the mean of each pixel's brightest channel there (a black sky gives none).
-    static double SkyBrightness()
+    // The view kept as the picture named, and how bright the sky is in it where it shows from the garden, above the
+    // wall facing the player and between the corners of the HUD: the mean of each pixel's brightest channel there
+    // (a black sky gives none).
+    static double LookAtTheSky(const std::string& picture)
     {
         const std::unique_ptr<TBitmap> frame = Snapshot();
+        SavePicture(*frame, picture);
         const int32_t w = frame->Width(), h = frame->Height();
         int64_t sum = 0, count = 0;
         for (int32_t y = h * 13 / 100; y < h * 26 / 100; ++y) {
