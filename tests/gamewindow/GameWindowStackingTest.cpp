@@ -491,9 +491,10 @@ TEST_P(GameWindowStacking, AMinimisedEditorLeavesTheGameAndTheOtherEditorsOnTheS
     EXPECT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && X.Over(editor, game); }));
 }
 
-// The editor windows the game minimised and that were closed, opened again, in two parts.
-TEST_P(GameWindowStacking, WindowsTheGameMinimisedComeBackWhenOpenedFirstHalf) { OpenAgainWhatTheGameMinimised(0, 2); }
-TEST_P(GameWindowStacking, WindowsTheGameMinimisedComeBackWhenOpenedSecondHalf) { OpenAgainWhatTheGameMinimised(1, 2); }
+// The editor windows the game minimised and that were closed, opened again, in three parts.
+TEST_P(GameWindowStacking, WindowsTheGameMinimisedComeBackWhenOpenedFirstPart) { OpenAgainWhatTheGameMinimised(0, 3); }
+TEST_P(GameWindowStacking, WindowsTheGameMinimisedComeBackWhenOpenedSecondPart) { OpenAgainWhatTheGameMinimised(1, 3); }
+TEST_P(GameWindowStacking, WindowsTheGameMinimisedComeBackWhenOpenedThirdPart) { OpenAgainWhatTheGameMinimised(2, 3); }
 
 // The editor windows opened again while minimised, and after they were minimised and closed, in seven parts.
 TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneFirstPart) { MinimiseEditorsOpenedAgain(0, 7); }
