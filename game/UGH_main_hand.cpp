@@ -168,8 +168,13 @@ std::string TForm1::HandCardTip(int32_t id)
 
 void TForm1::RefreshHandTips()
 {
+    // A card held in several slots is described once.
     if (tooltips)
-        for (int32_t i = 0; i < cHandSlots; ++i) gbuttons[10 + i].tooltip = HandCardTip(player.hand[i]);
+        for (int32_t i = 0; i < cHandSlots; ++i) {
+            int32_t first = 0;
+            while (player.hand[first] != player.hand[i]) ++first;
+            gbuttons[10 + i].tooltip = first < i ? gbuttons[10 + first].tooltip : HandCardTip(player.hand[i]);
+        }
     gbuttons[53].tooltip = HandCardTip(activecard);
     // The tooltip on screen tells the play as it stands now, though the pointer has not moved.
     const bool handcard = (hoverbut >= 10 && hoverbut < 10 + cHandSlots) || hoverbut == 53;

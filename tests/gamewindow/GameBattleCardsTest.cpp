@@ -279,7 +279,8 @@ protected:
         player.spellbook[id] = player.spellen[id] = true;
         Game().ShuffleHand(player, true);
     }
-    // The tooltip shown over game button id, the pointer brought onto it from its edge.
+    // The tooltip shown over game button id, the pointer brought onto it from its edge and off it again once read
+    // (a tooltip left open is laid out anew at every change to the hand).
     static std::string TipOver(int32_t id)
     {
         const gamebutton& button = gbuttons[id];
@@ -288,7 +289,9 @@ protected:
         MoveMouse(button.x, button.y - button.h / 2 + 2);
         MoveMouse(button.x, button.y);
         EXPECT_TRUE(Game().dctooltip->Visible()) << "button " << id;
-        return Game().tooltiptxt->Text();
+        const std::string tip = Game().tooltiptxt->Text();
+        MoveMouse(0, 0);
+        return tip;
     }
 
     // The cards the demo deals to the player (every card a character may gain) and those its monsters hold, from
