@@ -28,15 +28,19 @@ protected:
         cardsize = 0;
         form->prepareuiobjects();
         form->definebutsets();
-        hoverbut = lasthoverbut = -1;
-        playercardflying = enemycardflying = false;
-        frameerrors.clear();
+        // Whatever an earlier test left of a battle's turn: the tests here start before the first turn.
+        ClearTurnAndPointer();
         scrw = fullw = 1024;
         scrh = fullh = 768;
         halfw = 512;
         halfh = 384;
     }
     void TearDown() override
+    {
+        ClearTurnAndPointer();
+        MainWindowLevel::TearDown();
+    }
+    static void ClearTurnAndPointer()
     {
         hoverbut = lasthoverbut = -1;
         itemlistcards = false;
@@ -45,7 +49,6 @@ protected:
         playercardflying = enemycardflying = keepturn = turndone = waitedturn = false;
         turnstarted.Fill(false);
         frameerrors.clear();
-        MainWindowLevel::TearDown();
     }
 
     std::set<int32_t> Shown() const
