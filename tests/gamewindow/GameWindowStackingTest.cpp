@@ -259,7 +259,9 @@ TEST_P(GameWindowStacking, AnEditorStaysAboveTheGameAfterAClickOnTheGameAndOnlyA
     EXPECT_EQ(owner, X.Root());
 
     // Another program's window brought to the front goes above the editor as well: the editor is above the game only.
-    // (Mapped raised alone, a window manager may keep it below the window the user just clicked.)
+    // (Mapped raised alone, a window manager may keep it below the window the user just clicked.) What the game asked
+    // of the window manager on the click (its activation, which raises the editor with the game) is handled first.
+    ASSERT_TRUE(X.Settled());
     const Window other = XCreateSimpleWindow(X.display(), X.Root(), 0, 0, 200, 150, 0, 0, 0x808080);
     XMapWindow(X.display(), other);
     X.BringToFront(other);
