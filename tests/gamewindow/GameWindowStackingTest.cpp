@@ -86,6 +86,23 @@ protected:
         return iconic;
     }
 
+    static void HideAllEditors()
+    {
+        for (TForm* window : UnsavedWorkWindows()) window->Hide();
+        Application->ProcessMessages();
+    }
+    // The editor window shown by open with every other hidden, as the player sees it.
+    static TForm* ShownBy(const std::function<void()>& open)
+    {
+        HideAllEditors();
+        open();
+        Application->ProcessMessages();
+        TForm* shown = nullptr;
+        for (TForm* window : UnsavedWorkWindows())
+            if (window->Visible()) shown = window;
+        return shown;
+    }
+
     // Every editor window minimised alone after it was opened, each way the player opens it: the map editor by F4
     // and by the main menu's button, every other window by its entry of the map editor's Editors menu and by its
     // toolbar button. Opened again the same way while minimised, it comes back: shown, not iconic, with the focus.
@@ -98,20 +115,6 @@ protected:
     {
         const Window game = NativeWindowOf(Game());
         const std::vector<int> gameArea = X.Area(game);
-        const auto hideAll = [] {
-            for (TForm* window : UnsavedWorkWindows()) window->Hide();
-            Application->ProcessMessages();
-        };
-        // The window shown by open, as the player sees it.
-        const auto shownBy = [&](const std::function<void()>& open) -> TForm* {
-            hideAll();
-            open();
-            Application->ProcessMessages();
-            TForm* shown = nullptr;
-            for (TForm* window : UnsavedWorkWindows())
-                if (window->Visible()) shown = window;
-            return shown;
-        };
         struct TWay {
             std::string name;
             std::function<void()> open;
@@ -179,7 +182,7 @@ protected:
         for (size_t k = static_cast<size_t>(part); k < ways.size(); k += static_cast<size_t>(parts)) {
             const TWay& way = ways[k];
             SCOPED_TRACE(way.name);
-            TForm* window = shownBy(way.open);
+            TForm* window = ShownBy(way.open);
             ASSERT_NE(window, nullptr) << "shows no editor window";
             // Minimised and opened again the same way: back.
             minimise(*window, false, "minimised once opened");
@@ -194,13 +197,13 @@ protected:
             window->Close();
             Application->ProcessMessages();
             ASSERT_FALSE(window->Visible());
-            ASSERT_EQ(shownBy(way.open), window);
+            ASSERT_EQ(ShownBy(way.open), window);
             minimise(*window, true, "minimised once closed and opened again");
             if (GetParam() && window == Form2 && k > 0) SavePicture(*Screen(), "map-editor-minimised-again.png");
             if (!X.Viewable(game)) Game().SetWindowState(wsNormal);
             window->SetWindowState(wsNormal);
         }
-        hideAll();
+        HideAllEditors();
         ASSERT_TRUE(X.Settled());
         EXPECT_TRUE(X.Viewable(game)) << "the game went off the screen once the windows were hidden";
         EXPECT_EQ(X.Area(game), gameArea);
@@ -217,12 +220,7 @@ protected:
         for (int i = part; i < menu.Count(); i += parts) {
             TMenuItem* entry = menu.Items(i);
             SCOPED_TRACE(entry->Caption());
-            for (TForm* window : UnsavedWorkWindows()) window->Hide();
-            entry->Click();
-            Application->ProcessMessages();
-            TForm* shown = nullptr;
-            for (TForm* window : UnsavedWorkWindows())
-                if (window->Visible()) shown = window;
+            TForm* shown = ShownBy([entry] { entry->Click(); });
             ASSERT_NE(shown, nullptr) << "shows no editor window";
             const Window editor = NativeWindowOf(*shown);
             ASSERT_TRUE(ProcessUntil([&] { return X.Viewable(editor); }));
