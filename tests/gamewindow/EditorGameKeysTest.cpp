@@ -93,10 +93,11 @@ public:
         XAutoRepeatOn(FDisplay);
         XSync(FDisplay, False);
     }
-    // The key goes down or up alone.
+    // The key goes down or up alone. A press a millisecond after what went before: at the same moment as the release
+    // of the same key, it would be taken for the server's repeat of a held key (the second of two Left presses lost).
     void Send(KeySym key, bool down) const
     {
-        FKey(FDisplay, XKeysymToKeycode(FDisplay, key), down ? True : False, 0);
+        FKey(FDisplay, XKeysymToKeycode(FDisplay, key), down ? True : False, down ? 1 : 0);
         XSync(FDisplay, False);
     }
     // The program's messages until it has handled every event the server made before: a message sent through the
@@ -139,7 +140,11 @@ private:
 
 class EditorGameKeys : public GameWindow {};
 
-TEST_F(EditorGameKeys, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
+// The editor windows walked in shares, every second one in a share: all of them in one test made it long.
+constexpr size_t cEditorShares = 2;
+class EditorGameKeysShares : public EditorGameKeys, public testing::WithParamInterface<size_t> {};
+
+TEST_P(EditorGameKeysShares, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
 {
     const TXKeyboard keyboard;
     ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
@@ -160,7 +165,8 @@ TEST_F(EditorGameKeys, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
                    {Form14, Form2->Debugandgameplaymenu1, "debug console"},
                    {Form16, Form2->Freemesheditor1, "free mesh"},
                    {Form17, Form2->LightSourceEditor1, "light source"}};
-    for (const auto& [window, entry, name] : windows) {
+    for (size_t i = GetParam(); i < std::size(windows); i += cEditorShares) {
+        const auto& [window, entry, name] = windows[i];
         SCOPED_TRACE(name);
         if (entry) entry->Click();
         ASSERT_TRUE(window->Visible());
@@ -190,6 +196,8 @@ TEST_F(EditorGameKeys, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
     EXPECT_FALSE(Form2->Visible());
     EXPECT_TRUE(MessageBoxes().Shown().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryEditor, EditorGameKeysShares, testing::Range<size_t>(0, cEditorShares));
 
 // Return or Esc that answers a question goes down in its box and up in the window under it once the box has gone,
 // held down long enough there for the server to repeat it: the game, under it, does not take the key as its own (Esc

@@ -358,12 +358,32 @@ TEST_F(GameSettingsInPlay, TheSkyIsDrawnWholeAfterTheViewDistanceChanges)
     }
 }
 
-// Every setting the settings window holds changed during a game and OK pressed, then every one set back and OK
-// pressed again: the sky and the level are drawn whole each time. A kind of control the walk does not know how to
-// change fails the test.
-TEST_F(GameSettingsInPlay, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChanges)
+// The window's settings are walked in shares, every second one in a share: all of them changed at once, then set
+// back, made one long test.
+constexpr int32_t cSettingShares = 2;
+class GameSettingShares : public GameSettingsInPlay, public testing::WithParamInterface<int32_t> {};
+
+// The settings of one share changed during a game and OK pressed, then every one set back and OK pressed again: the
+// sky and the level are drawn whole each time. The settings are the window's own, every one in one share; a kind of
+// control the walk does not know how to change fails the test.
+TEST_P(GameSettingShares, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChanges)
 {
+    const int32_t share = GetParam();
     const double before = Before();
+    Open();
+    std::vector<TWinControl*> settings;
+    for (TWinControl* control : ChangeableSettings(*Form5)) {
+        if (dynamic_cast<TButton*>(control) || dynamic_cast<TLabel*>(control) || dynamic_cast<TGroupBox*>(control) ||
+            dynamic_cast<TImage*>(control))
+            continue; // no setting of its own
+        if (!dynamic_cast<TCheckBox*>(control) && !dynamic_cast<TTrackBar*>(control) &&
+            !dynamic_cast<TEdit*>(control) && !dynamic_cast<TComboBox*>(control)) {
+            ADD_FAILURE() << "a setting of a kind the walk does not change: " << control->ClassName();
+            continue;
+        }
+        settings.push_back(control);
+    }
+    EXPECT_GT(settings.size(), 20u);
     // Each setting's value before the change, as the window shows it.
     struct TKept {
         TWinControl* control;
@@ -371,9 +391,9 @@ TEST_F(GameSettingsInPlay, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChange
         int32_t number;
     };
     std::vector<TKept> kept;
-    Open();
     int32_t changed = 0;
-    for (TWinControl* control : ChangeableSettings(*Form5)) {
+    for (std::size_t i = static_cast<std::size_t>(share); i < settings.size(); i += cSettingShares) {
+        TWinControl* control = settings[i];
         if (auto* box = dynamic_cast<TCheckBox*>(control)) {
             kept.push_back({control, "", box->Checked()});
             box->SetChecked(!box->Checked());
@@ -391,17 +411,12 @@ TEST_F(GameSettingsInPlay, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChange
             if (list->Items()->Count() < 2) continue; // one choice: nothing to change
             list->SetItemIndex((std::max(list->ItemIndex(), 0) + 1) % list->Items()->Count());
             if (list->OnChange) list->OnChange(list);
-        } else if (dynamic_cast<TButton*>(control) || dynamic_cast<TLabel*>(control) ||
-                   dynamic_cast<TGroupBox*>(control) || dynamic_cast<TImage*>(control)) {
-            continue; // no setting of its own
-        } else {
-            ADD_FAILURE() << "a setting of a kind the walk does not change: " << control->ClassName();
-            continue;
         }
         ++changed;
     }
-    EXPECT_GT(changed, 20);
-    OkAndLook(before, "settings-sky-all-changed.png");
+    EXPECT_GT(changed, 0) << "the share changes no setting";
+    const std::string name = std::to_string(share);
+    OkAndLook(before, "settings-sky-changed-" + name + ".png");
 
     Open();
     for (const TKept& k : kept) {
@@ -413,8 +428,9 @@ TEST_F(GameSettingsInPlay, TheSkyAndTheLevelAreDrawnWholeAfterEverySettingChange
             if (list->OnChange) list->OnChange(list);
         }
     }
-    OkAndLook(before, "settings-sky-set-back.png");
+    OkAndLook(before, "settings-sky-set-back-" + name + ".png");
 }
+INSTANTIATE_TEST_SUITE_P(EverySetting, GameSettingShares, testing::Range<int32_t>(0, cSettingShares));
 
 // Esc in the settings window is Cancel: the window closes, writes nothing and drops the edit (a maximum view
 // distance of 3 typed: the title goes on showing the view distance in force).
