@@ -77,7 +77,11 @@ struct TPlays {
 
 constexpr int32_t cEnemyHp = 1000, cPlayerHp = 100, cPlayerMana = 1000;
 
-class DemoCardTexts : public MainWindowLevel {
+// The cards are walked in shares that run as tests of their own: share k plays every cCardShares-th card from the
+// k-th on, so that each card is played by exactly one share and none takes long.
+constexpr int32_t cCardShares = 4;
+
+class DemoCardTexts : public MainWindowLevel, public ::testing::WithParamInterface<int32_t> {
 protected:
     void SetUp() override
     {
@@ -188,6 +192,15 @@ protected:
         return result;
     }
 
+    // This test's share of the demo's cards; a share that finds none fails.
+    std::vector<int32_t> CardsOfShare() const
+    {
+        std::vector<int32_t> share;
+        for (int32_t cid = GetParam(); cid < cardcount; cid += cCardShares) share.push_back(cid);
+        EXPECT_FALSE(share.empty()) << "share " << GetParam() << " of " << cardcount << " cards";
+        return share;
+    }
+
     std::vector<TDemoEntry<character>> monsterlist;
 };
 
@@ -215,7 +228,7 @@ std::vector<character> Players()
     return {plain, skilled, boosted};
 }
 
-TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
+TEST_P(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
 {
     const std::vector<character> players = Players();
     struct Meeting {
@@ -234,7 +247,7 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
         {"a skilled player against a marsh wisp", players[1], Monster("Marsh wisp"), 0},
         {"a boosted player attacking the undead", players[2], Monster("Rattling skeleton"), 1},
     };
-    for (int32_t cid = 0; cid < cardcount; ++cid) {
+    for (const int32_t cid : CardsOfShare()) {
         const card& c = cards[cid];
         for (const Meeting& m : meetings) {
             SCOPED_TRACE(c.name + ", " + m.what);
@@ -343,6 +356,7 @@ TEST_F(DemoCardTexts, EveryCardsDescriptionGivesWhatItsPlaysDo)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(EachShare, DemoCardTexts, ::testing::Range(0, cCardShares));
 
 // The demo's data folder as the build wrote it, read as the game reads it: its strings, items and cards (with their
 // names in the language), and its level and global scripts run on an unshown window.

@@ -251,8 +251,6 @@ protected:
         for (loot& item : items) item.count = std::max(item.count, 50);
         return Keep();
     }
-    // Every card a monster holds, played by the rat as the player skips his turns, stripped (bare) or as met.
-    static void WalkEnemyCards(bool bare);
     // Leaves the battle for the next test.
     static void Leave()
     {
@@ -316,6 +314,31 @@ protected:
     }
 };
 
+// The card walks, each in shares that run as tests of their own: share k walks every cCardShares-th member of
+// its walk from the k-th on, so that each member is walked by exactly one share and none takes long.
+constexpr int32_t cCardShares = 3;
+
+class GameBattleCardShares : public GameBattleCards, public ::testing::WithParamInterface<int32_t> {
+protected:
+    // What the program loads for its first battle (the level, the battle's pictures) is loaded before the tests.
+    static void SetUpTestSuite()
+    {
+        GameBattleCards::SetUpTestSuite();
+        PlayBeforeTheTests([] { BattleAgainst({0}, 5150); });
+    }
+    // This test's share of the members of a walk; a share that finds none fails.
+    template <class T> std::vector<T> ShareOf(const std::vector<T>& members) const
+    {
+        std::vector<T> share;
+        for (size_t k = static_cast<size_t>(GetParam()); k < members.size(); k += cCardShares)
+            share.push_back(members[k]);
+        EXPECT_FALSE(share.empty()) << "share " << GetParam() << " of " << members.size() << " members";
+        return share;
+    }
+    // Every card a monster holds, played by the rat as the player skips his turns, stripped (bare) or as met.
+    void WalkEnemyCards(bool bare);
+};
+
 // The tooltip and the log line of one play, and the face of its card.
 struct TPlayTold {
     TTold face, tooltip, log;
@@ -372,37 +395,38 @@ void ExpectAgreement(const TPlayTold& told, bool bare, int32_t targetHp)
 
 // Every hand card, played once by fighters stripped to what the face counts and once as the new game's character
 // meets the rat: face, tooltip and log line tell the same play.
-TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryHandCard)
+TEST_P(GameBattleCardShares, FaceTooltipAndLogLineTellTheSamePlayForEveryHandCard)
 {
     tooltips = true;
     const TMoment met = Battle(5150);
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<int32_t> mine = PlayersCards();
     ASSERT_GT(mine.size(), 20u);
+    std::vector<std::pair<bool, int32_t>> plays; // bare or as met, and the card
+    for (const bool bare : {true, false})
+        for (const int32_t id : mine) plays.emplace_back(bare, id);
     // The texts and the plays are read from the game: no picture of the walk is looked at.
     std::optional<TViewKept> kept(std::in_place);
-    for (const bool bare : {true, false}) {
-        for (const int32_t id : mine) {
-            const card& c = cards[id];
-            SCOPED_TRACE(std::string(bare ? "bare" : "as met") + ", card " + std::to_string(id) + " " + c.name);
-            Restore(met);
-            if (bare) {
-                Strip(player);
-                Strip(opponent);
-            }
-            HandOf(id);
-            TPlayTold told;
-            told.tip = TipOver(10);
-            const int32_t targetHp = opponent.hp;
-            SetRandSeed(static_cast<uint32_t>(id) + 1);
-            Game().ClickGButton(10);
-            ASSERT_EQ(lastplayercard, id) << "the card was played";
-            told.line = PlayLine(player.name, c);
-            told.face = FaceTells(c);
-            told.tooltip = TooltipTells(told.tip);
-            told.log = LogTells(told.line, player.name, met.opponent.name);
-            ExpectAgreement(told, bare, targetHp);
+    for (const auto& [bare, id] : ShareOf(plays)) {
+        const card& c = cards[id];
+        SCOPED_TRACE(std::string(bare ? "bare" : "as met") + ", card " + std::to_string(id) + " " + c.name);
+        Restore(met);
+        if (bare) {
+            Strip(player);
+            Strip(opponent);
         }
+        HandOf(id);
+        TPlayTold told;
+        told.tip = TipOver(10);
+        const int32_t targetHp = opponent.hp;
+        SetRandSeed(static_cast<uint32_t>(id) + 1);
+        Game().ClickGButton(10);
+        ASSERT_EQ(lastplayercard, id) << "the card was played";
+        told.line = PlayLine(player.name, c);
+        told.face = FaceTells(c);
+        told.tooltip = TooltipTells(told.tip);
+        told.log = LogTells(told.line, player.name, met.opponent.name);
+        ExpectAgreement(told, bare, targetHp);
     }
     kept.reset();
     Restore(met);
@@ -412,26 +436,27 @@ TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryHandCard)
 // Every card a monster holds, in the hand of the rat, read under "Show enemy" and played at a player who skips his
 // turn (the skip has its line), by fighters stripped to what the face counts and as they meet: face, tooltip and
 // log line tell the same play, and the card the rat played tells it over the card where it lies.
-TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCardOfBareFighters)
+TEST_P(GameBattleCardShares, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCardOfBareFighters)
 {
     WalkEnemyCards(true);
 }
 
-TEST_F(GameBattleCards, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCardAsTheyMeet)
+TEST_P(GameBattleCardShares, FaceTooltipAndLogLineTellTheSamePlayForEveryEnemyCardAsTheyMeet)
 {
     WalkEnemyCards(false);
 }
 
-void GameBattleCards::WalkEnemyCards(bool bare)
+void GameBattleCardShares::WalkEnemyCards(bool bare)
 {
     tooltips = true;
     const TMoment met = Battle(5151);
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<int32_t> theirs = EnemiesCards();
     ASSERT_GT(theirs.size(), 15u);
+    const std::vector<int32_t> share = ShareOf(theirs);
     std::optional<TViewKept> kept(std::in_place);
     {
-        for (const int32_t id : theirs) {
+        for (const int32_t id : share) {
             const card& c = cards[id];
             SCOPED_TRACE(std::string(bare ? "bare" : "as met") + ", card " + std::to_string(id) + " " + c.name);
             Restore(met);
@@ -487,8 +512,8 @@ void GameBattleCards::WalkEnemyCards(bool bare)
         }
     }
     kept.reset();
-    if (!bare) {
-        // The card the rat played last with its tooltip open, for a person to look at.
+    if (!bare && !share.empty() && share.back() == theirs.back()) {
+        // The card the rat played last in the walk with its tooltip open, for a person to look at.
         const TGLHUDSprite& played = *Game().usedcard;
         MoveMouse(static_cast<int32_t>(played.Position()->X()), static_cast<int32_t>(played.Position()->Y()));
         StepFrames(1, 0);
@@ -544,7 +569,7 @@ struct TReach {
 // changed and the other enemy targeted by their buttons after the hand was dealt; the player blinded and weakened
 // against a guarded target; and fighters stripped to what the face counts, the player with the perk of critical
 // hits, or with that of second strikes and a skill that strikes twice half the time.
-TEST_F(GameBattleCards, EveryHandCardsTooltipIsMetBothWaysByItsPlays)
+TEST_P(GameBattleCardShares, EveryHandCardsTooltipIsMetBothWaysByItsPlays)
 {
     tooltips = true;
     // The floating numbers name a second strike while the walk lasts.
@@ -602,78 +627,80 @@ TEST_F(GameBattleCards, EveryHandCardsTooltipIsMetBothWaysByItsPlays)
                         player.sword = player.bow = player.magic = player.armor = 500;
                     },
                     600}};
-    int32_t walked = 0;
+    std::vector<std::pair<size_t, int32_t>> walks; // a moment and a card that deals damage
+    for (size_t m = 0; m < std::size(moments); ++m)
+        for (int32_t id = 0; id < cardcount; ++id)
+            if (cards[id].enabled && (cards[id].dmgph > 0 || cards[id].dmgperc > 0)) walks.emplace_back(m, id);
+    ASSERT_GT(walks.size(), 4u * 20) << "cards that deal damage, at each moment";
     std::optional<TViewKept> kept(std::in_place);
-    for (const auto& moment : moments) {
-        for (int32_t id = 0; id < cardcount; ++id) {
-            const card& c = cards[id];
-            if (!c.enabled || (c.dmgph <= 0 && c.dmgperc <= 0)) continue;
-            SCOPED_TRACE(std::string(moment.name) + ", card " + std::to_string(id) + " " + c.name);
-            Restore(start);
-            if (moment.beforeTheDeal) moment.set();
-            HandOf(id);
-            if (!moment.beforeTheDeal) moment.set();
-            ASSERT_TRUE(PlayersMove());
-            const std::string tip = TipOver(10);
-            const TToldRanges told = RangesTold(tip);
-            ASSERT_TRUE(told.target) << tip;
-            ++walked;
-            const TMoment before = Keep();
-            const int32_t other = before.target == 0 ? 1 : 0;
-            TReach hit, others, crit, twice;
-            int32_t plays = 0;
-            const auto allMet = [&] {
-                return hit.Met(told.target) && others.Met(told.others) && crit.Met(told.critical) &&
-                       twice.Met(told.strike);
-            };
-            for (; plays < moment.plays && !allMet(); ++plays) {
-                Restore(before);
-                SetRandSeed(static_cast<uint32_t>(plays) + 1);
-                Game().ClickGButton(10);
-                ASSERT_EQ(lastplayercard, id) << "the card was played";
-                const int32_t dealt = before.slots[before.target].hp - btlslots[before.target].hp;
-                const std::string line = PlayLine(player.name, c);
-                if (line.find(strarr[cMissText]) != std::string::npos) {
-                    EXPECT_TRUE(told.misses) << "a miss the tooltip does not tell, play " << plays << "\n" << tip;
-                    continue;
-                }
-                const bool critHit = line.find(strarr[178]) != std::string::npos;
-                const bool second = std::any_of(dmgpops.begin(), dmgpops.end(), [](const pop& p) {
-                    return p.enabled && p.txt.find(strarr[379]) != std::string::npos;
-                });
-                EXPECT_FALSE(critHit && !told.critical) << "a critical hit the tooltip does not tell\n" << tip;
-                EXPECT_FALSE(second && !told.strike) << "a second strike the tooltip does not tell\n" << tip;
-                TReach& reach = second ? twice : critHit ? crit : hit;
-                const std::optional<TSpan>& range = second ? told.strike : critHit ? told.critical : told.target;
-                reach.Add(dealt);
-                if (range) {
-                    EXPECT_GE(dealt, range->least) << "play " << plays << "\n" << tip;
-                    EXPECT_LE(dealt, range->most) << "play " << plays << "\n" << tip;
-                }
-                if (told.others && !second && !critHit) {
-                    const int32_t share = before.slots[other].hp - btlslots[other].hp;
-                    others.Add(share);
-                    EXPECT_GE(share, told.others->least) << "play " << plays << "\n" << tip;
-                    EXPECT_LE(share, told.others->most) << "play " << plays << "\n" << tip;
-                }
+    for (const auto& [m, id] : ShareOf(walks)) {
+        const auto& moment = moments[m];
+        const card& c = cards[id];
+        SCOPED_TRACE(std::string(moment.name) + ", card " + std::to_string(id) + " " + c.name);
+        Restore(start);
+        if (moment.beforeTheDeal) moment.set();
+        HandOf(id);
+        if (!moment.beforeTheDeal) moment.set();
+        ASSERT_TRUE(PlayersMove());
+        const std::string tip = TipOver(10);
+        const TToldRanges told = RangesTold(tip);
+        ASSERT_TRUE(told.target) << tip;
+        const TMoment before = Keep();
+        const int32_t other = before.target == 0 ? 1 : 0;
+        TReach hit, others, crit, twice;
+        int32_t plays = 0;
+        const auto allMet = [&] {
+            return hit.Met(told.target) && others.Met(told.others) && crit.Met(told.critical) &&
+                   twice.Met(told.strike);
+        };
+        for (; plays < moment.plays && !allMet(); ++plays) {
+            Restore(before);
+            SetRandSeed(static_cast<uint32_t>(plays) + 1);
+            Game().ClickGButton(10);
+            ASSERT_EQ(lastplayercard, id) << "the card was played";
+            const int32_t dealt = before.slots[before.target].hp - btlslots[before.target].hp;
+            const std::string line = PlayLine(player.name, c);
+            if (line.find(strarr[cMissText]) != std::string::npos) {
+                EXPECT_TRUE(told.misses) << "a miss the tooltip does not tell, play " << plays << "\n" << tip;
+                continue;
             }
-            // Each range told is filled by the plays, or the difference is named.
-            const auto expectMet = [&](const TReach& reach, const std::optional<TSpan>& range, const char* what) {
-                EXPECT_TRUE(reach.Met(range)) << what << " told " << *range << ", dealt " << reach.least << ".."
-                                              << reach.most << " in " << plays << " plays\n" << tip;
-            };
-            expectMet(hit, told.target, "a hit");
-            if (told.others) expectMet(others, told.others, "every other enemy");
-            if (told.critical) expectMet(crit, told.critical, "a critical hit");
-            if (told.strike) expectMet(twice, told.strike, "a second strike");
+            const bool critHit = line.find(strarr[178]) != std::string::npos;
+            const bool second = std::any_of(dmgpops.begin(), dmgpops.end(), [](const pop& p) {
+                return p.enabled && p.txt.find(strarr[379]) != std::string::npos;
+            });
+            EXPECT_FALSE(critHit && !told.critical) << "a critical hit the tooltip does not tell\n" << tip;
+            EXPECT_FALSE(second && !told.strike) << "a second strike the tooltip does not tell\n" << tip;
+            TReach& reach = second ? twice : critHit ? crit : hit;
+            const std::optional<TSpan>& range = second ? told.strike : critHit ? told.critical : told.target;
+            reach.Add(dealt);
+            if (range) {
+                EXPECT_GE(dealt, range->least) << "play " << plays << "\n" << tip;
+                EXPECT_LE(dealt, range->most) << "play " << plays << "\n" << tip;
+            }
+            if (told.others && !second && !critHit) {
+                const int32_t share = before.slots[other].hp - btlslots[other].hp;
+                others.Add(share);
+                EXPECT_GE(share, told.others->least) << "play " << plays << "\n" << tip;
+                EXPECT_LE(share, told.others->most) << "play " << plays << "\n" << tip;
+            }
         }
+        // Each range told is filled by the plays, or the difference is named.
+        const auto expectMet = [&](const TReach& reach, const std::optional<TSpan>& range, const char* what) {
+            EXPECT_TRUE(reach.Met(range)) << what << " told " << *range << ", dealt " << reach.least << ".."
+                                          << reach.most << " in " << plays << " plays\n" << tip;
+        };
+        expectMet(hit, told.target, "a hit");
+        if (told.others) expectMet(others, told.others, "every other enemy");
+        if (told.critical) expectMet(crit, told.critical, "a critical hit");
+        if (told.strike) expectMet(twice, told.strike, "a second strike");
     }
-    EXPECT_GT(walked, 4 * 20) << "cards that deal damage, at each moment";
     kept.reset();
     perks = kept_perks;
     Restore(start);
     Leave();
 }
+
+INSTANTIATE_TEST_SUITE_P(EachShare, GameBattleCardShares, ::testing::Range(0, cCardShares));
 
 // The card pictures the battle and the card list show are drawn from the play's account: each white face the game
 // reads is the face drawn now from its card.
