@@ -1,7 +1,10 @@
 # Included by ctest for one test program (see mirefall_test): lists the program's test suites, again whenever
 # the program or these rules are newer than the list, and adds one CTest test per group of MIREFALL_GROUP suites that follow one
 # another, named "<label>.<suite>" for a group of one and "<label>.<first suite>..<last suite>" otherwise. A suite
-# with variables of its own runs alone. Each group writes its tests' times as JSON to the results folder.
+# with variables of its own runs alone. A group holds no more than `cases_per_run` cases, so that no CTest test
+# nears the time limit on a busy machine: a suite with more runs alone, in parts named
+# "<label>.<suite>.part<k>of<n>", each naming its cases. Each group writes its tests' times as JSON to the results
+# folder.
 # Where groups hold several suites, each group runs its suites and their tests in a shuffled order: a test that
 # passes only after another fails on some run, and the seed gtest prints at the start replays that order
 # (GTEST_RANDOM_SEED=<seed> ctest -R <test>).
@@ -31,19 +34,22 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
   set(group "")
   set(group_environment "")
 
-  # Adds the test that runs the suites of `group` in one process, with `group_environment`, and empties both.
+  # Adds the test that runs the suites of `group` in one process, with `group_environment`, and empties both. Its
+  # filter is `patterns` (every case of each suite where empty); `part` follows its name where set.
   macro(add_group)
     list(LENGTH group size)
     if(size GREATER 0)
       list(GET group 0 first)
       list(GET group -1 last)
       if(size EQUAL 1)
-        set(test "${MIREFALL_LABEL}.${first}")
+        set(test "${MIREFALL_LABEL}.${first}${part}")
       else()
         set(test "${MIREFALL_LABEL}.${first}..${last}")
       endif()
+      if(NOT patterns)
+        list(TRANSFORM group APPEND ".*" OUTPUT_VARIABLE patterns)
+      endif()
       string(REPLACE "/" "_" result_name "${test}")
-      list(TRANSFORM group APPEND ".*" OUTPUT_VARIABLE patterns)
       list(JOIN patterns ":" filter)
       set(command "")
       foreach(word env ${MIREFALL_ENVIRONMENT} ${group_environment} ${MIREFALL_LAUNCHER} "${MIREFALL_PROGRAM}"
@@ -62,33 +68,74 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
     endif()
     set(group "")
     set(group_environment "")
+    set(group_cases 0)
+    set(patterns "")
+    set(part "")
   endmacro()
 
+  # The suites in their order, and the cases of each (`cases_<n>`, its full names).
+  set(cases_per_run 32)
+  set(suites "")
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
-    # Suite lines start at the margin and end with "." (a type or parameter comment may follow).
+    # Suite lines start at the margin and end with "." (a type or parameter comment may follow); case lines are
+    # indented.
     if(line MATCHES "^([^ #][^ ]*)\\.( +#.*)?$")
-      set(suite "${CMAKE_MATCH_1}")
-      set(suite_environment "")
-      foreach(entry IN LISTS MIREFALL_SUITE_ENVIRONMENT)
-        string(FIND "${entry}" "${suite}:" at)
-        if(at EQUAL 0)
-          string(LENGTH "${suite}:" skip)
-          string(SUBSTRING "${entry}" ${skip} -1 variable)
-          list(APPEND suite_environment "${variable}")
-        endif()
-      endforeach()
-      if(suite_environment)
-        add_group()
+      list(LENGTH suites n)
+      list(APPEND suites "${CMAKE_MATCH_1}")
+      set(cases_${n} "")
+    elseif(line MATCHES "^  ([^ ]+)" AND suites)
+      list(GET suites -1 suite)
+      list(APPEND cases_${n} "${suite}.${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+
+  set(group_cases 0)
+  set(patterns "")
+  set(part "")
+  set(n 0)
+  foreach(suite IN LISTS suites)
+    set(suite_cases "${cases_${n}}")
+    math(EXPR n "${n} + 1")
+    list(LENGTH suite_cases count)
+    set(suite_environment "")
+    foreach(entry IN LISTS MIREFALL_SUITE_ENVIRONMENT)
+      string(FIND "${entry}" "${suite}:" at)
+      if(at EQUAL 0)
+        string(LENGTH "${suite}:" skip)
+        string(SUBSTRING "${entry}" ${skip} -1 variable)
+        list(APPEND suite_environment "${variable}")
+      endif()
+    endforeach()
+    if(suite_environment OR count GREATER cases_per_run)
+      add_group()
+      # Alone, in parts of about equal size, each naming its cases.
+      math(EXPR parts "(${count} + ${cases_per_run} - 1) / ${cases_per_run}")
+      if(parts LESS 2)
         set(group "${suite}")
         set(group_environment "${suite_environment}")
         add_group()
       else()
-        list(APPEND group "${suite}")
-        list(LENGTH group size)
-        if(size GREATER_EQUAL MIREFALL_GROUP)
+        foreach(k RANGE 1 ${parts})
+          set(group "${suite}")
+          set(group_environment "${suite_environment}")
+          math(EXPR from "(${k} - 1) * ${count} / ${parts}")
+          math(EXPR length "${k} * ${count} / ${parts} - ${from}")
+          list(SUBLIST suite_cases ${from} ${length} patterns)
+          set(part ".part${k}of${parts}")
           add_group()
-        endif()
+        endforeach()
+      endif()
+    else()
+      math(EXPR together "${group_cases} + ${count}")
+      if(together GREATER cases_per_run)
+        add_group()
+      endif()
+      list(APPEND group "${suite}")
+      math(EXPR group_cases "${group_cases} + ${count}")
+      list(LENGTH group size)
+      if(size GREATER_EQUAL MIREFALL_GROUP)
+        add_group()
       endif()
     endif()
   endforeach()
