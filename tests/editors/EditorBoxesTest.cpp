@@ -17,14 +17,19 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -81,6 +86,55 @@ template <class T> std::function<std::function<bool()>()> Unchanged(T& table)
     return [&table] { return [&table, before = table] { return table == before; }; };
 }
 
+// What is written into a folder and its subfolders, as the kernel tells it: a file written, made, removed or
+// renamed, or its times or mode set. Asking costs one read, however many files the folder holds.
+class TFolderWrites {
+public:
+    explicit TFolderWrites(const std::filesystem::path& root)
+        : FRoot(root), FWatch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (FWatch < 0) throw std::system_error(errno, std::generic_category(), "inotify_init1");
+        Watch(root);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.is_directory()) Watch(entry.path());
+    }
+    TFolderWrites(const TFolderWrites&) = delete;
+    TFolderWrites& operator=(const TFolderWrites&) = delete;
+    ~TFolderWrites() { close(FWatch); }
+
+    // The paths in the folder written since the last call, or since the watch began.
+    std::set<std::string> Take()
+    {
+        std::set<std::string> written;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t size; (size = read(FWatch, buffer, sizeof buffer)) > 0;)
+            for (const char* at = buffer; at < buffer + size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                at += sizeof(inotify_event) + event->len;
+                if (event->mask & IN_Q_OVERFLOW) written.insert("(more writes than the kernel kept)");
+                else if (!(event->mask & IN_IGNORED))
+                    written.insert((FFolders.at(event->wd) / (event->len ? event->name : ""))
+                                       .lexically_relative(FRoot)
+                                       .generic_string());
+            }
+        return written;
+    }
+
+private:
+    void Watch(const std::filesystem::path& folder)
+    {
+        const int watch = inotify_add_watch(FWatch, folder.c_str(),
+                                            IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF);
+        if (watch < 0) throw std::system_error(errno, std::generic_category(), "inotify_add_watch " + folder.string());
+        FFolders[watch] = folder;
+    }
+
+    std::filesystem::path FRoot;
+    int FWatch;
+    std::map<int, std::filesystem::path> FFolders;
+};
+
 class EditorBoxes : public EditorFixture {
 protected:
     void SetUp() override
@@ -98,6 +152,7 @@ protected:
         Form17 = lights.get();
         Form16 = meshes.get();
         editor->FormShow(editor.get());
+        writes.emplace(folder.path);
         // A question whether to keep unsaved work is answered No: the windows show their records as read.
         SetMessageBoxHook([this](const TMessageBoxRequest& request) {
             messages.push_back(request.Text);
@@ -120,14 +175,8 @@ protected:
         EditorFixture::TearDown();
     }
 
-    // Every file of the data folder with its size and time of writing.
-    std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> Files() const
-    {
-        std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path))
-            if (entry.is_regular_file()) files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
-        return files;
-    }
+    // The data files written since the last call: a step starts with a call, which forgets what came before it.
+    std::set<std::string> Written() { return writes->Take(); }
 
     // The value boxes of the window, from its components.
     static std::vector<TEdit*> ValueBoxes(TForm* window)
@@ -148,14 +197,19 @@ protected:
                 const std::string kept = b.Box->Text();
                 const std::string invisible = cInvisible[boxes % std::size(cInvisible)].second;
                 const std::string texts[] = {"abc", b.Outside, WithInvisible(kept, boxes++)};
+                const auto snapshot = [&command] {
+                    return command.Tables ? command.Tables() : std::function<bool()>([] { return true; });
+                };
+                // Each text must leave the tables as it found them: as the box's first text found them, or after a
+                // text that did not, as that text left them.
+                std::function<bool()> tablesKept = snapshot();
                 for (const std::string& text : texts) {
                     SCOPED_TRACE(command.Command + ", " + b.Name + " = " + text);
-                    const auto files = Files();
-                    const std::function<bool()> tablesKept = command.Tables ? command.Tables() : [] { return true; };
+                    Written();
                     messages.clear();
                     // Typed a character at a time, as the user types it.
                     for (std::size_t n = 1; n <= text.size(); ++n) b.Box->SetText(text.substr(0, n));
-                    EXPECT_EQ(Files(), files) << "written while typing";
+                    EXPECT_THAT(Written(), testing::IsEmpty()) << "written while typing";
                     const std::function<bool()> pressKept =
                         command.PressTables ? command.PressTables() : [] { return true; };
                     command.Press();
@@ -167,8 +221,11 @@ protected:
                         EXPECT_THAT(messages[0], testing::HasSubstr(reason));
                         EXPECT_THAT(b.Box->InvalidHint(), testing::HasSubstr(reason));
                     }
-                    EXPECT_EQ(Files(), files) << "a file was written";
-                    EXPECT_TRUE(tablesKept()) << "a table was written";
+                    EXPECT_THAT(Written(), testing::IsEmpty()) << "a file was written";
+                    if (!tablesKept()) {
+                        ADD_FAILURE() << "a table was written";
+                        tablesKept = snapshot();
+                    }
                 }
                 b.Box->SetText(kept);
             }
@@ -200,6 +257,7 @@ protected:
     std::unique_ptr<TForm14, TFreeDeleter> debug;
     std::unique_ptr<TForm6, TFreeDeleter> variables;
     std::unique_ptr<TForm8, TFreeDeleter> texts;
+    std::optional<TFolderWrites> writes;
 };
 
 } // namespace
@@ -539,7 +597,7 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
             if (text.size() == 504 && bad.box != c.LabeledEdit9) continue; // only the card's title has a length
             SCOPED_TRACE(bad.name + " = \"" + text.substr(0, 20) + "\"");
             const std::string kept = bad.box->Text();
-            const auto files = Files();
+            Written();
             bad.box->SetText(text);
             messages.clear();
             bad.save->Click();
@@ -548,7 +606,7 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
             if (text.find('\xE5') != std::string::npos) {
                 EXPECT_THAT(messages[0], testing::HasSubstr("\xE5\x8C\x97"));
             }
-            EXPECT_EQ(Files(), files);
+            EXPECT_THAT(Written(), testing::IsEmpty());
             bad.box->SetText(kept);
         }
 
@@ -556,22 +614,22 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
     using TOverride = std::tuple<TEdit*, TButton*, const char*>;
     for (const auto& [box, save, name] : {TOverride{h.Edit3, h.Button2, "override"},
                                           TOverride{i.LabeledEdit3, i.Button2, "Override Name"}}) {
-        const auto files = Files();
+        Written();
         box->SetText("\xE5\x8C\x97");
         messages.clear();
         save->Click();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_THAT(messages[0], testing::StartsWith(std::string(name) + ": "));
-        EXPECT_EQ(Files(), files);
+        EXPECT_THAT(Written(), testing::IsEmpty());
     }
 
     c.Edit4->SetText("30");
     c.LabeledEdit3->SetText("20");
-    const auto files = Files();
+    Written();
     messages.clear();
     c.Button2->Click();
     EXPECT_EQ(messages, std::vector<std::string>{"dmg min: a whole number no greater than dmg max (20)"});
-    EXPECT_EQ(Files(), files);
+    EXPECT_THAT(Written(), testing::IsEmpty());
     c.Edit4->SetText("20");
     c.Button2->Click();
     EXPECT_EQ(messages.back(), "Saved cards/0.crd.");
@@ -639,7 +697,7 @@ TEST_F(EditorBoxes, ANameWithAnInvisibleCharacterIsRefusedSayingWhich)
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.name + " " + k.code);
         const std::string kept = k.box->Text();
-        const auto files = Files();
+        Written();
         k.box->SetText(k.text);
         messages.clear();
         k.save();
@@ -647,7 +705,7 @@ TEST_F(EditorBoxes, ANameWithAnInvisibleCharacterIsRefusedSayingWhich)
         EXPECT_THAT(messages[0], testing::StartsWith(k.name + ": "));
         EXPECT_THAT(messages[0], testing::HasSubstr("invisible character " + k.code));
         EXPECT_TRUE(k.box->Invalid());
-        EXPECT_EQ(Files(), files);
+        EXPECT_THAT(Written(), testing::IsEmpty());
         k.box->SetText(kept);
     }
 }
@@ -711,7 +769,7 @@ TEST_F(EditorBoxes, ARangeThatAnotherBoxGivesRefusesTheBoxThatHoldsTheWrongValue
         SCOPED_TRACE(c.Message);
         c.Width->SetText(c.WidthText);
         c.Start->SetText(c.StartText);
-        const auto files = Files();
+        Written();
         messages.clear();
         m.Save1->Click();
         if (!c.Named) {
@@ -719,7 +777,7 @@ TEST_F(EditorBoxes, ARangeThatAnotherBoxGivesRefusesTheBoxThatHoldsTheWrongValue
             continue;
         }
         EXPECT_THAT(messages, testing::ElementsAre(testing::StartsWith(c.Message + ".")));
-        EXPECT_EQ(Files(), files);
+        EXPECT_THAT(Written(), testing::IsEmpty());
         for (TEdit* box : {c.Width, c.Start}) EXPECT_EQ(box->Invalid(), box == c.Named) << box->Text();
         // Mended, the box named loses its mark and the map saves.
         c.Named->SetText(c.Named == c.Width ? "50" : "5");

@@ -609,15 +609,18 @@ const std::vector<TLeavingPath> cLeavingPaths{
 // saves ask for a name, given one that is none ("a/b").
 enum class TSaveFault { UnwritableFiles, BadName };
 
-// The works in three shares, so that each test stays short under load: work i in share i % 3.
+// The windows with work of the level in six shares, a window's works in one, so that each test stays short under load
+// (a death builds the level twice: as its work is dropped, and for the menu): window i in share i % 6. The map
+// editor's script, whose save names its own file and so cannot meet a bad name, goes with its map, which does.
 class LevelWorkSaveFails : public LevelWork,
                            public testing::WithParamInterface<std::tuple<std::size_t, TSaveFault, int>> {
 public:
-    static constexpr int cShares = 3;
+    static constexpr int cShares = 6;
 
 protected:
-    // Each work of the level of every editor window, found from the program, with the first of its records: its
-    // window, it and its record; those of this test's share.
+    // Each work of the level, found as the game finds the work it asks about (every window with registered work,
+    // in the order they registered), with the first of its records: its window, it and its record; those of this
+    // test's share.
     struct TLevelRecord {
         TForm* Window;
         TEditorWork* Work;
@@ -625,14 +628,16 @@ protected:
     };
     std::vector<TLevelRecord> ShareOfTheLevelsWorks()
     {
-        std::vector<TLevelRecord> all;
-        for (TForm* window : EditorWindows())
+        std::vector<TLevelRecord> share;
+        int windows = 0;
+        for (TForm* window : UnsavedWorkWindows()) {
+            std::vector<TLevelRecord> works;
             for (TEditorWork* work : EditorWorks(*window))
                 if (work->OfTheLevel() && !work->Records().empty())
-                    all.push_back({window, work, work->Records().front()});
-        std::vector<TLevelRecord> share;
-        for (std::size_t i = static_cast<std::size_t>(std::get<2>(GetParam())); i < all.size(); i += cShares)
-            share.push_back(all[i]);
+                    works.push_back({window, work, work->Records().front()});
+            if (!works.empty() && windows++ % cShares == std::get<2>(GetParam()))
+                share.insert(share.end(), works.begin(), works.end());
+        }
         return share;
     }
     // Every work of the level back as stored.
