@@ -19,6 +19,12 @@ namespace {
 
 class PostShaderHolder : public SceneRenderFixture {
 protected:
+    static void SetUpTestSuite()
+    {
+        SceneRenderFixture::SetUpTestSuite();
+        ShareViewer(cWidth, cHeight);
+    }
+
     void SetUp() override
     {
         SceneRenderFixture::SetUp();

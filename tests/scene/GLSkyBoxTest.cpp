@@ -15,6 +15,12 @@ namespace {
 
 class GLSkyBoxRender : public SceneRenderFixture {
 protected:
+    static void SetUpTestSuite()
+    {
+        SceneRenderFixture::SetUpTestSuite();
+        ShareViewer(cWidth, cHeight);
+    }
+
     // A library material showing one colour (0xRRGGBB) under a white material.
     void AddColourMaterial(const std::string& name, uint32_t rgb)
     {

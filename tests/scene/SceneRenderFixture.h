@@ -4,6 +4,13 @@
 //
 //     class MyTest : public SceneRenderFixture {};
 //     TEST_F(MyTest, Something) { AddQuad(-5, 1, {1, 0, 0, 1}); Render(); EXPECT_EQ(Pixel(32, 24), Rgb(255, 0, 0)); }
+//
+// Making a context and drawing its first frame costs more on the software renderer than most tests' own frames.
+// A suite whose tests all draw at one size may keep one viewer for all of them, its context made in the suite's
+// set-up; each test still has a scene of its own, and finds the background, lighting and fog as SetUp leaves
+// them whatever the test before it did:
+//
+//     static void SetUpTestSuite() { SceneRenderFixture::SetUpTestSuite(); ShareViewer(320, 240); }
 #pragma once
 
 #include "GLPipelineTransformation.h"
@@ -22,6 +29,24 @@ protected:
     static constexpr int32_t cWidth = 64;
     static constexpr int32_t cHeight = 48;
 
+    // The suite's viewer, width x height with the options added to the buffer's, its context made and a first
+    // (empty) frame drawn. Called from the suite's SetUpTestSuite after the base's.
+    static void ShareViewer(int32_t width, int32_t height, TContextOptions options = {})
+    {
+        SharedViewer = new TGLMemoryViewer(nullptr);
+        SharedViewer->SetWidth(width);
+        SharedViewer->SetHeight(height);
+        TVAVodadBuffer* buffer = SharedViewer->Buffer();
+        buffer->SetContextOptions(buffer->ContextOptions() + options);
+        SharedViewer->Render();
+    }
+
+    static void TearDownTestSuite()
+    {
+        FreeAndNil(SharedViewer);
+        RealGLTestContext::TearDownTestSuite();
+    }
+
     void SetUp() override
     {
         Scene = new TVAVodad(nullptr);
@@ -29,18 +54,27 @@ protected:
         // On so small a view the default lens sees almost nothing: this one sees about 80 degrees across, from
         // 0.59 to 100.59 units ahead.
         Camera->SetFocalLength(5);
-        Viewer = new TGLMemoryViewer(nullptr);
-        Viewer->SetWidth(cWidth);
-        Viewer->SetHeight(cHeight);
+        if (SharedViewer) {
+            Viewer = SharedViewer;
+        } else {
+            Viewer = new TGLMemoryViewer(nullptr);
+            Viewer->SetWidth(cWidth);
+            Viewer->SetHeight(cHeight);
+        }
         Viewer->SetCamera(Camera);
-        // Exact colours: black background, no lighting unless a test asks for it.
+        // Exact colours: black background, no lighting or fog unless a test asks for them.
         Buffer()->SetBackgroundColor(clBlack);
         Buffer()->SetLighting(false);
+        Buffer()->SetFogEnable(false);
     }
 
     void TearDown() override
     {
-        Free(Viewer);
+        // The suite's viewer leaves this test's scene before the scene goes.
+        if (Viewer == SharedViewer)
+            Viewer->SetCamera(nullptr);
+        else
+            Free(Viewer);
         Free(Scene);
     }
 
@@ -111,4 +145,5 @@ protected:
     TVAVodad* Scene = nullptr;
     TGLCamera* Camera = nullptr;
     TGLMemoryViewer* Viewer = nullptr;
+    static inline TGLMemoryViewer* SharedViewer = nullptr;
 };

@@ -15,8 +15,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,11 +28,51 @@ protected:
     static constexpr int32_t cShowHeight = 320;
     static constexpr float cUnit = 94; // pixels a unit at depth 10
 
+    // A line in each of the game's four fonts: the title above the scene, the others on a panel at the bottom.
+    struct TLine {
+        int32_t Height;
+        float X, Y;
+        const char* Text;
+    };
+    static constexpr TLine cLines[] = {
+        {-25, 12, 8, "Mirefall \xe2\x80\x94 the mire awaits"},
+        {-20, 16, 240, "Bookman, height 20: Hand of cards"},
+        {-13, 16, 266, "Height 13: \xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd1\x8b \xd0\xb8 \xd0\xba\xd0\xbe\xd1\x81\xd1\x82\xd0\xb8"},
+        {-9, 16, 288, "Height 9: the smallest of the game's four fonts"},
+    };
+
+    // The fonts hold the game's characters, from the blank to the em dash. Like the game's, they are made once
+    // and draw their glyph pages at the first frame that shows them: a frame of the suite's own.
+    static void SetUpTestSuite()
+    {
+        SceneRenderFixture::SetUpTestSuite();
+        ShareViewer(cShowWidth, cShowHeight);
+        auto* scene = new TVAVodad(nullptr);
+        auto* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Objects());
+        for (const TLine& line : cLines) {
+            Fonts.push_back(std::make_unique<TGLWindowsBitmapFont>(nullptr));
+            Fonts.back()->Font()->SetName("Bookman Old Style");
+            Fonts.back()->Font()->SetHeight(line.Height);
+            Fonts.back()->EnsureChars(0x20, 0x2014);
+            auto* text = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(scene->Objects());
+            text->SetBitmapFont(Fonts.back().get());
+            text->SetText(line.Text);
+        }
+        SharedViewer->SetCamera(camera);
+        SharedViewer->Render();
+        SharedViewer->SetCamera(nullptr);
+        Free(scene);
+    }
+
+    static void TearDownTestSuite()
+    {
+        Fonts.clear();
+        SceneRenderFixture::TearDownTestSuite();
+    }
+
     void SetUp() override
     {
         SceneRenderFixture::SetUp();
-        Viewer->SetWidth(cShowWidth);
-        Viewer->SetHeight(cShowHeight);
         Camera->SetFocalLength(120);
         Buffer()->SetBackgroundColor(0x402010); // a dark blue
         Buffer()->SetLighting(true);
@@ -76,6 +118,7 @@ protected:
     }
 
     TGLMaterialLibrary* Library = nullptr;
+    static inline std::vector<std::unique_ptr<TGLWindowsBitmapFont>> Fonts;
 };
 
 TEST_F(SceneShowcase, SpheresConesSpritesAndHudTextsInOneFrame)
@@ -127,35 +170,18 @@ TEST_F(SceneShowcase, SpheresConesSpritesAndHudTextsInOneFrame)
     animated->SetAnimationIndex(0);
     animation->SetCurrentFrame(1); // the green frame
 
-    // A see-through panel at the bottom with the four fonts' lines on it.
+    // A see-through panel at the bottom, under three of the lines.
     auto* panel = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(Scene->Objects());
     panel->Position()->SetPoint(cShowWidth / 2.0f, 272, 0);
     panel->SetSize(cShowWidth - 16, 80);
     panel->SetAlphaChannel(0.6f);
     panel->Material()->FrontProperties()->Diffuse()->SetColor(0.05f, 0.05f, 0.1f);
-    const struct {
-        int32_t Height;
-        float X, Y;
-        const char* Text;
-    } lines[] = {
-        {-25, 12, 8, "Mirefall \xe2\x80\x94 the mire awaits"},
-        {-20, 16, 240, "Bookman, height 20: Hand of cards"},
-        {-13, 16, 266, "Height 13: \xd0\x9a\xd0\xb0\xd1\x80\xd1\x82\xd1\x8b \xd0\xb8 \xd0\xba\xd0\xbe\xd1\x81\xd1\x82\xd0\xb8"},
-        {-9, 16, 288, "Height 9: the smallest of the game's four fonts"},
-    };
-    std::vector<std::unique_ptr<TGLWindowsBitmapFont>> fonts;
-    std::vector<TGLHUDText*> texts;
-    for (const auto& line : lines) {
-        fonts.push_back(std::make_unique<TGLWindowsBitmapFont>(nullptr));
-        fonts.back()->Font()->SetName("Bookman Old Style");
-        fonts.back()->Font()->SetHeight(line.Height);
-        fonts.back()->EnsureChars(0x20, 0x2014);
+    for (size_t i = 0; i < std::size(cLines); ++i) {
         auto* text = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(Scene->Objects());
-        text->SetBitmapFont(fonts.back().get());
-        text->SetText(line.Text);
-        text->Position()->SetPoint(line.X, line.Y, 0);
+        text->SetBitmapFont(Fonts[i].get());
+        text->SetText(cLines[i].Text);
+        text->Position()->SetPoint(cLines[i].X, cLines[i].Y, 0);
         text->ModulateColor()->SetColor(1, 0.95f, 0.8f);
-        texts.push_back(text);
     }
 
     Render();
@@ -172,11 +198,11 @@ TEST_F(SceneShowcase, SpheresConesSpritesAndHudTextsInOneFrame)
     EXPECT_FALSE(Near(at(0.9f, 0.4f), background, 8)); // the first sprite
     EXPECT_TRUE(greenish(at(1.15f, -0.35f))) << std::hex << at(1.15f, -0.35f); // the animated frame
     // Every line of text leaves glyph pixels where it starts, and none far right of the short title.
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const int32_t x = int32_t(lines[i].X), y = int32_t(lines[i].Y);
-        const int32_t width = fonts[i]->CalcStringWidth(lines[i].Text);
+    for (size_t i = 0; i < std::size(cLines); ++i) {
+        const int32_t x = int32_t(cLines[i].X), y = int32_t(cLines[i].Y);
+        const int32_t width = Fonts[i]->CalcStringWidth(cLines[i].Text);
         EXPECT_GT(width, 80) << i;
-        EXPECT_GT(Covered(*shot, x, y, x + width, y - lines[i].Height, Pixel(x + width + 4, y + 2)), 0.05) << i;
+        EXPECT_GT(Covered(*shot, x, y, x + width, y - cLines[i].Height, Pixel(x + width + 4, y + 2)), 0.05) << i;
     }
     EXPECT_TRUE(Near(Pixel(470, 20), background, 8));
 
@@ -190,8 +216,6 @@ TEST_F(SceneShowcase, SpheresConesSpritesAndHudTextsInOneFrame)
     back.LoadFromFile(file.string());
     EXPECT_EQ(back.Width(), cShowWidth);
     EXPECT_EQ(back.Height(), cShowHeight);
-
-    for (TGLHUDText* text : texts) text->SetBitmapFont(nullptr);
 }
 
 } // namespace

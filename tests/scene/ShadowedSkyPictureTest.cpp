@@ -8,6 +8,7 @@
 #include "GLObjects.h"
 #include "GLShadowVolume.h"
 #include "GLSkyBox.h"
+#include "PngImage.h"
 #include "RandomGenerator.h"
 #include "SceneRenderFixture.h"
 
@@ -19,6 +20,15 @@ namespace {
 
 class ShadowedSkyPicture : public SceneRenderFixture {
 protected:
+    static constexpr int32_t cPictureWidth = 320;
+    static constexpr int32_t cPictureHeight = 240;
+
+    static void SetUpTestSuite()
+    {
+        SceneRenderFixture::SetUpTestSuite();
+        ShareViewer(cPictureWidth, cPictureHeight, {roStencilBuffer});
+    }
+
     void TearDown() override
     {
         SceneRenderFixture::TearDown();
@@ -53,9 +63,6 @@ protected:
 
 TEST_F(ShadowedSkyPicture, SavesAShadowedFrameUnderASkyBox)
 {
-    Viewer->SetWidth(320);
-    Viewer->SetHeight(240);
-    Buffer()->SetContextOptions(Buffer()->ContextOptions() + TContextOptions{roStencilBuffer});
     Buffer()->SetLighting(true);
     AddSkyMaterial("sky_side", 70, 120, 200);
     AddSkyMaterial("sky_top", 120, 170, 230);
@@ -95,27 +102,29 @@ TEST_F(ShadowedSkyPicture, SavesAShadowedFrameUnderASkyBox)
     Camera->PointTo(TVector4f{{{0, 0, -12, 1}}}, TVector4f{{{0, 1, 0, 0}}});
     Camera->SetFocalLength(25);
 
+    // The picture is the frame the checks read (each frame is read back once).
+    Render();
+    std::unique_ptr<TBitmap> shadowed(Buffer()->CreateSnapShotBitmap());
     // The programs are built into bin/ of the build tree.
     const std::filesystem::path folder = std::filesystem::path(ProgramFolder()).parent_path() / "artifacts";
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / "shadowed_sky.png";
     std::filesystem::remove(file);
-    Render();
-    Buffer()->RenderToFile(file.string());
+    TPngImage png;
+    png.Assign(shadowed.get());
+    png.SaveToFile(file.string());
     ASSERT_TRUE(std::filesystem::exists(file));
 
     // Blue sky at the top, flames (warm pixels) above the tallest box, and shadows: pixels darker than in the
-    // same frame without them. Each frame is read back once.
-    Render();
-    std::unique_ptr<TBitmap> shadowed(Buffer()->CreateSnapShotBitmap());
+    // same frame without them.
     const TColor top = PixelOf(*shadowed, 160, 2);
     EXPECT_GT((top >> 16) & 0xFF, top & 0xFF) << std::hex << top;
     volume->SetMode(svmOff);
     Render();
     std::unique_ptr<TBitmap> unshadowed(Buffer()->CreateSnapShotBitmap());
     int warm = 0, darker = 0;
-    for (int32_t y = 0; y < 240; ++y)
-        for (int32_t x = 0; x < 320; ++x) {
+    for (int32_t y = 0; y < cPictureHeight; ++y)
+        for (int32_t x = 0; x < cPictureWidth; ++x) {
             const TColor c = PixelOf(*shadowed, x, y);
             warm += (c & 0xFF) > ((c >> 16) & 0xFF) + 40;
             darker += (c & 0xFF) < (PixelOf(*unshadowed, x, y) & 0xFF);
