@@ -25,21 +25,6 @@ namespace {
 
 class GameDrawing : public GamePlay {
 protected:
-    // The start map of a game in play, its opening texts answered: the game the test before left there, or else a
-    // new one from the main menu.
-    static void OnTheStartMap()
-    {
-        if (ingame && !mmmode && !rfmode && !rfqueue[1].active && !btlmode && mapid == "startmap") return;
-        BackToTheMainMenu();
-        SetRandSeed(2022);
-        mmmode = false;
-        ingame = true;
-        Game().StartNewGame();
-        AnswerRequests();
-        // The darkening goes a frame after the last form.
-        StepFrames(1, cFrame);
-        ASSERT_TRUE(ingame && !rfmode && mapid == "startmap") << "the new game runs on the start map";
-    }
     using TObjects = std::vector<TGLBaseSceneObject*>;
     // What a request form's darkening covers: the level and the interface layers drawn before the form's.
     static TObjects RequestCovered()

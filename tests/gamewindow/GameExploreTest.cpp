@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -239,15 +240,17 @@ STORY_TEST(GameExplore, OnTheExitEnterLeadsDownToTheCryptsStart)
 // again. Each test begins on the start map of a new game and puts the player where it needs him.
 class GameWayThrough : public GamePlay {
 protected:
+    // The start map's new game played once for the suite, so that its first test does not pay alone for what the
+    // program reads on first use.
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        PlayBeforeTheTests(OnTheStartMap);
+    }
     void SetUp() override
     {
         GamePlay::SetUp();
-        if (mapid != "startmap" || !ingame || mmmode) {
-            mmmode = false;
-            ingame = true;
-            Game().StartNewGame();
-        }
-        AnswerRequests();
+        OnTheStartMap();
         // No battle stops a walk: no random encounter, no roaming monster.
         for (bool& allowed : mapmonsters) allowed = false;
         // As play stops them: the level as designed keeps them, and the map counts as unchanged.
@@ -267,6 +270,8 @@ TEST_F(GameWayThrough, EightPressesDuringGlidesMoveEightCells)
             if (run > 8) fromx = x, fromy = y;
         }
     ASSERT_GE(fromx, 0) << "a row open for nine cells";
+    // The walk is read from the game: no picture of it is looked at.
+    const TViewKept kept;
     SetDown(fromx, fromy, 0);
     // A cell's glide takes half a second: each press after the first comes during the glide before it, a tenth
     // of a second after the one before, and waits its turn.
@@ -312,6 +317,13 @@ TEST_F(GameWayThrough, AtATurnTheEyeTurnsAboutTheMiddleAndTheLightAndTheSoundsSt
 // list, and two items chosen in turn made nothing without a word.)
 TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
 {
+    // The list and the counts are read from the game: the view is drawn only for its two pictures.
+    std::optional<TViewKept> kept(std::in_place);
+    const auto picture = [&kept](const std::string& name) {
+        kept.reset();
+        SavePicture(*Snapshot(), name);
+        kept.emplace();
+    };
     SetDown(1, 1, 0);
     for (loot& it : items) it.count = 0;
     constexpr int32_t cTinder = 0, cMoss = 1, cBow = 3, cDraught = 7, cSalt = 8;
@@ -361,7 +373,7 @@ TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
     EXPECT_EQ(equipped[1], cBow);
     EXPECT_EQ(counts(), std::make_tuple(1, 1, 2, 1, 0));
     for (const int32_t id : {cTinder, cMoss, cBow, cSalt}) EXPECT_TRUE(listed(id)) << "item " << id;
-    SavePicture(*Snapshot(), "explore-item-list-bow-worn.png");
+    picture("explore-item-list-bow-worn.png");
 
     // The tinder box and a bow make nothing: said, and nothing used up.
     click(cTinder, mbLeft);
@@ -378,7 +390,7 @@ TEST_F(GameWayThrough, TheItemListKeepsEveryItemAndJoinsAPairOrSaysWhyNot)
     EXPECT_EQ(counts(), std::make_tuple(1, 0, 2, 0, 1));
     EXPECT_TRUE(listed(cDraught));
     EXPECT_TRUE(listed(cTinder));
-    SavePicture(*Snapshot(), "explore-item-list-draught-made.png");
+    picture("explore-item-list-draught-made.png");
 
     // With nothing chosen (the salt chosen is used up) a right click says how to join two items.
     selitem = cSalt;

@@ -41,6 +41,20 @@ void GamePlay::AnswerRequests()
     }
 }
 
+void GamePlay::OnTheStartMap()
+{
+    if (ingame && !mmmode && !rfmode && !rfqueue[1].active && !btlmode && mapid == "startmap") return;
+    BackToTheMainMenu();
+    SetRandSeed(2022);
+    mmmode = false;
+    ingame = true;
+    Game().StartNewGame();
+    AnswerRequests();
+    // The darkening goes a frame after the last form.
+    StepFrames(1, cFrame);
+    ASSERT_TRUE(ingame && !rfmode && mapid == "startmap") << "the new game runs on the start map";
+}
+
 void GamePlay::SetDown(int32_t x, int32_t y, int32_t side)
 {
     playerx = x;

@@ -26,6 +26,9 @@ protected:
     // A new character's new game on the adventure's start map, the random generator seeded, its opening texts
     // answered.
     static void NewGame(uint32_t seed);
+    // The start map of a game in play, its opening texts answered: the game the test before left there, or else a
+    // new one from the main menu.
+    static void OnTheStartMap();
     // The player set down on (x, y) facing side, the camera settled with him and the level shown from there.
     static void SetDown(int32_t x, int32_t y, int32_t side);
     // The player set down on a free cell beside (x, y) facing it.

@@ -8,6 +8,7 @@
 #include "GLHUDObjects.h"
 #include "GLMaterial.h"
 #include "GLWin32Viewer.h"
+#include "GamePlay.h"
 #include "GameWindow.h"
 #include "RandomGenerator.h"
 #include "UGH_hudwrites.h"
@@ -92,7 +93,8 @@ int32_t ChangedOutside(const TBitmap& with, const TBitmap& without, const TArea&
     return changed;
 }
 
-class GamePlayerView : public GameStory<GameWindow> {
+// What the player's view is read by: the frame with objects hidden and shown, the requests on it.
+class GamePlayerViewing : public GamePlay {
 protected:
     static void Picture(TBitmap& frame, const std::string& name) { SavePicture(frame, "view-" + name + ".png"); }
     static void Click(int32_t id) { ClickGameButton(id, cFrame); }
@@ -142,6 +144,8 @@ protected:
         StepFrames(1, cFrame);
     }
 };
+
+class GamePlayerView : public GameStory<GamePlayerViewing> {};
 
 STORY_TEST(GamePlayerView, TheRenameButtonStandsBesideTheNameOfTheCharacterBeingMade)
 {
@@ -220,23 +224,6 @@ STORY_TEST(GamePlayerView, TheLockedDoorSaysSoReadably)
     EXPECT_EQ(rftitle, strarr[19]);
     Picture(*ExpectReadableForm("locked door"), "4-locked-door");
     Answer();
-}
-
-STORY_TEST(GamePlayerView, TheJournalCanBeReadWhereverThePlayerStands)
-{
-    ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
-    const std::tuple<int32_t, int32_t, int32_t> places[] = {{1, 1, 0}, {2, 6, 3}, {10, 6, 2}, {9, 10, 1}};
-    for (const auto& [x, y, side] : places) {
-        StandAt(x, y, side);
-        TypeText(u"j");
-        StepFrames(2, cFrame);
-        ASSERT_EQ(rfcase, 44);
-        const std::unique_ptr<TBitmap> frame =
-            ExpectReadableForm("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
-        if (x == 1) Picture(*frame, "5-journal");
-        Click(49);
-        ASSERT_FALSE(rfmode);
-    }
 }
 
 STORY_TEST(GamePlayerView, TheEnemysSpellbookIsBrowsedCardByCard)
@@ -318,6 +305,48 @@ STORY_TEST(GamePlayerView, TheRandomMapTellsItsWorkInTheMapEditorsCaption)
     EXPECT_EQ(captions.front(), "placing start and exit");
     EXPECT_EQ(captions.back(), "MapEd");
     EXPECT_EQ(editor->Caption(), "MapEd");
+}
+
+// The journal can be read wherever the player stands on the start map: a test for each place, on the start map
+// of a new game.
+using TPlace = std::tuple<int32_t, int32_t, int32_t>;
+
+class GameJournalView : public GamePlayerViewing, public ::testing::WithParamInterface<TPlace> {
+protected:
+    // The new game played once for the suite, so that its first test does not pay alone for what the program reads
+    // on first use.
+    static void SetUpTestSuite()
+    {
+        GamePlayerViewing::SetUpTestSuite();
+        PlayBeforeTheTests(OnTheStartMap);
+    }
+    void SetUp() override
+    {
+        GamePlayerViewing::SetUp();
+        if (!HasFatalFailure() && !IsSkipped()) OnTheStartMap();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Places, GameJournalView,
+                         ::testing::Values(TPlace{1, 1, 0}, TPlace{2, 6, 3}, TPlace{10, 6, 2}, TPlace{9, 10, 1}),
+                         [](const ::testing::TestParamInfo<TPlace>& info) {
+                             return "At" + std::to_string(std::get<0>(info.param)) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "Facing" +
+                                    std::to_string(std::get<2>(info.param));
+                         });
+
+TEST_P(GameJournalView, TheJournalCanBeReadWhereThePlayerStands)
+{
+    ASSERT_TRUE(ingame && !rfmode && mapid == "startmap") << "runs on the start map";
+    const auto& [x, y, side] = GetParam();
+    StandAt(x, y, side);
+    TypeText(u"j");
+    StepFrames(2, cFrame);
+    ASSERT_EQ(rfcase, 44);
+    const std::unique_ptr<TBitmap> frame = ExpectReadableForm("(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    if (x == 1) Picture(*frame, "5-journal");
+    Click(49);
+    ASSERT_FALSE(rfmode);
 }
 
 } // namespace

@@ -52,6 +52,18 @@ std::vector<TStretch> Stretches(const std::vector<int16_t>& samples)
 
 class GameSoundHeard : public GameWindow {
 protected:
+    // The start map read and shown once for the suite, so that the test's new game does not pay for what the program
+    // reads on first use. The menu's music plays on: a new game here would stop it, a silence the file would keep.
+    static void SetUpTestSuite()
+    {
+        GameWindow::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            Game().ReadLevel(GamePath("\\levels\\startmap.map"));
+            Game().BuildLevel();
+            Game().GoToStart();
+            StepFrames(1, 0.5);
+        });
+    }
     // Frames go on for the given real time, so that the driver mixes what the game starts.
     static void Listen(double seconds)
     {

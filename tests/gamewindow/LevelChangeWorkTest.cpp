@@ -78,6 +78,16 @@ using TCell = std::pair<int32_t, int32_t>;
 
 class GameLevelChangeWork : public GamePlay {
 protected:
+    // The start map and a battle read and shown once for the suite, so that its first test does not pay for them.
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            PlayTheStartMap();
+            Game().AddToBL(0);
+            StepFrames(1, cFrame);
+        });
+    }
     void SetUp() override
     {
         GamePlay::SetUp();
@@ -198,6 +208,8 @@ protected:
 // work before the level goes; the first such word is answered Yes, the next No, and so on.
 TEST_F(GameLevelChangeWork, EveryScriptWordThatReplacesTheLevelAsksBeforeTheLevelGoes)
 {
+    // The questions, the levels and the files are read from the game: no picture of the walk is looked at.
+    const TViewKept kept;
     Game().ShowMapEditor();
     TCell cell = EditTheLevel();
     int32_t reads = 0;
@@ -284,7 +296,26 @@ protected:
         // The tick and the diffuse red the editors show after the edit, and the diffuse red they showed before.
         bool Ticked = false;
         std::string Diffuse, StoredDiffuse;
+        bool operator==(const TWork&) const = default;
     };
+
+    // What the editors' own saves write of the same work on the same files, once for the suite (the game folder is
+    // put back after it): the light slot into the level, the monster list, then the map.
+    static void SetUpTestSuite()
+    {
+        GameLevelChangeWork::SetUpTestSuite();
+        PlayBeforeTheTests([] {
+            PlayTheStartMap();
+            vOriginal = LevelFiles();
+            vWork = MakeTheWork();
+            Form17->Button2->Click(); // write
+            Form13->Button2->Click(); // Save
+            Form2->Save1->Click();
+            vSaved = LevelFiles();
+        });
+    }
+    static TFiles vOriginal, vSaved;
+    static TWork vWork;
     static TWork MakeTheWork()
     {
         TWork made;
@@ -322,6 +353,9 @@ protected:
     }
 };
 
+TFiles GameDeathWork::vOriginal, GameDeathWork::vSaved;
+GameDeathWork::TWork GameDeathWork::vWork;
+
 INSTANTIATE_TEST_SUITE_P(Answers, GameDeathWork, ::testing::Values(mrYes, mrNo),
                          [](const ::testing::TestParamInfo<TModalResult>& info) {
                              return std::string(info.param == mrYes ? "SaveAll" : "DropAll");
@@ -332,16 +366,14 @@ TEST_P(GameDeathWork, OneQuestionOverTheGameEscWaitsAndItsAnswerHoldsForEveryWor
     const TModalResult answer = GetParam();
     PlayTheStartMap();
     const TFiles original = LevelFiles();
-    // What the editors' own saves write: the light slot into the level, the monster list, then the map.
-    MakeTheWork();
-    Form17->Button2->Click(); // write
-    Form13->Button2->Click(); // Save
-    Form2->Save1->Click();
-    const TFiles saved = LevelFiles();
-    ASSERT_NE(saved, original) << "the editors' saves wrote nothing";
-    PutBack(original);
+    const TFiles& saved = vSaved;
+    ASSERT_FALSE(vOriginal.empty()) << "the suite's set-up did not play";
+    ASSERT_NE(saved, vOriginal) << "the editors' saves wrote nothing";
+    // The saves were made over the same files, of the same work.
+    ASSERT_TRUE(original == vOriginal) << "the level's files are not those the editors' saves started from";
 
     const TWork work = MakeTheWork();
+    ASSERT_TRUE(work == vWork) << "not the work the editors saved";
     ASSERT_FALSE(Form13->Visible());
     ASSERT_EQ(Form17->WindowState(), wsMinimized);
     MessageBoxes().Clear();
@@ -745,13 +777,15 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
         }
         if (++ticks < 3) return;
         ticks = 0;
-        TShown seen{box->text().toStdString(), "", Screen()};
+        TShown seen{box->text().toStdString(), "", nullptr};
         for (QAbstractButton* button : box->buttons())
             if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
                 seen.Lit = push->text().remove(QLatin1Char('&')).toStdString();
         const bool question = AboutWork(seen.Text);
         int questions = 0;
         for (const TShown& before : shown) questions += AboutWork(before.Text) ? 1 : 0;
+        // The screen is taken only of the boxes kept as pictures: the first after the question, the question again.
+        if (questions == 1 && (question || AboutWork(shown.back().Text))) seen.Picture = Screen();
         shown.push_back(std::move(seen));
         // One work is asked about with Yes and No, several with "Save all" and "Drop all".
         const QStringList wanted = !question     ? QStringList()
@@ -798,6 +832,7 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     EXPECT_NE(again.Text.find("The map \"The Flooded Cellar\" (startmap)"), std::string::npos) << again.Text;
     EXPECT_NE(again.Text.find("The monster list of map startmap"), std::string::npos) << again.Text;
     EXPECT_EQ(again.Lit, "Save all") << "Return would drop the work";
+    ASSERT_TRUE(shown[questions[0] + 1].Picture && again.Picture);
     SavePicture(*shown[questions[0] + 1].Picture, "death-save-failed-told.png");
     SavePicture(*again.Picture, "death-save-failed-again.png");
 
