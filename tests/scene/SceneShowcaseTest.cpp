@@ -49,19 +49,27 @@ protected:
         ShareViewer(cShowWidth, cShowHeight);
         auto* scene = new TVAVodad(nullptr);
         auto* camera = TGLBaseSceneObject::CreateAsChild<TGLCamera>(scene->Objects());
-        for (const TLine& line : cLines) {
+        for (size_t i = 0; i < std::size(cLines); ++i) {
             Fonts.push_back(std::make_unique<TGLWindowsBitmapFont>(nullptr));
             Fonts.back()->Font()->SetName("Bookman Old Style");
-            Fonts.back()->Font()->SetHeight(line.Height);
+            Fonts.back()->Font()->SetHeight(cLines[i].Height);
             Fonts.back()->EnsureChars(0x20, 0x2014);
-            auto* text = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(scene->Objects());
-            text->SetBitmapFont(Fonts.back().get());
-            text->SetText(line.Text);
+            AddLine(*scene, i);
         }
         SharedViewer->SetCamera(camera);
         SharedViewer->Render();
         SharedViewer->SetCamera(nullptr);
         Free(scene);
+    }
+
+    // Line i of cLines in its font, at its place, into the scene.
+    static void AddLine(TVAVodad& scene, size_t i)
+    {
+        auto* text = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(scene.Objects());
+        text->SetBitmapFont(Fonts[i].get());
+        text->SetText(cLines[i].Text);
+        text->Position()->SetPoint(cLines[i].X, cLines[i].Y, 0);
+        text->ModulateColor()->SetColor(1, 0.95f, 0.8f);
     }
 
     static void TearDownTestSuite()
@@ -176,13 +184,7 @@ TEST_F(SceneShowcase, SpheresConesSpritesAndHudTextsInOneFrame)
     panel->SetSize(cShowWidth - 16, 80);
     panel->SetAlphaChannel(0.6f);
     panel->Material()->FrontProperties()->Diffuse()->SetColor(0.05f, 0.05f, 0.1f);
-    for (size_t i = 0; i < std::size(cLines); ++i) {
-        auto* text = TGLBaseSceneObject::CreateAsChild<TGLHUDText>(Scene->Objects());
-        text->SetBitmapFont(Fonts[i].get());
-        text->SetText(cLines[i].Text);
-        text->Position()->SetPoint(cLines[i].X, cLines[i].Y, 0);
-        text->ModulateColor()->SetColor(1, 0.95f, 0.8f);
-    }
+    for (size_t i = 0; i < std::size(cLines); ++i) AddLine(*Scene, i);
 
     Render();
     // The frame read back once: the text checks look at thousands of its pixels.
