@@ -72,7 +72,7 @@ endfunction()
 # one another as one CTest test, so that a run starts a few dozen processes, not hundreds (a sanitized program's
 # start and leak check cost more than most suites); a group holds at most 32 cases, and a longer suite runs in
 # parts, so that no process nears ctest's time limit on a busy machine. Every group writes its tests' times to
-# test-results/, which scripts/slowest-tests.cmake reads.
+# test-results/, which scripts/test-results.cmake reads.
 # A suite that needs variables of its own lists them in the program's MIREFALL_SUITE_ENVIRONMENT property as
 # "<suite>:VAR=value" entries; they come after the program's and so win.
 # WINDOW: the tests need an X server; each suite runs alone, under its own Xvfb (cmake/window-session.sh: a suite that

@@ -5,6 +5,8 @@
 # nears the time limit on a busy machine: a suite with more runs alone, in parts named
 # "<label>.<suite>.part<k>of<n>", each naming its cases. Each group writes its tests' times as JSON to the results
 # folder.
+# A program whose selected cases all skipped on this machine exits with 77 (tests/test_main.cpp): CTest lists that
+# test as not run, never as passed.
 # Where groups hold several suites, each group runs its suites and their tests in a shuffled order: a test that
 # passes only after another fails on some run, and the seed gtest prints at the start replays that order
 # (GTEST_RANDOM_SEED=<seed> ctest -R <test>).
@@ -59,7 +61,7 @@ if(NOT EXISTS "${MIREFALL_SUITES_FILE}" OR "${MIREFALL_PROGRAM}" IS_NEWER_THAN "
       endforeach()
       string(APPEND content "add_test([==[${test}]==]${command})\n"
                             "set_tests_properties([==[${test}]==] PROPERTIES LABELS [==[${MIREFALL_LABELS}]==]"
-                            " PROCESSORS ${MIREFALL_PROCESSORS})\n")
+                            " PROCESSORS ${MIREFALL_PROCESSORS} SKIP_RETURN_CODE 77)\n")
       # A suite that writes the demo adventure the others read runs while no other test does.
       list(FIND MIREFALL_SERIAL_SUITES "${first}" serial)
       if(serial GREATER -1)

@@ -4,11 +4,13 @@
 # behind for a later one, fails here on some run, and the printed command replays that order. Suites that need
 # variables of their own run alone under CTest and are left out here. Called by ./test after CTest.
 #   scripts/shuffled-runs.sh <test build folder> [jobs]
-# The exit code is 0 when every program passed, 1 otherwise; each program's output is kept in
-# <build>/shuffled-runs/<program>.log.
+# The exit code is 0 when every program passed (or skipped every case on this machine), 1 otherwise; each program's
+# output is kept in <build>/shuffled-runs/<program>.log, its results in results/<program>.json there, and the
+# cases are counted as ./test counts them, the skipped ones listed apart.
 set -euo pipefail
 
-# One program: the description file and the seed; prints "PASS name seed" or "FAIL name seed".
+# One program: the description file and the seed; prints "PASS name seed", "SKIP name seed" (every case skipped on
+# this machine) or "FAIL name seed".
 if [ "${1:-}" = --one ]; then
   description=$2 seed=$3
   # shellcheck disable=SC1090
@@ -18,9 +20,14 @@ if [ "${1:-}" = --one ]; then
   # eight busy loops.
   limit=1800
   timeout --kill-after=30 "$limit" env "${ENVIRONMENT[@]}" "$PROGRAM" --gtest_shuffle "--gtest_random_seed=$seed" \
-    "--gtest_filter=$FILTER" >"$LOG" 2>&1 || status=$?
+    "--gtest_filter=$FILTER" "--gtest_output=json:$RESULT" >"$LOG" 2>&1 || status=$?
   if [ "$status" -eq 124 ]; then echo "(stopped after $limit s)" >>"$LOG"; fi
-  if [ "$status" -eq 0 ]; then echo "PASS $(basename "$PROGRAM") $seed"; else echo "FAIL $(basename "$PROGRAM") $seed"; fi
+  case $status in
+    0) verdict=PASS ;;
+    77) verdict=SKIP ;;
+    *) verdict=FAIL ;;
+  esac
+  echo "$verdict $(basename "$PROGRAM") $seed"
   exit 0
 fi
 
@@ -28,7 +35,7 @@ build=$(cd "$1" && pwd)
 jobs=${2:-$(nproc)}
 work="$build/shuffled-runs"
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/results"
 
 # The value of set(NAME "value") in a CTest include file, its list split into lines.
 value_of() { sed -n "s/^set($2 \"\(.*\)\")\$/\1/p" "$1" | tr ';' '\n'; }
@@ -51,6 +58,7 @@ for include in "$build"/tests/*_include.cmake; do
   {
     printf 'PROGRAM=%q\n' "$program"
     printf 'LOG=%q\n' "$work/$name.log"
+    printf 'RESULT=%q\n' "$work/results/$name.json"
     printf 'FILTER=%q\n' "*${excluded:+-$excluded}"
     printf 'ENVIRONMENT=('
     while IFS= read -r word; do
@@ -69,7 +77,7 @@ if [ "$programs" -eq 0 ]; then
   exit 1
 fi
 
-xargs -d '\n' -n 2 -P "$jobs" bash "$0" --one <"$runs" >"$work/results"
+xargs -d '\n' -n 2 -P "$jobs" bash "$0" --one <"$runs" >"$work/verdicts"
 failed=0
 while read -r verdict name seed; do
   if [ "$verdict" = FAIL ]; then
@@ -82,6 +90,11 @@ while read -r verdict name seed; do
       tail -n 15 "$work/$name.log" | sed 's/^/    /'
     fi
   fi
-done <"$work/results"
-echo "$(grep -c '^PASS' "$work/results" || true) of $programs test programs without a window passed in a shuffled order"
-[ "$failed" -eq 0 ] && [ "$(wc -l <"$work/results")" -eq "$programs" ]
+done <"$work/verdicts"
+# The cases as ./test counts them: a skipped one is listed apart, never counted as passed.
+cmake -D RESULTS="$work/results" -D SLOWEST=OFF -P "$(dirname "$0")/test-results.cmake"
+passed=$(grep -c '^PASS' "$work/verdicts" || true)
+skipped=$(grep -c '^SKIP' "$work/verdicts" || true)
+echo "$passed of $programs test programs without a window passed in a shuffled order" \
+  "($skipped skipped every case on this machine)"
+[ "$failed" -eq 0 ] && [ "$(wc -l <"$work/verdicts")" -eq "$programs" ]

@@ -1,6 +1,12 @@
 // Shared entry point of every test program: it starts what the program links the way the program does (the
 // application first, then the engine's one start-up routine), never through static initialisers.
+#include "MachineSkip.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 // Programs that link the forms layer run with the application made, as the program does.
 #if __has_include("Forms.h")
@@ -32,11 +38,41 @@ extern "C" const char* __lsan_default_suppressions()
 }
 #endif
 
+namespace {
+
+// A skipped case is told apart from a passed one: its reason goes into the results file as its "skip_reason", and a
+// case that skips for any reason but this machine's must run, so it is kept for main to fail the program.
+class TSkipWatch : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestPartResult(const ::testing::TestPartResult& part) override
+    {
+        if (!part.skipped()) return;
+        std::string reason = part.message();
+        reason.erase(0, reason.find_first_not_of('\n'));
+        ::testing::Test::RecordProperty("skip_reason", reason);
+        if (reason.starts_with(cMachineSkipMark)) return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name()
+                                      : ::testing::UnitTest::GetInstance()->current_test_suite()->name();
+        MustRun.push_back(name + " (" + reason + ")");
+    }
+
+    std::vector<std::string> MustRun;
+};
+
+// What CTest takes for a test that did not run (SKIP_RETURN_CODE): every case selected skipped on this machine.
+constexpr int cAllSkipped = 77;
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests starts nothing.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    auto* skips = new TSkipWatch; // the listeners' list owns it
+    tests.listeners().Append(skips);
 #ifdef MIREFALL_AUDIO
     QuietAudioLibrariesAtStart();
 #endif
@@ -55,9 +91,17 @@ int main(int argc, char** argv)
 #elif defined(MIREFALL_GRAPHICS)
     InitializeGraphics();
 #endif
-    const int result = RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
 #ifdef MIREFALL_ENGINE
     DoneVAVodad();
 #endif
+    if (!skips->MustRun.empty()) {
+        std::printf("FAILED: %zu case(s) skipped that must run (only a case that cannot run on this machine may "
+                    "skip):\n",
+                    skips->MustRun.size());
+        for (const std::string& name : skips->MustRun) std::printf("    %s\n", name.c_str());
+        return 1;
+    }
+    if (result == 0 && tests.successful_test_count() == 0 && tests.skipped_test_count() > 0) return cAllSkipped;
     return result;
 }

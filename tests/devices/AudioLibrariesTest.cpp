@@ -3,6 +3,7 @@
 // device it has no definition of. The OpenAL library's null driver (CTest's) opens the device.
 #include "AudioLibraries.h"
 #include "GLSMOpenAL.h"
+#include "MachineSkip.h"
 #include "ZODLog.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(AudioLibraries, AlsaErrorsReachTheLogOnlyWhileASoundDeviceIsOpen)
 {
     QuietAudioLibraries();
     TGLLogCapture log;
-    if (!AlsaFailsToOpen("mirefall_no_such_device")) GTEST_SKIP() << "no ALSA library";
+    if (!AlsaFailsToOpen("mirefall_no_such_device")) SKIP_ON_THIS_MACHINE() << "no ALSA library";
     EXPECT_TRUE(SoundDeviceErrors(log).empty()) << "reported with no device open";
 
     TGLSMOpenAL manager(nullptr);

@@ -3,6 +3,7 @@
 // and everything else as it was. Work on the level is the editors', whatever their windows show: a level change, a
 // death and quitting ask about it with the windows hidden, and at a death Yes writes it into the map's own files.
 #include "AllEditorsFixture.h"
+#include "MachineSkip.h"
 
 #include "UGH_levelplay.h"
 #include "UnwritableFiles.h"
@@ -729,7 +730,8 @@ TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
             const TUnwritableFiles unwritable(fault == TSaveFault::UnwritableFiles
                                                   ? std::vector<std::filesystem::path>{levels}
                                                   : std::vector<std::filesystem::path>{});
-            if (!unwritable.Made()) GTEST_SKIP() << "files cannot be made unwritable here (root without the immutable attribute)";
+            if (!unwritable.Made())
+                SKIP_ON_THIS_MACHINE() << "files cannot be made unwritable here (root without the immutable attribute)";
             path.Take(*main);
         }
         SetMessageBoxHook([this](const TMessageBoxRequest& request) {

@@ -1,6 +1,7 @@
 // Save games: the player state file (its layout, the explored block sized by the map, the tail defaults of older
 // files, the values it refuses or mends), the lists beside it (global scripts, journal, player light, coded perk
 // effect names) and the save set of six files, which comes back whole, is refused whole and is replaced whole.
+#include "MachineSkip.h"
 #include "UGH_data.h"
 
 #include "FileUtils.h"
@@ -683,7 +684,7 @@ TEST_F(SaveSet, ASavesLinkLeadingNowhereOrAFileInTheFoldersPlaceIsSaidAndLeftAlo
 // perhaps be opened for the lock, and load back.
 TEST_F(SaveSet, AWritableSavesFolderInAFolderThePlayerCannotWriteTakesItsSets)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
+    if (::geteuid() != 0) SKIP_ON_THIS_MACHINE() << "only root can become a player without rights over the folder here";
     const std::filesystem::path saves = folder.path / "saves";
     for (const auto mode : {std::filesystem::perms(0755), std::filesystem::perms(0711)}) {
         SCOPED_TRACE(static_cast<int>(mode));
@@ -702,7 +703,7 @@ TEST_F(SaveSet, AWritableSavesFolderInAFolderThePlayerCannotWriteTakesItsSets)
         });
         std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
         ASSERT_TRUE(checked) << "the process cannot become another player here";
-        if (*checked == cRightsUnchecked) GTEST_SKIP() << "the file system grants what the rights deny";
+        if (*checked == cRightsUnchecked) SKIP_ON_THIS_MACHINE() << "the file system grants what the rights deny";
         EXPECT_EQ(*checked, "");
     }
 }
@@ -714,7 +715,7 @@ TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
     std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
     std::filesystem::permissions(folder.path / "saves", std::filesystem::perms::owner_all);
     const std::string expected = GamePath("\\saves\\") + ": the saved game cannot be read: " + std::strerror(EACCES);
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
+    if (::geteuid() != 0) SKIP_ON_THIS_MACHINE() << "only root can become a player without rights over the folder here";
     const std::optional<std::string> checked = InChildAsPlayer([&] {
         if (::access((folder.path / "saves").c_str(), R_OK) == 0) return std::string(cRightsUnchecked);
         const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
@@ -722,7 +723,7 @@ TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
     });
     std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
     ASSERT_TRUE(checked) << "the process cannot become another player here";
-    if (*checked == cRightsUnchecked) GTEST_SKIP() << "the file system grants what the rights deny";
+    if (*checked == cRightsUnchecked) SKIP_ON_THIS_MACHINE() << "the file system grants what the rights deny";
     EXPECT_EQ(*checked, "");
 }
 
@@ -730,7 +731,7 @@ TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
 // and a save goes into a free set folder beside it.
 TEST_F(SaveSet, AMarkedSetFolderThePlayerCannotReadIsSaidSoAndASaveGoesIntoAFreeOne)
 {
-    if (::geteuid() != 0) GTEST_SKIP() << "only root can become a player without rights over the folder here";
+    if (::geteuid() != 0) SKIP_ON_THIS_MACHINE() << "only root can become a player without rights over the folder here";
     WriteSaveSet(light, 1);
     const std::filesystem::path marked = folder.path / SavedSetPath();
     std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
@@ -749,7 +750,7 @@ TEST_F(SaveSet, AMarkedSetFolderThePlayerCannotReadIsSaidSoAndASaveGoesIntoAFree
     std::filesystem::permissions(marked, std::filesystem::perms::owner_all);
     std::filesystem::permissions(folder.path, std::filesystem::perms::owner_all);
     ASSERT_TRUE(checked) << "the process cannot become another player here";
-    if (*checked == cRightsUnchecked) GTEST_SKIP() << "the file system grants what the rights deny";
+    if (*checked == cRightsUnchecked) SKIP_ON_THIS_MACHINE() << "the file system grants what the rights deny";
     EXPECT_EQ(*checked, "");
 }
 
@@ -950,7 +951,7 @@ TEST_F(SaveSet, TwoPathsToOneSavesFolderLockTheSameFolderAndSeeEachOthersSets)
         return [card] { return Failed(ReadSaveSet().activecard == card, "loads set " + std::to_string(card)); };
     };
     const std::optional<std::string> first = otherInstall(loads(1));
-    if (!first) GTEST_SKIP() << "nothing can be mounted here";
+    if (!first) SKIP_ON_THIS_MACHINE() << "nothing can be mounted here";
     EXPECT_EQ(*first, "");
 
     // This install holds the lock: the other one's save waits for it (and gives up here).
@@ -996,7 +997,7 @@ TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
         failed += Failed(CurrentSet().size() == SaveSetFiles().size(), "the current set has its files");
         return failed;
     });
-    if (!mounted) GTEST_SKIP() << "nothing can be mounted here";
+    if (!mounted) SKIP_ON_THIS_MACHINE() << "nothing can be mounted here";
     EXPECT_EQ(*mounted, "");
 }
 // A saved game the marker does not name is found all the same: with the marker missing, damaged or naming a set
@@ -1104,8 +1105,9 @@ TEST_F(SaveSet, ASetTheMarkerDoesNotNameIsLoadedAndKeptUntilANewerSaveReplacesIt
             return InMountedChild(folder.path / "saves", "size=4m", checks);
         });
     if (!mounted)
-        GTEST_SKIP() << "NOT RUN: this process may not make a mount namespace and mount a file system here, so the "
-                        "cases in a mounted saves folder cannot run (the plain folder's run in their own test)";
+        SKIP_ON_THIS_MACHINE() << "NOT RUN: this process may not make a mount namespace and mount a file system here, "
+                                  "so the cases in a mounted saves folder cannot run (the plain folder's run in their "
+                                  "own test)";
     EXPECT_EQ(*mounted, "");
 }
 
@@ -1244,7 +1246,8 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         if (*checked == cRightsUnchecked) notRun = "the file system grants what the rights deny";
         else EXPECT_EQ(*checked, "");
     }
-    if (!notRun.empty()) GTEST_SKIP() << "NOT RUN: the unreadable " << name << " (the other damages ran): " << notRun;
+    if (!notRun.empty())
+        SKIP_ON_THIS_MACHINE() << "NOT RUN: the unreadable " << name << " (the other damages ran): " << notRun;
 }
 
 // The steps of a save are killed in this many shares, a test each: each kill forks the test and pays for the
@@ -1350,8 +1353,9 @@ TEST_P(SaveSetKills, AKillInAMountedSavesFolderLeavesTheOldSetOrTheNewAndTheNext
     const std::optional<std::string> mounted =
         InMountedChild(folder.path / "saves", "size=4m", [&] { return KillAtTheStepsOfShare(GetParam()); });
     if (!mounted)
-        GTEST_SKIP() << "NOT RUN: this process may not make a mount namespace and mount a file system (unshare or "
-                        "mount refused), so the kill test in a mounted saves folder cannot run here";
+        SKIP_ON_THIS_MACHINE() << "NOT RUN: this process may not make a mount namespace and mount a file system "
+                                  "(unshare or mount refused), so the kill test in a mounted saves folder cannot run "
+                                  "here";
     EXPECT_EQ(*mounted, "");
 }
 

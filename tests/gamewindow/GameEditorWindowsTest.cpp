@@ -8,6 +8,7 @@
 #include "FormLayout.h"
 #include "GameWindow.h"
 #include "UFreeMeshEd.h"
+#include "MachineSkip.h"
 #include "UGHDebug.h"
 #include "UGHItemedit.h"
 #include "UGHLSourc.h"
@@ -68,7 +69,7 @@ protected:
             ASSERT_FALSE(asked && std::string(asked).starts_with(size + "x")) << "the test run's screen";
             GTEST_SKIP() << "runs on a screen of " << size << " of its own (MIREFALL_SCREEN, as CTest runs it)";
         }
-        if (screen.WindowManager && !X.WindowManagerRuns()) GTEST_SKIP() << "openbox is not installed";
+        if (screen.WindowManager && !X.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "openbox is not installed";
         if (!screen.WindowManager && X.WindowManagerRuns()) {
             ASSERT_EQ(std::getenv("MIREFALL_WINDOW_MANAGER"), nullptr) << "a window manager runs where none should";
             GTEST_SKIP() << "runs without a window manager, on a session of its own (as CTest runs it)";

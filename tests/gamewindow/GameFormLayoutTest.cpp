@@ -9,6 +9,7 @@
 #include "GLHUDObjects.h"
 #include "GLWin32Viewer.h"
 #include "GamePlay.h"
+#include "MachineSkip.h"
 #include "ScreenParts.h"
 #include "UGH_data.h"
 #include "XServer.h"
@@ -359,7 +360,7 @@ protected:
         GamePlay::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(X.display(), nullptr) << "no X server";
-        if (GetParam() && !X.WindowManagerRuns()) GTEST_SKIP() << "openbox is not installed";
+        if (GetParam() && !X.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "openbox is not installed";
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "GLWin32Viewer.h"
 #include "GameWindow.h"
+#include "MachineSkip.h"
 #include "UGHLSourc.h"
 #include "UGHSettings.h"
 #include "UGH_data.h"
@@ -44,7 +45,7 @@ protected:
         GameWindow::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NE(X.display(), nullptr) << "no X server";
-        if (GetParam() && !X.WindowManagerRuns()) GTEST_SKIP() << "openbox is not installed";
+        if (GetParam() && !X.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "openbox is not installed";
         if (!GetParam() && X.WindowManagerRuns()) {
             ASSERT_EQ(std::getenv("MIREFALL_WINDOW_MANAGER"), nullptr) << "a window manager runs where none should";
             GTEST_SKIP() << "runs without a window manager, on a session of its own (as CTest runs it)";

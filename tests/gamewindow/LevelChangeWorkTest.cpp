@@ -5,6 +5,7 @@
 // other, No writes nothing. And the question as the screen shows it, about a map with a very long name, and at a
 // death (pictures in the build's artefacts).
 #include "GamePlay.h"
+#include "MachineSkip.h"
 
 #include "UGH_editwork.h"
 #include "UGH_unsavedwork.h"
@@ -805,7 +806,7 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
         const TUnwritableFiles unwritable({GamePath("\\levels")});
         if (!unwritable.Made()) {
             SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
-            GTEST_SKIP() << "files cannot be made unwritable here (root without the immutable attribute)";
+            SKIP_ON_THIS_MACHINE() << "files cannot be made unwritable here (root without the immutable attribute)";
         }
         DieInBattle();
     }

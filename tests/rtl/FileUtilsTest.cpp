@@ -1,5 +1,6 @@
 #include "FileUtils.h"
 #include "DurableFileCalls.h"
+#include "MachineSkip.h"
 #include "Raises.h"
 #include "Streams.h"
 #include "TempFolder.h"
@@ -355,7 +356,8 @@ TEST(FileNames, AtomicReplacementFallsBackToANamedFileWhereLinkingIsRefused)
     EXPECT_EQ(folder.Read("game.sav"), content);
     EXPECT_EQ(std::filesystem::status(folder.path / "game.sav").permissions(), std::filesystem::perms(0640));
     EXPECT_EQ(entries(), 1);
-    if (refused == 0) GTEST_SKIP() << "this file system has no unnamed files: nothing is linked, nothing refused";
+    if (refused == 0)
+        SKIP_ON_THIS_MACHINE() << "this file system has no unnamed files: nothing is linked, nothing refused";
     EXPECT_EQ(refused, 1);
 
     EXPECT_THROW(ReplaceFileAtomically(folder / "game.sav",

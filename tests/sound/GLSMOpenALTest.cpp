@@ -1,6 +1,7 @@
 // The OpenAL manager on the recording OpenAL: activation, the calls of one source's update, buffers shared
 // by the sources of one sample, sources that end, loops, mute, pause, and sounds that cannot play.
 #include "GLSMOpenAL.h"
+#include "MachineSkip.h"
 
 #include "FakeOpenAL.h"
 #include "Raises.h"
@@ -112,7 +113,7 @@ TEST_F(GLSMOpenALFake, WithoutADeviceTheManagerStaysOffAndSaysSoOnce)
 TEST_F(GLSMOpenALFake, AudioErrorsRaisedWhileTheDeviceOpensReachTheLog)
 {
     void* alsa = dlopen("libasound.so.2", RTLD_NOW);
-    if (!alsa) GTEST_SKIP() << "the ALSA library is not installed";
+    if (!alsa) SKIP_ON_THIS_MACHINE() << "the ALSA library is not installed";
     using TPcmOpen = int (*)(void**, const char*, int, int);
     static TPcmOpen pcmOpen = reinterpret_cast<TPcmOpen>(dlsym(alsa, "snd_pcm_open"));
     ASSERT_NE(pcmOpen, nullptr);

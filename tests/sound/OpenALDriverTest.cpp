@@ -2,6 +2,7 @@
 // writing 16-bit mono into the build tree's artefacts, or wave without a file, which cannot open, or ALSA on a
 // machine without a sound card); run by hand without that driver, a suite skips.
 #include "GLSMOpenAL.h"
+#include "MachineSkip.h"
 
 #include "GLCadencer.h"
 #include "SoundScene.h"
@@ -182,7 +183,7 @@ TEST(OpenALForcedDrivers, SayWhyNoDeviceOpens)
     TGLLogCapture log;
     TGLSMOpenAL manager(nullptr);
     manager.SetActive(true);
-    if (manager.Active()) GTEST_SKIP() << "this machine plays through PulseAudio or OSS";
+    if (manager.Active()) SKIP_ON_THIS_MACHINE() << "this machine plays through PulseAudio or OSS";
     const std::vector<std::string> texts = log.Texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0].rfind("Sound device error: PulseAudio: ", 0), 0u) << texts[0];

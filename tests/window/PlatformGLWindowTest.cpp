@@ -1,5 +1,6 @@
 // The platform's EGL layer on an X server: a window surface on a raw X11 window, and window-destroy tracking
 // that lets surfaces go before their windows.
+#include "MachineSkip.h"
 #include "NativeDisplay.h"
 #include "OpenGLAdapter.h"
 #include "PlatformGL.h"
@@ -284,10 +285,10 @@ TEST_P(PlatformGLWindowPresent, TheFrameTakesItsWayAndKeepsItsInterval)
 
     EXPECT_EQ(paths, server ? std::string(c.Paths) : std::string(paths.size(), 'D'));
     if (!server && std::string_view(c.Paths).back() == 'S')
-        GTEST_SKIP() << "the X server has no MIT-SHM: only the driver's way could be checked";
+        SKIP_ON_THIS_MACHINE() << "the X server has no MIT-SHM: only the driver's way could be checked";
     const bool driverInterval = c.DriverInterval || !server;
     if (driverInterval && !keepable)
-        GTEST_SKIP() << "the driver's configs cannot keep the swap interval " << c.Interval
+        SKIP_ON_THIS_MACHINE() << "the driver's configs cannot keep the swap interval " << c.Interval
                      << ": the interval the driver keeps cannot be told from another";
     EXPECT_EQ(kept, driverInterval ? c.Interval : 0);
 }
