@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
+#include "SysUtils.h"
 #include "UGH_editdata.h"
 #include "UGH_unsavedwork.h"
 
@@ -70,7 +71,18 @@ std::string ListOf(const std::vector<std::string>& items, const std::string& las
 std::string ListOfFiles(const std::vector<std::string>& fileNames, const std::string& last)
 {
     std::vector<std::string> shown;
-    for (const std::string& file : fileNames) shown.push_back(ShownDataPath(file));
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < fileNames.size(); ++i) {
+        std::string file = ShownDataPath(fileNames[i]);
+        length += file.size() + 2;
+        // A message box cuts a line too long for it in its middle: the files beyond the room are counted instead.
+        if (length > cListedFilesLength && i > 0) {
+            const std::size_t more = fileNames.size() - i;
+            shown.push_back(IntToStr(static_cast<int32_t>(more)) + (more == 1 ? " more file" : " more files"));
+            break;
+        }
+        shown.push_back(std::move(file));
+    }
     return ListOf(shown, last);
 }
 

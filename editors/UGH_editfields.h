@@ -7,6 +7,7 @@
 #include "Dialogs.h"
 #include "StdCtrls.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -45,7 +46,11 @@ TModalResult EditorAsk(const std::string& question, TMsgDlgButtons buttons = mbs
 bool MaySaveOver(const std::string& what);
 // The items as the messages list them: "a", "a and b", "a, b and c"; last joins the last two.
 std::string ListOf(const std::vector<std::string>& items, const std::string& last = " and ");
-// The files as ListOf lists them, each named as ShownDataPath names it.
+// The characters a list of files takes in a message before the files beyond are counted: two lists and the words
+// around them fit in a line of a message box, which cuts a longer one in its middle.
+constexpr std::size_t cListedFilesLength = 120;
+// The files as ListOf lists them, each named whole as ShownDataPath names it; where they run past
+// cListedFilesLength characters, the rest counted: "a, b and 7 more files".
 std::string ListOfFiles(const std::vector<std::string>& fileNames, const std::string& last = " and ");
 // Tells the user that a save wrote its files: "Saved <file>." or "Saved <file> and <file>.", each named as
 // ShownDataPath names it, and the files it removed (a field cleared): "Saved <file>; removed <file>.". Every save

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 
 namespace {
 
@@ -146,6 +147,30 @@ TEST_F(MapEditorCommands, SaveAsksBeforeReplacingAFile)
     EXPECT_EQ(messages, std::vector<std::string>{"save complete: levels/copy.map, and the level's 10 files from "
                                                  "levels/startmap"});
     EXPECT_EQ(ReadMapFile(GamePath("\\levels\\copy.map")).levelgrid[2][2].textid, 4321);
+}
+
+// Saved over a level of many files, the word that the save is done names each file whole: where the list runs long,
+// the files beyond it are counted, and the message box never cuts a path in its middle.
+TEST_F(MapEditorCommands, TheWordAfterASaveOverALevelOfManyFilesNamesEachWhole)
+{
+    AnswerFileDialogs(GamePath("\\levels\\map_0.map"));
+    AnswerQuestions(mrYes);
+    editor->SpeedButton4->Click();
+    ASSERT_FALSE(messages.empty());
+    const std::string said = messages.back();
+    ASSERT_THAT(said, testing::StartsWith("save complete: levels/map_0.map"));
+    EXPECT_THAT(said, testing::Not(testing::HasSubstr("..."))) << said;
+    EXPECT_THAT(said, testing::HasSubstr(" more files")) << said;
+    // Each path it names is a whole one: the map, a file of its folder, or the folder the level came from.
+    const std::regex path(R"(levels/[^ ,;]*)");
+    int paths = 0;
+    for (std::sregex_iterator it(said.begin(), said.end(), path), end; it != end; ++it, ++paths) {
+        const std::string named = it->str();
+        EXPECT_TRUE(named == "levels/map_0.map" || named == "levels/startmap" ||
+                    (named.starts_with("levels/map_0/") && named.ends_with(".txt")))
+            << named << " in " << said;
+    }
+    EXPECT_GT(paths, 2) << said;
 }
 
 // A cancelled load still builds the level from the tables and puts the player on its start; the boxes show the
