@@ -304,7 +304,7 @@ bool TForm7::SaveItemAs(int32_t id)
         TItem shown = FItem.Shown();
         shown.id = id;
         const std::string file = "\\items\\" + IntToStr(id) + ".lot";
-        if (!FItem.Fields.MaySaveUnder(id, FShownItem)) return;
+        if (!FItem.Fields.MaySaveUnder(id, FShownItem)) Abort();
         TDataWrites writes;
         writes.Write(file, [&] { SaveLoot(shown, GamePath(file)); });
         if (locale) WriteOverride(writes, OverrideFile(*locale, id), shown.Override);
@@ -354,7 +354,7 @@ bool TForm7::SaveDescriptionAs(int32_t id)
     return id >= 0 && EditorCommand([this, id] {
         const std::string file = DescriptionFile(id);
         const TLines shown = FDescription.Shown();
-        if (!FDescription.Fields.MaySaveUnder(id, FShownItem)) return;
+        if (!FDescription.Fields.MaySaveUnder(id, FShownItem)) Abort();
         SaveDataLines(*Memo2->Lines(), file);
         FDescription.Saved(shown);
         ConfirmSaved({file});

@@ -222,7 +222,7 @@ bool TForm17::WriteSlot(int32_t slot)
         // Every box or none: a refused box ends the command with the slot as it was. Into the slot shown go only
         // the fields edited (what play changed of the others stays); another slot takes the record shown whole.
         lightslot written = FLight.Shown();
-        if (!FLight.Fields.MaySaveUnder(slot, FShownSlot)) return;
+        if (!FLight.Fields.MaySaveUnder(slot, FShownSlot)) Abort();
         if (slot == FShownSlot) {
             written = levellights[slot];
             FLight.Fields.TakeChanged(written, FLight.Stored());

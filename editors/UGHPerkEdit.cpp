@@ -186,7 +186,7 @@ bool TForm11::SavePerkAs(int32_t id)
     return EditorCommand([this, id] {
         perk saved = ShownPerk();
         const std::string file = PerkFile(id);
-        if (!FPerk.Fields.MaySaveUnder(id, FShownId)) return;
+        if (!FPerk.Fields.MaySaveUnder(id, FShownId)) Abort();
         saved.enabled = true;
         saved.id = id;
         editperk = saved;

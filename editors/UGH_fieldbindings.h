@@ -165,7 +165,8 @@ public:
 
     // Before the record shown under the keys shown is saved under keys: when a record lies under one of them that
     // is not among those shown, true when the user says Yes to "<what> exists already: replace it?" (MaySaveOver),
-    // asked of the first such record; true when there is none.
+    // asked of the first such record; true when there is none. On No the save ends unsaved (Abort), so that the
+    // work stays changed: a question about unsaved work that led here does not drop it.
     template <class K> bool MaySaveUnder(const std::vector<K>& keys, const std::vector<K>& shown) const
     {
         const TKeyRecords<K>& records = KeyRecords<K>();

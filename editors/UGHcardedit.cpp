@@ -322,7 +322,7 @@ bool TForm3::SaveCardAs(int32_t id)
         const card shown = FCard.Shown();
         CheckSavedId(cCardKind, id, *Edit1, "card id");
         const std::string file = CardFile(id);
-        if (!FCard.Fields.MaySaveUnder(id, FShownId)) return;
+        if (!FCard.Fields.MaySaveUnder(id, FShownId)) Abort();
         // A name read from the language's override goes back there; the file keeps its own name.
         std::vector<std::string> saved{file};
         card written = shown;
@@ -443,7 +443,7 @@ bool TForm3::SaveScriptAs(int32_t id)
     return EditorCommand([this, id] {
         const std::string file = ScriptFile(id);
         const TScript shown = FScript.Shown();
-        if (!FScript.Fields.MaySaveUnder(id, FShownId)) return;
+        if (!FScript.Fields.MaySaveUnder(id, FShownId)) Abort();
         SaveDataLines(*Memo1->Lines(), file);
         FScript.Saved(shown);
         ConfirmSaved({file});

@@ -403,7 +403,7 @@ bool TForm4::SaveMonsterAs(int32_t id)
         const TCharacter shown = FCharacter.Shown();
         CheckSavedId(cMonsterKind, id, *Edit1, "id");
         const std::string file = "\\monsters\\" + IntToStr(id) + ".mon";
-        if (!FCharacter.Fields.MaySaveUnder(id, FShownMonster)) return;
+        if (!FCharacter.Fields.MaySaveUnder(id, FShownMonster)) Abort();
         TDataWrites writes;
         writes.Write(file, [&] { SaveChar(shown, GamePath(file)); });
         if (!locale.empty()) WriteOverride(writes, OverrideFile(locale, id), shown.Override);
@@ -544,7 +544,7 @@ bool TForm4::SaveDescriptionAs(int32_t id)
     return EditorCommand([this, id] {
         const std::string file = DescriptionFile(id);
         const TDescription shown = FDescription.Shown();
-        if (!FDescription.Fields.MaySaveUnder(id, FShownMonster)) return;
+        if (!FDescription.Fields.MaySaveUnder(id, FShownMonster)) Abort();
         SaveDataLines(*Memo2->Lines(), file);
         FDescription.Saved(shown);
         ConfirmSaved({file});

@@ -157,7 +157,7 @@ void TForm8::Button1Click(TObject*)
             for (const TTextFile& text : texts) paths.push_back(text.Path);
             return paths;
         };
-        if (!FText.Fields.MaySaveUnder(paths(files), paths(FShownFiles))) return;
+        if (!FText.Fields.MaySaveUnder(paths(files), paths(FShownFiles))) Abort();
         if (!SaveTo(files)) return;
         ShowingText(std::move(files));
     });

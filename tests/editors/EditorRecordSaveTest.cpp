@@ -100,6 +100,28 @@ TEST_F(EditorRecordSave, SavingUnderTheIdOfAnotherRecordAsksFirst)
     }
 }
 
+// No to saving over another record, asked by a save the question about unsaved work started, saves nothing and
+// drops nothing: the window stays with its work (a description typed before any item was read goes to the item the
+// id box names, which has one).
+TEST_F(EditorRecordSave, NoToSavingOverAnotherRecordKeepsTheWorkUnsaved)
+{
+    const std::string before = Read("text/en/desc/item_0.txt");
+    item->Show();
+    ASSERT_EQ(item->LabeledEdit4->Text(), "0");
+    item->Memo2->SetText("typed");
+    const std::vector<TEditorWork*> works = EditorWorks(*item);
+    ASSERT_FALSE(works.empty());
+    ASSERT_TRUE(works.front()->Changed());
+    answers = {mrYes, mrNo}; // save the work; do not replace the description there
+    item->Close();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_THAT(messages[1], testing::HasSubstr("exists already"));
+    EXPECT_TRUE(item->Visible());
+    EXPECT_TRUE(works.front()->Changed());
+    EXPECT_EQ(item->Memo2->Text(), "typed");
+    EXPECT_EQ(Read("text/en/desc/item_0.txt"), before);
+}
+
 // A record the game would never read (a card or monster beyond the next of
 // those read in a row), a link to a record that does not exist, and a roaming
 // monster no one can see are refused, naming the box; nothing is written.
