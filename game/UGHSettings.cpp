@@ -66,13 +66,20 @@ void RedrawLevel()
     levelredraw = true;
 }
 
-void ShowError(const std::string& text)
+// A message of the window's: once it is closed the keyboard is the window's again, not the game's under it.
+void Tell(TForm& window, const TMessageBoxRequest& request)
+{
+    ShowMessageBox(request);
+    if (window.Visible()) window.Show();
+}
+
+void ShowError(TForm& window, const std::string& text)
 {
     TMessageBoxRequest request;
     request.Kind = mtError;
     request.Caption = Application ? Application->Title() : std::string();
     request.Text = text;
-    ShowMessageBox(request);
+    Tell(window, request);
 }
 
 // A language is a folder below "\text\": one plain name.
@@ -507,7 +514,7 @@ void TForm5::Button1Click(TObject*)
         TMessageBoxRequest request;
         request.Caption = strarr[108];
         request.Text = "The language \"" + language + "\" is not installed. The game stays in \"" + lng + "\".";
-        ShowMessageBox(request);
+        Tell(*this, request);
         ComboBox1->SetText(lng);
         return;
     }
@@ -518,14 +525,14 @@ void TForm5::Button2Click(TObject*)
 {
     // A box that refuses its text keeps the window open, and nothing is saved: the player sees which.
     if (const std::string refused = RefusedBox(); !refused.empty()) {
-        ShowError("The settings are not saved. " + refused);
+        ShowError(*this, "The settings are not saved. " + refused);
         return;
     }
     if (Form1) Form1->SwitchAA(ComboBox2->ItemIndex());
     try {
         SaveSettings();
     } catch (const std::exception& e) {
-        ShowError("The settings could not be written to " + GamePath(cConfigFile) + " (" + e.what() + ").");
+        ShowError(*this, "The settings could not be written to " + GamePath(cConfigFile) + " (" + e.what() + ").");
         return;
     }
     if (!Form1) return;

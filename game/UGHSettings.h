@@ -1,5 +1,6 @@
 // The settings window: a fixed-size dialog over the configuration globals. Most controls store their global at
-// once, so the game behind the window follows them while it runs (its level and sky drawn whole again after each);
+// once (the level and sky are drawn whole again for them as play goes on). While the window shows, game time stands
+// still and the game's window takes none of the player's keys (TGameTimeHolder).
 // OK writes "\gh.cfg", re-reads it and applies the full-screen setting. Closing without OK (Cancel, Esc or the title
 // bar's button) drops every edit: each global is set back as the window found it, and nothing is written.
 #pragma once
@@ -8,6 +9,7 @@
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "StdCtrls.h"
+#include "UGH_unsavedwork.h"
 
 #include <cstdint>
 #include <functional>
@@ -98,6 +100,8 @@ public:
 private:
     // Sets the globals back as the window found them as it opened; empty once OK has written them.
     std::function<void()> FDropEdits;
+    // The player edits the settings in front of play: it stands still meanwhile, and his keys stay here.
+    TGameTimeHolder FTimeHolder{*this};
 };
 
 extern TForm5* Form5;

@@ -219,12 +219,14 @@ bool OverText(int32_t x, int32_t y, TGLHUDText* text)
 
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
 {
+    if (GameInputTakenByAWindow()) return;
     const int32_t r = Random(120 - encsteps);
     RunKeyRows(cKeyDownRows, *this, Key, Shift, r);
 }
 
 void TForm1::FormKeyPress(TObject*, char16_t& Key)
 {
+    if (GameInputTakenByAWindow()) return;
     const int32_t r = Random(120 - encsteps);
     if (rfmode) {
         // The name entry takes every character typed, control characters too; OK drops the line breaks.
@@ -245,6 +247,7 @@ void TForm1::FormKeyUp(TObject*, uint16_t& Key, TShiftState Shift)
     Random(difficulty - encsteps + 120);
     // A step key let go: its next press is a new step, not the keyboard's repeat.
     if (Key == VK_UP || Key == VK_DOWN || Key == 'W' || Key == 'S') stepkeyheld = false;
+    if (GameInputTakenByAWindow()) return;
     RunKeyRows(cKeyUpRows, *this, Key, Shift, 0);
     uirefresh = true;
 }
@@ -282,11 +285,13 @@ void TForm1::OpenUI(bool shen)
 
 void TForm1::VAVodadViewer1MouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y)
 {
+    if (GameInputTakenByAWindow()) return;
     GeneralMouseDown(X, Y, Button == mbLeft ? 0 : 1);
 }
 
 void TForm1::VAVodadViewer1MouseUp(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y)
 {
+    if (GameInputTakenByAWindow()) return;
     GeneralMouseUp(X, Y, Button);
 }
 
@@ -302,7 +307,7 @@ void TForm1::VAVodadViewer1MouseLeave(TObject*)
 
 void TForm1::VAVodadViewer1DblClick(TObject*)
 {
-    if (CheckMoveConds()) PlayerUse(playerx + lookdirx, playery + lookdiry);
+    if (!GameInputTakenByAWindow() && CheckMoveConds()) PlayerUse(playerx + lookdirx, playery + lookdiry);
 }
 
 void TForm1::GeneralMouseDown(int32_t X, int32_t Y, int32_t b)

@@ -223,7 +223,39 @@ bool MayPlayReplaceLevel(TPlayWaits waits) { return AskAboutAll(TWorkScope::Leve
 
 TWorkQuestionsHeld::TWorkQuestionsHeld() { ++vHolds; }
 
-bool GameTimeHeld() { return vHolds > 0 || DialogOpen(); }
+namespace {
+
+// The windows that hold game time while shown.
+std::vector<TForm*>& TimeHoldingWindows()
+{
+    static std::vector<TForm*> windows;
+    return windows;
+}
+
+TForm* ShownTimeHoldingWindow()
+{
+    for (TForm* window : TimeHoldingWindows())
+        if (window->Visible()) return window;
+    return nullptr;
+}
+
+} // namespace
+
+TGameTimeHolder::TGameTimeHolder(TForm& window) : FWindow(window) { TimeHoldingWindows().push_back(&window); }
+
+TGameTimeHolder::~TGameTimeHolder() { std::erase(TimeHoldingWindows(), &FWindow); }
+
+std::vector<TForm*> GameTimeHoldingWindows() { return TimeHoldingWindows(); }
+
+bool GameInputTakenByAWindow()
+{
+    TForm* window = ShownTimeHoldingWindow();
+    // Shown again: to the front, with the keyboard.
+    if (window) window->Show();
+    return window != nullptr;
+}
+
+bool GameTimeHeld() { return vHolds > 0 || DialogOpen() || ShownTimeHoldingWindow(); }
 
 TWorkQuestionsHeld::~TWorkQuestionsHeld() { --vHolds; }
 

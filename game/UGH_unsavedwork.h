@@ -110,7 +110,28 @@ public:
     TWorkQuestionsHeld& operator=(const TWorkQuestionsHeld&) = delete;
 };
 
-// Whether the game's time stands still now: a TWorkQuestionsHeld lives, or a dialog waits for its answer (an
-// editor's message, a file dialog: DialogOpen). No frame then moves a battle, a monster or a script, and no death
-// comes due; one that came meanwhile goes on after the answer.
+// A window of the game's own in which the player answers or edits something in front of play (the settings), for
+// as long as the holder lives: while the window is shown, game time stands still (GameTimeHeld), as under a dialog,
+// and the game's window acts on none of the player's keys and clicks (GameInputTakenByAWindow).
+class TGameTimeHolder {
+public:
+    explicit TGameTimeHolder(TForm& window);
+    ~TGameTimeHolder();
+    TGameTimeHolder(const TGameTimeHolder&) = delete;
+    TGameTimeHolder& operator=(const TGameTimeHolder&) = delete;
+
+private:
+    TForm& FWindow;
+};
+
+// The windows that hold game time while shown (TGameTimeHolder), in the order they were made.
+std::vector<TForm*> GameTimeHoldingWindows();
+
+// Whether such a window is shown: then a key or a click that reaches the game's window is the player's for that
+// window, which comes back to the front with the keyboard; the game does nothing with it.
+bool GameInputTakenByAWindow();
+
+// Whether the game's time stands still now: a TWorkQuestionsHeld lives, a dialog waits for its answer (an editor's
+// message, a file dialog: DialogOpen), or a window that holds game time is shown (TGameTimeHolder). No frame then
+// moves a battle, a monster or a script, and no death comes due; one that came meanwhile goes on after the answer.
 bool GameTimeHeld();
