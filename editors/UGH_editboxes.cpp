@@ -155,18 +155,17 @@ std::string UndrawnCharacter(std::string_view text, int32_t& length)
 
 } // namespace
 
-bool IsShownName(std::string_view text, int32_t mostCharacters)
+bool IsShownName(std::string_view text)
 {
     int32_t length = 0;
-    return text.find_first_not_of(" \t") != std::string_view::npos && UndrawnCharacter(text, length).empty() &&
-           (mostCharacters <= 0 || length <= mostCharacters);
+    return IsPlainName(text) && text.find_first_not_of(" \t") != std::string_view::npos &&
+           UndrawnCharacter(text, length).empty() && length <= cShownNameLength;
 }
 
-std::string ShownNameAccepts(std::string_view text, int32_t mostCharacters)
+std::string ShownNameAccepts(std::string_view text)
 {
-    std::string accepts = mostCharacters > 0 ? "a name of 1 to " + IntToStr(mostCharacters) +
-                                                   " characters that the game's font draws"
-                                             : "a name that is not empty, of characters the game's font draws";
+    std::string accepts = "a name of 1 to " + IntToStr(cShownNameLength) +
+                          " characters that the game's font draws, without \"/\" or \"\\\", not \".\" or \"..\"";
     // An invisible character the refusal names by its code (RefusalHint).
     int32_t length = 0;
     if (const std::string undrawn = UndrawnCharacter(text, length); !undrawn.empty() && InvisibleCharacter(undrawn).empty())
@@ -174,10 +173,10 @@ std::string ShownNameAccepts(std::string_view text, int32_t mostCharacters)
     return accepts;
 }
 
-std::string BoxShownName(TEdit& box, const std::string& name, int32_t mostCharacters)
+std::string BoxShownName(TEdit& box, const std::string& name)
 {
     const std::string& text = box.Text();
-    if (!IsShownName(text, mostCharacters)) RefuseBox(box, name, ShownNameAccepts(text, mostCharacters));
+    if (!IsShownName(text)) RefuseBox(box, name, ShownNameAccepts(text));
     return text;
 }
 

@@ -91,16 +91,17 @@ std::string PlainNameOf(const std::string& text, const std::string& name);
 // Whether the game's text fonts draw the character: they hold the characters from the blank to the em dash (Latin,
 // Greek and Cyrillic letters among them) but the invisible ones; any other would be left out of the name in play.
 bool GameFontDraws(char32_t c);
-// Whether text is a name the game shows: not empty or blanks alone, at most mostCharacters long (0: any length),
-// drawn by the game's fonts.
-bool IsShownName(std::string_view text, int32_t mostCharacters = 0);
-// What a box of names the game shows takes, said of text it refuses: "a name of 1 to <n> characters that the
-// game's font draws", with the first character it does not draw.
-std::string ShownNameAccepts(std::string_view text, int32_t mostCharacters = 0);
-// The box's text as a name the game shows (a record's name, a name override): not empty or blanks alone, which
-// would blank the name in the game, at most mostCharacters long (0: any length) and drawn by the game's fonts.
-// Otherwise the box is marked and EEditorInput names it and what it takes.
-std::string BoxShownName(TEdit& box, const std::string& name, int32_t mostCharacters = 0);
+// The most characters of a name the game draws: the card's title line has room for them.
+constexpr int32_t cShownNameLength = 20;
+// Whether text is a name the game draws (a record's name, a name override, a map's name), one rule for all of them:
+// 1 to cShownNameLength characters that the game's fonts draw, not blanks alone, and a plain name, as a name may
+// name a file (a boss's name names its battle music).
+bool IsShownName(std::string_view text);
+// What a box of names the game draws takes, said of text it refuses: "a name of 1 to 20 characters that the game's
+// font draws, without "/" or "\", not "." or ".."", with the first character it does not draw.
+std::string ShownNameAccepts(std::string_view text);
+// The box's text as a name the game draws; otherwise the box is marked and EEditorInput names it and what it takes.
+std::string BoxShownName(TEdit& box, const std::string& name);
 
 // A kind of record that an id names: its name in messages, its data file, and whether the game reads its ids in a
 // row from 0 up to the first without a file (cards, monsters) or any id that has a file (items, perks).

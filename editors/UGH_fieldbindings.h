@@ -3,7 +3,7 @@
 // How an editor declares its table: a TFieldBindings<R> of its record type R (TEditorRecord<R>::Fields, in
 // UGH_editwork.h) lists, once, every control of the window that shows a field of the record, with the field, the
 // caption a refusal names and what the control takes:
-//     record.Fields.Name(NameBox, &card::name, "Name", 20)
+//     record.Fields.Name(NameBox, &card::name, "Name")
 //         .Number(CostBox, &card::mc, "mc", FileRange(TNumberFile::Card, "mc"))
 //         .Id(ConsumesBox, &card::consumes, "consumes", cItemKind)   // -1 or an item the game reads
 //         .Index(ElementList, &card::element).Check(AoeBox, &card::AOE)
@@ -56,6 +56,8 @@ struct TBoundControl {
     // A field whose value is the control's text (a text, a memo's lines, a number that may be none): emptied, it
     // holds no value, which the save takes or refuses (a name the game must show).
     bool Text = false;
+    // A name the game draws (IsShownName), which every editor takes by the same rule.
+    bool ShownName = false;
 };
 
 // The records that keys of type K name (ids, the paths of texts): whether a record lies under a key already, and
@@ -123,7 +125,7 @@ public:
     // A real number within range, shown with the digits that read back as the same number (ExactRealText).
     TFieldBindings& Real(TEdit* box, double R::*field, std::string name, TRealRange range = {});
     // A name the game shows (BoxShownName); Copy takes whatever the box holds, Take refuses what the game cannot show.
-    TFieldBindings& Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters = 0);
+    TFieldBindings& Name(TEdit* box, std::string R::*field, std::string name);
     // The item index of the list (-1 for none); a value that is no item shows as none, and while none is chosen
     // the record keeps its own (a spot light's type stored as 2 where the list has 0 and 1).
     TFieldBindings& Index(TComboBox* box, int32_t R::*field, std::string name = {});
@@ -586,16 +588,18 @@ TFieldBindings<R>& TFieldBindings<R>::Real(TEdit* box, double R::*field, std::st
 }
 
 template <class R>
-TFieldBindings<R>& TFieldBindings<R>::Name(TEdit* box, std::string R::*field, std::string name, int32_t mostCharacters)
+TFieldBindings<R>& TFieldBindings<R>::Name(TEdit* box, std::string R::*field, std::string name)
 {
+    TBoundControl info = TextInfo(box, std::move(name));
+    info.ShownName = true;
     return Boxed<std::string>(
-        box, TextInfo(box, std::move(name)),
+        box, std::move(info),
         {[field](const R& r) { return r.*field; }, [field](R& r, const std::string& v) { r.*field = v; },
          [](const std::string& v) { return v; },
          [](const std::string& text) { return std::optional<std::string>(text); },
-         [mostCharacters](const std::optional<std::string>& v, const R&, bool strict) -> std::optional<TRefusal> {
-             if (!strict || IsShownName(*v, mostCharacters)) return std::nullopt;
-             return TRefusal{ShownNameAccepts(*v, mostCharacters)};
+         [](const std::optional<std::string>& v, const R&, bool strict) -> std::optional<TRefusal> {
+             if (!strict || IsShownName(*v)) return std::nullopt;
+             return TRefusal{ShownNameAccepts(*v)};
          }},
         Assign(field));
 }

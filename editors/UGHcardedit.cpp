@@ -63,8 +63,6 @@ std::string OverrideFile(const std::string& language, int32_t id)
 
 // The card list and the "All" command stop at the card table's end, even with files beyond it.
 constexpr int32_t cLastCard = 1000;
-// The longest name the card's title line has room for.
-constexpr int32_t cCardNameLength = 20;
 
 } // namespace
 
@@ -151,7 +149,7 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner)
                                   }})
         .Key(ComboBox2, ComboBox2)
         .Setting(Edit2, "loc")
-        .Name(LabeledEdit9, &card::name, "Name", cCardNameLength)
+        .Name(LabeledEdit9, &card::name, "Name")
         .Number(LabeledEdit1, &card::mc, "mc", range("mc"))
         .Number(LabeledEdit2, &card::hpc, "hpc", range("hpc"))
         .Number(LabeledEdit3, &card::dmgph, "dmg max", range("dmgph"))
@@ -428,7 +426,7 @@ void TForm3::Button10Click(TObject*)
 {
     EditorCommand([this] {
         const std::string file = OverrideFile(PlainNameOf(cardeditlng, "loc"), CardId());
-        SaveDataLine(BoxShownName(*LabeledEdit9, "Name", cCardNameLength), file);
+        SaveDataLine(BoxShownName(*LabeledEdit9, "Name"), file);
         ConfirmSaved({file});
     });
 }

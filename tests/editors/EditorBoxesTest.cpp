@@ -564,8 +564,8 @@ INSTANTIATE_TEST_SUITE_P(Editors, EditorBoxGroup, ::testing::ValuesIn(cBoxGroups
                          [](const ::testing::TestParamInfo<TBoxGroup>& group) { return std::string(group.param.Name); });
 
 // A name the game shows is refused by the save when it is empty or blanks, holds a character the game's font does
-// not draw (it was dropped in play), or, for a card, runs off the card's title line; a card's least damage above
-// its most is refused too. Nothing is written.
+// not draw (it was dropped in play), or runs off a card's title line; a card's least damage above its most is
+// refused too. Nothing is written.
 TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefused)
 {
     TForm3& c = *cardForm;
@@ -577,7 +577,7 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
     TForm11& p = *perkForm;
     p.FormShow(&p);
     p.Button2->Click();
-    const std::string drawn = "a name that is not empty, of characters the game's font draws";
+    const std::string drawn = "a name of 1 to 20 characters that the game's font draws, without \"/\" or \"\\\", not \".\" or \"..\"";
     struct TCase {
         TEdit* box;
         TButton* save;
@@ -585,8 +585,8 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
         std::string accepts;
     };
     const TCase cases[] = {
-        {c.LabeledEdit9, c.Button2, "Name", "a name of 1 to 20 characters that the game's font draws"},
-        {c.LabeledEdit9, c.Button10, "Name", "a name of 1 to 20 characters that the game's font draws"},
+        {c.LabeledEdit9, c.Button2, "Name", drawn},
+        {c.LabeledEdit9, c.Button10, "Name", drawn},
         {h.LabeledEdit1, h.Button2, "name", drawn},
         {i.LabeledEdit1, i.Button2, "Name", drawn},
         {p.Edit2, p.Button1, "name", drawn},
@@ -594,7 +594,6 @@ TEST_F(EditorBoxes, NamesTheGameCannotShowAndADamageRangeTheWrongWayRoundAreRefu
     for (const TCase& bad : cases)
         for (const std::string& text : {std::string(), std::string("   "), std::string("Rat \xE5\x8C\x97"),
                                         std::string(504, 'x')}) {
-            if (text.size() == 504 && bad.box != c.LabeledEdit9) continue; // only the card's title has a length
             SCOPED_TRACE(bad.name + " = \"" + text.substr(0, 20) + "\"");
             const std::string kept = bad.box->Text();
             Written();

@@ -1,7 +1,8 @@
 // Every field of every editor window that may be left empty, read from the windows' record tables (the fields whose
 // value is their text: texts, memos, numbers that may be none): emptied, saved where the program keeps it and read
 // again, as the editor reads it from the files, it shows empty. A field whose save refuses it empty (a name the game
-// shows) names itself in the refusal; a text field the walk cannot empty or reach fails it.
+// shows) names itself in the refusal; a text field the walk cannot empty or reach fails it. The names the game draws
+// take one rule in every editor.
 #include "AllEditorsFixture.h"
 
 #include "UGH_editwork.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,14 +66,14 @@ protected:
     }
 
     // The record read again from where the program keeps it: the level read from its map file (which the open editors
-    // show), the window shown anew, the record's first key loaded, and what the record shows only once a file is
-    // chosen shown again.
+    // show), the window shown anew, the first key of each record of the work loaded (a description goes with the
+    // item shown), and what the record shows only once a file is chosen shown again.
     void Reopen(TForm& window, TEditorWork& work, TRecordPart& record)
     {
         if (work.OfTheLevel()) LoadMap(GamePath("\\levels\\startmap.map"));
         window.Hide();
         window.Show();
-        ShowFirstRecord(record);
+        for (const TRecordPart* each : work.Records()) ShowFirstRecord(*each);
         // The fields a record shows only once the user chose a file for it, and how he does: the map's script memo
         // shows the script of a cell once "load" read it (cell 4, 1 of the start map has one).
         const std::map<TWinControl*, std::function<void()>> shownOnceChosen{{editor->ScrMemo, [] {
@@ -93,48 +95,98 @@ INSTANTIATE_TEST_SUITE_P(Windows, EditorClearedFieldsShare, testing::Range(0, cS
 
 TEST_P(EditorClearedFieldsShare, EveryFieldThatMayBeEmptySavesEmptyAndReadsBackEmpty)
 {
-    std::vector<std::string> cleared, refused;
-    const std::vector<TForm*> windows = EditorWindows();
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        if (static_cast<int>(i % cShares) != GetParam()) continue;
-        TForm* window = windows[i];
+    // The text fields of every window's records, field i in share i % cShares.
+    struct TTextField {
+        TForm* Window;
+        TEditorWork* Work;
+        TRecordPart* Record;
+        std::size_t Index;
+    };
+    std::vector<TTextField> fields;
+    for (TForm* window : EditorWindows())
         for (TEditorWork* work : EditorWorks(*window))
             for (TRecordPart* record : work->Records()) {
-                Reopen(*window, *work, *record);
-                for (const TBoundControl& control : record->Controls()) {
-                    if (control.Role != TBoundRole::Field || !control.Text) continue;
-                    const std::string name = window->Caption() + ": " + control.Caption;
-                    SCOPED_TRACE(name);
-                    ASSERT_TRUE(control.Shown) << "a field the walk cannot reach: the record shows it only in a state "
-                                                  "the walk does not bring about";
-                    ASSERT_TRUE(TextOf(control.Control)) << "a text field whose text the walk cannot set";
-                    messages.clear();
-                    answers.clear();
-                    // The field holds something to clear: what it shows, else a value typed and saved.
-                    if (TextOf(control.Control)->empty()) {
-                        Type(control.Control, Filled(control));
-                        ASSERT_TRUE(Save(*work)) << testing::PrintToString(messages);
-                        Reopen(*window, *work, *record);
-                        ASSERT_EQ(*TextOf(control.Control), Filled(control));
-                    }
-                    Type(control.Control, "");
-                    messages.clear();
-                    if (!Save(*work)) {
-                        // Refused empty, naming the field; nothing changes.
-                        ASSERT_FALSE(messages.empty());
-                        EXPECT_THAT(messages.front(), testing::StartsWith(control.Caption + ": ")) << name;
-                        refused.push_back(name);
-                        record->Drop();
-                        continue;
-                    }
-                    Reopen(*window, *work, *record);
-                    EXPECT_EQ(*TextOf(control.Control), "") << "emptied and saved, read again it shows that";
-                    cleared.push_back(name);
-                }
+                const std::vector<TBoundControl> controls = record->Controls();
+                for (std::size_t c = 0; c < controls.size(); ++c)
+                    if (controls[c].Role == TBoundRole::Field && controls[c].Text)
+                        fields.push_back({window, work, record, c});
             }
+    ASSERT_GT(fields.size(), static_cast<std::size_t>(GetParam())) << "the share finds no field";
+    std::vector<std::string> cleared, refused;
+    for (std::size_t i = static_cast<std::size_t>(GetParam()); i < fields.size(); i += cShares) {
+        const auto& [window, work, record, index] = fields[i];
+        Reopen(*window, *work, *record);
+        const TBoundControl control = record->Controls()[index];
+        const std::string name = window->Caption() + ": " + control.Caption;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(control.Shown) << "a field the walk cannot reach: the record shows it only in a state the walk "
+                                      "does not bring about";
+        ASSERT_TRUE(TextOf(control.Control)) << "a text field whose text the walk cannot set";
+        messages.clear();
+        answers.clear();
+        // The field holds something to clear: what it shows, else a value typed and saved.
+        if (TextOf(control.Control)->empty()) {
+            Type(control.Control, Filled(control));
+            ASSERT_TRUE(Save(*work)) << testing::PrintToString(messages);
+            Reopen(*window, *work, *record);
+            ASSERT_EQ(*TextOf(control.Control), Filled(control));
+        }
+        Type(control.Control, "");
+        messages.clear();
+        if (!Save(*work)) {
+            // Refused empty, naming the field; nothing changes.
+            ASSERT_FALSE(messages.empty());
+            EXPECT_THAT(messages.front(), testing::StartsWith(control.Caption + ": ")) << name;
+            refused.push_back(name);
+            record->Drop();
+            continue;
+        }
+        Reopen(*window, *work, *record);
+        EXPECT_EQ(*TextOf(control.Control), "") << "emptied and saved, read again it shows that";
+        cleared.push_back(name);
     }
+    EXPECT_FALSE(cleared.empty() && refused.empty()) << "the share walked no field";
     std::cout << "Cleared: " << testing::PrintToString(cleared) << "\nRefused empty: " << testing::PrintToString(refused)
               << "\n";
+}
+
+// Every name the game draws, in every editor window that names a thing (the name fields of the windows' record
+// tables), takes one rule: a name of 20 characters is saved and read back; one of 21, a name that is no plain name
+// ("..", "a/b", "a\\b"), blanks and a character the game's font does not draw are refused by the save, in the same
+// words, naming the box.
+TEST_F(EditorClearedFields, EveryEditorTakesTheNamesTheGameDrawsByOneRule)
+{
+    const std::string accepts = "a name of 1 to 20 characters that the game's font draws, without \"/\" or \"\\\", "
+                                "not \".\" or \"..\"";
+    std::set<std::string> windows;
+    for (TForm* window : EditorWindows())
+        for (TEditorWork* work : EditorWorks(*window))
+            for (TRecordPart* record : work->Records())
+                for (const TBoundControl& control : record->Controls()) {
+                    if (!control.ShownName) continue;
+                    SCOPED_TRACE(window->Caption() + ": " + control.Caption);
+                    windows.insert(window->Caption());
+                    Reopen(*window, *work, *record);
+                    for (const std::string& bad : {std::string(21, 'x'), std::string(".."), std::string("a/b"),
+                                                   std::string("a\\b"), std::string("   "),
+                                                   std::string("Rat \xE5\x8C\x97")}) {
+                        SCOPED_TRACE("\"" + bad + "\"");
+                        Type(control.Control, bad);
+                        messages.clear();
+                        EXPECT_FALSE(Save(*work));
+                        ASSERT_FALSE(messages.empty());
+                        EXPECT_THAT(messages.front(), testing::StartsWith(control.Caption + ": " + accepts));
+                        record->Drop();
+                    }
+                    const std::string longest = "Twenty letters name.";
+                    Type(control.Control, longest);
+                    messages.clear();
+                    ASSERT_TRUE(Save(*work)) << testing::PrintToString(messages);
+                    Reopen(*window, *work, *record);
+                    EXPECT_EQ(*TextOf(control.Control), longest);
+                }
+    // The card, character, item and perk editors name their records.
+    EXPECT_GE(windows.size(), 4u) << testing::PrintToString(windows);
 }
 
 } // namespace

@@ -215,8 +215,8 @@ TEST_F(PerkEditor, OverrideAndRefusedIds)
     // An empty name would blank the perk's name in the game: refused, the override as it was.
     form->Edit2->SetText(" ");
     form->Button5->Click();
-    EXPECT_EQ(messages,
-              std::vector<std::string>{"name: a name that is not empty, of characters the game's font draws"});
+    EXPECT_EQ(messages, std::vector<std::string>{"name: a name of 1 to 20 characters that the game's font draws, "
+                                                  "without \"/\" or \"\\\", not \".\" or \"..\""});
     EXPECT_TRUE(form->Edit2->Invalid());
     EXPECT_EQ(ReadLines("text/ru/overrides/perks/4.txt"), std::vector<std::string>{"Toughness"});
     messages.clear();

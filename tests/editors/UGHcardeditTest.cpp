@@ -474,7 +474,8 @@ TEST_F(CardEditor, LoadFillsTheControlsAndTheTimerCopiesThemBackToTheFirstBadBox
     // An empty name would blank the card's name in the game: orr refuses it and keeps the override.
     form->LabeledEdit9->SetText("");
     form->Button10Click(nullptr);
-    EXPECT_EQ(messages, std::vector<std::string>{"Name: a name of 1 to 20 characters that the game's font draws"});
+    EXPECT_EQ(messages, std::vector<std::string>{"Name: a name of 1 to 20 characters that the game's font draws, "
+                                                  "without \"/\" or \"\\\", not \".\" or \"..\""});
     EXPECT_EQ(ReadLines("text/en/overrides/spells/5.txt"), std::vector<std::string>{"Blaze"});
     messages.clear();
     // A card without a script empties the memo; an id beyond the cards is refused by name.
