@@ -441,7 +441,7 @@ void LayOutMainMenu(const TForm1& form)
                                                    cMainMenuRows[0].Dy);
     for (const TMenuRow& row : cMainMenuRows) Place(gbuttons[row.Id], scrw / 2.0, middle + row.Dy);
     // "Back to the game" only while there is a game to go back to: the menu's own level cannot be left.
-    gbuttons[52].visible = mapid != "mm_map";
+    gbuttons[52].visible = form.GameInPlay();
 }
 
 // The character screen's buttons around its background; the new character's look in the space right of it.

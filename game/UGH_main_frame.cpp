@@ -197,8 +197,8 @@ void TForm1::FrameBlockB1(double deltatime)
         HideChEffects();
     }
     if (btlmode && (invmode || itemlistmode)) HideChEffects();
-    // The first queued enemy opens a battle; the later ones join it while it runs.
-    if (battlelist[0] != -2 && !btlmode) StartBattle(0);
+    // The first queued enemy opens a battle, never under the main menu; the later ones join it while it runs.
+    if (battlelist[0] != -2 && !btlmode && !mmmode) StartBattle(0);
     if (btlmode) joinpending();
     // The paper doll wears the pictures of the armour and the hat; a slot with no valid item keeps them.
     const auto wear = [](int32_t slot, int32_t loot::*picture, int32_t& worn) {

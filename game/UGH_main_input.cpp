@@ -14,12 +14,14 @@
 #include "TextEncoding.h"
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
+#include "UGH_keys.h"
 #include "UGH_unsavedwork.h"
 #include "VirtualKeys.h"
 
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <vector>
 
 int32_t curmy = 0, prevmy = 0;
 
@@ -43,7 +45,10 @@ struct TCharRow {
 };
 
 bool Always(TShiftState) { return true; }
+// The player walks the level of a game: no menu, screen, list, battle or request over it.
 bool NoModeSet(TShiftState) { return TForm1::CheckMoveConds(); }
+// On the level or in a battle of a game, with no menu over it: another monster may come.
+bool OnTheLevelOrInBattle(TShiftState Shift) { return NoModeSet(Shift) || (btlmode && !mmmode); }
 bool RequestShown(TShiftState) { return rfmode; }
 bool NameEntry(TShiftState) { return rfmode && rfcase == 0; }
 bool JournalShown(TShiftState) { return rfmode && rfcase == 44; }
@@ -85,17 +90,38 @@ void SwitchShadows(TForm1& form, int32_t)
     form.shadowz->SetActive(shadows);
 }
 
-// The mode flags that are set, for the debugging box.
+// What the game shows over the level now, in the player's words (the mode flags that are set).
+std::string ModesText()
+{
+    const std::pair<const bool*, const char*> flags[] = {{&mmmode, "the main menu"},
+                                                         {&chargen, "a new character being made"},
+                                                         {&invmode, "the character screen"},
+                                                         {&showenemy, "an enemy's cards"},
+                                                         {&itemlistmode, "the item list"},
+                                                         {&btlmode, "a battle"}};
+    std::string shown;
+    for (const auto& [flag, words] : flags)
+        if (*flag) shown += (shown.empty() ? "" : ", ") + std::string(words);
+    return shown.empty() ? "The game shows the level, where the player walks." : "The game shows " + shown + ".";
+}
+
 void ShowModes(TForm1&, int32_t)
 {
-    const std::pair<const bool*, const char*> flags[] = {{&invmode, "invmode "},   {&itemlistmode, "itemlistmode "},
-                                                         {&mmmode, "mmmode "},     {&btlmode, "btlmode "},
-                                                         {&showenemy, "showenemy "}, {&chargen, "chargen "}};
     TMessageBoxRequest request;
-    request.Caption = Application ? Application->Title() : std::string();
-    for (const auto& [flag, text] : flags)
-        if (*flag) request.Text += text;
+    request.Caption = "What the game shows";
+    request.Text = ModesText();
     ShowMessageBox(request);
+}
+
+// A battle against a monster the level's list allows; where it allows none, the player is told so.
+void StartRandomBattle(TForm1& form, int32_t)
+{
+    const int32_t monster = form.GetRandomMonsterToFight();
+    if (monster != -1)
+        form.AddToBL(monster);
+    else
+        form.ShowRequestForm("No battle", "The monster list of this level allows no monster: no battle starts.", 0, 1,
+                             0, "");
 }
 
 const TKeyRow cKeyDownRows[] = {
@@ -109,7 +135,10 @@ const TKeyRow cKeyDownRows[] = {
 constexpr std::u16string_view cJournalKeys = u"Jj\u041E\u043E";
 
 const TCharRow cKeyPressRows[] = {
-    {cJournalKeys, [](TForm1& form, int32_t) { form.ClickGButton(54); }},
+    // The journal is the game's: not at the menu nor before the character is made.
+    {cJournalKeys, [](TForm1& form, int32_t) {
+         if (form.GameInPlay() && !mmmode) form.ClickGButton(54);
+     }},
     {u"Mm\u042C\u044C", [](TForm1&, int32_t) { minimapon = !minimapon; }},
     {u"Dd\u0412\u0432", [](TForm1& form, int32_t) {
          if (TForm1::CheckMoveConds()) form.PlayerTurn(1);
@@ -138,7 +167,8 @@ const TKeyRow cKeyUpRows[] = {
              form.ShowMapEditor();
      }},
     {VK_F1 + 4, Always, [](TForm1& form, int32_t) { form.BuildLevel(); }},
-    {VK_F1 + 5, Always,
+    // A level is generated only in place of the one the player walks: at the menu there is no game to put it in.
+    {VK_F1 + 5, NoModeSet,
      [](TForm1& form, int32_t) {
          // A generated level replaces the one the editors show: Cancel keeps it.
          if (!MayPlayReplaceLevel(TPlayWaits::Yes)) return;
@@ -146,7 +176,7 @@ const TKeyRow cKeyUpRows[] = {
          form.BuildLevel();
          form.GoToStart();
      }},
-    {VK_F1 + 6, Always, [](TForm1& form, int32_t) { form.AddToBL(-1); }},
+    {VK_F1 + 6, OnTheLevelOrInBattle, StartRandomBattle},
     {VK_F1 + 7, Always, [](TForm1& form, int32_t) { form.AskToSave(); }},
     {VK_F1 + 8, Always, SwitchShadows},
     {VK_F1 + 9, Always, ShowModes},
@@ -217,6 +247,19 @@ bool OverText(int32_t x, int32_t y, TGLHUDText* text)
 
 // ---- Keys ----
 
+std::vector<TGameKey> GameKeys()
+{
+    std::vector<TGameKey> keys;
+    const auto add = [&keys](TGameKey key) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    };
+    using TRows = std::span<const TKeyRow>;
+    for (const TRows rows : {TRows(cKeyDownRows), TRows(cKeyUpRows)})
+        for (const TKeyRow& row : rows) add({row.Key, 0});
+    for (const TCharRow& row : cKeyPressRows) add({0, row.Characters.front()});
+    return keys;
+}
+
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
 {
     if (GameInputTakenByAWindow()) return;
@@ -260,7 +303,8 @@ void TForm1::ToggleMenu()
         ingame = false;
         invmode = false;
         itemlistmode = false;
-    } else if (mapid != "mm_map") {
+    } else if (GameInPlay()) {
+        // Back to the game: only to one with a character, not to the menu's own level.
         mmmode = false;
         ingame = true;
     }

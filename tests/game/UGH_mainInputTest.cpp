@@ -262,16 +262,20 @@ TEST_F(Input, KeyUpRowsActByTheirConditionsAndEveryKeyUpDrawsOnce)
     KeyUp(VK_F1 + 8);
     EXPECT_EQ(shadows, wereShadows);
 
-    // F10 lists the set modes in their fixed order.
-    std::string listed;
+    // F10 says what the game shows over the level, in the player's words, under a title.
+    TMessageBoxRequest listed;
     SetMessageBoxHook([&listed](const TMessageBoxRequest& request) {
-        listed = request.Text;
+        listed = request;
         return mrOk;
     });
     chargen = showenemy = invmode = true;
     KeyUp(VK_F1 + 9);
+    EXPECT_EQ(listed.Text, "The game shows a new character being made, the character screen, an enemy's cards.");
+    EXPECT_FALSE(listed.Caption.empty());
+    chargen = showenemy = invmode = false;
+    KeyUp(VK_F1 + 9);
+    EXPECT_EQ(listed.Text, "The game shows the level, where the player walks.");
     SetMessageBoxHook({});
-    EXPECT_EQ(listed, "invmode showenemy chargen ");
 
     // Each key up, acting or not, takes one step of the sequence and asks for the screens' refresh.
     for (uint16_t key : {uint16_t{VK_F1 + 2}, uint16_t{'Q'}}) {
@@ -286,6 +290,40 @@ TEST_F(Input, KeyUpRowsActByTheirConditionsAndEveryKeyUpDrawsOnce)
         EXPECT_EQ(RandSeed(), next);
         EXPECT_TRUE(uirefresh);
     }
+}
+
+// F6 and F7 act only on a level in play: at the main menu, on the character screen or under a message they make no
+// level and queue no battle. F7 on a level whose list allows no monster says why nothing comes.
+TEST_F(Input, F6AndF7ActOnlyOnALevelInPlayAndF7SaysWhyNoMonsterComes)
+{
+    monstercount = 2;
+    monsters[0].name = "rat";
+    mapmonsters.Fill(false);
+    mapmonsters[0] = true;
+    struct TCase {
+        const char* state;
+        bool* mode;
+    };
+    for (const TCase& c : {TCase{"the main menu", &mmmode}, TCase{"the character screen", &invmode},
+                           TCase{"a new character's screen", &chargen}, TCase{"a message", &rfmode}}) {
+        SCOPED_TRACE(c.state);
+        *c.mode = true;
+        if (c.mode == &chargen) invmode = true;
+        const int32_t serial = levelserial;
+        KeyUp(VK_F1 + 5);
+        KeyUp(VK_F1 + 6);
+        EXPECT_EQ(levelserial, serial) << "a level was made";
+        EXPECT_EQ(mapid, "map_0");
+        EXPECT_EQ(battlelist[0], -2) << "a battle was queued";
+        *c.mode = invmode = false;
+    }
+
+    mapmonsters[0] = false;
+    KeyUp(VK_F1 + 6);
+    EXPECT_EQ(battlelist[0], -2);
+    ASSERT_TRUE(rfqueue[1].active) << "nothing said";
+    EXPECT_NE(rfqueue[1].main_text.find("allows no monster"), std::string::npos) << rfqueue[1].main_text;
+    for (rqftp& request : rfqueue) request.active = false;
 }
 
 TEST_F(Input, TheNameEntryTakesEveryCharacterAndBackspaceEmptiesIt)
