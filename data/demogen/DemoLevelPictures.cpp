@@ -209,6 +209,25 @@ QImage Lever()
     return image;
 }
 
+// A slab set into the floor, its edges worn, with the warden's sign cut into it and glowing: a cell whose event
+// works when it is stepped on.
+QImage Slab()
+{
+    QImage image = Blank(cSprite, cSprite);
+    QPainter painter(&image);
+    Smooth(painter);
+    Glow(painter, QPointF(32, 54), 22, QColor(150, 220, 170, 110));
+    painter.setBrush(QColor(96, 92, 84));
+    painter.drawPolygon(QPolygonF({QPointF(12, 62), QPointF(52, 62), QPointF(46, 48), QPointF(18, 48)}));
+    painter.setBrush(QColor(128, 122, 110));
+    painter.drawPolygon(QPolygonF({QPointF(15, 59), QPointF(49, 59), QPointF(44, 50), QPointF(20, 50)}));
+    painter.setPen(QPen(QColor(170, 255, 190, 220), 1.5, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(32, 51), QPointF(32, 58));
+    painter.drawLine(QPointF(26, 53), QPointF(38, 53));
+    painter.drawLine(QPointF(27, 58), QPointF(37, 58));
+    return image;
+}
+
 // The marks of a generated level's start (green) and exit (red), and of a teleport (blue): a glowing ring on the
 // floor.
 QImage FloorMark(const QColor& colour)
@@ -277,6 +296,7 @@ std::vector<TLevelPicture> LevelPictures(const QImage& wall)
         {"mark_exit", true, FloorMark(QColor(240, 80, 60, 190))},
         {"mark_portal", true, FloorMark(QColor(90, 150, 255, 190))},
         {"spr_lever", true, Lever()},
+        {"spr_slab", true, Slab()},
         {"dec_banner", true, Banner(), cWallDecoration, 8, 14},
         {"dec_shield", true, Shield(), cWallDecoration, 9, 9},
         {"wall_runes", false, CarvedWall(wall)},
