@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -114,6 +115,10 @@ constexpr int32_t cHandCards = 6;     // ids 10..15, hand slots 0..5
 constexpr int32_t cFirstHandCard = 10;
 constexpr int32_t cSpecialCard = 53;  // hand slot 6
 
+// The first failure of the button pass, raised again once the whole pass has run (ProcessButtons), so that the
+// frame's step tells it.
+std::exception_ptr vButtonFailure;
+
 // A failure inside puts the section's tag into the frame's errors; the pass goes on behind it.
 template <class F> void Guarded(const char* tag, F&& section)
 {
@@ -121,6 +126,7 @@ template <class F> void Guarded(const char* tag, F&& section)
         section();
     } catch (...) {
         frameerrors += tag;
+        if (!vButtonFailure) vButtonFailure = std::current_exception();
     }
 }
 
@@ -636,6 +642,7 @@ int32_t getbutundercursor(int32_t x, int32_t y)
 
 void TForm1::ProcessButtons()
 {
+    vButtonFailure = nullptr;
     for (gamebutton& b : gbuttons) b.visible = false;
     if (mmmode) TakeSet(mmbutset);
     // The item list's panel covers the exploration icons: they would take clicks meant for its cells.
@@ -657,11 +664,11 @@ void TForm1::ProcessButtons()
     if (btlmode) Guarded(" btlmodeprc ", [this] { LayOutBattle(*this); });
 
     // One button failing here leaves the rest of them as they were.
-    try {
+    Guarded(" finvis ", [this] {
         for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id) DressButton(*this, id);
-    } catch (...) {
-        frameerrors += " finvis ";
-    }
+    });
+    // The pass went on behind its failures; the first is the frame step's to tell.
+    if (vButtonFailure) std::rethrow_exception(std::exchange(vButtonFailure, nullptr));
 }
 
 void TForm1::ShowMapEditor()

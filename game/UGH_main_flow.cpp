@@ -283,5 +283,13 @@ void TForm1::EndGame()
 
 void TForm1::GoOnWithDueDeparture()
 {
-    if (duedeparture && !GameTimeHeld()) std::exchange(duedeparture, nullptr)();
+    if (!duedeparture || GameTimeHeld()) return;
+    // Put off again, the departure sets itself due anew; one that fails stays due, so that it is never lost.
+    std::function<void()> departure = std::exchange(duedeparture, nullptr);
+    try {
+        departure();
+    } catch (...) {
+        if (!duedeparture) duedeparture = std::move(departure);
+        throw;
+    }
 }

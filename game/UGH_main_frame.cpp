@@ -41,6 +41,19 @@ std::string SnapShotName(int32_t n)
     return GamePath("\\screenshots\\sshot_" + std::to_string(n) + ".jpg");
 }
 
+// A step of the frame in a guard of its own: one that fails puts its tag into the caption and is told to the player
+// once (TellFrameFailure), and the frame goes on behind it.
+template <class F> void RunFrameStep(TForm1& form, const std::string& tag, F&& step)
+{
+    try {
+        step();
+        form.ForgetFrameFailure(tag);
+    } catch (...) {
+        frameerrors += tag;
+        form.TellFrameFailure(tag, std::current_exception());
+    }
+}
+
 } // namespace
 
 // ---- Frame dispatch ----
@@ -106,23 +119,18 @@ void TForm1::CadencerRun(double deltatime)
         // stands still: no battle turn, no monster, no script, no death. A death that came meanwhile goes on once it
         // is answered.
         if (!levelbusy && !GameTimeHeld()) {
-            GoOnWithDueDeparture();
+            // A departure that fails stays due: it is tried again on the next frames, told once.
+            RunFrameStep(*this, "departure", [this] { GoOnWithDueDeparture(); });
             for (int32_t k = FrameBlocks.Low(); k <= FrameBlocks.High(); ++k) {
-                if (!cadblocks[k] || !FrameBlocks[k]) continue;
-                const std::string tag = "b" + std::to_string(k);
-                try {
-                    FrameBlocks[k](deltatime);
-                    ForgetFrameFailure(tag);
-                } catch (...) {
-                    frameerrors += tag;
-                    TellFrameFailure(tag, std::current_exception());
-                }
+                if (cadblocks[k] && FrameBlocks[k]) RunFrameStep(*this, "b" + std::to_string(k), [&] { FrameBlocks[k](deltatime); });
             }
         }
         if (levelbusy) SetHUDText(levelname, mapname);
         ProcessLoadScreen();
+        ForgetFrameFailure("frame");
     } catch (...) {
         frameerrors += " Render errors detected";
+        TellFrameFailure("frame", std::current_exception());
     }
     if (!frameerrors.empty()) SetCaption(frameerrors);
     framerunning = false;
@@ -134,6 +142,10 @@ namespace {
 std::string FrameStepWords(const std::string& tag)
 {
     static const std::map<std::string, std::string> cWords{
+        {"frame", "lay out and draw the view"},
+        {"departure", "end the game that was lost or finished and go back to the main menu"},
+        {"scripts", "run the level's scripts"},
+        {"tooltips", "show the tooltip under the pointer"},
         {"b1", "run the scripts, the camera and the battles' start"},
         {"b2", "show the item list"},
         {"b3", "show the battle"},
@@ -142,7 +154,7 @@ std::string FrameStepWords(const std::string& tag)
         {"b6", "show the game's bars and texts"},
         {"b7", "show the minimap and the perk panel"},
         {"b8", "show the enemies' portraits and move the roaming monsters and the level's meshes"},
-        {"procbts", "act on the button"}};
+        {"procbts", "lay out the game's buttons"}};
     const auto words = cWords.find(tag);
     return words != cWords.end() ? words->second : "go on";
 }
@@ -430,13 +442,7 @@ void TForm1::FrameBlockB7(double)
 
 void TForm1::FrameBlockB8(double deltatime)
 {
-    try {
-        ProcessButtons();
-        ForgetFrameFailure("procbts");
-    } catch (...) {
-        frameerrors += " procbts ";
-        TellFrameFailure("procbts", std::current_exception());
-    }
+    RunFrameStep(*this, "procbts", [this] { ProcessButtons(); });
     ShowEnemyPortraits();
     fmbtime += deltatime;
     fmbrate = lessredraws ? 100 : 1000;

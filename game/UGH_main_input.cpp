@@ -433,7 +433,8 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
     }
 
     if (hoverbut == -1 && !mmmode) {
-        // A tooltip over the HUD is a nicety: nothing of it may stop the pointer's handling.
+        // A tooltip over the HUD is a nicety: nothing of it may stop the pointer's handling. A failure is told once,
+        // until the tooltips show again.
         try {
             if (invmode) {
                 // The player's own values name what adds to them: two bows owned count twice, one worn or not.
@@ -452,7 +453,9 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
             }
             // The battle screen's parts tell what they show: an effect, a played card, the hit points.
             if (btlmode) ShowBattlePartTip(*this, X, Y);
+            ForgetFrameFailure("tooltips");
         } catch (...) {
+            TellFrameFailure("tooltips", std::current_exception());
         }
     }
 

@@ -8,6 +8,7 @@
 #include "UGH_log.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -521,7 +522,9 @@ void TForm1::processglobscripts()
             RunText(*this, entry.text, entry.id, lines == globlines.end() ? nullptr : &lines->second,
                     CallerContext());
         }
+        ForgetFrameFailure("scripts");
     } catch (...) {
-        // A failing pass ends quietly; the next frame runs it again.
+        // A failing pass ends, told once until a pass goes through; the next frame runs it again.
+        TellFrameFailure("scripts", std::current_exception());
     }
 }

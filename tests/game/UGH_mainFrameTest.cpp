@@ -240,6 +240,41 @@ TEST_F(FrameWindow, WhileAQuestionWaitsNoStepRunsAndADeathWaitsForTheAnswer)
     EXPECT_FALSE(form->duedeparture);
 }
 
+// Each guarded step of a frame, the due departure among them, made to fail on two frames in a row and then to go
+// through: the player is told once, in the step's own words with its tag, while the other steps go on; a departure
+// that failed stays due and goes on once it goes through.
+TEST_F(FrameWindow, EachStepThatFailsIsToldOnceAndADepartureThatFailsIsNotLost)
+{
+    std::vector<TMessageBoxRequest> told;
+    SetMessageBoxHook([&told](const TMessageBoxRequest& request) {
+        told.push_back(request);
+        return request.Default;
+    });
+    for (int failing = 0; failing <= 8; ++failing) {
+        const std::string tag = failing == 0 ? "departure" : "b" + std::to_string(failing);
+        SCOPED_TRACE(tag);
+        told.clear();
+        int departures = 0, failures = 2;
+        for (int frame = 0; frame < 4; ++frame) {
+            RecordBlocks(failures > 0 ? failing : 0);
+            if (frame == 0 || form->duedeparture)
+                form->duedeparture = [&, failing] {
+                    if (failing == 0 && failures > 0) throw Exception("the menu's level is missing");
+                    ++departures;
+                };
+            form->CadencerRun(0.01);
+            EXPECT_EQ(ran.size(), failures > 0 && failing != 0 ? 7u : 8u) << "the other steps go on";
+            --failures;
+        }
+        EXPECT_EQ(departures, 1) << "the departure went on once it went through";
+        EXPECT_FALSE(form->duedeparture);
+        ASSERT_EQ(told.size(), 1u) << "told once";
+        EXPECT_EQ(told[0].Kind, mtError);
+        EXPECT_NE(told[0].Text.find("(" + tag + ")"), std::string::npos) << told[0].Text;
+        EXPECT_EQ(told[0].Text.find("could not go on"), std::string::npos) << "no words of the step: " << told[0].Text;
+    }
+}
+
 TEST_F(FrameWindow, SwitchedOffBlocksAreSkipped)
 {
     RecordBlocks();

@@ -3,6 +3,7 @@
 // refused step, and the places that start scripts.
 #include "UGH_main.h"
 
+#include "Dialogs.h"
 #include "UGH_data.h"
 #include "ZODLog.h"
 
@@ -213,6 +214,36 @@ TEST_F(Scripts, GlobalScriptsRunInOrderEveryPassWhileActive)
     form->cleargslist();
     EXPECT_TRUE(gslist.empty());
     EXPECT_THROW(form->addglobscript("missing"), EGameDataError);
+}
+
+// A pass of the global scripts that fails as a whole (no script context left to run one in) is told to the player,
+// once while it goes on failing, and again after a pass went through.
+TEST_F(Scripts, AFailingPassOfTheGlobalScriptsIsToldOnceUntilAPassGoesThrough)
+{
+    Global("a", "SetInt 1,1;");
+    std::vector<std::string> told;
+    SetMessageBoxHook([&told](const TMessageBoxRequest& request) {
+        told.push_back(request.Text);
+        return request.Default;
+    });
+    struct THookBack {
+        ~THookBack() { SetMessageBoxHook(nullptr); }
+    } hookBack;
+    const TDynArray<int32_t> contexts = cparray;
+    const auto failingPass = [&] {
+        cparray.assign(static_cast<std::size_t>(scripttexts.High()) + 1, 1);
+        form->processglobscripts();
+        cparray = contexts;
+    };
+    failingPass();
+    failingPass();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("no free script context"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("run the level's scripts (scripts)"), std::string::npos) << told[0];
+    form->processglobscripts();
+    EXPECT_EQ(intvars[1], 1);
+    failingPass();
+    EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(Scripts, AScriptRemovingEntriesEndsThePassAtTheNewEnd)
