@@ -323,6 +323,22 @@ TEST_F(Requests, ACaseTheRequestCodeDoesNotKnowIsNotShown)
     EXPECT_NE(std::find(cases.begin(), cases.end(), cChoiceCase), cases.end());
 }
 
+// Every request the game can show has a title on the screen: one asked without (a refusal, a file that cannot be
+// read, the quit question) shows the game's name; one asked with its own keeps it.
+TEST_F(Requests, EveryRequestShowsATitle)
+{
+    for (const int32_t rcase : RequestCases()) {
+        for (const std::string& title : {std::string(), std::string("Journal")}) {
+            SCOPED_TRACE("case " + std::to_string(rcase) + ", title \"" + title + "\"");
+            form->ShowRequestForm(title, "The map cannot be read.", 0, rcase, 0, "");
+            form->DisplayRequestForm();
+            EXPECT_EQ(form->rf_title->Text(), title.empty() ? "Mirefall" : title);
+            form->RequestFormSecond();
+            Forget();
+        }
+    }
+}
+
 // A key pressed again and again (a save refused at the menu) asks the same request each time: it waits once, and
 // not at all while it is on screen; a request that differs in anything waits behind it.
 TEST_F(Requests, ARequestWaitingOrOnScreenIsNotAskedAgain)
