@@ -5,8 +5,10 @@
 #include "GLApplicationFileIO.h"
 #include "Streams.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -55,10 +57,16 @@ void TLineBuffer::LoadFromFile(const std::string& fileName)
 void TLineBuffer::LoadFromFile(const std::string& fileName, TLegacyCodePage codePage)
 {
     std::string bytes;
+    errno = 0;
     try {
         const auto stream = CreateHookedFileStream(fileName, fmOpenRead | fmShareDenyNone);
         bytes.resize(static_cast<std::size_t>(stream->Size()));
         stream->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    } catch (const EReadError&) {
+        // A read the disk refused, or a file that shrank while it was read: the file is named with the reason.
+        const int error = errno;
+        throw EGameDataError(fileName + ": the file cannot be read (" +
+                             (error != 0 ? std::strerror(error) : "it ended before all its bytes were read") + ")");
     } catch (const EStreamError& e) {
         throw EGameDataError(e.Message());
     }
