@@ -674,17 +674,20 @@ struct TSavedGame {
 // it), waiting up to 10 s for another game's save before it gives up with a message, and never touches another
 // game's files; where the file system keeps no locks it saves without one (logged). While it waits, levelbusy and
 // levelsaving are set and waiting, when given, is called every few milliseconds with what to tell the player. The
-// set is written into a set folder "set1", "set2" or "set3" that holds no set a load would read (a free one
-// first), each file replaced whole and on the disk (its flush and its folder's checked), then read back from the
-// disk against the record and with the readers of a load; a byte changed anywhere between a writer and the disk
-// fails the save. Then the marker file "current.txt" is switched to name it (a marker that is a folder, cannot be
-// read or has another mode is made the game's own file first), read back, and flushed with the saves folder; only
-// then do the sets older than the one the save replaces go, so that the set before the new one stays whole beside
-// it. The saves folder itself is never renamed or exchanged. A failure raises EGameDataError "<file or folder>:
-// the saved game cannot be stored: <reason>", naming the file the fault is in, whichever step refused (a full disk
-// naming the saves folder with "no space left on the disk"; a set that does not read back with why); what the
-// save had written goes at once and the marker is put back.
-void WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
+// set is written into a set folder "set1", "set2" or "set3" that holds neither the set a load reads now nor the
+// newest set that loads (a free one first; a folder the save cannot clear is passed over for the next), each file
+// replaced whole and on the disk, then read back from the disk against the record and with the readers of a load;
+// a byte changed anywhere between a writer and the disk fails the save. Then the marker file "current.txt" is
+// switched to name it (a folder or a link in its place is moved aside to "current.txt.aside", a marker of another
+// mode is given the game's), and read back; only then do the other sets go but the newest that loaded before the
+// save, which stays beside the new one as the save before it. Where the disk is full, the sets that would go are
+// given up for room first, then the set a load read where it is not the newest, and the save tries again; it
+// answers what the player is to be told of the sets given up ("" when none). The saves folder itself is never
+// renamed or exchanged. A failure raises EGameDataError "The game cannot be saved: <file>: <reason>.", then the
+// path of the file or folder on a line of its own (a full disk naming the saves folder with "no space left on the
+// disk"; a set that does not read back with why; set folders none of which can be cleared with what to do); what
+// the save had written goes at once, the marker is put back and the player's sets stay.
+std::string WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;
 // Called, when set, after each step of a save that changes the saves folder, with what it did: "made <set
@@ -697,20 +700,21 @@ std::span<const char* const> SaveSetFiles();
 // saves folder and in each set folder), and the sibling "\saves.new\" an earlier version's killed save left;
 // unless another game is saving into the folder now.
 // Run at start-up. No set goes: a set that does not load, or one a save did not finish, goes with the next save
-// that reads itself back. A marked set passed over is logged with why. Problems are logged.
+// that reads itself back. The sets passed over are logged with why. Problems are logged.
 void ClearUnfinishedSave();
 // Reads the current set of "\saves\" whole before anything changes, while no other game saves into the folder
-// (waiting for it as WriteSaveSet does, levelbusy set). A set is one that loads: where it has a record, or any set
-// of the folder has one, every file is as its record says; then every file reads, with its ranges, and none is cut
-// inside a line (a set an earlier version wrote, without a record, loads where no set has one). The current set is
-// the one "current.txt" names when it loads; where the marker is missing, damaged or names a set that does not
-// load, the set that loads and ranks first: one with its record and every file, then one with every file but the
-// record, then one with the three files it needs, each the one written last first, a set flat in the saves folder
-// among them; the set passed over is said in passedOver and logged: first in words (when the set passed over
-// was saved, why it does not load, when the one loaded was saved), then the folder of each. "saved.map", "chsave1.sav" and "chsave2.sav"
-// must exist; a missing "jseq.txt" gives [0] and a missing "gslist.txt" no scripts (both logged). When no set
-// loads, EGameDataError names the file and line that the marked set (else the first set tried) stopped at, or
-// says "There is no saved game." where no place holds a set; a saves link that leads nowhere names where it
+// (waiting for it as WriteSaveSet does, levelbusy set). A set is one that loads: where it has a record, every file
+// is as its record says (a record of the version before, without its own last line, is checked line by line all
+// the same); then every file reads, with its ranges, and none is cut inside a line. A set without a record, as an
+// earlier version wrote it, loads on its readers alone. The current set is the one "current.txt" names when it
+// loads; where the marker is missing, damaged or names a set that does not load, the set that loads and ranks
+// first: one with its record and every file, then one with every file but the record, then one with the three
+// files it needs, each the one saved last first (by the earliest time of its files), a set flat in the saves
+// folder among them. Each set passed over is said in passedOver and logged: first in words (when each set passed
+// over was saved and why it does not load, when the one loaded was saved), then the folder of each.
+// "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt" gives [0] and a missing
+// "gslist.txt" no scripts (both logged). When no set loads, EGameDataError says so of each set in the same words,
+// or says "There is no saved game." where no place holds a set; a saves link that leads nowhere names where it
 // leads, and the game stays as it was. Otherwise the level, the player, the player state and jseq replace the
 // running ones, explored included, gslist is emptied, camsnap set, and the rest comes back for the window.
 TSavedGame ReadSaveSet(const TMapProgress& waiting = {});

@@ -148,14 +148,17 @@ void TForm1::SaveGame()
         light = {playerlight->ConstAttenuation(), playerlight->LinearAttenuation(),
                  playerlight->QuadraticAttenuation(), diffuse->Red(), diffuse->Green(), diffuse->Blue()};
     }
+    std::string note;
     try {
-        WriteSaveSet(light, activecard, LoadScreenProgress());
+        note = WriteSaveSet(light, activecard, LoadScreenProgress());
     } catch (const EGameDataError& e) {
         GameLog("Save: " + e.Message());
-        ShowRequestForm("", e.Message(), 0, 1, 0, "");
+        ShowRequestForm("Not saved", e.Message(), 0, 1, 0, "");
         return;
     }
-    ShowRequestForm(strarr[34], strarr[35], 0, 1, 0, "");
+    // Sets given up for room on a full disk are said with the saving.
+    if (!note.empty()) GameLog("Save: " + note);
+    ShowRequestForm(strarr[34], note.empty() ? strarr[35] : strarr[35] + "\r\n" + note, 0, 1, 0, "");
 }
 
 void TForm1::AskToSave()
@@ -175,7 +178,7 @@ void TForm1::LoadGame()
         game = ReadSaveSet(LoadScreenProgress());
     } catch (const EGameDataError& e) {
         GameLog("Load: " + e.Message());
-        ShowRequestForm("", e.Message(), 0, 1, 0, "");
+        ShowRequestForm("Not loaded", e.Message(), 0, 1, 0, "");
         return;
     }
     // The editors show the loaded level as it now stands, unchanged by them, as after any map read.
@@ -209,7 +212,7 @@ void TForm1::LoadGame()
     // The player believes the last save loaded: a newer one passed over is said, with why.
     if (!game.passedOver.empty()) {
         GameLog("Load: " + game.passedOver);
-        ShowRequestForm("", game.passedOver, 0, 1, 0, "");
+        ShowRequestForm("Saved game passed over", game.passedOver, 0, 1, 0, "");
     }
 }
 

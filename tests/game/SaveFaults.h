@@ -11,12 +11,23 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+// The path of the file or folder open as handle, as the system names it.
+inline std::string HandlePath(int handle)
+{
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(handle);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
 
 // What a call of a save does.
 enum class TSaveCall { Write, SyncFile, Rename, SyncFolder };
@@ -94,17 +105,10 @@ private:
     std::vector<TSaveCallMade> FMade;
     std::size_t FNamed = 0;
 
-    static std::string PathOf(int handle)
-    {
-        char path[4096];
-        const std::string link = "/proc/self/fd/" + std::to_string(handle);
-        const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
-        return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
-    }
     // Lists a call when it goes into the saves folder; whether it is the one to fault.
     bool Fails(TSaveCall kind, int handle)
     {
-        const std::string where = PathOf(handle);
+        const std::string where = HandlePath(handle);
         if (where != FSaves && !where.starts_with(FSaves + "/")) return false;
         FMade.push_back({kind, where, ""});
         return FMade.size() - 1 == FAt && FaultFits(FFault, kind);
@@ -130,5 +134,47 @@ private:
         case TSaveFault::Fail: break;
         }
         return Failed();
+    }
+};
+
+// The bytes of the regular files under folder.
+inline std::uintmax_t BytesUnder(const std::filesystem::path& folder)
+{
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) bytes += entry.file_size();
+    return bytes;
+}
+
+// A saves folder on a disk of the given size, through the same seam: a write into it that would make its files
+// (those named in it and the unnamed one being written) hold more bytes than that fails with ENOSPC, as a full
+// disk refuses it.
+class TSaveQuota {
+public:
+    TSaveQuota(std::string saves, std::uintmax_t bytes) : FSaves(std::move(saves)), FBytes(bytes), FCalls(DurableFileCalls)
+    {
+        DurableFileCalls.write = [this](int handle, const void* data, size_t count) -> ssize_t {
+            if (!Inside(handle) || Used(handle) + count <= FBytes) return FCalls.write(handle, data, count);
+            errno = ENOSPC;
+            return -1;
+        };
+    }
+    ~TSaveQuota() { DurableFileCalls = FCalls; }
+    TSaveQuota(const TSaveQuota&) = delete;
+    TSaveQuota& operator=(const TSaveQuota&) = delete;
+
+private:
+    std::string FSaves;
+    std::uintmax_t FBytes;
+    TDurableFileCalls FCalls;
+
+    bool Inside(int handle) const { return HandlePath(handle).starts_with(FSaves + "/"); }
+    // The bytes of the saves folder's files, with those of the file being written while it has no name yet.
+    std::uintmax_t Used(int handle) const
+    {
+        std::uintmax_t used = BytesUnder(FSaves);
+        struct stat status {};
+        if (::fstat(handle, &status) == 0 && status.st_nlink == 0) used += static_cast<std::uintmax_t>(status.st_size);
+        return used;
     }
 };

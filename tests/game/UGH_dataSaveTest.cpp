@@ -12,14 +12,17 @@
 #include "GameDataFolder.h"
 #include "Raises.h"
 #include "SaveFaults.h"
+#include "UGH_savestore.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -664,18 +667,19 @@ TEST_F(SaveSet, ALinkedSavesFolderKeepsItsLinkAndTheFolderItLeadsToHoldsEachSet)
 TEST_F(SaveSet, ASavesLinkLeadingNowhereOrAFileInTheFoldersPlaceIsSaidAndLeftAlone)
 {
     const std::filesystem::path saves = folder.path / "saves", away = folder.path / "unmounted/drive/saves";
-    const std::string prefix = saves.string() + ": the saved game cannot be stored: ";
+    const std::string where = ".\r\nFolder: " + saves.string() + "/";
     std::filesystem::create_directory_symlink(away, saves);
-    const std::string nowhere = "it is a link to " + away.string() + ", which is not there";
-    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), prefix + nowhere);
-    EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }),
-              saves.string() + ": the saved game cannot be read: " + nowhere);
+    const std::string nowhere = "saves: it is a link to " + away.string() + ", which is not there";
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }),
+              "The game cannot be saved: " + nowhere + where);
+    EXPECT_EQ(MessageOf<EGameDataError>([] { ReadSaveSet(); }), "The game cannot be loaded: " + nowhere + where);
     EXPECT_FALSE(std::filesystem::exists(folder.path / "unmounted"));
     EXPECT_EQ(std::filesystem::read_symlink(saves), away);
 
     std::filesystem::remove(saves);
     folder.Write("saves", "a file");
-    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), prefix + "it is not a folder");
+    EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }),
+              "The game cannot be saved: saves: it is not a folder" + where);
     EXPECT_EQ(folder.Read("saves"), "a file");
 }
 
@@ -714,7 +718,8 @@ TEST_F(SaveSet, ALoadFromASavesFolderThePlayerCannotReadSaysSo)
     WriteSaveSet(light, 1);
     std::filesystem::permissions(folder.path, std::filesystem::perms(0755));
     std::filesystem::permissions(folder.path / "saves", std::filesystem::perms::owner_all);
-    const std::string expected = GamePath("\\saves\\") + ": the saved game cannot be read: " + std::strerror(EACCES);
+    const std::string expected = "The game cannot be loaded: saves: permission denied.\r\nFolder: " +
+                                 std::filesystem::canonical(folder.path / "saves").string() + "/";
     if (::geteuid() != 0) SKIP_ON_THIS_MACHINE() << "only root can become a player without rights over the folder here";
     const std::optional<std::string> checked = InChildAsPlayer([&] {
         if (::access((folder.path / "saves").c_str(), R_OK) == 0) return std::string(cRightsUnchecked);
@@ -740,8 +745,9 @@ TEST_F(SaveSet, AMarkedSetFolderThePlayerCannotReadIsSaidSoAndASaveGoesIntoAFree
     const std::optional<std::string> checked = InChildAsPlayer([&] {
         if (::access(marked.c_str(), R_OK) == 0) return std::string(cRightsUnchecked);
         const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
-        std::string failed = Failed(message == marked.string() + ": the saved game cannot be read: " +
-                                                   std::strerror(EACCES),
+        std::string failed = Failed(message == "The game saved at a time unknown cannot be loaded: the folder cannot "
+                                               "be looked into: permission denied.\r\nPassed over: " +
+                                                   marked.string(),
                                     "message: " + message);
         const std::string saved = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); });
         failed += Failed(saved == cNoException, "the save goes into a free set: " + saved);
@@ -763,8 +769,7 @@ TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
     player.name = "renamed";
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); });
-        EXPECT_NE(message.find("saves: the saved game cannot be stored: the folder cannot be written"),
-                  std::string::npos)
+        EXPECT_NE(message.find("The game cannot be saved: saves: the folder cannot be written."), std::string::npos)
             << message;
         EXPECT_EQ(CurrentSet(), old);
         EXPECT_EQ(std::filesystem::status(saves).permissions(), std::filesystem::perms(0555));
@@ -1222,6 +1227,16 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         if (damage.gone == TGone::No) folder.Write("saves/set2/" + name, damage.bytes);
         else fs::remove(file);
         if (damage.gone == TGone::Folder) fs::create_directory(file);
+        // A record without its own last line is a record of the version before, and a set without a record one
+        // of an earlier version: the files are as the save wrote them, and the set loads.
+        const std::set<std::string_view> earlierForms = {"last line removed", "removed", "replaced by a folder"};
+        if (name == "record.txt" && earlierForms.contains(damage.how)) {
+            TSavedGame game;
+            EXPECT_EQ(MessageOf<EGameDataError>([&] { game = ReadSaveSet(); }), cNoException);
+            EXPECT_EQ(game.activecard, 2);
+            EXPECT_EQ(game.passedOver, "");
+            continue;
+        }
         if (damage.gone != TGone::Unreadable) {
             EXPECT_EQ(check(), "");
             continue;
@@ -1426,11 +1441,11 @@ TEST_F(SaveSet, ASetDamagedAfterItWasSavedCostsThatSaveAloneAndTheLoadSaysWhichF
          }, false, "record.txt", "the record of what was saved was changed after the save"},
         {"record.txt", [](std::string bytes) { return "saved.map 1 00000000\r\n" + bytes; }, false, "record.txt",
          "the record of what was saved was changed after the save"},
-        {"record.txt", [](std::string) { return std::string("\x01\x02\xff no text"); }, false, "record.txt",
-         "the record of what was saved is damaged (line 1 is not the record's own line, which ends it: the record "
-         "was cut short or written over)"},
-        {"record.txt", [](std::string bytes) { return bytes.substr(0, bytes.rfind("record.txt")); }, false,
-         "record.txt", "is not the record's own line, which ends it"},
+        {"record.txt", [](std::string) { return std::string("\x01\x02\xff no text\r\n"); }, false, "record.txt",
+         "the record of what was saved is damaged (line 1 names no file of a saved game)"},
+        // Cut at a line end before its own line: read as a record of the version before, it leaves a file out.
+        {"record.txt", [](std::string bytes) { return bytes.substr(0, bytes.rfind("lightdata.txt")); }, false,
+         "record.txt", "the record of what was saved leaves out lightdata.txt"},
     };
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
     for (const int32_t game : {1, 2, 3}) WriteSaveSet(light, game);
@@ -1473,7 +1488,8 @@ TEST_F(SaveSet, ASetDamagedAfterItWasSavedCostsThatSaveAloneAndTheLoadSaysWhichF
 
 // A marker that is no marker the game wrote (a folder in its place, a file of no one's mode, damaged text, one
 // naming a set that is not there) leaves the choice to the sets' own times until the next save, which replaces it
-// with a marker of the game's own mode naming the new set.
+// with a marker of the game's own mode naming the new set. A folder in its place is moved aside with what it
+// holds.
 TEST_F(SaveSet, AMarkerThatIsAFolderUnreadableOrDamagedIsReplacedByTheNextSaveWithTheGamesMode)
 {
     namespace fs = std::filesystem;
@@ -1483,7 +1499,11 @@ TEST_F(SaveSet, AMarkerThatIsAFolderUnreadableOrDamagedIsReplacedByTheNextSaveWi
         std::function<void()> damage;
     };
     const TCase cases[] = {
-        {"a folder", [&] { fs::remove(marker); fs::create_directories(marker / "inside"); }},
+        {"a folder", [&] {
+             fs::remove(marker);
+             fs::create_directories(marker);
+             std::ofstream(marker / "notes.txt") << "the player's own";
+         }},
         {"a file of mode 000", [&] { fs::permissions(marker, fs::perms::none); }},
         {"damaged text", [&] { WriteLines("saves/current.txt", {"set\x01"}); }},
         {"a set that is not there", [&] { WriteLines("saves/current.txt", {"set3"}); }},
@@ -1505,6 +1525,194 @@ TEST_F(SaveSet, AMarkerThatIsAFolderUnreadableOrDamagedIsReplacedByTheNextSaveWi
         EXPECT_EQ(fs::status(marker).permissions(), own);
         EXPECT_NE(own & fs::perms::owner_read, fs::perms::none);
         EXPECT_EQ(ReadSaveSet().activecard, 3);
+        const bool aside = c.what == std::string_view("a folder");
+        EXPECT_EQ(fs::exists(saves / "current.txt.aside/notes.txt") && folder.Read("saves/current.txt.aside/notes.txt") ==
+                                                                          "the player's own",
+                  aside);
+    }
+}
+
+// The marker changed to name the older of two whole sets: the load takes the one it names, and the next save
+// keeps the newer set beside the new one, as the save before it; the older goes.
+TEST_F(SaveSet, AMarkerNamingTheOlderWholeSetCostsTheNewerOneNothing)
+{
+    namespace fs = std::filesystem;
+    for (const int32_t game : {1, 2, 3}) WriteSaveSet(light, game);
+    const std::string newer = SavedSetPath();
+    const std::map<std::string, std::string> newerFiles = CurrentSet();
+    std::string older;
+    for (const std::string_view set : {"set1", "set2", "set3"})
+        if (fs::exists(folder.path / "saves" / set) && "saves/" + std::string(set) + "/" != newer)
+            older = std::string(set);
+    ASSERT_FALSE(older.empty());
+    WriteLines("saves/current.txt", {older});
+    EXPECT_EQ(ReadSaveSet().activecard, 2);
+
+    WriteSaveSet(light, 4);
+    EXPECT_EQ(ReadSaveSet().activecard, 4);
+    ASSERT_TRUE(fs::exists(folder.path / newer)) << "the newer set stays";
+    std::map<std::string, std::string> kept;
+    for (const auto& entry : fs::directory_iterator(folder.path / newer))
+        kept[entry.path().filename().string()] = folder.Read(newer + entry.path().filename().string());
+    EXPECT_EQ(kept, newerFiles);
+    EXPECT_FALSE(fs::exists(folder.path / "saves" / older));
+    EXPECT_EQ(SavesEntries().size(), 4 + 2 * SaveSetFiles().size());
+}
+
+// A set folder the save cannot clear (one another user owns, or read-only: its removal refused) is passed over
+// for one it can, save after save, and stays as it is; where no folder can be cleared the save says which and
+// what to do, and the player's sets stay.
+TEST_F(SaveSet, ASetFolderTheSaveCannotClearIsPassedOverAndEverySaveStillSaves)
+{
+    namespace fs = std::filesystem;
+    for (const int32_t game : {1, 2}) WriteSaveSet(light, game);
+    const std::string stuck = (fs::canonical(folder.path / "saves") / "set1").string();
+    const std::map<std::string, std::string> stuckFiles = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(stuck))
+            files[entry.path().filename().string()] = folder.Read("saves/set1/" + entry.path().filename().string());
+        return files;
+    }();
+    std::vector<std::string> refused{stuck};
+    const auto remove = SaveFolderCalls.remove;
+    const TScopedValue<std::function<int(const std::string&)>> seam(
+        SaveFolderCalls.remove, [&](const std::string& path) {
+            return std::find(refused.begin(), refused.end(), path) != refused.end() ? EACCES : remove(path);
+        });
+    for (const int32_t game : {3, 4, 5, 6, 7}) {
+        SCOPED_TRACE(game);
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, game); }), cNoException);
+        EXPECT_EQ(ReadSaveSet().activecard, game);
+        EXPECT_EQ(stuckFiles.size(), SaveSetFiles().size());
+        for (const auto& [name, bytes] : stuckFiles) EXPECT_EQ(folder.Read("saves/set1/" + name), bytes) << name;
+    }
+
+    // Every folder the new set could go into refuses: the save says so, naming them, and nothing changes.
+    refused = {stuck, (fs::canonical(folder.path / "saves") / "set2").string(),
+               (fs::canonical(folder.path / "saves") / "set3").string()};
+    const std::set<std::string> entries = SavesEntries();
+    const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 8); });
+    EXPECT_TRUE(message.starts_with("The game cannot be saved: no set folder can be cleared for it: ")) << message;
+    EXPECT_NE(message.find("set1 (permission denied)"), std::string::npos) << message;
+    EXPECT_NE(message.find("Make the folder the player's own and writable again, or remove it, then save again."),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("\r\nFolder: " + stuck + "/"), std::string::npos) << message;
+    EXPECT_EQ(SavesEntries(), entries);
+    EXPECT_EQ(ReadSaveSet().activecard, 7);
+}
+
+// The same as a player without rights over a set folder that root left (a game run once with sudo): five saves in
+// a row each save, and the folder stays as it was.
+TEST_F(SaveSet, ASetFolderAnotherUserOwnsIsPassedOverByEverySaveOfThePlayer)
+{
+    if (::geteuid() != 0) SKIP_ON_THIS_MACHINE() << "only root can become a player without rights over the folder here";
+    namespace fs = std::filesystem;
+    for (const int32_t game : {1, 2}) WriteSaveSet(light, game);
+    // The player's own folder, but set1, which root keeps.
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path)) {
+        if (entry.path().string().starts_with((folder.path / "saves/set1").string())) continue;
+        ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+    }
+    ASSERT_EQ(::chown(folder.path.c_str(), 65534, 65534), 0);
+    const std::set<std::string> rootsSet = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path / "saves/set1"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }();
+    const std::optional<std::string> checked = InChildAsPlayer([&] {
+        if (::access((folder.path / "saves/set1").c_str(), W_OK) == 0) return std::string(cRightsUnchecked);
+        std::string failed;
+        for (const int32_t game : {3, 4, 5, 6, 7}) {
+            const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, game); });
+            failed += Failed(message == cNoException, "save " + std::to_string(game) + " saves: " + message);
+            failed += Failed(ReadSaveSet().activecard == game, "save " + std::to_string(game) + " loads");
+        }
+        return failed;
+    });
+    ASSERT_EQ(::chown(folder.path.c_str(), 0, 0), 0);
+    ASSERT_TRUE(checked) << "the process cannot become another player here";
+    if (*checked == cRightsUnchecked) SKIP_ON_THIS_MACHINE() << "the file system grants what the rights deny";
+    EXPECT_EQ(*checked, "");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.path / "saves/set1"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, rootsSet);
+}
+
+// A file the disk cannot read is named, with the system's reason, where a load checks it against its record,
+// where its reader reads it (a set without a record) and where a save reads it back.
+TEST_F(SaveSet, AFileTheDiskCannotReadIsNamedWithTheSystemsReason)
+{
+    struct TUnreadable : TMemoryStream {
+        int64_t Read(void*, int64_t) override
+        {
+            errno = EIO;
+            return 0;
+        }
+    };
+    const auto unreadable = [](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
+        if (mode == fmCreate || !name.ends_with("chsave1.sav")) return nullptr;
+        auto stream = std::make_unique<TUnreadable>();
+        stream->SetSize(10);
+        return stream;
+    };
+    struct TCase {
+        const char* what;
+        bool recorded, save;
+        const char* words;
+    };
+    const TCase cases[] = {
+        {"a load checking the record", true, false, "chsave1.sav: the file cannot be read: input/output error"},
+        {"a load by the reader", false, false, "chsave1.sav: the file cannot be read (Input/output error)"},
+        {"a save reading itself back", true, true, "The game cannot be saved: chsave1.sav: it does not read back as "
+                                                   "it was written: the file cannot be read: input/output error."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder.path / "saves");
+        WriteSaveSet(light, 1);
+        if (!c.recorded) std::filesystem::remove(folder.path / SavedSetPath() / "record.txt");
+        SetStreamFactoryHook(unreadable);
+        const std::string message = MessageOf<EGameDataError>([&] {
+            if (c.save) WriteSaveSet(light, 2);
+            else ReadSaveSet();
+        });
+        SetStreamFactoryHook(nullptr);
+        EXPECT_NE(message.find(c.words), std::string::npos) << message;
+        EXPECT_EQ(ReadSaveSet().activecard, 1);
+    }
+}
+
+// Every set a load passes over is named, with why and when it was saved: the time the save wrote it, not that of
+// a later change of one of its files.
+TEST_F(SaveSet, EverySetALoadPassesOverIsNamedWithTheTimeItWasSaved)
+{
+    namespace fs = std::filesystem;
+    for (const int32_t game : {1, 2, 3}) WriteSaveSet(light, game);
+    // The two sets saved a day and two days ago.
+    std::vector<std::pair<std::string, fs::file_time_type>> sets;
+    for (const std::string_view set : {"set1", "set2", "set3"}) {
+        if (!fs::exists(folder.path / "saves" / set)) continue;
+        const auto saved = fs::file_time_type::clock::now() - std::chrono::hours(24 * (2 - sets.size()));
+        for (const auto& entry : fs::directory_iterator(folder.path / "saves" / set)) fs::last_write_time(entry, saved);
+        sets.emplace_back(std::string(set), saved);
+    }
+    ASSERT_EQ(sets.size(), 2u);
+    // Each has a file damaged now.
+    for (const auto& [set, saved] : sets) folder.Write("saves/" + set + "/jseq.txt", "0\r\nseven\r\n");
+    const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
+    for (const auto& [set, saved] : sets) {
+        const std::time_t time = std::chrono::system_clock::to_time_t(
+            std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(saved)));
+        char when[64];
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&time));
+        EXPECT_NE(message.find("The game saved on " + std::string(when) + " cannot be loaded: jseq.txt: "),
+                  std::string::npos)
+            << set << " in " << message;
+        EXPECT_NE(message.find("\r\nPassed over: " + (folder / ("saves/" + set + "/"))), std::string::npos)
+            << set << " in " << message;
     }
 }
 
@@ -1558,8 +1766,9 @@ TEST_P(SaveCallFaults, EveryCallOfASaveFailingOrLyingLeavesTheOlderSetAndSaysSav
         EXPECT_GE(std::count_if(calls.begin(), calls.end(), [&](const TSaveCallMade& c) { return c.kind == kind; }),
                   std::ssize(SaveSetFiles()) + 1)
             << SaveCallName(kind);
+    // The system's reason, its first letter small or not as it follows a colon of the store's or the disk's.
     const std::string reason = fault == TSaveFault::Zero   ? "took 0 bytes"
-                               : fault == TSaveFault::Fail ? std::strerror(EIO)
+                               : fault == TSaveFault::Fail ? "nput/output error"
                                                            : "";
 
     std::vector<std::size_t> fitting;
@@ -1586,7 +1795,8 @@ TEST_P(SaveCallFaults, EveryCallOfASaveFailingOrLyingLeavesTheOlderSetAndSaysSav
             EXPECT_EQ(tree(saves / "set1"), tree(kept / "set1")) << "the set before stays";
         } else {
             EXPECT_EQ(tree(saves), before) << message;
-            EXPECT_NE(message.find(call.file + ": the saved game cannot be stored: "), std::string::npos) << message;
+            EXPECT_TRUE(message.starts_with("The game cannot be saved: " + call.file + ": ")) << message;
+            EXPECT_NE(message.find("\r\nFile: " + real + "/"), std::string::npos) << message;
             if (fault == TSaveFault::Flip || fault == TSaveFault::Lie) {
                 EXPECT_TRUE(message.find("it does not read back as it was written: the file is not as the save wrote "
                                          "it") != std::string::npos ||
@@ -1609,7 +1819,7 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
 {
     WriteSaveSet(light, 1);
     const std::map<std::string, std::string> old = CurrentSet();
-    const std::string full = "/: the saved game cannot be stored: no space left on the disk";
+    const std::string full = "The game cannot be saved: no space left on the disk.\r\nFolder: ";
 
     // Where a mount is possible, a tmpfs with room for one and a half sets holds the saves folder: a second set
     // does not fit beside the first.
@@ -1625,7 +1835,7 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
         player.strength = 15;
         jseq = {0, 4, 9, 12};
         const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet({0.25, 0, 0, 1, 1, 1}, 2); });
-        return Failed(message == std::filesystem::canonical(small).string() + "/saves" + full, "message: " + message) +
+        return Failed(message == full + std::filesystem::canonical(small).string() + "/saves/", "message: " + message) +
                Failed(std::distance(std::filesystem::directory_iterator(small / "saves"), {}) == 2,
                       "the partial set is gone") +
                Failed(ReadSaveSet().activecard == 1, "the old set loads");
@@ -1647,7 +1857,7 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
         return std::make_unique<TFullDisk>();
     });
     EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); }),
-              std::filesystem::canonical(folder.path / "saves").string() + full);
+              full + std::filesystem::canonical(folder.path / "saves").string() + "/");
     EXPECT_EQ(CurrentSet(), old);
     EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size());
     SetStreamFactoryHook(nullptr);

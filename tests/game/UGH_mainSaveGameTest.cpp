@@ -262,6 +262,7 @@ TEST_F(SavedGame, ALoadThatPassesOverADamagedNewerSetSaysWhichAndWhy)
     form->LoadGame();
     EXPECT_EQ(activecard, 4);
     ASSERT_EQ(Waiting().size(), 1u);
+    EXPECT_EQ(Waiting()[0].first, "Saved game passed over");
     const std::string shown = Waiting()[0].second;
     for (const std::string& piece : {std::string("The game saved on "),
                                      std::string("cannot be loaded: chsave1.sav: the file is not as the save wrote it"),
@@ -280,7 +281,8 @@ TEST_F(SavedGame, ALoadWithoutASavedGameSaysThereIsNone)
         if (folderThere) std::filesystem::create_directories(folder.path / "saves/set2");
         ClearRequests();
         form->LoadGame();
-        EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"", "There is no saved game."}}));
+        EXPECT_EQ(Waiting(),
+                  (std::vector<std::pair<std::string, std::string>>{{"Not loaded", "There is no saved game."}}));
         EXPECT_EQ(mapid, "fen");
     }
 }
@@ -323,8 +325,9 @@ TEST_F(SavedGame, ASaveThatDoesNotReadBackFailsAndLeavesTheOlderSetAndTheMarker)
     ASSERT_EQ(Waiting().size(), 1u);
     const std::string shown = Waiting()[0].second;
     for (const std::string& piece :
-         {std::string("chsave2.sav: the saved game cannot be stored: it does not read back as it was written: the "
-                      "file is not as the save wrote it")})
+         {std::string("The game cannot be saved: chsave2.sav: it does not read back as it was written: the file is "
+                      "not as the save wrote it"),
+          "File: " + std::filesystem::canonical(folder.path / "saves").string() + "/set2/chsave2.sav"})
         EXPECT_TRUE(HoldsWrapped(shown, piece)) << piece << " in " << shown;
     EXPECT_EQ(SavesTree(folder.path / "saves"), older);
 }
@@ -356,7 +359,7 @@ TEST_F(SavedGame, ASaveWhoseMarkerCannotBeRenamedOrIsWrittenHalfSaysSoInTheSaves
         std::string reason;
     };
     const TCase cases[] = {
-        {TSaveCall::Rename, TSaveFault::Fail, std::strerror(EIO)},
+        {TSaveCall::Rename, TSaveFault::Fail, "input/output error"},
         {TSaveCall::Write, TSaveFault::Lie, "it does not name the new set as the save wrote it"},
     };
     for (const TCase& c : cases) {
@@ -370,8 +373,10 @@ TEST_F(SavedGame, ASaveWhoseMarkerCannotBeRenamedOrIsWrittenHalfSaysSoInTheSaves
         }
         ASSERT_EQ(Waiting().size(), 1u);
         EXPECT_NE(Waiting()[0].first, strarr[34]) << "no \"Saved\"";
-        EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, saves + "/current.txt: the saved game cannot be stored: " + c.reason))
-            << Waiting()[0].second;
+        EXPECT_EQ(Waiting()[0].first, "Not saved");
+        for (const std::string& piece :
+             {"The game cannot be saved: current.txt: " + c.reason + ".", "File: " + saves + "/current.txt"})
+            EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, piece)) << piece << " in " << Waiting()[0].second;
         EXPECT_EQ(SavesTree(folder.path / "saves"), older);
         ClearRequests();
     }
@@ -453,4 +458,89 @@ TEST_F(SavedGame, TheMainMenuAndTheCharacterScreenSaveNothingAndSaySoWhileAGameB
         }
     }
     chargen = mmmode = false;
+}
+
+// Saved games of earlier versions as they lie on a player's disk, each kept as a fixture of this game (the player
+// on (3, 4) facing -x, card 4): the set of the version before, flat in the saves folder with a record that has no
+// line of its own; and an earlier version's flat set without a record beside a set folder whose recorded set was
+// damaged after it was saved (its journal changed), which the marker names. Each loads, the next F8 saves, and the
+// set loaded stays beside the new one.
+TEST_F(SavedGame, SavesOfEarlierVersionsLoadAndTheNextF8SavesBesideThem)
+{
+    struct TCase {
+        const char* fixture;
+        bool passedOver;
+    };
+    for (const TCase c : {TCase{"previous-version", false}, TCase{"flat-beside-damaged", true}}) {
+        SCOPED_TRACE(c.fixture);
+        const std::filesystem::path saves = folder.path / "saves";
+        std::filesystem::remove_all(saves);
+        std::filesystem::copy(std::filesystem::path(MIREFALL_FIXTURES) / "saves" / c.fixture, saves,
+                              std::filesystem::copy_options::recursive);
+        PlaceAt(5, 5);
+        activecard = 0;
+        ClearRequests();
+        form->LoadGame();
+        EXPECT_EQ(std::tuple(playerx, playery, lookside, activecard), std::tuple(3, 4, 2, 4));
+        ASSERT_EQ(Waiting().size(), c.passedOver ? 1u : 0u);
+        if (c.passedOver) {
+            EXPECT_EQ(Waiting()[0].first, "Saved game passed over");
+            EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, "cannot be loaded: jseq.txt: the file is not as the save "
+                                                          "wrote it"))
+                << Waiting()[0].second;
+        }
+        const std::string flat = folder.Read("saves/chsave2.sav");
+
+        ClearRequests();
+        activecard = 6;
+        uint16_t f8 = VK_F1 + 7;
+        form->FormKeyUp(nullptr, f8, {});
+        EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"s34", "s35"}}));
+        EXPECT_NE(SavedSetPath(), "saves/");
+        EXPECT_EQ(folder.Read("saves/chsave2.sav"), flat) << "the set loaded stays";
+        activecard = 0;
+        ClearRequests();
+        form->LoadGame();
+        EXPECT_EQ(activecard, 6);
+        EXPECT_TRUE(Waiting().empty());
+    }
+}
+
+// A saves folder with room for two sets and a bit: four F8 in a row each save. Where the new set does not fit,
+// the save before the current one is given up for it and the player is told so with "Saved"; the set a load reads
+// is never removed before the new one is marked.
+TEST_F(SavedGame, FourF8OnADiskWithRoomForTwoSetsEachSaveAndSayWhatWasGivenUp)
+{
+    form->SaveGame();
+    const std::filesystem::path saves = std::filesystem::canonical(folder.path / "saves");
+    const std::uintmax_t set = BytesUnder(saves);
+    for (const auto& entry : std::filesystem::directory_iterator(saves)) std::filesystem::remove_all(entry.path());
+    const TSaveQuota disk(saves.string(), set * 5 / 2);
+    std::string marked;
+    std::vector<std::string> removedWhileMarked;
+    SaveStepTaken = [&](const std::string& step) {
+        if (step == "removed " + marked) removedWhileMarked.push_back(step);
+        if (step.starts_with("switched ")) marked.clear();
+    };
+    for (int32_t card = 1; card <= 4; ++card) {
+        SCOPED_TRACE(card);
+        marked = card == 1 ? "" : (folder.path / SavedSetPath()).string();
+        if (!marked.empty()) marked = (std::filesystem::canonical(marked) / "").string();
+        ClearRequests();
+        activecard = card;
+        uint16_t f8 = VK_F1 + 7;
+        form->FormKeyUp(nullptr, f8, {});
+        ASSERT_EQ(Waiting().size(), 1u);
+        EXPECT_EQ(Waiting()[0].first, "s34") << Waiting()[0].second;
+        EXPECT_EQ(HoldsWrapped(Waiting()[0].second, "The disk was full: the game saved on "), card >= 3)
+            << Waiting()[0].second;
+        EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, "s35")) << Waiting()[0].second;
+        EXPECT_LE(BytesUnder(saves), set * 5 / 2);
+    }
+    SaveStepTaken = nullptr;
+    EXPECT_EQ(removedWhileMarked, std::vector<std::string>{});
+    activecard = 0;
+    ClearRequests();
+    form->LoadGame();
+    EXPECT_EQ(activecard, 4);
 }
