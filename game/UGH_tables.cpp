@@ -1,5 +1,7 @@
 #include "UGH_tables.h"
 
+#include "UGH_levelplay.h"
+
 #include <limits>
 
 void RaiseBoundsError(int64_t index, int64_t low, int64_t high)
@@ -178,6 +180,9 @@ void ResetGameTables()
     startx = starty = startdir = exitx = exity = 0;
     mapspare = 0;
     skyboxno = 0;
+    // The record of what play changed belongs to the level just cleared: kept, a level written later "as designed"
+    // would take another level's played cells back onto its own.
+    ForgetPlay();
     ResetGameTablesButLevel();
 }
 
