@@ -98,6 +98,7 @@ protected:
         run.undamaged = shared->Read(cDamaged);
         shared->Write(cDamaged, "damaged");
         const std::string kept = std::exchange(gamedir, cGamedir);
+        const TKeptSettings settings; // the generator writes the demo's settings through the globals
         run.count = WriteDemoData(MIREFALL_DEMO_SOURCES, shared->path.string());
         run.gamedir = std::exchange(gamedir, kept);
         run.after = FolderStamps(*shared);

@@ -5,6 +5,7 @@
 #include "UGH_data.h"
 #include "UGH_tables.h"
 
+#include "KeptValues.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,22 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The configuration's 45 settings and what a read derives from them, put back as the guard goes: opening the settings
+// window, reading a configuration or writing the demo adventure changes them, and a test after it would find them
+// changed (the battle screen's cards sized by another test's card size).
+class TKeptSettings : public TKeptValues {
+public:
+    TKeptSettings()
+        : TKeptValues(lng, movespeed, turnspeed, minvd, fogdist, camdist, soundvol, musicvol, soundrate, soundon, musicon,
+                      showbtllog, leveling, texquality, brightness, lessredraws, aaindex, cardsize, randommode, tooltips,
+                      hardcore, difficulty, fullscreen, fswidth, fsheight, fsrefresh, vsyncon, no3ddoors, nolights,
+                      nofire, multithread, poorquality, extdmginfo, autodeck, nograss, shortbtllog, shadows,
+                      torchshadows, shadowmode, globalcast, desiredfpson, desiredfps, maxvd, adventure, fullmute,
+                      adventureid, qualitydir, viewdist)
+    {
+    }
+};
 
 class GameDataFolder : public ::testing::Test {
 protected:
@@ -59,4 +76,7 @@ protected:
     }
 
     TempFolder folder;
+
+private:
+    const TKeptSettings FSettings;
 };

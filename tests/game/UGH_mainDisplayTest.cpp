@@ -93,6 +93,7 @@ protected:
         kept = {scrw, scrh, lastplayercard, lastmonstercard, selitem, shownenemy};
         scrw = 1024;
         scrh = 768;
+        cardsize = 0; // a hand card of 140 x 220 (the fixture puts the setting back)
         form.reset(new TForm1(nullptr));
         for (TGLHUDSprite*& card : form->handcards)
             card = TGLBaseSceneObject::CreateAsChild<TGLHUDSprite>(form->dcuifront);
