@@ -6,6 +6,7 @@
 
 #include "UGHMinimap.h"
 #include "UGH_data.h"
+#include "UGH_eye.h"
 
 #include "GameDataFolder.h"
 
@@ -24,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -182,6 +185,50 @@ TEST_F(Visibility, NearObjectsOfThePlayersAreasShowByTheCellRules)
     form->FullMBW(viewdist);
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(objects[i]->Visible(), cases[i].shown) << cases[i].what;
+}
+
+// What stands at the eye is not drawn, as it would cover the view: at rest the player's own cell alone, while the eye
+// glides along a step the cell it leaves as well. Every other cell near him keeps its sign, its free mesh and its free
+// sprite drawn, the cell ahead first of all.
+TEST_F(Visibility, OnlyWhatStandsAtTheEyeIsHiddenTheCellAheadStaysDrawn)
+{
+    using TCell = std::pair<int32_t, int32_t>;
+    // From the player at (10, 10) facing +x: his own cell, ahead, two ahead, diagonally ahead, to each side, behind.
+    const std::vector<TCell> cells = {{10, 10}, {11, 10}, {12, 10}, {11, 11}, {10, 9}, {10, 11}, {9, 10}};
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const auto [x, y] = cells[k];
+        levelgrid[x][y].spritename = "sign";
+        cellsprites[x][y] = Make<TGLPlane>();
+        freemeshes[k].enabled = freesprites[k].enabled = true;
+        freemeshes[k].x = freesprites[k].x = 20 * x;
+        freemeshes[k].y = freesprites[k].y = 20 * y;
+        fmeshobjs[k] = Make<TGLFreeForm>();
+        fspriteobjs[k] = Make<TGLPlane>();
+    }
+    form->mcam->Direction()->SetVector(1, 0, 0);
+    struct TEye {
+        const char* what;
+        float x; // the camera's, on the player's row; it rests at the back of his cell, 8 units behind its middle
+        std::set<TCell> hidden;
+    };
+    const TEye eyes[] = {
+        {"at rest", 20 * 10 - cCameraBack, {{10, 10}}},
+        {"half way along the step from (9, 10)", 20 * 10 - cCameraBack - 10, {{10, 10}, {9, 10}}},
+    };
+    camtx = 20 * 10 - cCameraBack;
+    camty = 20 * 10;
+    for (const TEye& eye : eyes) {
+        form->mcam->Position()->SetPoint(eye.x, 20 * 10, 0);
+        form->FullMBW(viewdist);
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const auto [x, y] = cells[k];
+            const bool shown = !eye.hidden.contains(cells[k]);
+            SCOPED_TRACE(std::string(eye.what) + ", cell (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+            EXPECT_EQ(cellsprites[x][y]->Visible(), shown) << "its sign";
+            EXPECT_EQ(fmeshobjs[static_cast<int32_t>(k)]->Visible(), shown) << "its free mesh";
+            EXPECT_EQ(fspriteobjs[static_cast<int32_t>(k)]->Visible(), shown) << "its free sprite";
+        }
+    }
 }
 
 TEST_F(Visibility, GrassShowsUnlessSwitchedOffAndDensityBeyondItsSlotsIsHeld)
