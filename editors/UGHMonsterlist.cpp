@@ -48,7 +48,9 @@ TForm13::TForm13(TComponent* AOwner) : TForm(AOwner)
         if (CheckListBox1->Items()->Count() == 0) FList.Read({mapmonsters});
     };
     FWork.AddPart(FList, [this] { return SaveList(); });
-    FWork.Register(this, [] { return "The monster list of map " + mapid; }, true);
+    // A generated or new level has no id yet: named as the map editor names its map.
+    FWork.Register(this, [] { return mapid.empty() ? std::string("The monster list of the new map")
+                                                   : "The monster list of map " + mapid; }, true);
 }
 
 void TForm13::FillList() { FList.Fields.Show({mapmonsters}); }

@@ -84,6 +84,20 @@ TEST_F(MonsterList, SelectAllClearAllAndClicks)
     EXPECT_EQ(saved[7], "0");
 }
 
+// A generated level has no map id yet: the question names its list as the map editor names such a map, never with
+// an empty id ("map  has").
+TEST_F(MonsterList, TheQuestionAboutAGeneratedLevelsListNamesTheNewMap)
+{
+    mapid.clear();
+    form->Show();
+    form->CheckListBox1->SetChecked(5, !form->CheckListBox1->Checked(5));
+    form->CheckListBox1ClickCheck(form->CheckListBox1);
+    answers = {mrNo};
+    form->Close();
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"The monster list of the new map has changes that are not saved. Save them?"});
+}
+
 // Ticks changed and not saved: the question names the map's list; No puts the list as read back into the ticks and
 // into the running level's random encounters, and the file keeps its bytes.
 TEST_F(MonsterList, NoPutsTheStoredListBackIntoTheLevel)
