@@ -423,18 +423,6 @@ bool RenameFile(std::string_view oldName, std::string_view newName)
     return !Exists(target) && ::rename(ResolvePath(oldName).c_str(), target.c_str()) == 0;
 }
 
-bool FlushFolderToDisk(std::string_view folder)
-{
-    const int handle = ::open(ResolvePath(folder).c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
-    if (handle < 0) return false;
-    const bool flushed = DurableFileCalls.syncFolder(handle) == 0;
-    // errno stays that of the call that failed.
-    const int error = errno;
-    ::close(handle);
-    errno = error;
-    return flushed;
-}
-
 void ReplaceFileAtomically(const std::string& fileName, const std::function<void(TStream&)>& write)
 {
     // A NUL would cut every name built from this one short.

@@ -49,10 +49,6 @@ bool DeleteFile(std::string_view fileName);
 // Fails when the new name exists already.
 bool RenameFile(std::string_view oldName, std::string_view newName);
 
-// Makes a folder's entries durable (a name just linked or renamed in it): on the disk when it returns. False
-// (errno set) when the folder cannot be opened or the disk refuses.
-bool FlushFolderToDisk(std::string_view folder);
-
 // Writes a file through a temporary file in the same folder that replaces the old one only once it is
 // completely written and flushed: when writing fails, the old file is intact, the temporary file is removed
 // and the error passes on. A process's first write into a folder removes the temporary files that writers

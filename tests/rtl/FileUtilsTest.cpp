@@ -309,29 +309,6 @@ TEST(FileNames, FolderSnapshotAnswersAsFileExistsFromOneListing)
     std::filesystem::current_path(before);
 }
 
-// A folder's entries are made durable by name in any letter case; what cannot be flushed says why.
-TEST(FileNames, FlushesFolders)
-{
-    TempFolder folder;
-    folder.Write("saves.new/saved.map", "new map");
-
-    EXPECT_TRUE(FlushFolderToDisk(folder / "Saves.NEW"));
-    const struct {
-        const char* what;
-        std::string name;
-        int error;
-    } refusals[] = {
-        {"a file flushed as a folder", folder / "saves.new/saved.map", ENOTDIR},
-        {"a missing folder", folder / "none", ENOENT},
-    };
-    for (const auto& r : refusals) {
-        SCOPED_TRACE(r.what);
-        errno = 0;
-        EXPECT_FALSE(FlushFolderToDisk(r.name));
-        EXPECT_EQ(errno, r.error);
-    }
-}
-
 // Where a system-call filter refuses to link the written file into its folder, the file is copied into a named
 // temporary file and renamed all the same: the replacement is whole, keeps the old file's rights and leaves no
 // temporary file; a write that fails on this path still leaves the old file whole.
