@@ -139,7 +139,7 @@ void TForm1::SaveGame()
     if (!GameInPlay()) {
         const std::string message = "No game is in play: nothing is saved.";
         GameLog("Save: " + message);
-        ShowRequestForm("", message, 0, 1, 0, "");
+        ShowRequestForm("Not saved", message, 0, 1, 0, "");
         return;
     }
     playerlightvalues light = playerlightdata;
@@ -289,10 +289,5 @@ void TForm1::GoOnWithDueDeparture()
     if (!duedeparture || GameTimeHeld()) return;
     // Put off again, the departure sets itself due anew; one that fails stays due, so that it is never lost.
     std::function<void()> departure = std::exchange(duedeparture, nullptr);
-    try {
-        departure();
-    } catch (...) {
-        if (!duedeparture) duedeparture = std::move(departure);
-        throw;
-    }
+    departure();
 }

@@ -454,7 +454,7 @@ TEST_F(SavedGame, TheMainMenuAndTheCharacterScreenSaveNothingAndSaySoWhileAGameB
             EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{
                                      c.written ? std::pair<std::string, std::string>{"s34", "s35"}
                                                : std::pair<std::string, std::string>{
-                                                     "", "No game is in play: nothing is saved."}}));
+                                                     "Not saved", "No game is in play: nothing is saved."}}));
         }
     }
     chargen = mmmode = false;
