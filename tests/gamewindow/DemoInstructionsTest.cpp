@@ -459,7 +459,11 @@ protected:
     static void TakeTheKeyAndOpenTheWay(const std::smatch& words)
     {
         const std::string kind = words[1], hand = words[2], way = words[3], place = words[4];
-        NewGameOn("startmap");
+        // The stone's text shows in a new game: the player back where the new game put him.
+        AnswerRequests();
+        ASSERT_EQ(mapid, "startmap");
+        SetDown(startx, starty, startdir);
+        StepFrames(1, cFrame);
         const int32_t keys = KeysOf(kind);
         Move(VK_UP);
         Move(hand == "left" ? VK_LEFT : VK_RIGHT);
