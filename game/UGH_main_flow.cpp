@@ -289,5 +289,10 @@ void TForm1::GoOnWithDueDeparture()
     if (!duedeparture || GameTimeHeld()) return;
     // Put off again, the departure sets itself due anew; one that fails stays due, so that it is never lost.
     std::function<void()> departure = std::exchange(duedeparture, nullptr);
-    departure();
+    try {
+        departure();
+    } catch (...) {
+        if (!duedeparture) duedeparture = std::move(departure);
+        throw;
+    }
 }
