@@ -4,9 +4,9 @@
 #include "Forms.h"
 #include "Menus.h"
 #include "StdCtrls.h"
-#include "VirtualKeys.h"
 #include "Windows.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,18 +19,9 @@ class TEditorWindowClosing : public TComponent {
 public:
     explicit TEditorWindowClosing(TForm& window) : TComponent(&window), FWindow(window)
     {
-        // The window sees Esc before its controls; a key that goes down in another window (a question's Esc) is
-        // let go there, not here.
-        window.SetKeyPreview(true);
-        window.OnKeyUp = [before = std::move(window.OnKeyUp), &window](TObject* sender, uint16_t& key,
-                                                                     TShiftState shift) {
-            if (key == VK_ESCAPE) {
-                key = 0;
-                window.Close();
-                return;
-            }
-            if (before) before(sender, key, shift);
-        };
+        // Esc closes it from any control of it, as the way back of a form does (TForm::DialogKey); its release stays
+        // with the window it went down in.
+        window.SetClosesAsCancel(true);
         if (window.Menu()) return;
         FBar = new TPanel(&window);
         FBar->SetVisible(false);
@@ -80,12 +71,23 @@ TEditorWindowClosing& Closing(TForm& window)
     return closing ? *closing : *new TEditorWindowClosing(window);
 }
 
-// A shown window's menu bar on the screen, and how far inside its window's place (Left, Top) its client area starts
-// left and above, the menu bar not counted: the frame the window manager gives a window.
+// A shown window's bars on the screen: its menu bar and the toolbars along the top of its client area below it (the
+// map editor's rows of tools and editor buttons); and how far inside its window's place (Left, Top) its client area
+// starts left and above, the menu bar not counted: the frame the window manager gives a window.
 struct TMenuBar {
     TRect Bar;
     int32_t FrameLeft, FrameTop;
 };
+
+// The height of the toolbars along the top of the window's client area: the strips aligned to its top.
+int32_t ToolbarsHeight(const TForm& window)
+{
+    int32_t bottom = 0;
+    for (int i = 0; i < window.ControlCount(); ++i)
+        if (const TWinControl* strip = window.Controls(i); strip->Visible() && strip->Align() == alTop)
+            bottom = std::max(bottom, strip->Top() + strip->Height());
+    return bottom;
+}
 
 std::vector<TMenuBar> ShownMenuBars(const TForm& except)
 {
@@ -97,7 +99,7 @@ std::vector<TMenuBar> ShownMenuBars(const TForm& except)
             continue;
         const TPoint client = form->ClientOrigin();
         const int32_t height = form->Menu()->BarHeight();
-        bars.push_back({TRect{client.X, client.Y - height, client.X + form->Width(), client.Y},
+        bars.push_back({TRect{client.X, client.Y - height, client.X + form->Width(), client.Y + ToolbarsHeight(*form)},
                         client.X - form->Left(), client.Y - height - form->Top()});
     }
     return bars;
@@ -108,7 +110,7 @@ bool Overlap(const TRect& a, const TRect& b)
     return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
-// The window moved down below each shown menu bar its frame would cover. The frame it will have is taken to be as
+// The window moved down below each shown window's bars that its frame would cover. The frame it will have is taken to be as
 // that of the window with the bar (one window manager frames both); its own menu bar counts in its height. Where
 // its window does not know its frame yet (it has not been shown), its place is where its client area opens, and the
 // frame comes above that.

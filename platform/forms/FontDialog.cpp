@@ -102,9 +102,12 @@ bool QtFontDialog(const TDialogFont& Font, TDialogFont& Chosen)
     QObject::connect(size, &QSpinBox::valueChanged, &dialog, showSample);
     for (QCheckBox* box : styles) QObject::connect(box, &QCheckBox::toggled, &dialog, showSample);
     QObject::connect(colourButton, &QPushButton::clicked, &dialog, [&] {
-        const QColor picked = QColorDialog::getColor(colour, &dialog);
-        if (!picked.isValid()) return;
-        colour = picked;
+        // The program's own colour dialog, under the keys' rule as the font dialog is.
+        QColorDialog picker(colour, &dialog);
+        picker.setOption(QColorDialog::DontUseNativeDialog);
+        const TDialogKeys pickerKeys(picker);
+        if (picker.exec() != QDialog::Accepted) return;
+        colour = picker.selectedColor();
         showSample();
     });
     showSample();

@@ -408,6 +408,7 @@ TFormRoles<TButton*> TForm::ButtonRoles()
         if (button->Default() && !roles.Default) roles.Default = button;
         if (button->Cancel() && !roles.Cancel) roles.Cancel = button;
     }
+    if (!roles.Cancel && FClosesAsCancel) roles.Cancel = nullptr;
     // The light follows the focus on a form that has a default; a form without one keeps Return for its own use.
     if (roles.Default && focused && focused->Showing() && focused->Enabled()) roles.Default = focused;
     return roles;
@@ -427,7 +428,8 @@ void TForm::DialogKey(uint16_t& Key)
     const std::optional<TButton*> button = KeyedButton(ButtonRoles(), Key == VK_RETURN ? fkReturn : fkEscape);
     if (!button) return;
     Key = 0;
-    (*button)->Click();
+    if (*button) (*button)->Click();
+    else Close();
 }
 
 void TForm::Notification(TComponent* AComponent, TOperation Operation)

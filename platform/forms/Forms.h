@@ -62,12 +62,17 @@ public:
     bool IsShortCut(uint16_t Key, TShiftState Shift);
     // The form's buttons by their roles, among those shown and enabled: the default is the one set as it
     // (TButton::Default), or where the form has one, the button that has the keyboard's focus; the cancel is the one
-    // set as it.
+    // set as it, else on a form that closes as its cancel, the form's own close (nullptr).
     TFormRoles<TButton*> ButtonRoles();
+    // A window whose way back is closing it (an editor window): where no button of it is the cancel, Esc closes it
+    // as its title bar's close does, from whichever control of it has the keyboard.
+    bool ClosesAsCancel() const { return FClosesAsCancel; }
+    void SetClosesAsCancel(bool Value) { FClosesAsCancel = Value; }
     // Draws the default of ButtonRoles lit, and no other button.
     void ShowLitButton();
-    // Return and Esc, where no control took them, press the button KeyedButton gives for the form's roles, and
-    // are taken (Key 0); on a form without the role they go on as any other key.
+    // Return and Esc, where no control took them, press the button KeyedButton gives for the form's roles (or
+    // close the form, where its close is the cancel), and are taken (Key 0); on a form without the role they go on
+    // as any other key.
     void DialogKey(uint16_t& Key);
     void Notification(TComponent* AComponent, TOperation Operation) override;
     // The control that has the keyboard within the form (nullptr when the form itself has it); setting it
@@ -123,6 +128,7 @@ private:
     TPosition FPosition = poDesigned;
     bool FKeyPreview = false;
     bool FShownOnce = false;
+    bool FClosesAsCancel = false;
     TMainMenu* FMenu = nullptr;
     TWinControl* FActiveControl = nullptr;
     TForm* FPopupParent = nullptr;

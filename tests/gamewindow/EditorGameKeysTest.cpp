@@ -1,28 +1,22 @@
-// The game's keys pressed into an editor window, as a player does who thinks the game has the keyboard: each
-// editor window, opened as the user opens it, takes them on the window itself and edits nothing; the map editor
-// moves its cursor by the arrows. The keys go through the X server, as the keyboard's do.
+// The keys pressed into the editor windows, each window opened as the user opens it: the game's keys, pressed as a
+// player does who thinks the game has the keyboard, are taken by the window itself and edit nothing (the map editor
+// moves its cursor by the arrows); Esc in any box of a window closes it, asking about its work first. The keys go
+// through the X server, as the keyboard's do.
+#include "EditorsMenu.h"
 #include "GameWindow.h"
-#include "UFreeMeshEd.h"
-#include "UGHDebug.h"
-#include "UGHItemedit.h"
-#include "UGHLSourc.h"
-#include "UGHMonsterlist.h"
-#include "UGHPerkEdit.h"
-#include "UGHcardedit.h"
-#include "UGHcharedit.h"
-#include "UGHtextedit.h"
 #include "UGH_data.h"
 #include "UGH_levelplay.h"
+#include "UGH_fieldbindings.h"
 #include "UGH_tables.h"
 #include "UGH_unsavedwork.h"
 #include "UGHmapedit.h"
 #include "Dialogs.h"
 #include "Forms.h"
 #include "ProcessUntil.h"
-#include "Utalismanedit.h"
 #include "VirtualKeys.h"
 #include "Windows.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QtCore/QAbstractNativeEventFilter>
@@ -35,6 +29,8 @@
 #include <chrono>
 #include <string>
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -138,36 +134,46 @@ private:
     unsigned FDelay = 0, FInterval = 0;
 };
 
-class EditorGameKeys : public GameWindow {};
+class EditorGameKeys : public GameWindow {
+protected:
+    // The editor windows as the user opens them, read from the program: the map editor by the game's F4, then the
+    // window of each entry of its Editors menu (nullptr for the map editor, which is open already).
+    static std::vector<TMenuWindow> OpenedEditors()
+    {
+        PressKey(VK_F1 + 3); // F4
+        EXPECT_TRUE(Form2->Visible()) << "F4 opens the map editor";
+        std::vector<TMenuWindow> windows{{nullptr, Form2}};
+        for (const TMenuWindow& each : EditorsMenuWindows()) windows.push_back(each);
+        return windows;
+    }
+    static std::string NameOf(const TMenuWindow& window)
+    {
+        return window.Entry ? window.Entry->Caption() : std::string("map editor");
+    }
+};
 
 // The editor windows walked in shares, every second one in a share: all of them in one test made it long.
 constexpr size_t cEditorShares = 2;
-class EditorGameKeysShares : public EditorGameKeys, public testing::WithParamInterface<size_t> {};
+class EditorGameKeysShares : public EditorGameKeys, public testing::WithParamInterface<size_t> {
+protected:
+    // The windows of the test's share, as OpenedEditors opens them: window i in share i % cEditorShares.
+    std::vector<TMenuWindow> SharedEditors()
+    {
+        const std::vector<TMenuWindow> all = OpenedEditors();
+        std::vector<TMenuWindow> share;
+        for (size_t i = GetParam(); i < all.size(); i += cEditorShares) share.push_back(all[i]);
+        EXPECT_FALSE(share.empty()) << "no editor window in this share";
+        return share;
+    }
+};
 
 TEST_P(EditorGameKeysShares, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
 {
     const TXKeyboard keyboard;
     ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
-    PressKey(VK_F1 + 3); // F4
-    ASSERT_TRUE(Form2->Visible());
-    const struct {
-        TForm* Form;
-        TMenuItem* Entry; // how the user opens it; the map editor came with F4
-        const char* Name;
-    } windows[] = {{Form2, nullptr, "map"},
-                   {Form3, Form2->Cardeditor1, "card"},
-                   {Form4, Form2->Charactereditor1, "character"},
-                   {Form6, Form2->Variableeditor1, "variable"},
-                   {Form7, Form2->Itemeditor1, "item"},
-                   {Form8, Form2->Texteditor1, "text"},
-                   {Form11, Form2->PerkEditor1, "perk"},
-                   {Form13, Form2->MonsterListEditor1, "monster list"},
-                   {Form14, Form2->Debugandgameplaymenu1, "debug console"},
-                   {Form16, Form2->Freemesheditor1, "free mesh"},
-                   {Form17, Form2->LightSourceEditor1, "light source"}};
-    for (size_t i = GetParam(); i < std::size(windows); i += cEditorShares) {
-        const auto& [window, entry, name] = windows[i];
-        SCOPED_TRACE(name);
+    for (const TMenuWindow& each : SharedEditors()) {
+        const auto& [entry, window] = each;
+        SCOPED_TRACE(NameOf(each));
         if (entry) entry->Click();
         ASSERT_TRUE(window->Visible());
         ASSERT_TRUE(keyboard.Focus(*window));
@@ -195,6 +201,81 @@ TEST_P(EditorGameKeysShares, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
     PressKey(VK_F1 + 3);
     EXPECT_FALSE(Form2->Visible());
     EXPECT_TRUE(MessageBoxes().Shown().empty());
+}
+
+// A kind of box of the editors, and the key that edits it as a user does: a digit typed into a text, the next line
+// of a list, a tick turned by the space bar.
+struct TBoxKind {
+    const char* Name;
+    bool (*Is)(const TWinControl*);
+    KeySym Edit;
+};
+template <class T> bool IsA(const TWinControl* control) { return dynamic_cast<const T*>(control) != nullptr; }
+const TBoxKind cBoxKinds[] = {{"text box", IsA<TEdit>, XK_1},
+                              {"memo", IsA<TMemo>, XK_1},
+                              {"combo box", IsA<TComboBox>, XK_Down},
+                              {"list of ticks", IsA<TCheckListBox>, XK_space},
+                              {"list", [](const TWinControl* c) { return IsA<TListBox>(c) && !IsA<TCheckListBox>(c); },
+                               XK_Down},
+                              {"check box", IsA<TCheckBox>, XK_space}};
+
+// The boxes of a window a user edits, one of each kind it shows: the first of the kind in its record tables that
+// shows and takes input.
+std::vector<std::pair<const TBoxKind*, TWinControl*>> BoxesOfEachKind(const TForm& window)
+{
+    std::vector<std::pair<const TBoxKind*, TWinControl*>> boxes;
+    for (const TBoxKind& kind : cBoxKinds)
+        for (const TBoundControl& bound : BoundControls(window))
+            if (kind.Is(bound.Control) && bound.Control->Showing() && bound.Control->Enabled()) {
+                boxes.emplace_back(&kind, bound.Control);
+                break;
+            }
+    return boxes;
+}
+
+// Esc in any box of any editor window, right after the box was edited, closes the window as Esc from anywhere in it
+// does: it asks about the window's work first; Cancel keeps the window with its work and the box with the keyboard,
+// No closes it. The keys go through the X server, as the keyboard's do.
+TEST_P(EditorGameKeysShares, EscInAnEditedBoxClosesTheWindowAskingAboutItsWork)
+{
+    const TXKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
+    for (const TMenuWindow& each : SharedEditors()) {
+        TMenuItem* const entry = each.Entry;
+        TForm* const window = each.Window;
+        const auto open = [&] {
+            if (entry) entry->Click();
+            else if (!Form2->Visible()) PressKey(VK_F1 + 3);
+            return window->Visible() && keyboard.Focus(*window);
+        };
+        ASSERT_TRUE(open()) << NameOf(each);
+        const std::vector<std::pair<const TBoxKind*, TWinControl*>> boxes = BoxesOfEachKind(*window);
+        EXPECT_FALSE(boxes.empty()) << NameOf(each) << " shows no box";
+        for (const auto& [kind, box] : boxes) {
+            SCOPED_TRACE(NameOf(each) + ", " + kind->Name);
+            ASSERT_TRUE(open());
+            box->SetFocus();
+            ASSERT_TRUE(ProcessUntil([&, focused = box] { return window->ActiveControl() == focused; }));
+            keyboard.Press({kind->Edit});
+            // The edit may not be one of the window's work (a list that chooses the record shown): the work is then
+            // changed as well, the box keeping the keyboard.
+            if (!WorkChanged(*window)) {
+                ASSERT_TRUE(ChangeWork(*window)) << "no box of the window changes its work";
+            }
+            ASSERT_EQ(window->ActiveControl(), box);
+            for (const TModalResult answer : {mrCancel, mrNo}) {
+                SCOPED_TRACE(answer == mrNo ? "answered No" : "answered Cancel");
+                MessageBoxes().Clear();
+                MessageBoxes().QueueAnswer(answer);
+                keyboard.Press({XK_Escape});
+                ASSERT_EQ(MessageBoxes().Shown().size(), 1u) << "Esc asked nothing";
+                EXPECT_THAT(MessageBoxes().Shown()[0].Text, ::testing::HasSubstr("has changes that are not saved"));
+                const bool closes = answer == mrNo;
+                EXPECT_EQ(window->Visible(), !closes);
+                EXPECT_EQ(WorkChanged(*window), !closes);
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEditor, EditorGameKeysShares, testing::Range<size_t>(0, cEditorShares));

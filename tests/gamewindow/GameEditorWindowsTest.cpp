@@ -3,12 +3,13 @@
 // the whole window on the screen's work area and above the game, every control inside its parent and clear of the
 // menu bar and of its neighbours, every caption whole. The screen with each window goes to the build's artifacts
 // folder (artifacts/editor-windows) for a person to look at. Each window the map editor's Editors menu opens opens
-// clear of the map editor's menu bar and closes by Esc and by a close button, the window manager's or, without one,
+// clear of the map editor's menu bar and toolbars and closes by Esc and by a close button, the window manager's or, without one,
 // its own, asking about its work first; closing the map editor closes them, asking first.
+#include "EditorsMenu.h"
 #include "FormLayout.h"
 #include "GameWindow.h"
-#include "UFreeMeshEd.h"
 #include "MachineSkip.h"
+#include "UFreeMeshEd.h"
 #include "UGHDebug.h"
 #include "UGHItemedit.h"
 #include "UGHLSourc.h"
@@ -28,6 +29,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -127,65 +129,9 @@ protected:
                                      (screen + "-" + name + ".png"));
     }
 
-    // The windows the map editor's Editors menu opens, read from the menu: each entry clicked while no other
-    // editor window shows, and the window with registered work that it shows; hidden again.
-    struct TMenuWindow {
-        TMenuItem* Entry;
-        TForm* Window;
-    };
-    std::vector<TMenuWindow> EditorsMenuWindows()
-    {
-        std::vector<TMenuWindow> windows;
-        TMenuItem& menu = *Form2->EditorsMenu;
-        for (int i = 0; i < menu.Count(); ++i) {
-            TMenuItem* entry = menu.Items(i);
-            HideEditorWindows();
-            entry->Click();
-            std::vector<TForm*> shown;
-            for (TForm* window : UnsavedWorkWindows())
-                if (window != Form2 && window->Visible()) shown.push_back(window);
-            EXPECT_EQ(shown.size(), 1u) << "the entry \"" << entry->Caption() << "\" shows one editor window";
-            if (shown.size() == 1) windows.push_back({entry, shown[0]});
-        }
-        HideEditorWindows();
-        return windows;
-    }
-    // Every editor window but the map editor hidden.
-    static void HideEditorWindows()
-    {
-        for (TForm* window : UnsavedWorkWindows())
-            if (window != Form2) window->Hide();
-        Application->ProcessMessages();
-    }
-
-    static bool WorkChanged(const TForm& window)
-    {
-        for (const TEditorWork* work : EditorWorks(window))
-            if (work->Changed()) return true;
-        return false;
-    }
-    // The window's work changed as the user changes it: the shown boxes of its record tables, one after another, until
-    // the work has changes (a text box a digit more, a check box's tick turned, a list's first tick turned). False
-    // where none of them changes it.
-    static bool ChangeWork(TForm& window)
-    {
-        for (const TBoundControl& bound : BoundControls(window)) {
-            if (!bound.Shown || !bound.Control->Showing()) continue;
-            if (auto* edit = dynamic_cast<TEdit*>(bound.Control))
-                edit->SetText(edit->Text() + "1");
-            else if (auto* memo = dynamic_cast<TMemo*>(bound.Control))
-                memo->SetText(memo->Text() + "1");
-            else if (auto* box = dynamic_cast<TCheckBox*>(bound.Control))
-                box->SetChecked(!box->Checked());
-            else if (auto* list = dynamic_cast<TCheckListBox*>(bound.Control); list && list->Items()->Count() > 0)
-                list->SetChecked(0, !list->Checked(0));
-            if (WorkChanged(window)) return true;
-        }
-        return false;
-    }
-
     // The window's frame on the screen, once the window manager has placed it, clear of the menu bar of every other
-    // shown window that has one (the map editor's).
+    // shown window that has one (the map editor's) and of the toolbars below it, as far down as the lowest strip
+    // along the top of that window's client area shows on the screen.
     void ExpectClearOfMenuBars(TForm& window, const std::string& name)
     {
         const Window native = NativeWindowOf(window);
@@ -198,11 +144,16 @@ protected:
             if (!other || other == &window || !other->Visible() || !other->Menu()) continue;
             ++bars;
             const std::vector<int> client = X.Area(NativeWindowOf(*other));
-            const std::vector<int> bar{client[0], client[1], client[2], other->Menu()->BarHeight()};
+            int bottom = client[1] + other->Menu()->BarHeight();
+            for (int c = 0; c < other->ControlCount(); ++c)
+                if (TWinControl* strip = other->Controls(c); strip->Showing() && strip->Align() == alTop)
+                    bottom = std::max(bottom, strip->ClientOrigin().Y + strip->Height());
+            const std::vector<int> bar{client[0], client[1], client[2], bottom - client[1]};
             const bool covered = frame[0] < bar[0] + bar[2] && bar[0] < frame[0] + frame[2] &&
                                  frame[1] < bar[1] + bar[3] && bar[1] < frame[1] + frame[3];
-            EXPECT_FALSE(covered) << name << " at " << ::testing::PrintToString(frame) << " covers the menu bar of "
-                                  << other->Caption() << " at " << ::testing::PrintToString(bar);
+            EXPECT_FALSE(covered) << name << " at " << ::testing::PrintToString(frame)
+                                  << " covers the menu bar or toolbars of " << other->Caption() << " at "
+                                  << ::testing::PrintToString(bar);
         }
         EXPECT_GT(bars, 0) << "the map editor's menu bar is not on the screen";
     }
@@ -241,8 +192,8 @@ protected:
     TXServer X;
 };
 
-// Each window of the Editors menu, opened by its entry beside the map editor: clear of the map editor's menu bar,
-// and closed by Esc and by its close button, asking about its work each time. The close button is the window
+// Each window of the Editors menu, opened by its entry beside the map editor: clear of the map editor's menu bar and
+// toolbars, and closed by Esc and by its close button, asking about its work each time. The close button is the window
 // manager's, or, without one, the window's own; under a window manager the window shows none of its own.
 TEST_P(GameEditorWindows, EachEditorOpensClearOfTheMenusAndClosesByEscOrItsCloseButtonAskingFirst)
 {

@@ -1,8 +1,9 @@
 // The keys on every kind of form the program shows: the message boxes (every button row with every default), the text
-// question, the open and save dialogs, the font dialog and a form with buttons of its own. What each key should do is
-// read from the form as it is drawn: Return presses the button drawn lit, also after Tab took the light; Esc and the
-// title bar's close press the button captioned Cancel, or the one button of a notice, and where the form draws
-// neither, do nothing: the form waits. The key that answers a form never reaches the window under it.
+// question, the open and save dialogs, the font dialog and its colour dialog, and a form with buttons of its own.
+// What each key should do is read from the form as it is drawn: Return presses the button drawn lit, also after Tab
+// took the light; Esc and the title bar's close press the button captioned Cancel, or the one button of a notice, and
+// where the form draws neither, do nothing: the form waits. The key that answers a form never reaches the window
+// under it.
 #include "ControlWidget.h"
 #include "Dialogs.h"
 #include "Forms.h"
@@ -18,8 +19,10 @@
 #include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -91,11 +94,14 @@ struct TOutcome {
     std::string expected; // what the button pressed tells
 };
 
-// A kind of form: shows it and says what its caller was told; and what a press of each button tells.
+// A kind of form: shows it and says what its caller was told; and what a press of each button tells. Where another
+// form comes up first (the font dialog before its colour dialog), ready tells the kind's own form, made ready to be
+// answered.
 struct TFormKind {
     std::string name;
     std::function<std::string()> show;
     std::function<std::string(QDialog&, QAbstractButton*)> tells;
+    std::function<bool(QDialog&)> ready = {};
 };
 
 // Shows the form and, once it is up, takes the way on it; a form that waits is then answered by its lit button.
@@ -106,7 +112,7 @@ TOutcome Answer(const TFormKind& kind, const std::function<void(QDialog&)>& way)
     std::vector<QMetaObject::Connection> connections;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible()) return;
+        if (!dialog || !dialog->isVisible() || (kind.ready && !kind.ready(*dialog))) return;
         poll.stop();
         const TDrawnRoles before = ReadRoles(*dialog);
         for (const QPushButton* button : before.lit) outcome.lit.push_back(CaptionOf(button));
@@ -156,8 +162,11 @@ void WalkTheKeys(const TFormKind& kind, QWidget* under)
         SendKey(under, QEvent::KeyRelease, Qt::Key_Return);
     });
     EXPECT_EQ(tabbed.pressed, std::vector<std::string>{litAfterTab}) << "after Tab";
-    EXPECT_FALSE(tabbed.waited);
-    EXPECT_EQ(tabbed.told, tabbed.expected);
+    // A button that gives no answer (the colour dialog's own tools) leaves the form waiting.
+    EXPECT_EQ(tabbed.waited, tabbed.expected.empty()) << "after Tab";
+    if (!tabbed.waited) {
+        EXPECT_EQ(tabbed.told, tabbed.expected);
+    }
 
     // Esc and the title bar's close: the way back the form draws, or the form waits.
     const std::pair<const char*, std::function<void(QDialog&)>> backOuts[] = {
@@ -204,13 +213,14 @@ TModalResult AnswerOf(QMessageBox& box, QAbstractButton* button)
     }
 }
 
-// What a dialog with a button box tells its caller for a button: taken, or cancelled.
+// What a dialog with a button box tells its caller for a button: taken, or cancelled; nothing for a button outside
+// the box, which gives no answer.
 std::string AcceptedOrNot(QDialog& dialog, QAbstractButton* button)
 {
     for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>())
         if (box->buttons().contains(button))
             return box->buttonRole(button) == QDialogButtonBox::AcceptRole ? "taken" : "cancelled";
-    return "a button outside the button box";
+    return {};
 }
 
 } // namespace
@@ -241,7 +251,7 @@ TEST(FormKeys, MessageBoxesOfEveryRowAndDefault)
     EXPECT_TRUE(under.ups.empty()) << "a key that answered a box reached the window under it: " << under.ups.front();
 }
 
-// The text question, the open and save dialogs and the font dialog, as the program installs them.
+// The text question, the open and save dialogs, the font dialog and its colour dialog, as the program installs them.
 TEST(FormKeys, TheTextFileAndFontDialogs)
 {
     TWindowUnder under;
@@ -277,6 +287,31 @@ TEST(FormKeys, TheTextFileAndFontDialogs)
              return taken(ShowFontDialog(font));
          },
          AcceptedOrNot},
+        {"colour dialog",
+         [&] {
+             // Opened by the font dialog's Colour... button; the colour it gave shows in the font dialog's sample.
+             std::string told;
+             QTimer open;
+             QObject::connect(&open, &QTimer::timeout, [&] {
+                 auto* font = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                 if (!font || !font->findChild<QPushButton*>("colour")) return;
+                 open.stop();
+                 font->findChild<QPushButton*>("colour")->click();
+                 told = taken(font->findChild<QLabel*>("sample")->palette().color(QPalette::WindowText) == Qt::red);
+                 font->reject();
+             });
+             open.start(5);
+             TDialogFont font{"Arial", -12, 0, 0};
+             ShowFontDialog(font);
+             return told;
+         },
+         AcceptedOrNot,
+         [](QDialog& dialog) {
+             // A colour other than the font's, which the sample shows once the dialog gives it.
+             auto* picker = qobject_cast<QColorDialog*>(&dialog);
+             if (picker) picker->setCurrentColor(Qt::red);
+             return picker != nullptr;
+         }},
     };
     for (const TFormKind& kind : kinds) WalkTheKeys(kind, under.widget);
     SetMessageBoxHook(nullptr);
@@ -289,7 +324,7 @@ TEST(FormKeys, TheTextFileAndFontDialogs)
 
 // A form of the program's own with a default and a cancel among its buttons: Return presses the button drawn lit
 // from an edit box and wherever the focus takes the light; Esc presses Cancel. A form with no button of a role keeps
-// the key for itself.
+// the key for itself, unless it closes as its cancel.
 TEST(FormKeys, AFormWithButtonsOfItsOwn)
 {
     TForm form(nullptr);
@@ -346,6 +381,26 @@ TEST(FormKeys, AFormWithButtonsOfItsOwn)
     pressed.clear();
     for (const int key : {Qt::Key_Return, Qt::Key_Escape}) SendKey(KeyTarget(*window), QEvent::KeyPress, key);
     EXPECT_TRUE(pressed.empty()) << pressed.front();
+
+    // A window that closes as its cancel (an editor window): Esc from its edit box closes it, asking first as its
+    // close does; a button of its own in the cancel role goes before.
+    form.SetClosesAsCancel(true);
+    int asked = 0;
+    form.OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = ++asked > 1; };
+    for (const bool closes : {false, true}) {
+        edit->SetFocus();
+        QApplication::processEvents();
+        SendKey(KeyTarget(*window), QEvent::KeyPress, Qt::Key_Escape);
+        EXPECT_EQ(form.Visible(), !closes);
+    }
+    EXPECT_EQ(asked, 2);
+    form.Show();
+    buttons[1]->SetCancel(true);
+    edit->SetFocus();
+    QApplication::processEvents();
+    SendKey(KeyTarget(*window), QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_EQ(pressed, std::vector<std::string>{"Cancel"});
+    EXPECT_TRUE(form.Visible());
 }
 
 // A caption given for an answer's button stands on that button; the others keep their standard captions.
