@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -483,11 +484,12 @@ TEST_F(Buttons, BattleButtonsActOnlyInThePlayersStartedTurn)
     btltarget = 0;
 }
 
+// The pass goes on behind a failing section and raises its failure once it has run, for the frame's step to tell.
 TEST_F(Buttons, AFailingSectionNamesItselfAndThePassGoesOn)
 {
     invmode = true;
     shownspell = 5000;
-    form->ProcessButtons();
+    EXPECT_THROW(form->ProcessButtons(), std::exception);
     EXPECT_NE(frameerrors.find(" blocked? "), std::string::npos) << frameerrors;
     EXPECT_TRUE(form->gbsprites[0]->Visible());
     EXPECT_TRUE(form->gbsprites[29]->Visible());
