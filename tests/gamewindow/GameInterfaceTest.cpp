@@ -226,10 +226,10 @@ STORY_TEST(GameInterface, EscShowsTheMenuAndTakesItAwayAndF10NamesTheModes)
     StepFrames(1, cFrame);
     EXPECT_TRUE(mmmode);
     EXPECT_TRUE(gbuttons[52].visible);
-    // F10 names the modes set in a message box.
+    // F10 says in a message box what the game shows.
     PressKey(VK_F1 + 9);
     ASSERT_EQ(MessageBoxes().Shown().size(), 1u);
-    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "mmmode ");
+    EXPECT_EQ(MessageBoxes().Shown()[0].Text, "The game shows the main menu.");
     PressKey(VK_ESCAPE);
     StepFrames(1, cFrame);
     EXPECT_FALSE(mmmode);
