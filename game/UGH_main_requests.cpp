@@ -159,11 +159,9 @@ int32_t TForm1::GetRfWidth(const std::string& text)
     return GLWindowsBitmapFont2->CalcStringWidth(LongestLine(text)) + 80;
 }
 
-void TForm1::ShowRequestForm(const std::string& title, const std::string& rtext, int32_t rtype, int32_t rcase,
+void TForm1::ShowRequestForm(const std::string& rttl, const std::string& rtext, int32_t rtype, int32_t rcase,
                              int32_t rpos, const std::string& rimg)
 {
-    // Every request has a title: one asked without shows the game's name, as a message box does.
-    const std::string rttl = title.empty() ? std::string(cRequestTitle) : title;
     // A request already on screen or waiting is not asked twice: a key held or pressed again (a save refused,
     // a locked door) would pile up forms the player must answer one by one.
     const auto same = [&](const std::string& title, const std::string& text, int32_t type, int32_t fcase, int32_t pos,
@@ -197,7 +195,8 @@ void TForm1::DisplayRequestForm()
     // moving it to the layer's end would hide.
     rfmode = true;
     const rqftp& first = rfqueue[1];
-    rftitle = first.ttl_text;
+    // Every request shows a title: one asked without shows the game's name, as a message box does.
+    rftitle = first.ttl_text.empty() ? std::string(cRequestTitle) : first.ttl_text;
     rftext = preparerftext(first.main_text);
     rfcase = first.fcase;
     rftype = first.tp;
