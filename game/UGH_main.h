@@ -336,9 +336,15 @@ int32_t getbutundercursor(int32_t x, int32_t y);
 bool ButtonTipShows(int32_t id);
 // The box a game button takes on the view.
 TViewBox ButtonBox(const gamebutton& b);
+// The box a HUD text takes on the view: its lines as its font writes them, from its reference point as its
+// alignment and layout set it; empty for a text without a font.
+TViewBox TextBox(const TGLHUDText& text);
+// The box a HUD sprite takes on the view.
+TViewBox SpriteBox(const TGLHUDSprite& sprite);
 // The boxes of the controls the screen shows now, which a tooltip keeps clear of: in a battle every part of the
 // battle screen but the darkening, the enemy's picture and what moves over the rest; elsewhere the game buttons
-// whose tooltips show and, on the character screen, the areas with tooltips of their own (the perks' icons).
+// whose tooltips show and, on the character screen, the areas with tooltips of their own (the perks' icons); and
+// on the character screen its words and pictures (the name, the values, the perk panel's title and picture).
 std::vector<TViewBox> ShownControls(TForm1& form);
 // Whether (x, y) is a cell of the map in use; everything outside is impassable and no event reaches it.
 bool InMap(int32_t x, int32_t y);
@@ -475,6 +481,8 @@ constexpr int32_t cRoundText = 497, cEndsText = 498, cPaysText = 499, cHitPoints
 // The battle's texts for a turn given up, after the fighter's name ("skips the turn.", "waits and draws a new
 // hand.", "fails to flee"), and the whole of an effect's rounds when a play adds to them ("in all").
 constexpr int32_t cSkipsText = 540, cRedrawsText = 541, cFleeFailsText = 542, cInAllText = 543;
+// The singulars of "points." (66) and "hit points." (cHitPointsText): "takes 1 point.", "pays 1 hit point.".
+constexpr int32_t cPointText = 680, cHitPointText = 681;
 // The text after the name of an enemy who falls ("falls.").
 constexpr int32_t cFallsText = 550;
 // The battle screen's texts: the hit points' tooltip ("Your own maximum HP", "the battle's enemies beyond the
@@ -484,6 +492,8 @@ constexpr int32_t cOwnMaxHPText = 551, cBattleMaxHPText = 552, cEnemysCardText =
 std::string EffectEndText(int32_t type, const character& bearer);
 // A line for the short log and the battle log alike.
 void TellBattle(TForm1& form, const std::string& line);
+// An amount of points as the battle log tells it: "1 point.", "5 points.".
+std::string Points(int64_t amount);
 // Who put each of the player's timed effects on him (index k for type k + 1), empty when he did himself or no
 // fighter's card did; cleared as his battle starts.
 extern TBoundedTable<std::string, 0, 23> playereffectcasters;
@@ -1254,8 +1264,10 @@ public:
     // when it stays ("+30% speed, 4 rounds").
     static std::string EffectText(int32_t type, int32_t strength, int32_t rounds,
                                   const TBoundedTable<std::string, 0, 10000>& strings);
-    // A count of rounds with its word: "1 round" (when the table has the singular), else "<n> " + strings[plural].
-    static std::string RoundCount(int32_t rounds, int32_t plural, const TBoundedTable<std::string, 0, 10000>& strings);
+    // A count with its word: "1 " + strings[singular] when the table has the singular ("1 round", "1 point."), else
+    // "<n> " + strings[plural].
+    static std::string CountText(int64_t count, int32_t singular, int32_t plural,
+                                 const TBoundedTable<std::string, 0, 10000>& strings);
     // The tooltip of an effect icon of side (0 the player): the effect, who cast it on the player, its strength and
     // rounds left (EffectText), then what it does (GetETypeDesc).
     static std::string EffectTip(int32_t side, const effectentry& entry);
@@ -1329,8 +1341,9 @@ public:
     // worn or not, and says so when there are more. Empty when nothing adds to it.
     std::string BonusSourcesText(int32_t k);
     // cta gains amount experience (more with the player's coded effect 4) and a request form tells it; reason
-    // 0, 3, 4, 5 are sword, bow, armor, magic practice, 1 a battle won, 2 a card already owned, 6 a flight.
-    void AddXP(int32_t reason, int32_t amount, character& cta);
+    // 0, 3, 4, 5 are sword, bow, armor, magic practice, 1 a battle won, 2 a card already owned, 6 a flight. A
+    // cause (a flight's roll) is told on the line before the experience.
+    void AddXP(int32_t reason, int32_t amount, character& cta, const std::string& cause = {});
     // n2 more (or fewer, never below 0) of item n1; an id outside 0..1000 is ignored (logged).
     void AddItem(int32_t n1, int32_t n2);
     // A random line of the loot list; -1 (logged) when the list is missing or empty or the line is no number.

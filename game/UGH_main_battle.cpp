@@ -129,7 +129,7 @@ void DamageOverTime(TForm1& form, character& chr, int32_t side)
         chr.hp = HoldInteger(static_cast<int64_t>(chr.hp) - amount);
         // A damage's number rises from the fighter the other side (the acting one) hits.
         form.AddDmgPop(1 - side, poplabel(strarr[label]) + std::to_string(amount), 0);
-        TellBattle(form, chr.name + ": " + strarr[logline] + " " + std::to_string(amount) + " " + strarr[66]);
+        TellBattle(form, chr.name + ": " + strarr[logline] + " " + Points(amount));
     };
     if (chr.e[6] > 0) wound(chr.estr[6], 375, 240);
     if (chr.e[9] > 0) wound(chr.e[9], 374, 239);
@@ -560,6 +560,9 @@ void TForm1::TryToEscape()
     clearbtlmsgs();
     const TFlight flight = PlayersFlight(*this);
     const int32_t roll = flight.Roll(Random(flight.speed));
+    // A flight says its roll against the enemy's speed whether it gets away or not.
+    const std::string odds =
+        strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " + std::to_string(flight.enemyspeed);
     if (flight.enemyspeed < roll) {
         // A flight is no victory: it brings the escape's experience (more with the perks that reward it), told
         // as an escape, and leaves the enemies' loot behind.
@@ -567,13 +570,11 @@ void TForm1::TryToEscape()
         clearbattlelist();
         clearbtlslots();
         const int32_t g = RoundInteger(static_cast<double>(opponent.hpmax) * opponent.lvl / 4);
-        AddXP(6, HoldInteger(g * (1 + static_cast<int64_t>(CheckCodedPerkEff(player, 14)))), player);
+        AddXP(6, HoldInteger(g * (1 + static_cast<int64_t>(CheckCodedPerkEff(player, 14)))), player, odds);
         ClearEffects(player);
         ClearEffects(opponent);
         VisualizeBattle(0);
     } else {
-        const std::string odds =
-            strarr[250] + ": " + std::to_string(roll) + ". " + strarr[251] + ": " + std::to_string(flight.enemyspeed);
         TellBattle(*this, player.name + " " + strarr[cFleeFailsText] + " (" + odds + ").");
         ShowRequestForm(strarr[248], odds, 0, 1, 0, "");
     }
@@ -612,8 +613,7 @@ void TForm1::PlayerBTurn()
         player.mana = std::min(HoldInteger(static_cast<int64_t>(player.mana) + g), player.manamax);
         if (player.mana <= before) return;
         AddDmgPop(0, poplabel(strarr[377]) + "+" + std::to_string(player.mana - before), 2);
-        TellBattle(*this, player.name + " " + strarr[67] + " " + std::to_string(player.mana - before) + " " +
-                              strarr[66]);
+        TellBattle(*this, player.name + " " + strarr[67] + " " + Points(player.mana - before));
     };
     const int32_t n = CheckCodedPerkEff(player, 12) + Random(2);
     if (n > 0 && manabonusready) {

@@ -89,13 +89,14 @@ std::string TForm1::EffectText(int32_t type, int32_t strength, int32_t rounds,
 {
     const std::string amount = GetETypeAmount(type, strength, strings);
     if (rounds <= 0) return amount;
-    return (amount.empty() ? "" : amount + ", ") + RoundCount(rounds, 217, strings);
+    return (amount.empty() ? "" : amount + ", ") + CountText(rounds, cRoundText, 217, strings);
 }
 
-std::string TForm1::RoundCount(int32_t rounds, int32_t plural, const TBoundedTable<std::string, 0, 10000>& strings)
+std::string TForm1::CountText(int64_t count, int32_t singular, int32_t plural,
+                              const TBoundedTable<std::string, 0, 10000>& strings)
 {
-    const std::string& unit = rounds == 1 && !strings[cRoundText].empty() ? strings[cRoundText] : strings[plural];
-    return std::to_string(rounds) + " " + unit;
+    const std::string& unit = count == 1 && !strings[singular].empty() ? strings[singular] : strings[plural];
+    return std::to_string(count) + " " + unit;
 }
 
 std::string TForm1::EffectTip(int32_t side, const effectentry& entry)

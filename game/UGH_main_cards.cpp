@@ -119,6 +119,11 @@ std::string TenthsText(double amount)
     return (tenths < 0 && tenths > -10 ? "-" : "") + whole + "." + std::to_string(std::abs(tenths % 10));
 }
 
+std::string Points(int64_t amount)
+{
+    return TForm1::CountText(amount, cPointText, 66, strarr);
+}
+
 std::string ChanceText(const TChance& chance)
 {
     return TenthsText(100 * chance.Share()) + "%";
@@ -397,7 +402,7 @@ const char* const cSkillSounds[] = {"skl_sword", "skl_bow", "skl_magic", "skl_ar
 // "<user> hits <target> for <amount> points."
 std::string HitText(const character& user, const character& target, int32_t amount)
 {
-    return user.name + " " + strarr[64] + " " + target.name + " " + strarr[65] + " " + Num(amount) + " " + strarr[66];
+    return user.name + " " + strarr[64] + " " + target.name + " " + strarr[65] + " " + Points(amount);
 }
 
 // The user's sword, bow, magic and armour values in a play, each raised by its attribute's share.
@@ -596,7 +601,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         const int32_t before = user.hp;
         user.hp = std::max(before, std::min(HoldInteger(static_cast<int64_t>(user.hp) + g), user.hpmax));
         AddDmgPop(side, poplabel(strarr[376]) + Num(user.hp - before), 1);
-        TellBattle(*this, user.name + " " + strarr[68] + " " + Num(user.hp - before) + " " + strarr[66] + " (" +
+        TellBattle(*this, user.name + " " + strarr[68] + " " + Points(user.hp - before) + " (" +
                               GetETypeName(5, strarr) + ")");
     }
     // A hand slot or card id from a file may name nothing: the play is refused (a fighter that owns no card has
@@ -694,7 +699,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         const bool bearerActs = side == 0 && c.effdir == 1;
         std::string rounds = ".";
         if (play.rounds > 0)
-            rounds = " " + strarr[70] + " " + RoundCount(play.rounds, 71, strarr) +
+            rounds = " " + strarr[70] + " " + CountText(play.rounds, cRoundText, 71, strarr) +
                      (adds ? " (" + Num(TurnsOfEffect(bearer.e[et - 1], bearerActs)) + " " + strarr[cInAllText] + ")"
                            : "") +
                      ".";
@@ -791,12 +796,12 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
         const int32_t before = user.hp;
         user.hp = std::max(before, std::min(HoldInteger(static_cast<int64_t>(user.hp) + heal), user.hpmax));
         const int32_t gained = user.hp - before;
-        msg += " " + user.name + " " + strarr[68] + " " + Num(gained) + " " + strarr[66];
+        msg += " " + user.name + " " + strarr[68] + " " + Points(gained);
         AddDmgPop(side, poplabel(strarr[376]) + Num(gained), 1);
     }
     if (mana > 0) {
         user.mana = HoldInteger(static_cast<int64_t>(user.mana) + mana);
-        msg += " " + user.name + " " + strarr[67] + " " + Num(mana) + " " + strarr[66];
+        msg += " " + user.name + " " + strarr[67] + " " + Points(mana);
         AddDmgPop(side, poplabel(strarr[377]) + Num(mana), 2);
     }
     const int32_t h = play.hpcost;
@@ -804,7 +809,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     // The cost is the user's own loss: it rises from the user's side, where the damage the other side takes rises.
     if (c.hpc > 0) {
         AddDmgPop(1 - side, poplabel(strarr[378]) + Num(h), 0);
-        msg += " " + user.name + " " + strarr[cPaysText] + " " + Num(h) + " " + strarr[cHitPointsText];
+        msg += " " + user.name + " " + strarr[cPaysText] + " " + CountText(h, cHitPointText, cHitPointsText, strarr);
     }
     user.mana = HoldInteger(static_cast<int64_t>(user.mana) - play.manacost);
     if (play.manacost > 0) {

@@ -70,8 +70,8 @@ std::string HitPointsTip(TForm1& form)
     return tip + "\r\n+" + std::to_string(shown.Added) + ": " + battle;
 }
 
-// The box a HUD text takes on the view: its lines as its font writes them, from its reference point as its
-// alignment and layout set it; empty for a text without a font.
+} // namespace
+
 TViewBox TextBox(const TGLHUDText& text)
 {
     TGLCustomBitmapFont* font = text.BitmapFont();
@@ -97,7 +97,6 @@ TViewBox SpriteBox(const TGLHUDSprite& sprite)
     const double x = sprite.Position()->X(), y = sprite.Position()->Y(), w = sprite.Width() / 2, h = sprite.Height() / 2;
     return {x - w, y - h, x + w, y + h};
 }
-} // namespace
 
 double GrowMonsterPicture(double current, double side, double deltatime)
 {

@@ -139,6 +139,14 @@ std::string TipHead(int32_t id)
     return cards[id].name + cCRLF + std::string(26, '-') + cCRLF;
 }
 
+// The tooltip on screen over the button the pointer is on tells the button's text as it stands now, though the
+// pointer has not moved: a click or a new hand changes what the button shows under it.
+void RetellTooltip(TForm1& form, bool over)
+{
+    if (over && form.dctooltip && form.dctooltip->Visible())
+        form.handletooltip(curmx, curmy, gbuttons[hoverbut].tooltip, true);
+}
+
 } // namespace
 
 std::string TForm1::EnemyCardTip(int32_t id, const character& enemy)
@@ -150,6 +158,7 @@ std::string TForm1::EnemyCardTip(int32_t id, const character& enemy)
 void TForm1::TellShownSpell()
 {
     gbuttons[30].tooltip = showenemy ? EnemyCardTip(shownspell, opponent) : "";
+    RetellTooltip(*this, hoverbut == 30);
 }
 
 std::string TForm1::HandCardTip(int32_t id)
@@ -176,9 +185,7 @@ void TForm1::RefreshHandTips()
             gbuttons[10 + i].tooltip = first < i ? gbuttons[10 + first].tooltip : HandCardTip(player.hand[i]);
         }
     gbuttons[53].tooltip = HandCardTip(activecard);
-    // The tooltip on screen tells the play as it stands now, though the pointer has not moved.
-    const bool handcard = (hoverbut >= 10 && hoverbut < 10 + cHandSlots) || hoverbut == 53;
-    if (handcard && dctooltip && dctooltip->Visible()) handletooltip(curmx, curmy, gbuttons[hoverbut].tooltip, true);
+    RetellTooltip(*this, (hoverbut >= 10 && hoverbut < 10 + cHandSlots) || hoverbut == 53);
 }
 
 void TForm1::ToggleSpell(int32_t sts)

@@ -251,6 +251,32 @@ TViewBox ButtonBox(const gamebutton& b)
 
 namespace {
 
+// The lines of a tooltip's text as the tooltip shows them: a run of breaks is one, and none starts the text.
+std::string OwnLines(std::string_view text)
+{
+    std::string lines;
+    for (size_t at = text.find_first_not_of("\r\n"); at < text.size();) {
+        const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        if (!lines.empty()) lines += "\r\n";
+        lines.append(text.substr(at, end - at));
+        at = text.find_first_not_of("\r\n", end);
+    }
+    return lines;
+}
+
+// The boxes of group's shown texts and pictures.
+void AddShownWords(const TGLBaseSceneObject* group, std::vector<TViewBox>& boxes)
+{
+    if (!group || !group->Visible()) return;
+    for (int32_t k = 0; k < group->Count(); ++k) {
+        const TGLBaseSceneObject* child = group->Children(k);
+        if (!child->Visible()) continue;
+        if (const auto* text = dynamic_cast<const TGLHUDText*>(child); text && !text->Text().empty())
+            boxes.push_back(TextBox(*text));
+        if (const auto* sprite = dynamic_cast<const TGLHUDSprite*>(child)) boxes.push_back(SpriteBox(*sprite));
+    }
+}
+
 // The boxes of the tooltip areas in use.
 std::vector<TViewBox> TooltipAreas()
 {
@@ -273,12 +299,17 @@ std::vector<TViewBox> ShownControls(TForm1& form)
             if (part.Kind != Backdrop && part.Kind != Picture && part.Kind != Floating && part.Kind != Tooltip &&
                 part.Kind != Log)
                 controls.push_back(part.Box);
-        return controls;
+    } else {
+        for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id)
+            if (ButtonTipShows(id) && gbuttons[id].w > 0 && gbuttons[id].h > 0)
+                controls.push_back(ButtonBox(gbuttons[id]));
+        if (invmode)
+            for (const TViewBox& area : TooltipAreas()) controls.push_back(area);
     }
-    for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id)
-        if (ButtonTipShows(id) && gbuttons[id].w > 0 && gbuttons[id].h > 0) controls.push_back(ButtonBox(gbuttons[id]));
-    if (invmode)
-        for (const TViewBox& area : TooltipAreas()) controls.push_back(area);
+    // The character screen's words and pictures (in a battle the enemy's too): a tooltip about one part would hide
+    // the name, the values or the perk's title it does not tell about.
+    if (invmode) AddShownWords(form.dctextdummy, controls);
+    if (invmode) AddShownWords(form.dcperked, controls);
     return controls;
 }
 
@@ -322,14 +353,15 @@ void TForm1::handletooltip(int32_t ttx, int32_t tty, const std::string& tttxt, b
     const std::vector<TViewBox> controls = ShownControls(*this);
     // Where no place on the view leaves every control free, the lines are wrapped narrower, down to 2/5 of the
     // width, and the box taller (between the target arrows of a small view); where none does, the first way
-    // that covers least.
+    // that covers least. The narrower lines are wrapped from the text itself, at its words: wrapping the lines
+    // already wrapped would leave the last word of each on a line of its own.
     TTooltipLayout layout;
     int32_t dx = 1, dy = 1, x = ttx, y = tty;
     double least = -1;
     for (const double share : {1.0, 0.95, 0.9, 0.85, 0.8, 0.7, 0.6, 0.5, 0.4}) {
         TTooltipLayout tried = wrapped;
         if (share < 1) {
-            tried.Text = WrapToWidth(wrapped.Text, static_cast<int32_t>((wrapped.Width - 30) * share), lineWidth);
+            tried.Text = WrapToWidth(OwnLines(tttxt), static_cast<int32_t>((wrapped.Width - 30) * share), lineWidth);
             while (tried.Text.ends_with("\r\n")) tried.Text.resize(tried.Text.size() - 2);
             int32_t widest = 0;
             for (size_t at = 0; at <= tried.Text.size();) {

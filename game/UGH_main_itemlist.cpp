@@ -318,8 +318,12 @@ void TForm1::ProcessItemList()
         SetHUDText(invhelptxt, wrapped(invhelptxt, itemlistcards ? strarr[337] + cCRLF + strarr[364]
                                                                  : strarr[334] + cCRLF + strarr[335] + cCRLF +
                                                                        strarr[336]));
+        // An item's lines name it before its kind: the picture alone does not tell which of a kind it is. A card's
+        // face carries its name.
         SetHUDText(invitmdesctxt,
-                   wrapped(invitmdesctxt, ownedCard ? ShowCardInfo(entry) : ownedItem ? ShowItemInfo(entry, true) : ""));
+                   wrapped(invitmdesctxt, ownedCard   ? ShowCardInfo(entry)
+                                          : ownedItem ? items[entry].overridename + cCRLF + ShowItemInfo(entry, true)
+                                                      : ""));
     }
     PlaceHUD(invhelptxt, left + 10, helpTop + 10);
     ShowHUD(invhelptxt, true);

@@ -147,7 +147,7 @@ std::string TForm1::BonusSourcesText(int32_t k)
     return text;
 }
 
-void TForm1::AddXP(int32_t reason, int32_t amount, character& cta)
+void TForm1::AddXP(int32_t reason, int32_t amount, character& cta, const std::string& cause)
 {
     const int32_t n = CheckCodedPerkEff(player, 4);
     // Held at Integer's bounds: a monster file's largest worth must not wrap the experience around.
@@ -162,7 +162,7 @@ void TForm1::AddXP(int32_t reason, int32_t amount, character& cta)
     else
         text = strarr[104] + ": " + std::to_string(gain) + "\r\n" + strarr[40 + skill] + ": " +
                std::to_string(player.*skills[skill]);
-    ShowRequestForm(XPTitle(reason), text, 0, 1, 0, "");
+    ShowRequestForm(XPTitle(reason), cause.empty() ? text : cause + "\r\n" + text, 0, 1, 0, "");
 }
 
 void TForm1::AddItem(int32_t n1, int32_t n2)

@@ -501,7 +501,7 @@ TEST_F(BattleRound, TheLastBlowShowsAMomentBeforeTheBattleEnds)
 }
 
 // A flight leaves the enemies behind with their worth and their loot: no experience, no item, no victory told, not
-// even on the frames after it.
+// even on the frames after it. Like a failed flight, it says its roll against the enemy's speed.
 TEST_F(BattleRound, AFlightGivesTheEscapesExperienceNoLootAndNoVictory)
 {
     strarr[106] = "s106";
@@ -520,11 +520,19 @@ TEST_F(BattleRound, AFlightGivesTheEscapesExperienceNoLootAndNoVictory)
     // A quarter of the enemy's hit points times its level.
     const int32_t worth = RoundInteger(static_cast<double>(opponent.hpmax) * opponent.lvl / 4);
     ASSERT_GT(worth, 0);
+    const int32_t enemyspeed = btlslots[0].speed;
     for (int attempt = 0; attempt < 20 && btlmode; ++attempt) {
         rfqueue.Fill(rqftp{});
         form->TryToEscape();
     }
     ASSERT_FALSE(btlmode);
+    const std::string& told = rfqueue[1].main_text;
+    int32_t roll = -1;
+    ASSERT_EQ(std::sscanf(told.c_str(), "s250: %d. s251: ", &roll), 1) << told;
+    EXPECT_GT(roll, enemyspeed) << told;
+    EXPECT_TRUE(told.starts_with("s250: " + std::to_string(roll) + ". s251: " + std::to_string(enemyspeed) +
+                                 "\r\ns104: " + std::to_string(worth)))
+        << told;
     for (int k = 0; k < 3; ++k) Frame();
     EXPECT_EQ(player.xp, worth);
     EXPECT_EQ(items[5].count, 0);

@@ -422,6 +422,33 @@ TEST_F(Play, AHealIsToldAsTheHitPointsGained)
     SetUp();
 }
 
+// A count of one is told in the singular, any other in the plural: a blow, a heal and a cost in hit points.
+TEST_F(Play, OnePointIsToldInTheSingular)
+{
+    const auto keptStrings = strarr;
+    const struct {
+        int32_t amount;
+        const char *points, *hitpoints;
+    } cases[] = {{1, "s680", "s681"}, {2, "s66", "s500"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.amount);
+        SetUp();
+        for (const int32_t n : {cPaysText, cHitPointsText, cPointText, cHitPointText}) strarr[n] = "s" + std::to_string(n);
+        player.intelligence = 0;
+        cards[1].mindam = cards[1].dmgph = cards[1].addhp = cards[1].hpc = k.amount;
+        PlayerPlays();
+        ASSERT_FALSE(btlmsgs.empty());
+        const std::string& told = btlmsgs.back();
+        const std::string amount = " " + std::to_string(k.amount) + " ";
+        for (const std::string& said : {"P s64 O s65" + amount + k.points, "P s68" + amount + k.points,
+                                        "P s" + std::to_string(cPaysText) + amount + k.hitpoints})
+            EXPECT_NE(told.find(said), std::string::npos) << said << "\n" << told;
+        TearDown();
+    }
+    strarr = keptStrings;
+    SetUp();
+}
+
 // A blinded user's expected damage counts the plays that miss; the range stays a hit's.
 TEST_F(Play, ExpectedDamageCountsTheMissChance)
 {
