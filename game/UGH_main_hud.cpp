@@ -12,6 +12,7 @@
 #include "UGH_hudwrites.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -53,8 +54,10 @@ TTooltipLayout WrapTooltip(std::string_view text, const std::function<int32_t(st
         }
         layout.Text.append(text.substr(start, pos - start));
         ++c;
-        if (c > cTooltipMaxLine || (c >= cTooltipBreakFrom && (ch == U' ' || ch == U'.' || ch == U',' || ch == U';')))
-            endLine(1);
+        // Punctuation within a number ("12.5") does not end the line.
+        const bool punctuation = (ch == U'.' || ch == U',' || ch == U';') &&
+                                 !(pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos])));
+        if (c > cTooltipMaxLine || (c >= cTooltipBreakFrom && (ch == U' ' || punctuation))) endLine(1);
     }
     layout.Width = std::max(lineWidth(LongestLine(layout.Text)) + 30, 200);
     layout.Height = fontPoints * (layout.Lines + 1) + 40;

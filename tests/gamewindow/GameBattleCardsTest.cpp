@@ -742,7 +742,7 @@ std::optional<double> PercentIn(const std::string& text, size_t from = 0)
 // miss in percent (0 where it shows none) and the damage a play deals on average (absent where it shows none).
 struct TToldChances {
     double crit = 0, strike = 0, miss = 0;
-    std::optional<double> expected;
+    std::optional<double> expected, othersExpected;
 };
 
 TToldChances ChancesTold(const std::string& tip)
@@ -755,26 +755,53 @@ TToldChances ChancesTold(const std::string& tip)
         chance(strarr[cCriticalText] + " (", told.crit);
         chance(strarr[379] + " (", told.strike);
         chance(TForm1::GetETypeName(24, strarr) + ": ", told.miss);
-        const std::string mean = strarr[341] + ": ";
-        if (line.starts_with(mean)) told.expected = std::stod(line.substr(mean.size()));
+    }
+    // "<label>: <target's>[ <to the target>, <every other enemy's> <to every other enemy>]", its line wrapped at
+    // its words.
+    std::string flat = tip;
+    for (size_t at = flat.find("\r\n"); at != std::string::npos; at = flat.find("\r\n", at)) flat.replace(at, 2, " ");
+    const std::string mean = strarr[341] + ": ";
+    if (const size_t at = flat.find(mean); at != std::string::npos) {
+        told.expected = std::stod(flat.substr(at + mean.size()));
+        const size_t end = flat.find(strarr[420], at);
+        if (const size_t comma = flat.find(", ", at); comma < end && end != std::string::npos)
+            told.othersExpected = std::stod(flat.substr(comma + 2));
     }
     return told;
 }
 
-// What a number of tries met: how often each thing came, and the damage dealt in all (and its squares).
-struct TTally {
-    int32_t tries = 0, away = 0, missed = 0, critical = 0, twice = 0;
-    double dealt = 0, squares = 0;
-    double Rate(int32_t count) const { return 100.0 * count / tries; }
-    double Mean() const { return dealt / tries; }
-    // How far a mean of this many tries may lie from the true one: four standard errors, and the tenth a
-    // tooltip rounds to.
-    double MeanSlack() const
+// The amounts a number of tries dealt: their mean, and how far that mean may lie from the true one.
+struct TAmounts {
+    int32_t count = 0;
+    double sum = 0, squares = 0;
+    void Add(double amount)
     {
-        const double variance = std::max(0.0, squares / tries - Mean() * Mean());
-        return 4 * std::sqrt(variance / tries) + 0.05;
+        ++count;
+        sum += amount;
+        squares += amount * amount;
+    }
+    double Mean() const { return count > 0 ? sum / count : 0; }
+    // Four standard errors of the mean, from the spread the tries show, and the half tenth a tooltip rounds away.
+    double Slack() const
+    {
+        const double variance = count > 1 ? std::max(0.0, (squares - sum * Mean()) / (count - 1)) : 0;
+        return 4 * std::sqrt(variance / std::max(count, 1)) + 0.05;
     }
 };
+
+// What a number of tries met: how often each thing came, and the damage dealt to the target and to another enemy.
+struct TTally {
+    int32_t tries = 0, away = 0, missed = 0, critical = 0, twice = 0, kept = 0;
+    TAmounts dealt, others;
+    double Rate(int32_t count) const { return 100.0 * count / tries; }
+};
+
+// The mean of the amounts the tries dealt against the mean shown.
+void ExpectMean(const std::string& what, const TAmounts& amounts, double shown)
+{
+    EXPECT_NEAR(amounts.Mean(), shown, amounts.Slack())
+        << what << "\nthe mean of " << amounts.count << " plays, the screen shows " << shown;
+}
 
 // A share of tries against the chance shown: within 3 points.
 void ExpectRate(const std::string& what, const TTally& tally, int32_t count, double shown)
@@ -823,24 +850,25 @@ protected:
         return tally;
     }
     // cDraws plays of the hand's first card from the moment through its button: the misses, critical hits and
-    // second strikes the battle tells, and the damage the target took.
+    // second strikes the battle tells, the turns the player kept, and the damage the target and the first other
+    // enemy took.
     static TTally Plays(const TMoment& moment)
     {
         const card& c = cards[moment.player.hand[0]];
-        const int32_t hp = moment.slots[moment.target].hp;
+        const int32_t other = moment.target == 0 ? 1 : 0;
         TTally tally;
         for (; tally.tries < cDraws; ++tally.tries) {
             Restore(moment);
             Game().ClickGButton(10);
             const std::string line = PlayLine(player.name, c);
-            const int32_t dealt = hp - btlslots[moment.target].hp;
             tally.missed += line.find(strarr[cMissText]) != std::string::npos;
             tally.critical += line.find(strarr[178]) != std::string::npos;
             tally.twice += std::any_of(dmgpops.begin(), dmgpops.end(), [](const pop& p) {
                 return p.enabled && p.txt.find(strarr[379]) != std::string::npos;
             });
-            tally.dealt += dealt;
-            tally.squares += static_cast<double>(dealt) * dealt;
+            tally.kept += btlturn == 0;
+            tally.dealt.Add(moment.slots[moment.target].hp - btlslots[moment.target].hp);
+            tally.others.Add(moment.slots[other].hp - btlslots[other].hp);
         }
         return tally;
     }
@@ -854,8 +882,7 @@ protected:
         ExpectRate("misses\n" + tip, plays, plays.missed, told.miss);
         ExpectRate("critical hits\n" + tip, plays, plays.critical, told.crit);
         ExpectRate("second strikes\n" + tip, plays, plays.twice, told.strike);
-        EXPECT_NEAR(plays.Mean(), told.expected.value_or(0), plays.MeanSlack())
-            << "the damage dealt on average\n" << tip;
+        ExpectMean("the damage dealt on average\n" + tip, plays.dealt, told.expected.value_or(0));
     }
     // A card of the player's that deals damage and does nothing else: no effect, no cost in hit points, no item,
     // no other enemy hit.
@@ -871,12 +898,12 @@ protected:
     // damage, from the moment set, against its tooltip.
     void ExpectFlightsAsShown(std::initializer_list<TFlightRow> rows, uint32_t seed);
     void ExpectPlaysOfAPlainCardAsTold(const std::function<void()>& set, uint32_t seed);
-    // A battle against a marsh wisp and a bog troll, of different speeds, with hit points, mana and items enough
-    // for every play, no effect left.
-    static TMoment ChancesBattle(uint32_t seed)
+    // A battle against the queued monsters, by default a marsh wisp and a bog troll of different speeds, with hit
+    // points and mana enough for every play, no effect left.
+    static TMoment ChancesBattle(uint32_t seed, std::initializer_list<int32_t> queued = {3, 4})
     {
-        BattleAgainst({3, 4}, seed);
-        for (character* fighter : {&player, &opponent, &btlslots[0], &btlslots[1]}) {
+        BattleAgainst(queued, seed);
+        for (character* fighter : {&player, &opponent, &btlslots[0], &btlslots[1], &btlslots[2]}) {
             fighter->hp = fighter->hpmax = 100000;
             fighter->e.Fill(0);
             fighter->estr.Fill(0);
@@ -976,5 +1003,64 @@ TEST_F(GameBattleChances, MissesUnderBlindnessComeAsOftenAsTheTooltipSays)
         },
         6073);
 }
+
+// ---- The damage a play deals on average is the damage its tooltip expects ----
+
+// The walk of every card of the player's that deals damage against each enemy of a battle with Old bones (undead,
+// the target of a class bonus), a marsh wisp (of an element) and a bog troll, in shares that run as tests of their
+// own: share k walks every cMeanShares-th member from the k-th on.
+constexpr int32_t cMeanShares = 45;
+
+class GameBattleMeanShares : public GameBattleChances, public ::testing::WithParamInterface<int32_t> {
+protected:
+    static void SetUpTestSuite()
+    {
+        GameBattleChances::SetUpTestSuite();
+        PlayBeforeTheTests([] { BattleAgainst({1, 3, 4}, 5152); });
+    }
+};
+
+// cDraws plays of each card from its button against the target, the generator going on from a seed of its own: the
+// damage the target took on average, and every other enemy for an area card, is the damage the tooltip expects
+// within four standard errors of the plays' mean (and the tenth it rounds to).
+TEST_P(GameBattleMeanShares, EveryHandCardDealsOnAverageWhatItsTooltipExpectsAtEachTarget)
+{
+    tooltips = true;
+    const TMoment start = ChancesBattle(7081, {1, 3, 4});
+    ASSERT_FALSE(HasFatalFailure());
+    const auto keptItems = items;
+    std::vector<std::pair<int32_t, int32_t>> walks; // a card and the slot of its target
+    for (const int32_t id : PlayersCards())
+        if (cards[id].dmgph > 0 || cards[id].dmgperc > 0)
+            for (int32_t slot = 0; slot < 3; ++slot) walks.emplace_back(id, slot);
+    std::vector<std::pair<int32_t, int32_t>> share;
+    for (size_t k = static_cast<size_t>(GetParam()); k < walks.size(); k += cMeanShares) share.push_back(walks[k]);
+    ASSERT_FALSE(share.empty()) << "share " << GetParam() << " of " << walks.size() << " walks";
+    for (const auto& [id, slot] : share) {
+        Restore(start);
+        for (int32_t step = 0; step < 3 && btltarget != slot; ++step) Click(60);
+        ASSERT_EQ(btltarget, slot);
+        SCOPED_TRACE("card " + std::to_string(id) + " " + cards[id].name + " against " + opponent.name);
+        // Items enough for every play of a card that uses one up.
+        for (loot& item : items) item.count = cDraws + 1;
+        HandOf(id);
+        ASSERT_TRUE(PlayersMove());
+        const std::string tip = TipOver(10);
+        const TToldChances told = ChancesTold(tip);
+        ASSERT_TRUE(told.expected) << "a card that deals damage tells what it deals on average\n" << tip;
+        SetRandSeed(static_cast<uint32_t>(7100 + id * 3 + slot));
+        const TTally plays = Plays(Keep());
+        ExpectMean("the target\n" + tip, plays.dealt, *told.expected);
+        if (cards[id].AOE) {
+            ASSERT_TRUE(told.othersExpected) << tip;
+            ExpectMean("every other enemy\n" + tip, plays.others, *told.othersExpected);
+        }
+    }
+    items = keptItems;
+    Restore(start);
+    Leave();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachShare, GameBattleMeanShares, ::testing::Range(0, cMeanShares));
 
 } // namespace

@@ -292,6 +292,61 @@ TEST_F(GameBattleLayout, EveryCardsFaceLiesWholeAndLegibleOnTheSmallestWindow)
     }
 }
 
+// The character screens a battle shows, at 1024 x 576 and 1600 x 1200, kept as pictures. The enemy's: a click on
+// its card steps to his next one, and the tooltip under the pointer tells that card at once, clear of his name and
+// values. The player's with the perk panel open: the panel's button tells what it does, clear of the perk's title
+// and picture.
+TEST_F(GameBattleLayout, TheCharacterScreensTooltipsTellWhatTheyShowClearOfTheirWords)
+{
+    TForm1& game = Game();
+    const auto boxOf = [](const std::string& name, const TGLBaseSceneObject& object) { return PartOf(name, object); };
+    for (const TWindowSize size : {TWindowSize{1024, 576}, TWindowSize{1600, 1200}}) {
+        SizeTheWindow(size.W, size.H);
+        const std::string at = std::to_string(scrw) + "x" + std::to_string(scrh);
+        SCOPED_TRACE(at);
+        MoveMouse(0, 0);
+        Click(31);
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(invmode && showenemy) << "the enemy's character screen";
+        const int32_t first = shownspell;
+        Click(30); // the pointer stays on the card
+        StepFrames(1, cFrame);
+        ASSERT_NE(shownspell, first) << opponent.name << " holds more than one card";
+        ExpectTheTooltipInsideItsBox("the enemy's card");
+        std::string shown = game.tooltiptxt->Text(), told = game.EnemyCardTip(shownspell, opponent);
+        for (std::string* text : {&shown, &told}) std::erase_if(*text, [](char c) { return c == '\r' || c == '\n' || c == ' '; });
+        EXPECT_EQ(shown, told) << "the tooltip tells the card shown now";
+        const TScreenPart tooltip = PartOf("the tooltip", *game.tooltipbg);
+        for (const TGLHUDText* words : {game.char_name, game.char_strength, game.char_sword, game.char_armor})
+            ExpectWholeAndApart({tooltip, boxOf("the enemy's " + words->Name(), *words)});
+        SavePicture(*Snapshot(), "battle-enemy-card-stepped-" + at + ".png");
+        MoveMouse(0, 0);
+        // The enemy's screen closes, and the player's opens.
+        for (int32_t k = 0; k < 2 && !(invmode && !showenemy); ++k) {
+            game.OpenUI(false);
+            StepFrames(1, cFrame);
+        }
+        ASSERT_TRUE(invmode && !showenemy) << "the player's character screen";
+        if (!perkpanelshown) Click(19);
+        StepFrames(1, cFrame);
+        ASSERT_TRUE(game.perk_name->Visible()) << "the perk panel";
+        MoveMouse(0, 0);
+        MoveMouse(gbuttons[19].x, gbuttons[19].y);
+        StepFrames(1, cFrame);
+        ExpectTheTooltipInsideItsBox("the perk panel's button");
+        EXPECT_EQ(lasttooltip, strarr[280]);
+        const TScreenPart perkTip = PartOf("the tooltip", *game.tooltipbg);
+        ExpectWholeAndApart({perkTip, boxOf("the perk's title", *game.perk_name)});
+        ExpectWholeAndApart({perkTip, boxOf("the perk's picture", *game.perkimage)});
+        SavePicture(*Snapshot(), "battle-perk-panel-" + at + ".png");
+        MoveMouse(0, 0);
+        Click(19);
+        game.OpenUI(false);
+        StepFrames(1, cFrame);
+        ASSERT_FALSE(invmode);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallestFirst, GameBattleLayout, ::testing::Range<size_t>(0, WindowSizes().size()),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              const TWindowSize size = WindowSizes()[info.param];
