@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ extern "C" const char* __lsan_default_suppressions()
 namespace {
 
 // A skipped case is told apart from a passed one: its reason goes into the results file as its "skip_reason", and a
-// case that skips for any reason but this machine's must run, so it is kept for main to fail the program.
+// case that skips for any reason but this machine's must run, so it is kept for main to fail the program. (The case
+// is named as it ends: while a result is reported the framework holds the lock its queries take.)
 class TSkipWatch : public ::testing::EmptyTestEventListener {
 public:
     void OnTestPartResult(const ::testing::TestPartResult& part) override
@@ -50,14 +52,19 @@ public:
         std::string reason = part.message();
         reason.erase(0, reason.find_first_not_of('\n'));
         ::testing::Test::RecordProperty("skip_reason", reason);
-        if (reason.starts_with(cMachineSkipMark)) return;
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = test ? std::string(test->test_suite_name()) + "." + test->name()
-                                      : ::testing::UnitTest::GetInstance()->current_test_suite()->name();
-        MustRun.push_back(name + " (" + reason + ")");
+        if (!reason.starts_with(cMachineSkipMark)) FMustRunReason = reason;
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (!FMustRunReason) return;
+        MustRun.push_back(std::string(test.test_suite_name()) + "." + test.name() + " (" + *FMustRunReason + ")");
+        FMustRunReason.reset();
     }
 
     std::vector<std::string> MustRun;
+
+private:
+    std::optional<std::string> FMustRunReason;
 };
 
 // What CTest takes for a test that did not run (SKIP_RETURN_CODE): every case selected skipped on this machine.
