@@ -262,14 +262,14 @@ std::vector<TGameKey> GameKeys()
 
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
 {
-    if (GameInputTakenByAWindow()) return;
+    if (GameInputTakenByAWindow(true)) return;
     const int32_t r = Random(120 - encsteps);
     RunKeyRows(cKeyDownRows, *this, Key, Shift, r);
 }
 
 void TForm1::FormKeyPress(TObject*, char16_t& Key)
 {
-    if (GameInputTakenByAWindow()) return;
+    if (GameInputTakenByAWindow(false)) return;
     const int32_t r = Random(120 - encsteps);
     if (rfmode) {
         // The name entry takes every character typed, control characters too; OK drops the line breaks.
@@ -290,7 +290,7 @@ void TForm1::FormKeyUp(TObject*, uint16_t& Key, TShiftState Shift)
     Random(difficulty - encsteps + 120);
     // A step key let go: its next press is a new step, not the keyboard's repeat.
     if (Key == VK_UP || Key == VK_DOWN || Key == 'W' || Key == 'S') stepkeyheld = false;
-    if (GameInputTakenByAWindow()) return;
+    if (GameInputTakenByAWindow(false)) return;
     RunKeyRows(cKeyUpRows, *this, Key, Shift, 0);
     uirefresh = true;
 }
@@ -329,13 +329,13 @@ void TForm1::OpenUI(bool shen)
 
 void TForm1::VAVodadViewer1MouseDown(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y)
 {
-    if (GameInputTakenByAWindow()) return;
+    if (GameInputTakenByAWindow(true)) return;
     GeneralMouseDown(X, Y, Button == mbLeft ? 0 : 1);
 }
 
 void TForm1::VAVodadViewer1MouseUp(TObject*, TMouseButton Button, TShiftState, int32_t X, int32_t Y)
 {
-    if (GameInputTakenByAWindow()) return;
+    if (GameInputTakenByAWindow(false)) return;
     GeneralMouseUp(X, Y, Button);
 }
 
@@ -351,7 +351,7 @@ void TForm1::VAVodadViewer1MouseLeave(TObject*)
 
 void TForm1::VAVodadViewer1DblClick(TObject*)
 {
-    if (!GameInputTakenByAWindow() && CheckMoveConds()) PlayerUse(playerx + lookdirx, playery + lookdiry);
+    if (!GameInputTakenByAWindow(false) && CheckMoveConds()) PlayerUse(playerx + lookdirx, playery + lookdiry);
 }
 
 void TForm1::GeneralMouseDown(int32_t X, int32_t Y, int32_t b)

@@ -247,11 +247,11 @@ TGameTimeHolder::~TGameTimeHolder() { std::erase(TimeHoldingWindows(), &FWindow)
 
 std::vector<TForm*> GameTimeHoldingWindows() { return TimeHoldingWindows(); }
 
-bool GameInputTakenByAWindow()
+bool GameInputTakenByAWindow(bool forward)
 {
     TForm* window = ShownTimeHoldingWindow();
     // Shown again: to the front, with the keyboard.
-    if (window) window->Show();
+    if (window && forward) window->Show();
     return window != nullptr;
 }
 

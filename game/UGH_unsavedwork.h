@@ -128,8 +128,9 @@ private:
 std::vector<TForm*> GameTimeHoldingWindows();
 
 // Whether such a window is shown: then a key or a click that reaches the game's window is the player's for that
-// window, which comes back to the front with the keyboard; the game does nothing with it.
-bool GameInputTakenByAWindow();
+// window, and the game does nothing with it. A key or a button pressed (forward) brings the window back to the front
+// with the keyboard; a release does not, as the platform may send one to the window the keyboard left.
+bool GameInputTakenByAWindow(bool forward);
 
 // Whether the game's time stands still now: a TWorkQuestionsHeld lives, a dialog waits for its answer (an editor's
 // message, a file dialog: DialogOpen), or a window that holds game time is shown (TGameTimeHolder). No frame then
