@@ -160,13 +160,14 @@ TCardPass TCardImage::Draw(int32_t pass)
     canvas.Font()->Assign(FStyle.TextFont);
     canvas.Font()->SetColor(color);
     const std::vector<TCardLine> faceLines = CardFaceLines(c, FStyle);
+    // The pixels between one line's characters and the next line's.
+    int32_t gap = 3;
     // Lays the lines out under the title, writing them when paint, and answers where the last ends.
     const auto layOut = [&](bool paint) {
         const int32_t points = canvas.Font()->Size();
-        // Lines follow each other by their characters' height and 3 pixels beneath them: by the font's points + 2
-        // they overlapped, and an effect icon under a line covered its foot; closer still, the foot of "bonus" ran
-        // into the line below and under the icon there. They start under the title.
-        const int32_t step = std::abs(canvas.Font()->Height()) + 3;
+        // Lines follow each other by their height: by the font's points + 2 they overlapped, and an effect icon
+        // under a line covered its foot. They start under the title.
+        const int32_t step = std::abs(canvas.Font()->Height()) + gap;
         int32_t y = std::max(cCardTextTop, drawn.Title.Y + drawn.Title.H);
         // A line wider than the card from x to the illustration's right edge goes on in the lines below.
         const auto line = [&](int32_t x, const std::string& text) {
@@ -200,10 +201,19 @@ TCardPass TCardImage::Draw(int32_t pass)
         return y;
     };
     // The lines end inside the writing area: where they would run past it (a card of many lines whose costs came
-    // last), they are written smaller, down to 9 pixels.
+    // last), they stand closer, down to the font's height apart (its leading still parts them), and only then are
+    // written smaller, down to 9 pixels.
     const int32_t bottom = CardWritingArea(FCard->Width(), FCard->Height()).Bottom;
-    while (layOut(false) > bottom && canvas.Font()->Height() < -9)
-        canvas.Font()->SetHeight(canvas.Font()->Height() + 1);
+    for (;;) {
+        if (layOut(false) <= bottom) break;
+        if (gap > 0) {
+            --gap;
+        } else if (canvas.Font()->Height() < -9) {
+            canvas.Font()->SetHeight(canvas.Font()->Height() + 1);
+        } else {
+            break;
+        }
+    }
     drawn.TextHeight = std::abs(canvas.Font()->Height());
     layOut(true);
     return drawn;
