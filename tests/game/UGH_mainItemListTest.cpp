@@ -253,7 +253,7 @@ TEST_F(ItemList, ThePanelDescribesTheEntryUnderThePointerOnlyInTheList)
     EXPECT_EQ(form->iltext2->Text(), "Lantern");
     form->FrameBlocks[2](0); // the frame's block b2
     EXPECT_TRUE(form->invitmdesctxt->Visible());
-    EXPECT_EQ(form->invitmdesctxt->Text(), form->ShowItemInfo(3, true));
+    EXPECT_EQ(form->invitmdesctxt->Text(), "Lantern\r\n" + form->ShowItemInfo(3, true)); // its name, then its kind
     EXPECT_EQ(form->invitmimage->Material()->LibMaterialName(), "itm_3");
     EXPECT_EQ(form->invhelptxt->Text(), "s334\r\ns335\r\ns336");
     // The pointer's entry is named on the title's line, right of the title.

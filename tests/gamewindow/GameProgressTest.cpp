@@ -292,11 +292,16 @@ STORY_TEST(GameProgress, ADamagedSaveIsRefusedWithItsMessage)
     const std::string text = rftext;
     std::ofstream(file, std::ios::binary) << bytes; // the whole set again for whatever runs next
     ASSERT_TRUE(refused);
-    // The form shows the logged message, wrapped to the screen where it is wider.
-    std::string unwrapped = text;
-    for (std::size_t at; (at = unwrapped.find("\r\n")) != std::string::npos;) unwrapped.replace(at, 2, " ");
+    // The form shows the logged message, wrapped to the screen where it is wider; the message has lines of its own.
+    const auto unwrapped = [](std::string line) {
+        for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.replace(at, 2, " ");
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        return line;
+    };
     const std::vector<std::string> logged = Log().Texts();
-    EXPECT_NE(std::find(logged.begin(), logged.end(), "Load: " + unwrapped), logged.end()) << text;
+    EXPECT_TRUE(std::ranges::any_of(logged, [&](const std::string& line) {
+        return unwrapped(line) == "Load: " + unwrapped(text);
+    })) << text;
     EXPECT_EQ(std::make_tuple(Where(), player.bstr, equipped[3], mapid), before);
     Answer();
 }
