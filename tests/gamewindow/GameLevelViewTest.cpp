@@ -866,32 +866,33 @@ TEST_P(GameOwnCell, WhatStandsInThePlayersCellLeavesTheViewOpen)
     const auto& [name, from, seed] = vLevelsToWalk.at(level);
     Play(name, from, seed);
     OpenTheLevel();
-    int32_t index = 0, cells = 0;
+    std::vector<std::pair<int32_t, int32_t>> held; // the cells that hold an object, the player may stand in
     for (int32_t x = 0; x <= mapmaxx; ++x)
         for (int32_t y = 0; y <= mapmaxy; ++y) {
             const lcell& cell = levelgrid[x][y];
-            if (!cell.passable || cell.ignored || (cell.spritename == "0" && !HoldsSomethingBuilt(x, y))) continue;
-            if (index++ % cOwnCellParts != part) continue;
-            SCOPED_TRACE(Format("%s, from inside %d, %d", {level, x, y}));
-            ++cells;
-            StandAt(x, y, viewdist);
-            const std::set<TGLBaseSceneObject*> own = ObjectsIn(x, y);
-            for (int32_t side = 0; side < 4; ++side) {
-                TurnTo(side);
-                ASSERT_TRUE(Settled()) << "the camera did not settle facing way " << side;
-                EXPECT_LT(ShareOf(own), 0.2)
-                    << "way " << side << ": what stands in the cell covers that share of the view";
-                if (side == 0) {
-                    TBitmap picture;
-                    SmallFrame(Game().VAVodadViewer1->Buffer()->BackgroundColor(), 2)->AssignToBitmap(&picture);
-                    SavePicture(picture, Format("owncell-%s-%d-%d.png", {level, x, y}));
-                }
+            if (cell.passable && !cell.ignored && (cell.spritename != "0" || HoldsSomethingBuilt(x, y)))
+                held.emplace_back(x, y);
+        }
+    ASSERT_FALSE(held.empty()) << "no cell holds an object";
+    // Each part looks at its share of the cells; a level with fewer such cells than parts gives its later parts a cell
+    // again, so that no part finds none.
+    for (std::size_t i = static_cast<std::size_t>(part) % held.size(); i < held.size(); i += cOwnCellParts) {
+        const auto [x, y] = held[i];
+        SCOPED_TRACE(Format("%s, from inside %d, %d", {level, x, y}));
+        StandAt(x, y, viewdist);
+        const std::set<TGLBaseSceneObject*> own = ObjectsIn(x, y);
+        for (int32_t side = 0; side < 4; ++side) {
+            TurnTo(side);
+            ASSERT_TRUE(Settled()) << "the camera did not settle facing way " << side;
+            EXPECT_LT(ShareOf(own), 0.2)
+                << "way " << side << ": what stands in the cell covers that share of the view";
+            if (side == 0) {
+                TBitmap picture;
+                SmallFrame(Game().VAVodadViewer1->Buffer()->BackgroundColor(), 2)->AssignToBitmap(&picture);
+                SavePicture(picture, Format("owncell-%s-%d-%d.png", {level, x, y}));
             }
         }
-    // A level with fewer such cells than parts leaves its last parts empty; every level has some.
-    if (cells == 0 && index > 0)
-        GTEST_SKIP() << level << " has " << index << " cells that hold an object, none for this part";
-    EXPECT_GT(cells, 0) << "no cell holds an object";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, GameOwnCell,
