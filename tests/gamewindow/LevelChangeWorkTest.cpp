@@ -608,8 +608,6 @@ protected:
         const std::string kind = GetParam();
         if (kind == "TheMonsterListsOwn") {
             Form13->Close();
-        } else if (kind == "BeforeF6") {
-            PressKey(VK_F1 + 5);
         } else if (kind == "BeforeAnExit") {
             Game().ChangeLevelNormally();
         } else if (kind == "BeforeANewGame") {
@@ -626,8 +624,9 @@ protected:
     }
 };
 
+// F6 makes no level during a battle (the key walk over every state shows it), so it asks nothing here.
 INSTANTIATE_TEST_SUITE_P(Kinds, GameTimeUnderAQuestion,
-                         ::testing::Values("TheMonsterListsOwn", "BeforeF6", "BeforeAnExit", "BeforeANewGame",
+                         ::testing::Values("TheMonsterListsOwn", "BeforeAnExit", "BeforeANewGame",
                                            "BeforeALoad", "BeforeQuitting"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
