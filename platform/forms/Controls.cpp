@@ -167,6 +167,10 @@ void TControlWidget::paintEvent(QPaintEvent*)
     Guarded(FControl, [this] {
         if (FControl->PaintsThroughQt())
             FControl->Paint();
+        else if (QGuiApplication::modalWindow())
+            // A dialog's wait runs Qt's loop, not the program's, whose paint message would come only after the last
+            // dialog of a chain: what a dialog closed or moved off uncovers is drawn now, not left showing it.
+            SendMessage(FControl->FHandle, WM_PAINT, 0, 0);
         else
             InvalidateRect(FControl->FHandle);
     });

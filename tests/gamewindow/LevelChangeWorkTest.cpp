@@ -4,6 +4,7 @@
 // question comes there, before the level goes, with Yes and No: Yes writes the work into its map's own files and no
 // other, No writes nothing. And the question as the screen shows it, about a map with a very long name, and at a
 // death (pictures in the build's artefacts).
+#include "GLWin32Viewer.h"
 #include "GamePlay.h"
 #include "MachineSkip.h"
 
@@ -21,6 +22,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QRegion>
 #include <QtGui/QScreen>
 #include <gtest/gtest.h>
 
@@ -747,10 +749,12 @@ TEST_F(GameLevelChangeWork, NothingMovesUnderAnyDialogUntilItIsAnswered)
     EXPECT_TRUE(mmmode) << "the death came after the dialogs";
 }
 
-// A death with work on the map and the monster list whose files cannot be written, the boxes on the screen: "Save
-// all" is answered; each save that failed is told in its own words, nothing says it was saved, and the question
-// comes again naming the works, "Save all" still lit; "Drop all" ends the death in the menu with its message, no
-// file changed. The screens go to artefacts/game/death-save-failed-*.png.
+// A death with work on the map and the monster list whose files cannot be written, the boxes on the screen over the
+// battle (the editors put away): "Save all" is answered; each save that failed is told in its own words, nothing
+// says it was saved, and the question comes again naming the works, "Save all" still lit; "Drop all" ends the death
+// in the menu with its message, no file changed. While each box after the first waits, where the box before it
+// stood the screen shows the game's view again, as it stood before the first. The screens go to
+// artefacts/game/death-save-failed-*.png.
 TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMenu)
 {
     PlayTheStartMap();
@@ -758,12 +762,18 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     TickTheMonsterList();
     ASSERT_TRUE(Form13->Visible());
     Form13->Hide();
+    Form2->Hide();
     const TFiles files = LevelFiles();
+    // The view held still from here, so that the screen under the boxes can be told from the picture it showed.
+    const TViewKept kept;
+    Application->ProcessMessages();
+    const std::unique_ptr<TBitmap> before = Screen();
 
-    // Each box as the screen shows it: its text, its lit button and its picture; answered by a click, the question
-    // first with "Save all", then with "Drop all", any other box by its lit button.
+    // Each box as the screen shows it: its text, its lit button, where it stands and its picture; answered by a
+    // click, the question first with "Save all", then with "Drop all", any other box by its lit button.
     struct TShown {
         std::string Text, Lit;
+        QRect Frame;
         std::unique_ptr<TBitmap> Picture;
     };
     std::vector<TShown> shown;
@@ -777,15 +787,13 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
         }
         if (++ticks < 3) return;
         ticks = 0;
-        TShown seen{box->text().toStdString(), "", nullptr};
+        TShown seen{box->text().toStdString(), "", box->frameGeometry(), Screen()};
         for (QAbstractButton* button : box->buttons())
             if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
                 seen.Lit = push->text().remove(QLatin1Char('&')).toStdString();
         const bool question = AboutWork(seen.Text);
         int questions = 0;
-        for (const TShown& before : shown) questions += AboutWork(before.Text) ? 1 : 0;
-        // The screen is taken only of the boxes kept as pictures: the first after the question, the question again.
-        if (questions == 1 && (question || AboutWork(shown.back().Text))) seen.Picture = Screen();
+        for (const TShown& earlier : shown) questions += AboutWork(earlier.Text) ? 1 : 0;
         shown.push_back(std::move(seen));
         // One work is asked about with Yes and No, several with "Save all" and "Drop all".
         const QStringList wanted = !question     ? QStringList()
@@ -832,9 +840,27 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     EXPECT_NE(again.Text.find("The map \"The Flooded Cellar\" (startmap)"), std::string::npos) << again.Text;
     EXPECT_NE(again.Text.find("The monster list of map startmap"), std::string::npos) << again.Text;
     EXPECT_EQ(again.Lit, "Save all") << "Return would drop the work";
-    ASSERT_TRUE(shown[questions[0] + 1].Picture && again.Picture);
     SavePicture(*shown[questions[0] + 1].Picture, "death-save-failed-told.png");
     SavePicture(*again.Picture, "death-save-failed-again.png");
+    // Where the box before stood and this one does not, the screen is the view's again, not the closed box (a box
+    // may stand over all of the one before: the chain as a whole must uncover some of the view).
+    const TPoint origin = Game().VAVodadViewer1->ClientOrigin();
+    const QRect view(origin.X, origin.Y, Game().VAVodadViewer1->Width(), Game().VAVodadViewer1->Height());
+    int32_t looked = 0;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+        const QRegion uncovered = QRegion(shown[i - 1].Frame.intersected(view)) - QRegion(shown[i].Frame);
+        int32_t stale = 0;
+        for (const QRect& part : uncovered)
+            for (int y = part.top(); y <= part.bottom(); ++y)
+                for (int x = part.left(); x <= part.right(); ++x, ++looked) {
+                    const uint8_t* was = before->ScanLine(y) + 3 * x;
+                    const uint8_t* is = shown[i].Picture->ScanLine(y) + 3 * x;
+                    stale += std::equal(was, was + 3, is) ? 0 : 1;
+                }
+        EXPECT_EQ(stale, 0) << "pixels where box " << i - 1 << " stood (" << shown[i - 1].Text
+                            << ") differ from the view under box " << i << " (" << shown[i].Text << ")";
+    }
+    EXPECT_GT(looked, 0) << "no box uncovered any of the view";
 
     EXPECT_TRUE(mmmode);
     EXPECT_EQ(mapid, "mm_map");
