@@ -117,7 +117,8 @@ protected:
 };
 
 // Every kind of dialog and every window that holds game time, opened in play: the frames of its wait move nothing;
-// once it is closed they move the monster and the script again (so the watch can see them move).
+// once it is closed they move the monster and the script again (so the watch can see them move). A battle and a
+// death due under a dialog are GameLevelChangeWork's.
 TEST_F(GameTimeHeld, NothingMovesUnderAnyDialogOrWindowOfThePlayersAndMovesAgainAfter)
 {
     std::vector<std::string> moved, shown;

@@ -689,8 +689,9 @@ TEST_P(GameTimeUnderAQuestion, NothingMovesUntilTheAnswerThenTheDeathAsksOnce)
 }
 
 // Game time under each kind of dialog there is (a message or a question, a line to type, a file, picture or font
-// dialog), opened while the player's death is due: the frames its wait runs move nothing, and the death comes once
-// it is answered.
+// dialog), opened in a battle while the player's death is due: the frames its wait runs move neither the battle nor
+// the death, and the death comes once it is answered. (GameTimeHeld watches what moves by time alone outside a
+// battle, under these and under the game's own windows.)
 TEST_F(GameLevelChangeWork, NothingMovesUnderAnyDialogUntilItIsAnswered)
 {
     PlayTheStartMap();
