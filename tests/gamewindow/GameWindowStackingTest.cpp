@@ -231,10 +231,14 @@ protected:
             Application->ProcessMessages();
             ASSERT_FALSE(shown->Visible());
             entry->Click();
-            EXPECT_TRUE(ProcessUntil([&] { return X.Viewable(editor) && !Iconic(editor) && X.Viewable(game); }))
-                << (X.Viewable(editor) ? "" : "the editor is off the screen ") << (Iconic(editor) ? "iconic " : "")
-                << (X.Viewable(game) ? "" : "the game is off the screen");
-            EXPECT_NE(shown->WindowState(), wsMinimized);
+            // The window knows its state once it has read the window manager's answer, which may come after the
+            // window is back on the screen.
+            EXPECT_TRUE(ProcessUntil([&] {
+                return X.Viewable(editor) && !Iconic(editor) && X.Viewable(game) &&
+                       shown->WindowState() != wsMinimized;
+            })) << (X.Viewable(editor) ? "" : "the editor is off the screen ") << (Iconic(editor) ? "iconic " : "")
+                << (X.Viewable(game) ? "" : "the game is off the screen ")
+                << (shown->WindowState() == wsMinimized ? "the window takes itself for minimised" : "");
             if (!X.Viewable(game)) Game().SetWindowState(wsNormal);
         }
     }
