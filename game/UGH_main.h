@@ -473,6 +473,10 @@ extern bool forcedplaydone;    // the forced-play roll failed this turn
 constexpr int32_t cForcedPlayText = 490, cLostTurnText = 491, cMissText = 492, cNoCardText = 493;
 // The text after the name of a fighter whose card keeps the turn for one more play.
 constexpr int32_t cKeptTurnText = 496;
+// A play's description: "Keeps the turn" with its chance, or what decides it where no chance can be told.
+constexpr int32_t cKeepsTurnText = 682, cKeepsTurnUnforeseenText = 683;
+// Whether actor (0 the player, k the battle slot k - 1) may still keep the turn in this round: once a round.
+bool TurnKeepable(int32_t actor);
 // The battle's texts for the changes every play and round tell: "round" (one round left), an effect that "ends.",
 // a fighter who "pays" so many "hit points." or "mana.", the cursed card that "Does nothing.", a "Critical hit"'s
 // damage, and what the flight's chance depends on.
@@ -614,6 +618,10 @@ struct TPlayOutlook {
     // chances are those the play rolls.
     TAreaHit critleast, critmost, strikeleast, strikemost;
     TChance crit, strike, miss;
+    // The chance that the play keeps the turn for one more play, as the card's script and the once-a-round rule
+    // decide (the outlook by card id works it out; the one by card alone counts no script); none where the
+    // script cannot be foreseen without playing it.
+    std::optional<TChance> keep = TChance{};
     int32_t heal = 0, mana = 0, hpcost = 0, manacost = 0;
     // The timed effect type that holds the play back (a stun or a trance: the turn is lost, nothing is dealt or
     // rolled), 0 none.
@@ -663,6 +671,8 @@ using TScriptHandler = void (*)(TForm1& form, int32_t ctx);
 struct TScriptWord {
     std::string_view word;
     TScriptHandler handler;
+    // The word only reads and branches (or asks to keep the turn): a dry run carries it out (ForeseeKeepTurn).
+    bool foreseeable = false;
 };
 // Every command word with its handler (UGH_main_scriptwords.cpp). No word begins another. If and Else are
 // ScriptIf and ScriptElse below.
@@ -1189,6 +1199,10 @@ public:
     // Runs the script file gamedir + relativePath when it exists (a file that cannot be read is logged). False
     // when the run replaced the level: the caller ends its steps.
     bool RunScriptFile(const std::string& relativePath);
+    // Whether the script file gamedir + relativePath, run now, would ask to keep the turn (KeepTurn): a dry run
+    // that carries out only the words that read and branch, and changes, draws and logs nothing. None when it
+    // reaches a word that would change the game or draw, or the file cannot be read; false without a file.
+    std::optional<bool> ForeseeKeepTurn(const std::string& relativePath);
     // The global-script list. addglobscript loads "\scripts\" + name + ".txt" (a missing file raises
     // EGameDataError, a full list EScriptError); processglobscripts runs every active entry once, in order.
     void addglobscript(const std::string& name);
@@ -1324,6 +1338,10 @@ public:
     // What side's play of card c by user against target does, as UseCard would play it now: the one account of a
     // play that the card's face, its tooltip and the battle log tell and that UseCard carries out.
     static TPlayOutlook PlayOutlook(const card& c, int32_t side, const character& user, const character& target);
+    // The same for card id cid, with the chance that its script keeps the turn of actor (0 the player, k the
+    // battle slot k - 1), worked out by a dry run of the script against the play's values.
+    TPlayOutlook PlayOutlook(int32_t cid, int32_t side, const character& user, const character& target,
+                             int32_t actor);
     // Dispels es points of effects: the user's harmful ones when effdir is 0, the target's beneficial ones else.
     void ProcDispell(int32_t effdir, int32_t es, character& user, character& target);
     // The hit-point cost hpc after the user's cost-reducing perks.

@@ -46,13 +46,11 @@ int32_t lastmonsterslot = -1;
 // Actor k (0 the player, k the slot k - 1) has kept its turn for one more play in this round.
 TBoundedTable<bool, 0, 11> turnkept{};
 
-// The actor keeps the turn for one more play when its card asked for it (keepturn), once a round: a card that
-// keeps the turn whenever it is played could otherwise hold the turn for ever while the other fighters wait and
-// the round, with its effects' countdown, never ends. A kept turn is told, or the other fighters would seem to
-// skip their turns.
+// The actor keeps the turn for one more play when its card asked for it (keepturn) and TurnKeepable allows it.
+// A kept turn is told, or the other fighters would seem to skip their turns.
 bool KeepsTurn(TForm1& form, int32_t actor)
 {
-    const bool keeps = keepturn && actor >= turnkept.Low() && actor <= turnkept.High() && !turnkept[actor];
+    const bool keeps = keepturn && TurnKeepable(actor);
     keepturn = false;
     if (!keeps) return false;
     turnkept[actor] = true;
@@ -317,6 +315,13 @@ void TForm1::AddEnemyToBattle(int32_t n, int32_t blid)
     StartMana(*this, slot);
     StartEffects(*this, slot);
     slot.luc = -1;
+}
+
+// Once a round: a card that keeps the turn whenever it is played could otherwise hold the turn for ever while the
+// other fighters wait and the round, with its effects' countdown, never ends.
+bool TurnKeepable(int32_t actor)
+{
+    return actor >= turnkept.Low() && actor <= turnkept.High() && !turnkept[actor];
 }
 
 void TForm1::joinpending()

@@ -586,6 +586,48 @@ TPlayOutlook TForm1::PlayOutlook(const card& c, int32_t side, const character& u
     return outlook;
 }
 
+namespace {
+
+// The play's values a card script reads (cardvalues): the user's skill values, the target's, the play's damage,
+// heal, mana and effect strength, and the side that plays.
+void SetCardValues(const TPlayAccount& play, int32_t dmg, int32_t heal, int32_t mana, int32_t es)
+{
+    const std::array<int32_t, 4> skillvalues = SkillValues(play.user, play.u);
+    const std::array<int32_t, 13> values = {skillvalues[0], skillvalues[1], skillvalues[2], skillvalues[3],
+                                            play.target.sword, play.target.bow, play.target.magic,
+                                            play.target.armor, dmg, heal, mana, es, play.side};
+    for (int32_t k = 0; k <= 12; ++k) cardvalues[k] = values[static_cast<size_t>(k)];
+}
+
+std::string ScriptOf(int32_t cid)
+{
+    return "\\cards\\" + Num(cid) + "_script.txt";
+}
+
+} // namespace
+
+TPlayOutlook TForm1::PlayOutlook(int32_t cid, int32_t side, const character& user, const character& target,
+                                 int32_t actor)
+{
+    TPlayOutlook outlook = PlayOutlook(cards[cid], side, user, target);
+    // A play held back by an effect runs no script, and a turn kept already in this round is not kept again.
+    if (outlook.heldby != 0 || (btlmode && !TurnKeepable(actor))) return outlook;
+    // The script's dry run reads the values the play gives it (the damage as expected, nothing rolled); the
+    // values are put back after it.
+    const TPlayAccount play(cards[cid], side, user, target);
+    const auto kept = cardvalues;
+    SetCardValues(play, HoldInteger(play.Landed(play.Strike(TRoll::Expected, false))), play.Healed(), play.mana,
+                  play.strength);
+    const std::optional<bool> keeps = ForeseeKeepTurn(ScriptOf(cid));
+    cardvalues = kept;
+    if (!keeps) {
+        outlook.keep.reset();
+    } else {
+        outlook.keep = TChance{*keeps ? 1 : 0, 1};
+    }
+    return outlook;
+}
+
 void TForm1::UseCard(int32_t no, int32_t side, character& user, character& target)
 {
     bool crit = false;
@@ -630,12 +672,6 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     }
     // The play carries out its own account, worked out before anything of it is done.
     const TPlayAccount play(c, side, user, target);
-    const std::array<int32_t, 4> skillvalues = SkillValues(user, play.u);
-    for (int32_t k = 0; k < 4; ++k) cardvalues[k] = skillvalues[static_cast<size_t>(k)];
-    cardvalues[4] = target.sword;
-    cardvalues[5] = target.bow;
-    cardvalues[6] = target.magic;
-    cardvalues[7] = target.armor;
     if (c.sound != "0" && soundexists(c.sound))
         DoSound(c.sound);
     else if (play.known)
@@ -744,13 +780,9 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
     }
 
     // The card's script may change the play's amounts; one that replaces the level ends the battle.
-    cardvalues[8] = dmg;
-    cardvalues[9] = heal;
-    cardvalues[10] = mana;
-    cardvalues[11] = es;
-    cardvalues[12] = side;
+    SetCardValues(play, dmg, heal, mana, es);
     const int32_t serial = levelserial;
-    const bool stayed = RunScriptFile("\\cards\\" + Num(cid) + "_script.txt");
+    const bool stayed = RunScriptFile(ScriptOf(cid));
     if (!stayed || levelserial != serial) {
         btlmode = false;
         clearbattlelist();

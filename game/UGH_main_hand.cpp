@@ -291,7 +291,9 @@ std::string TForm1::PlayDescription(int32_t iuc, int32_t side, const character& 
     auto line = [&text](const std::string& s) { text += s + cCRLF; };
     // The numbers are what a play of the card does now: the user's skill, attributes, effects, perks and the
     // stance counted, against the target.
-    const TPlayOutlook now = PlayOutlook(c, side, user, target);
+    // The actor the once-a-round rule of a kept turn counts: the player, or the enemy he targets (whose card Show
+    // enemy tells).
+    const TPlayOutlook now = PlayOutlook(iuc, side, user, target, side == 0 ? 0 : btltarget + 1);
     const auto span = [](int32_t least, int32_t most) {
         return least == most ? IntToStr(least) : IntToStr(least) + " - " + IntToStr(most);
     };
@@ -311,6 +313,10 @@ std::string TForm1::PlayDescription(int32_t iuc, int32_t side, const character& 
     if (now.strike.in > 0)
         line(strarr[379] + " (" + ChanceText(now.strike) + "): " + span(now.strikeleast.target, now.strikemost.target));
     if (now.miss.in > 0) line(GetETypeName(24, strarr) + ": " + GetETypeAmount(24, now.miss.in, strarr));
+    if (!now.keep)
+        line(strarr[cKeepsTurnText] + ": " + strarr[cKeepsTurnUnforeseenText]);
+    else if (now.keep->in > 0)
+        line(strarr[cKeepsTurnText] + " (" + ChanceText(*now.keep) + ")");
     if (c.dmgperc > 0) line(strarr[216] + ": " + IntToStr(c.dmgperc) + "%");
     if (c.addhp > 0) line(strarr[218] + ": " + IntToStr(now.heal) + " " + strarr[214]);
     if (c.addmp > 0) line(strarr[219] + ": " + IntToStr(now.mana) + " " + strarr[215]);

@@ -35,6 +35,8 @@ std::vector<TContextSource> contextsources;
 std::map<std::string, std::vector<int32_t>, std::less<>> globlines;
 
 int32_t depth = 0;            // runs going now
+// A dry run (ForeseeKeepTurn) is going on; it reached a word it may not carry out.
+bool dryrun = false, unforeseen = false;
 int64_t handled = 0;          // characters the current top-level run has handled
 bool budgetspent = false;     // every open run ends
 std::set<std::tuple<std::string, int32_t, std::string>> loggedlines; // (script, line, text) logged once
@@ -51,7 +53,7 @@ struct TWordHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using TWordMap = std::unordered_map<std::string_view, TScriptHandler, TWordHash, std::equal_to<>>;
+using TWordMap = std::unordered_map<std::string_view, const TScriptWord*, TWordHash, std::equal_to<>>;
 
 struct TDispatch {
     TWordMap words;
@@ -63,7 +65,7 @@ const TDispatch& Dispatch()
     static const TDispatch dispatch = [] {
         TDispatch d;
         for (const TScriptWord& w : ScriptWordTable()) {
-            d.words.emplace(w.word, w.handler);
+            d.words.emplace(w.word, &w);
             d.longest = std::max(d.longest, w.word.size());
         }
         return d;
@@ -253,6 +255,7 @@ int32_t ScriptDepth()
 
 void ScriptLog(int32_t ctx, const std::string& text)
 {
+    if (dryrun) return; // a dry run writes nothing; the play itself logs what went wrong
     std::string source = "script";
     int32_t line = 0;
     if (ctx >= 0 && static_cast<std::size_t>(ctx) < contextsources.size()) {
@@ -430,8 +433,13 @@ void TForm1::dofunc(const std::string& sfn, int32_t cpn)
     const auto found = dispatch.words.find(std::string_view(sfn));
     if (found == dispatch.words.end()) return;
     scriptwords[cpn].clear();
+    if (dryrun && !found->second->foreseeable) {
+        // The word would change the game or draw: the dry run ends, as a spent budget ends every open run.
+        unforeseen = budgetspent = true;
+        return;
+    }
     const TRunning running(cpn);
-    found->second(*this, cpn);
+    found->second->handler(*this, cpn);
 }
 
 const TScriptText& TForm1::LoadScriptFile(const std::string& relativePath)
@@ -461,6 +469,30 @@ bool TForm1::RunScriptFile(const std::string& relativePath)
         GameLog(e.Message() + ": the script is not run");
     }
     return levelserial == serial;
+}
+
+std::optional<bool> TForm1::ForeseeKeepTurn(const std::string& relativePath)
+{
+    if (!DataFileExists(GamePath(relativePath))) return false;
+    if (depth >= cScriptDepth) return std::nullopt;
+    // Everything the run may touch is put back: the turn asked for, the budget of a run it may sit inside.
+    const bool keptturn = std::exchange(keepturn, false);
+    const int64_t kepthandled = handled;
+    const bool keptspent = std::exchange(budgetspent, false);
+    dryrun = true;
+    unforeseen = false;
+    std::optional<bool> keeps;
+    try {
+        RunText(*this, LoadScriptFile(relativePath).text, relativePath, nullptr, -1);
+        if (!unforeseen && !budgetspent) keeps = keepturn;
+    } catch (const Exception&) {
+        // A script that cannot be read is not foreseen.
+    }
+    dryrun = false;
+    keepturn = keptturn;
+    handled = kepthandled;
+    budgetspent = keptspent;
+    return keeps;
 }
 
 void TForm1::addglobscript(const std::string& name)

@@ -1180,6 +1180,55 @@ TEST_F(DemoBattle, TwoMarshWispsLeaveThePlayerMostOfHisPlays)
     EXPECT_LE(4 * (lost + missed), plays) << lost << " lost and " << missed << " missed of " << plays << " plays";
 }
 
+// A Lunging thrust keeps the turn when its user's sword value is above the target's armour, once a round. In a
+// battle against three enemies whose armour lies below, at and above Tessa's sword value (12 raised by 12 % of
+// her strength: 13), a target chosen at random before each play, every play of the thrust keeps the turn as often
+// as its tooltip's chance said just before it: each chance shown (that of a first play and that of a second play
+// in the round) within 3 points of the share of its plays after which the log said she keeps the turn.
+TEST_F(DemoBattle, ALungingThrustKeepsTheTurnAsOftenAsItsTooltipSays)
+{
+    strarr[cKeptTurnText] = "s496";
+    strarr[cKeepsTurnText] = "s682";
+    strarr[cKeepsTurnUnforeseenText] = "s683";
+    Open({1, 3, 4}, 31);
+    const int32_t armours[] = {10, 13, 16};
+    for (int32_t k = 0; k < 3; ++k) btlslots[k].armor = armours[k];
+    opponent = btlslots[btltarget];
+    // The chance the hand's thrust shows now, -1 where the tooltip shows none.
+    const auto shown = [this] {
+        const std::string tip = form->HandCardTip(1);
+        EXPECT_EQ(tip.find("s683"), std::string::npos) << "the thrust's script is foreseen\n" << tip;
+        const size_t at = tip.find("s682 (");
+        return at == std::string::npos ? 0.0 : std::stod(tip.substr(at + 6));
+    };
+    struct TCount {
+        int32_t plays = 0, kept = 0;
+    };
+    std::map<double, TCount> byChance;
+    for (int frame = 0; frame < 14000; ++frame) {
+        ASSERT_TRUE(btlmode);
+        if (PlayersTurn()) {
+            for (int32_t step = Random(3); step > 0; --step) form->SwitchOppon(1);
+            player.hp = player.hpmax = 100000; // the thrust costs hit points
+            player.hand.Fill(1);
+            const double chance = shown();
+            form->PlayerDrawCard(0);
+            playercardflying = false;
+            TCount& count = byChance[chance];
+            ++count.plays;
+            count.kept += std::count(btlmsgs.begin(), btlmsgs.end(), "Tessa s496");
+        }
+        Frame();
+    }
+    btlmode = false;
+    ASSERT_TRUE(byChance.contains(0) && byChance.contains(100)) << "the thrust shows both a kept and a passed turn";
+    for (const auto& [chance, count] : byChance) {
+        EXPECT_GE(count.plays, 200) << "shown " << chance << "%";
+        EXPECT_NEAR(100.0 * count.kept / count.plays, chance, 3)
+            << count.kept << " of " << count.plays << " plays kept the turn, the tooltip showed " << chance << "%";
+    }
+}
+
 // Every play the effects take from the player, the cinder imp's confusion (a card played at random as his turn
 // starts) and the marsh wisps' trance (a lost turn) and blindness (a miss), shows why at that moment: the effect
 // stands in his column with the rounds it has left, and the line that tells the play names the effect and the

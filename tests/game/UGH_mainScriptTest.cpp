@@ -4,6 +4,7 @@
 #include "UGH_main.h"
 
 #include "Dialogs.h"
+#include "RandomGenerator.h"
 #include "UGH_data.h"
 #include "ZODLog.h"
 
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -183,6 +186,66 @@ TEST_F(Scripts, AFailingStepIsLoggedOnceWithItsFileAndSourceLine)
     int32_t lines = 0;
     for (const std::string& text : log.Texts()) lines += text.find("fails.txt, line 3") != std::string::npos;
     EXPECT_EQ(lines, 1);
+}
+
+// A card's script is foreseen by a dry run of the words that read and branch: KeepTurn where the branch it stands
+// in is taken, nothing known once a word would change the game or draw. The dry run changes nothing: no draw, no
+// variable, no hand card, no log line, and the turn asked for before it is still asked for.
+TEST_F(Scripts, ADryRunForeseesAKeptTurnAndChangesNothing)
+{
+    struct TCase {
+        const char* text; // nullptr: no script file
+        std::optional<bool> keeps;
+    };
+    const TCase cases[] = {
+        {nullptr, false},
+        {"KeepTurn;", true},
+        {"If ^sw,>,^tar; KeepTurn; EndIf;", true},   // 13 against 12
+        {"If ^sw,>,^tsw; KeepTurn; EndIf;", false},  // 13 against 13
+        {"If ^sw,<=,^tsw; Else; KeepTurn; EndIf;", false},
+        {"If &70,>,3; KeepTurn; Else; NoSearch; EndIf;", true},
+        {"If 1,=,2; SwapCard 0,3; EndIf; KeepTurn;", true},
+        {"If 1,=<,2; KeepTurn; EndIf;", false},      // an unknown operator: false, and logged only in play
+        {"If 1,=,1; SwapCard 0,3; EndIf; KeepTurn;", std::nullopt},
+        {"Random 71,7; KeepTurn;", std::nullopt},
+        {"SetInt 70,0; KeepTurn;", std::nullopt},
+        {"Math 70,^mg,-,^tmg; If &70,>,3; KeepTurn; EndIf;", std::nullopt},
+    };
+    cardvalues.Fill(0);
+    cardvalues[0] = 13;
+    cardvalues[4] = 13;
+    cardvalues[7] = 12;
+    intvars[70] = 5;
+    intvars[71] = 0;
+    player.hand.Fill(1);
+    TGLLogCapture log;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "no script");
+        if (c.text) {
+            folder.Write("cards/9_script.txt", c.text);
+        } else {
+            std::filesystem::remove(folder.path / "cards/9_script.txt");
+        }
+        for (const bool asked : {false, true}) {
+            keepturn = asked;
+            SetRandSeed(77);
+            EXPECT_EQ(form->ForeseeKeepTurn("\\cards\\9_script.txt"), c.keeps);
+            EXPECT_EQ(keepturn, asked);
+            EXPECT_EQ(RandSeed(), 77u) << "nothing drawn";
+        }
+        EXPECT_EQ(intvars[70], 5);
+        EXPECT_EQ(intvars[71], 0);
+        EXPECT_EQ(player.hand[0], 1);
+        EXPECT_EQ(ScriptDepth(), 0);
+    }
+    keepturn = false;
+    EXPECT_TRUE(log.Texts().empty()) << log.Texts().front();
+    // The play itself still runs every word and logs what it refuses.
+    form->RunScriptFile("\\cards\\9_script.txt");
+    EXPECT_EQ(intvars[70], 0) << "^mg - ^tmg";
+    folder.Write("cards/9_script.txt", "If 1,=<,2; KeepTurn; EndIf;");
+    form->RunScriptFile("\\cards\\9_script.txt");
+    EXPECT_TRUE(log.Contains("unknown operator"));
 }
 
 TEST_F(Scripts, GlobalScriptsRunInOrderEveryPassWhileActive)
