@@ -930,6 +930,19 @@ public:
     void GeneralMouseDown(int32_t X, int32_t Y, int32_t b);
     void GeneralMouseUp(int32_t X, int32_t Y, TMouseButton Button);
     void GeneralMouseMove(int32_t X, int32_t Y);
+    // What lies under the pointer at (X, Y): the button it is on (lit, with a sound as the pointer comes onto it),
+    // the tooltip of that button or of the part of the screen there, and the item list's entry.
+    void PointAt(int32_t X, int32_t Y);
+    // Run by the button pass once the screen is laid out: after a click, or once the button the pointer rested on
+    // has gone, what lies under the still pointer is worked out again and its tooltip placed anew.
+    void RetellPointer();
+    // The tooltips of the parts of the screen besides the buttons (the character screen's values, the HUD's icons,
+    // the battle's parts) at (X, Y), and the action of a click on game button id while no request is shown. Made
+    // with the window; a test may put its own in place of either.
+    std::function<void(int32_t X, int32_t Y)> PartTooltips = DefaultPartTooltips();
+    std::function<void(int32_t X, int32_t Y)> DefaultPartTooltips();
+    std::function<void(int32_t id)> ButtonAction = DefaultButtonAction();
+    std::function<void(int32_t id)> DefaultButtonAction();
     void VAVodadViewer1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void VAVodadViewer1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     void VAVodadViewer1MouseMove(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y);

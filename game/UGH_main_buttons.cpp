@@ -9,13 +9,13 @@
 #include "UGHSettings.h"
 #include "UGH_data.h"
 #include "UGH_hudwrites.h"
-#include "UGH_log.h"
 #include "UGH_unsavedwork.h"
 #include "UGH_viewfit.h"
 
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -662,6 +662,8 @@ void TForm1::ProcessButtons()
         Guarded(" rqform ", [this] { PlaceRequestFormButtons(); });
     });
     if (btlmode) Guarded(" btlmodeprc ", [this] { LayOutBattle(*this); });
+    // The screen as it now stands: the still pointer shows what lies under it, lit as the buttons are dressed.
+    Guarded(" pointer ", [this] { RetellPointer(); });
 
     // One button failing here leaves the rest of them as they were.
     Guarded(" finvis ", [this] {
@@ -680,19 +682,26 @@ void TForm1::ShowMapEditor()
     if (MapEditorForm) ShowEditorWindow(*MapEditorForm);
 }
 
+std::function<void(int32_t id)> TForm1::DefaultButtonAction()
+{
+    return [this](int32_t id) { RunAction(*this, id); };
+}
+
 void TForm1::ClickGButton(int32_t id)
 {
     if (id < gbuttons.Low() || id > gbuttons.High()) return;
-    // A click that fails is reported and the game goes on; the button looks normal again either way.
+    // A click that fails is told to the player, once until a click goes through again, and the game goes on; the
+    // button looks normal again either way.
     try {
         // A request waiting for the next frame to show it stands before the buttons already: the second click of
         // a double click would otherwise act again under it (a second save and a second "saved" message).
         if (rfmode)
             RequestFormButton(id);
         else if (!rfqueue[1].active)
-            RunAction(*this, id);
-    } catch (const std::exception& e) {
-        GameLog("Button " + std::to_string(id) + ": " + e.what());
+            ButtonAction(id);
+        ForgetFrameFailure("click");
+    } catch (...) {
+        TellFrameFailure("click", std::current_exception());
     }
     gbuttons[id].state = 0;
 }

@@ -146,6 +146,7 @@ std::string FrameStepWords(const std::string& tag)
         {"departure", "end the game that was lost or finished and go back to the main menu"},
         {"scripts", "run the level's scripts"},
         {"tooltips", "show the tooltip under the pointer"},
+        {"click", "carry out the click on that button"},
         {"b1", "run the scripts, the camera and the battles' start"},
         {"b2", "show the item list"},
         {"b3", "show the battle"},
@@ -175,8 +176,12 @@ void TForm1::TellFrameFailure(const std::string& tag, std::exception_ptr failure
     TMessageBoxRequest request;
     request.Kind = mtError;
     request.Caption = Application ? Application->Title() : std::string();
-    request.Text = FitMessageText("The game could not " + FrameStepWords(tag) + " (" + tag + "): " + why +
-                                  "\nThe game goes on and tries again; the window's title names the step while it fails.");
+    // A frame's step is tried again frame after frame; the pointer's work (a tooltip, a click) when the player next
+    // points or clicks.
+    const std::string after = framerunning
+                                  ? "\nThe game goes on and tries again; the window's title names the step while it fails."
+                                  : "\nThe game goes on.";
+    request.Text = FitMessageText("The game could not " + FrameStepWords(tag) + " (" + tag + "): " + why + after);
     // Game time stands still while the player reads it (GameTimeHeld).
     ShowMessageBox(request);
 }

@@ -409,13 +409,6 @@ bool ButtonTipShows(int32_t id)
 
 void TForm1::ProcessBasicHUD()
 {
-    // A button's tooltip goes with the button: hidden when the battle or a screen ends, or covered by a request,
-    // though the pointer has not moved.
-    if (hoverbut != -1 && !lasttooltip.empty() && !ButtonTipShows(hoverbut)) {
-        handletooltip(0, 0, "-", false);
-        lasttooltip.clear();
-    }
-
     const bool inGame = ingame && !mmmode;
     // The gold keys, the silver keys and the danger figure stand in a row from the right edge, each figure 30
     // pixels right of its picture. Each keeps its place while it fits there; a wider one (a million keys) moves

@@ -19,8 +19,10 @@
 #include "VirtualKeys.h"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 int32_t curmy = 0, prevmy = 0;
@@ -29,6 +31,10 @@ namespace {
 
 // The held press began outside a battle: let go in the battle that a step made with it began, it clicks nothing.
 bool pressedoutsidebattle = false;
+
+// A click has been handled: what it opened, closed or changed may lie under the pointer, which has not moved. The
+// next button pass, once the screen is laid out anew, works out again what lies there (RetellPointer).
+bool pointerdue = false;
 
 // A key-down or key-up row: the key, when it acts (none: always) and what it does; r is the handler's draw.
 struct TKeyRow {
@@ -243,6 +249,13 @@ bool OverText(int32_t x, int32_t y, TGLHUDText* text)
                   font ? font->CalcStringWidth(text->Text()) : 0, cMainFontPoints, true);
 }
 
+// No tooltip on the screen: the next one is placed anew, whatever its text.
+void HideTooltip(TForm1& form)
+{
+    form.handletooltip(0, 0, "-", false);
+    lasttooltip.clear();
+}
+
 } // namespace
 
 // ---- Keys ----
@@ -347,6 +360,10 @@ void TForm1::VAVodadViewer1MouseMove(TObject*, TShiftState, int32_t X, int32_t Y
 void TForm1::VAVodadViewer1MouseLeave(TObject*)
 {
     mouseheld = false;
+    // Off the view the pointer rests on nothing: a tooltip left standing would tell about a button it has left.
+    hoverbut = lasthoverbut = -1;
+    pointerdue = false;
+    HideTooltip(*this);
 }
 
 void TForm1::VAVodadViewer1DblClick(TObject*)
@@ -405,6 +422,7 @@ void TForm1::GeneralMouseUp(int32_t X, int32_t Y, TMouseButton Button)
     if (clicked != -1 && (clicked < 10 || clicked > 15)) DoSound("snd_btn");
     uirefresh = true;
     mouseheld = false;
+    pointerdue = true;
 }
 
 void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
@@ -413,14 +431,27 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
     prevmy = curmy;
     curmx = X;
     curmy = Y;
+    PointAt(X, Y);
+}
 
+void TForm1::RetellPointer()
+{
+    // The button the pointer rested on has gone (a screen closed, a request came) though no click was made.
+    const bool gone = hoverbut != -1 && !ButtonTipShows(hoverbut);
+    if (!std::exchange(pointerdue, false) && !gone) return;
+    // The tooltip on the screen was placed by the screen as it was: the same text may now cover what it does not
+    // tell about (the perk panel opened beside its button).
+    HideTooltip(*this);
+    PointAt(curmx, curmy);
+}
+
+void TForm1::PointAt(int32_t X, int32_t Y)
+{
     hoverbut = getbutundercursor(X, Y);
-    if (!ButtonTipShows(hoverbut)) {
-        handletooltip(0, 0, "-", false);
-        lasttooltip.clear();
-    } else {
+    if (!ButtonTipShows(hoverbut))
+        HideTooltip(*this);
+    else
         handletooltip(X, Y, gbuttons[hoverbut].tooltip, true);
-    }
 
     if (invmode) {
         // The areas end at the table's end whatever ttlast says.
@@ -436,23 +467,7 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
         // A tooltip over the HUD is a nicety: nothing of it may stop the pointer's handling. A failure is told once,
         // until the tooltips show again.
         try {
-            if (invmode) {
-                // The player's own values name what adds to them: two bows owned count twice, one worn or not.
-                for (const TTextTip& tip : cCharacterTips) {
-                    if (!OverText(X, Y, this->*tip.Text)) continue;
-                    const std::string sources = tip.Value >= 0 && !showenemy ? BonusSourcesText(tip.Value) : "";
-                    handletooltip(X, Y, sources.empty() ? strarr[tip.Tip] : strarr[tip.Tip] + "\r\n" + sources, true);
-                }
-            }
-            for (const TIconTip& tip : cIconTips) {
-                const TGLHUDSprite* picture = this->*tip.Picture;
-                const bool overPicture = inrect(X, Y, Pixel(picture->Position()->X()),
-                                                Pixel(picture->Position()->Y()), Pixel(picture->Width()),
-                                                Pixel(picture->Height()), false);
-                if (overPicture || OverText(X, Y, this->*tip.Figure)) handletooltip(X, Y, strarr[tip.Text], true);
-            }
-            // The battle screen's parts tell what they show: an effect, a played card, the hit points.
-            if (btlmode) ShowBattlePartTip(*this, X, Y);
+            PartTooltips(X, Y);
             ForgetFrameFailure("tooltips");
         } catch (...) {
             TellFrameFailure("tooltips", std::current_exception());
@@ -470,4 +485,26 @@ void TForm1::GeneralMouseMove(int32_t X, int32_t Y)
         if (itemhover >= 0 && itemhover <= 1000) name = itemlistcards ? cards[itemhover].name : items[itemhover].overridename;
         if (iltext2) SetHUDText(iltext2, name);
     }
+}
+
+std::function<void(int32_t X, int32_t Y)> TForm1::DefaultPartTooltips()
+{
+    return [this](int32_t X, int32_t Y) {
+        if (invmode) {
+            // The player's own values name what adds to them: two bows owned count twice, one worn or not.
+            for (const TTextTip& tip : cCharacterTips) {
+                if (!OverText(X, Y, this->*tip.Text)) continue;
+                const std::string sources = tip.Value >= 0 && !showenemy ? BonusSourcesText(tip.Value) : "";
+                handletooltip(X, Y, sources.empty() ? strarr[tip.Tip] : strarr[tip.Tip] + "\r\n" + sources, true);
+            }
+        }
+        for (const TIconTip& tip : cIconTips) {
+            const TGLHUDSprite* picture = this->*tip.Picture;
+            const bool overPicture = inrect(X, Y, Pixel(picture->Position()->X()), Pixel(picture->Position()->Y()),
+                                            Pixel(picture->Width()), Pixel(picture->Height()), false);
+            if (overPicture || OverText(X, Y, this->*tip.Figure)) handletooltip(X, Y, strarr[tip.Text], true);
+        }
+        // The battle screen's parts tell what they show: an effect, a played card, the hit points.
+        if (btlmode) ShowBattlePartTip(*this, X, Y);
+    };
 }

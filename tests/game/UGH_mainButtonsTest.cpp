@@ -14,9 +14,16 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <initializer_list>
+#include <iostream>
+#include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -578,6 +585,277 @@ TEST_F(Buttons, AClickTakesTheButtonUnderItAfterARequestCameOrWent)
     form->GeneralMouseDown(x, y, 0);
     EXPECT_EQ(hoverbut, 13);
     EXPECT_EQ(gbuttons[13].state, 2);
+}
+
+// ---- A click under a still pointer ----
+
+// The tooltip on the screen: whether it shows, its text and its box.
+struct TTipSeen {
+    bool shown = false;
+    std::string text;
+    float x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const TTipSeen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TTipSeen& tip)
+{
+    if (!tip.shown) return out << "no tooltip";
+    return out << "\"" << tip.text << "\" at (" << tip.x << ", " << tip.y << ") " << tip.w << " x " << tip.h;
+}
+
+// A screen the walk opens, from the plain level.
+struct TWalkScreen {
+    const char* name;
+    std::function<void()> open;
+};
+
+class ButtonWalk : public Buttons {
+protected:
+    void SetUp() override
+    {
+        Buttons::SetUp();
+        // The texts a click tells (the journal's note that its paging wrapped round among them).
+        for (int32_t i = 421; i <= 460; ++i) strarr[i] = "s" + std::to_string(i);
+        OpenLevel(9, 9);
+        PlaceAt(5, 5);
+        levelbusy = false;
+        form->VAVodadViewer1->SetBounds(0, 0, 1024, 768);
+        SetBox(form->csbackground, 400, 350, 600, 500);
+        SetBox(form->monster_img, 512, 250, 200, 300);
+        SetBox(form->reqform, 512, 384, 400, 200);
+    }
+    void TearDown() override
+    {
+        Plain();
+        perkpanelshown = false;
+        Buttons::TearDown();
+    }
+
+    // The level in play, nothing over it, the pointer off the view.
+    void Plain()
+    {
+        form->VAVodadViewer1MouseLeave(nullptr);
+        mmmode = invmode = chargen = showenemy = itemlistmode = btlmode = rfmode = fullscreen = false;
+        ingame = true;
+        mapid = "map_0";
+        rfqueue.Clear();
+        perkpanelshown = false;
+        clearbattlelist();
+        clearbtlslots();
+        ClearTurnAndPointer();
+        player = character{};
+        // What the first frame tells of the new player's points is no part of a screen.
+        Frame();
+        rfqueue.Clear();
+        rfmode = false;
+    }
+    void Frame() { form->CadencerRun(0.01); }
+    // The screen as its frames lay it out.
+    void OpenScreen(const TWalkScreen& screen)
+    {
+        Plain();
+        screen.open();
+        Frame();
+        Frame();
+    }
+
+    // A point of button id where no other button lies over it.
+    static std::optional<std::pair<int32_t, int32_t>> PointOn(int32_t id)
+    {
+        const gamebutton& b = gbuttons[id];
+        for (const double fy : {0.0, -0.3, 0.3})
+            for (const double fx : {0.0, -0.3, 0.3, -0.45, 0.45}) {
+                const int32_t x = RoundInteger(b.x + fx * b.w), y = RoundInteger(b.y + fy * b.h);
+                if (getbutundercursor(x, y) == id) return std::pair{x, y};
+            }
+        return std::nullopt;
+    }
+    TTipSeen TipSeen() const
+    {
+        if (!form->dctooltip->Visible()) return {};
+        const TGLHUDSprite* box = form->tooltipbg;
+        return {true, form->tooltiptxt->Text(), box->Position()->X(), box->Position()->Y(), box->Width(), box->Height()};
+    }
+    // What a click can change: the game's state, the requests and every button's look and place.
+    static std::string Print()
+    {
+        std::ostringstream out;
+        for (const gamebutton& b : gbuttons)
+            out << b.visible << b.x << ',' << b.y << b.caption << '|' << b.tooltip << '|' << b.matoverride << ';';
+        out << mmmode << ingame << invmode << chargen << showenemy << itemlistmode << btlmode << player.bstr
+            << player.bint << player.bspd << player.bend << player.bonuspoints << player.sex << player.hair
+            << player.face << player.luc << rfmode << rftext << jpage << rfqueue[1].active << rfqueue[1].main_text << perkpanelshown << perkcursor << shownspell
+            << itempage << itemlistcards << btlturn << btltarget << stance << specialcd << perkpoints << fullscreen;
+        return out.str();
+    }
+
+    // The screens on which the buttons act.
+    std::vector<TWalkScreen> Screens()
+    {
+        const auto battle = [] {
+            btlmode = true;
+            ingame = false;
+            for (const int32_t s : {0, 1}) {
+                btlslots[s] = character{};
+                btlslots[s].name = "m" + std::to_string(s);
+                btlslots[s].hp = btlslots[s].hpmax = 20;
+                btlslots[s].spellbook[1] = btlslots[s].spellbook[2] = true;
+            }
+            opponent = btlslots[0];
+            btltarget = 0;
+            turnstarted[0] = true;
+            cards[0] = card{};
+            cards[0].consumes = -1;
+            player.hand.Fill(0);
+            perks[9].addcoded = 18; // the special card's perk
+            player.perks[9] = true;
+        };
+        // The played cards at rest: none flies.
+        const auto atRest = [this] { form->FormResize(form.get()); };
+        return {
+            {"the main menu before a game",
+             [] {
+                 mmmode = true;
+                 ingame = false;
+                 mapid = "mm_map";
+                 fullscreen = true; // quitting asks first
+             }},
+            {"the main menu over a game", [this] { form->ToggleMenu(); }},
+            {"the level",
+             [] {
+                 hardcore = true; // saving is refused with a word
+             }},
+            {"the character screen with points to spend",
+             [this] {
+                 player.bonuspoints = 4;
+                 Perks();
+                 form->OpenUI(false);
+             }},
+            {"the perk panel",
+             [this] {
+                 Perks();
+                 perkpanelshown = true;
+                 form->OpenUI(false);
+             }},
+            {"a new character",
+             [] {
+                 chargen = invmode = true;
+                 ingame = false;
+                 bodypartcounts.Fill(3);
+                 player.hair = 1; // either sex's button starts the look over
+             }},
+            {"the item list", [this] { OpenUIAndClick(29); }},
+            {"a battle",
+             [battle, atRest] {
+                 battle();
+                 atRest();
+             }},
+            {"the enemy's character screen",
+             [this, battle] {
+                 battle();
+                 form->ClickGButton(31);
+             }},
+            {"a message", [this] { form->ShowRequestForm("A title", "A message", 0, 1, 0, ""); }},
+            {"a question", [this] { form->ShowRequestForm("A title", "A question", 1, 30, 0, ""); }},
+            {"a choice",
+             [this] {
+                 for (int32_t k = 0; k <= 5; ++k) gbuttons[40 + k].caption = "Choice " + std::to_string(k);
+                 choicescript = "none";
+                 form->ShowRequestForm("A title", "A choice", 0, 25, 0, "");
+             }},
+            {"the journal",
+             [this] {
+                 // Two pages to turn (a missing page shows a line naming it).
+                 jseq.assign({0, 1});
+                 form->OpenJournal();
+             }},
+        };
+    }
+    // Three perks to learn, the panel's cursor on the first: the panel shows its title once opened.
+    void Perks()
+    {
+        for (const int32_t p : {0, 1, 2}) {
+            perks[p].enabled = true;
+            perks[p].name = "A perk of a long name " + std::to_string(p);
+        }
+        form->genperklist();
+        perkcursor = form->GetNextEnabledPerk(1);
+    }
+    void OpenUIAndClick(int32_t id)
+    {
+        form->OpenUI(false);
+        form->ClickGButton(id);
+    }
+
+    // The enemy's spellbook holds cards 1 and 2 of these.
+    TScopedValue<int32_t> savedCards{cardcount, 5};
+    TScopedValue<bool> savedHardcore{hardcore, false};
+    TScopedValue<bool> savedTooltips{tooltips, true};
+};
+
+// Every game button clicked where its click acts, the pointer left where it clicked: once the frame has laid out
+// the screen the click made, the tooltip shown is the one the pointer shows coming anew onto the same point, of
+// what lies under it now (or none): a tooltip placed by the screen as it was tells about a button gone or covers
+// what it does not tell about. A button no screen of the walk lets act is listed as skipped, apart from those
+// checked.
+TEST_F(ButtonWalk, AClickLeavesTheTooltipOfWhatNowLiesUnderTheStillPointer)
+{
+    const std::vector<TWalkScreen> screens = Screens();
+    // The buttons each screen shows, once laid out.
+    std::vector<std::set<int32_t>> shownOn;
+    for (const TWalkScreen& screen : screens) {
+        OpenScreen(screen);
+        std::set<int32_t>& ids = shownOn.emplace_back();
+        for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id)
+            if (gbuttons[id].visible) ids.insert(id);
+        std::cout << screen.name << ":";
+        for (int32_t id : ids) std::cout << " " << id;
+        std::cout << std::endl;
+    }
+    std::map<int32_t, std::string> skipped;
+    int32_t checked = 0;
+    for (int32_t id = gbuttons.Low(); id <= gbuttons.High(); ++id) {
+        SCOPED_TRACE("button " + std::to_string(id));
+        bool shown = false, acted = false;
+        for (size_t k = 0; k < screens.size() && !acted; ++k) {
+            if (!shownOn[k].contains(id)) continue;
+            SCOPED_TRACE(screens[k].name);
+            shown = true;
+            OpenScreen(screens[k]);
+            const auto at = PointOn(id);
+            if (!at) continue;
+            const auto [x, y] = *at;
+            form->GeneralMouseMove(x, y);
+            Frame();
+            ASSERT_EQ(hoverbut, id);
+            const std::string before = Print();
+            form->GeneralMouseDown(x, y, 0);
+            form->GeneralMouseUp(x, y, mbLeft);
+            // The frame after the click: later ones move on (a played card flies), and with them what the tooltip
+            // keeps clear of.
+            Frame();
+            if (Print() == before) continue;
+            acted = true;
+            const TTipSeen afterClick = TipSeen();
+            form->VAVodadViewer1MouseLeave(nullptr);
+            form->GeneralMouseMove(x, y);
+            EXPECT_EQ(afterClick, TipSeen()) << "the tooltip after the click against the one the pointer finds there";
+            ++checked;
+        }
+        if (!acted)
+            skipped[id] = shown ? "its click changes nothing on the screens of the walk" : "no screen of the walk shows it";
+    }
+    std::string list;
+    for (const auto& [id, why] : skipped) list += "\n  button " + std::to_string(id) + ": " + why;
+    std::cout << checked << " buttons checked, " << skipped.size() << " skipped:" << list << std::endl;
+    RecordProperty("skipped", static_cast<int>(skipped.size()));
+    EXPECT_GT(checked, 0) << "the walk found no button";
+    // The ones skipped, and why: the game never shows them (27 the unused third look choice; 33 to 35 and 46 the
+    // active item's), and Settings (32) opens a window of its own, which a window the test does not show lacks; the
+    // pointer on another window is the view's pointer leaving (Input.ThePointerLeavingTheViewTakesTheTooltipAlong).
+    std::set<int32_t> skippedIds;
+    for (const auto& entry : skipped) skippedIds.insert(entry.first);
+    EXPECT_EQ(skippedIds, (std::set<int32_t>{27, 32, 33, 34, 35, 46})) << list;
 }
 
 TEST_F(Buttons, HairAndFaceWrapAfterTheLastPictureOfTheSex)

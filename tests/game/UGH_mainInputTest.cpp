@@ -17,9 +17,12 @@
 
 #include <array>
 #include <climits>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -430,6 +433,117 @@ TEST_F(Input, ThePointerPressesTheButtonUnderItAndShowsItsTooltip)
     form->GeneralMouseMove(51, 60);
     EXPECT_TRUE(form->dctooltip->Visible());
     EXPECT_EQ(form->tooltiptxt->Text(), "Area");
+}
+
+// The pointer leaving the view over a button (the menu icon by the window's top edge) takes its tooltip along, and
+// so it does right after a click, before the frame that would work out what lies under the pointer.
+TEST_F(Input, ThePointerLeavingTheViewTakesTheTooltipAlong)
+{
+    gamebutton& icon = gbuttons[51];
+    icon = gamebutton{};
+    icon.visible = true;
+    icon.x = 180;
+    icon.y = 20;
+    icon.w = icon.h = 32;
+    icon.tooltip = "The menu";
+    for (const bool clicked : {false, true}) {
+        SCOPED_TRACE(clicked ? "after a click" : "hovered");
+        form->GeneralMouseMove(180, 10);
+        ASSERT_TRUE(form->dctooltip->Visible());
+        ASSERT_EQ(form->tooltiptxt->Text(), "The menu");
+        if (clicked) {
+            // A click the action of which changes nothing on the screen.
+            const auto action = form->ButtonAction;
+            form->ButtonAction = [](int32_t) {};
+            form->GeneralMouseDown(180, 10, 0);
+            form->GeneralMouseUp(180, 10, mbLeft);
+            form->ButtonAction = action;
+        }
+        form->VAVodadViewer1MouseLeave(nullptr);
+        EXPECT_FALSE(form->dctooltip->Visible());
+        EXPECT_EQ(hoverbut, -1);
+        form->RetellPointer();
+        EXPECT_FALSE(form->dctooltip->Visible()) << "the pointer is not on the view";
+        // Back on the icon, the tooltip shows again.
+        form->GeneralMouseMove(180, 10);
+        EXPECT_TRUE(form->dctooltip->Visible());
+        EXPECT_EQ(hoverbut, 51);
+        form->VAVodadViewer1MouseLeave(nullptr);
+    }
+    icon = gamebutton{};
+}
+
+// The tooltips of the screen's parts or a click's action failing: the player is told once, in the words of what
+// failed, until it goes through again, and meanwhile the pointer shows the buttons' tooltips and clicks act.
+TEST_F(Input, ATooltipOrAClickThatFailsIsToldOnceAndPlayGoesOn)
+{
+    std::vector<TMessageBoxRequest> told;
+    SetMessageBoxHook([&told](const TMessageBoxRequest& request) {
+        told.push_back(request);
+        return request.Default;
+    });
+    gamebutton& button = gbuttons[7];
+    button.visible = true;
+    button.x = button.y = 300;
+    button.w = 100;
+    button.h = 40;
+    button.tooltip = "Seven";
+    const auto tips = form->PartTooltips;
+    const auto action = form->ButtonAction;
+    const auto failTips = [this] { form->PartTooltips = [](int32_t, int32_t) { throw Exception("no tooltip font"); }; };
+    const auto failClicks = [this] { form->ButtonAction = [](int32_t) { throw Exception("no click target"); }; };
+    const auto click = [this](int32_t x, int32_t y) {
+        form->GeneralMouseDown(x, y, 0);
+        form->GeneralMouseUp(x, y, mbLeft);
+    };
+    struct TCase {
+        const char* tag;
+        const char* reason;
+        std::function<void()> fail;
+        std::function<void()> act; // the pointer's work that fails
+    };
+    const TCase cases[] = {
+        {"tooltips", "no tooltip font", failTips, [this] { form->GeneralMouseMove(10, 700); }},
+        {"click", "no click target", failClicks, [&click] { click(310, 310); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.tag);
+        told.clear();
+        c.fail();
+        for (int k = 0; k < 3; ++k) EXPECT_NO_THROW(c.act());
+        ASSERT_EQ(told.size(), 1u) << "told once";
+        EXPECT_EQ(told[0].Kind, mtError);
+        EXPECT_NE(told[0].Text.find(std::string("(") + c.tag + "): " + c.reason), std::string::npos) << told[0].Text;
+        EXPECT_EQ(told[0].Text.find("could not go on"), std::string::npos) << "the words of what failed: " << told[0].Text;
+        // The window's title names only the frame's steps that fail.
+        EXPECT_EQ(told[0].Text.find("title"), std::string::npos) << told[0].Text;
+
+        // Meanwhile the button under the pointer shows its tooltip and lights, and a click leaves it normal.
+        form->GeneralMouseMove(310, 310);
+        EXPECT_EQ(hoverbut, 7);
+        EXPECT_EQ(form->tooltiptxt->Text(), "Seven");
+        EXPECT_TRUE(form->dctooltip->Visible());
+        click(310, 310);
+        EXPECT_EQ(button.state, 0);
+
+        // Gone through once, the next failure is told again.
+        form->PartTooltips = tips;
+        form->ButtonAction = action;
+        const bool screen = invmode;
+        c.act();
+        EXPECT_EQ(told.size(), 1u) << "nothing to tell";
+        if (std::string_view(c.tag) == "click") {
+            EXPECT_NE(invmode, screen) << "the click went through: the button opened or closed the character screen";
+        }
+        c.fail();
+        c.act();
+        EXPECT_EQ(told.size(), 2u) << "told again";
+        form->PartTooltips = tips;
+        form->ButtonAction = action;
+    }
+    invmode = false;
+    SetMessageBoxHook({});
+    button = gamebutton{};
 }
 
 // A battle's effect counter gives the rounds left alone: the icon and the counter tell the rest on their tooltip.
