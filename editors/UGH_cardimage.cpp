@@ -83,10 +83,10 @@ std::vector<TCardLine> CardFaceLines(const card& c, const TCardStyle& style)
     };
     const std::string bonus = str(440).empty() ? "" : " " + str(440);
     if (c.dmgph > 0) {
-        // The player's area card: what its target and every other enemy take.
+        // The player's area card: what its target and every other enemy take, both raised with the target's.
         const bool area = c.AOE && PlayingSide(c) == 0;
         line(str(50) + ": " + span(face.least.target, face.most.target) + bonus +
-             (area ? ", " + span(face.least.others, face.most.others) + " " + str(420) : ""));
+             (area ? ", " + span(face.least.others, face.most.others) + bonus + " " + str(420) : ""));
     }
     if (c.dmgperc > 0) line(str(50) + ": " + IntToStr(c.dmgperc) + "% " + str(48));
     if (c.addhp > 0) line("+" + IntToStr(face.heal) + " " + str(48) + bonus);

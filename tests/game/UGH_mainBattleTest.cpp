@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1006,7 +1007,8 @@ protected:
         }
         for (int32_t id = 0; id < static_cast<int32_t>(content.perks.size()); ++id)
             perks[id] = content.perks[id].record;
-        for (int32_t id = 0; id < static_cast<int32_t>(content.monsters.size()); ++id) {
+        monsterkinds = static_cast<int32_t>(content.monsters.size());
+        for (int32_t id = 0; id < monsterkinds; ++id) {
             monsters[id] = named(content.monsters[id].record, content.monsters[id].overridename);
             monsters[id].enem_id = id;
         }
@@ -1085,6 +1087,8 @@ protected:
         playercardflying = false; // the card lands at once
         return k >= 0;
     }
+
+    int32_t monsterkinds = 0; // the demo's monster types, 0 ..
 
 private:
     const int32_t keptcard = activecard; // as the tests before left it
@@ -1178,6 +1182,86 @@ TEST_F(DemoBattle, TwoMarshWispsLeaveThePlayerMostOfHisPlays)
     }
     EXPECT_GT(plays, 100);
     EXPECT_LE(4 * (lost + missed), plays) << lost << " lost and " << missed << " missed of " << plays << " plays";
+}
+
+// A critical hit of the player's area card multiplies what every enemy takes of its plain hit, so that one plain
+// range gives one critical range at every target. Each area card of the player's by Tessa with the perk of critical
+// hits: its tooltip's ranges against each of the demo's monsters as the target; and the plays of Whirlwind in a
+// battle, what the target and another enemy take each within the range its tooltip gives to a plain or a critical
+// hit as the log tells it, the plain plays meeting both ends of what every other enemy takes. The card's face,
+// a fighter's without skill, marks that figure as raised by the bonus the tooltip and the plays count in.
+TEST_F(DemoBattle, AnAreaCardsCriticalRangeFollowsFromItsPlainRangeAtEveryTarget)
+{
+    const auto critical = [] {
+        perks[player.perks.High()].addcoded = 1; // the perk of critical hits
+        player.perks[player.perks.High()] = true;
+    };
+    Tessa();
+    critical();
+    std::vector<int32_t> area;
+    for (int32_t id = 0; id < cardcount; ++id)
+        if (cards[id].AOE && !cards[id].monly && cards[id].dmgph > 0) area.push_back(id);
+    ASSERT_FALSE(area.empty()) << "the demo has an area card of the player's";
+    ASSERT_GT(monsterkinds, 1);
+    for (const int32_t id : area)
+        for (int32_t m = 0; m < monsterkinds; ++m) {
+            SCOPED_TRACE(cards[id].name + " against " + monsters[m].name);
+            const TPlayOutlook told = TForm1::PlayOutlook(cards[id], 0, player, monsters[m]);
+            ASSERT_GT(told.crit.in, 0);
+            EXPECT_EQ(told.critleast.target, 2 * told.least.target);
+            EXPECT_EQ(told.critmost.target, 2 * told.most.target);
+            EXPECT_EQ(told.critleast.others, 2 * told.least.others);
+            EXPECT_EQ(told.critmost.others, 2 * told.most.others);
+        }
+
+    const auto whirlwind =
+        std::find_if(area.begin(), area.end(), [](int32_t id) { return cards[id].name == "Whirlwind"; });
+    ASSERT_NE(whirlwind, area.end());
+    Open({1, 3, 4}, 41);
+    critical();
+    int32_t criticals = 0;
+    bool raised = false; // a plain play dealt every other enemy more than the face's figure
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        btltarget = slot;
+        opponent = btlslots[slot];
+        const int32_t other = (slot + 1) % 3;
+        const TPlayOutlook told = TForm1::PlayOutlook(cards[*whirlwind], 0, player, opponent);
+        SCOPED_TRACE("Whirlwind against " + opponent.name);
+        std::set<int32_t> plainOthers;
+        for (int32_t play = 0; play < 300; ++play) {
+            player.hand.Fill(*whirlwind);
+            player.e.Fill(0);
+            const int32_t before = btlslots[slot].hp, otherBefore = btlslots[other].hp;
+            form->UseCard(0, 0, player, opponent);
+            const bool crit = std::any_of(btlmsgs.begin(), btlmsgs.end(), [](const std::string& line) {
+                return line.find(" " + strarr[178]) != std::string::npos;
+            });
+            criticals += crit;
+            const TAreaHit dealt{before - btlslots[slot].hp, otherBefore - btlslots[other].hp};
+            const TAreaHit& least = crit ? told.critleast : told.least;
+            const TAreaHit& most = crit ? told.critmost : told.most;
+            EXPECT_GE(dealt.target, least.target) << btlmsgs.back();
+            EXPECT_LE(dealt.target, most.target) << btlmsgs.back();
+            EXPECT_GE(dealt.others, least.others) << btlmsgs.back();
+            EXPECT_LE(dealt.others, most.others) << btlmsgs.back();
+            if (!crit) plainOthers.insert(dealt.others);
+        }
+        ASSERT_FALSE(plainOthers.empty());
+        EXPECT_EQ(*plainOthers.begin(), told.least.others);
+        EXPECT_EQ(*plainOthers.rbegin(), told.most.others);
+        raised = raised || *plainOthers.rbegin() > FaceOutlook(cards[*whirlwind]).most.others;
+    }
+    EXPECT_GT(criticals, 0);
+    btlmode = false;
+    ASSERT_TRUE(raised) << "Tessa's skill raises what every other enemy takes";
+    strarr[420] = "s420";
+    strarr[440] = "s440";
+    const TCardStyle style{nullptr, nullptr, &strarr, "en"};
+    const std::vector<TCardLine> face = CardFaceLines(cards[*whirlwind], style);
+    const auto others = std::find_if(face.begin(), face.end(),
+                                     [](const TCardLine& line) { return line.Text.ends_with(" s420"); });
+    ASSERT_NE(others, face.end());
+    EXPECT_NE(others->Text.find(" s440 s420"), std::string::npos) << others->Text;
 }
 
 // A Lunging thrust keeps the turn when its user's sword value is above the target's armour, once a round. In a
