@@ -600,7 +600,7 @@ struct TChance {
 };
 // A chance in percent as the battle tells it: whole, or to the tenth where the draw is finer ("0.5").
 std::string ChanceText(const TChance& chance);
-// An amount as the battle tells it: whole, or to the tenth ("1.8").
+// An amount as the battle tells it: to the tenth ("1.8", "11.0").
 std::string TenthsText(double amount);
 // What the target and each other enemy take from a play on average.
 struct TAreaMean {

@@ -115,7 +115,6 @@ std::string TenthsText(double amount)
 {
     const int64_t tenths = std::llround(amount * 10);
     const std::string whole = std::to_string(tenths / 10);
-    if (tenths % 10 == 0) return whole;
     return (tenths < 0 && tenths > -10 ? "-" : "") + whole + "." + std::to_string(std::abs(tenths % 10));
 }
 
@@ -126,7 +125,10 @@ std::string Points(int64_t amount)
 
 std::string ChanceText(const TChance& chance)
 {
-    return TenthsText(100 * chance.Share()) + "%";
+    // A chance is whole but where its draw is finer: "10%", "0.5%".
+    std::string text = TenthsText(100 * chance.Share());
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    return text + "%";
 }
 
 void seteffectpolarity()

@@ -369,8 +369,8 @@ TEST_F(Play, TheExpectedDamageIsTheMeanOfEveryOutcome)
         const char* shown;
     } cases[] = {
         {"a base of 1 or 2, no dodge", 1, 3, 40, 0, 1.5, "1.5"},
-        {"a base of 10, doubled by type 3 half of the time", 10, 10, 0, 2, 15, "15"},
-        {"a base of 1 to 4, times 1 to 3 by type 3", 1, 5, 0, 3, 5, "5"},
+        {"a base of 10, doubled by type 3 half of the time", 10, 10, 0, 2, 15, "15.0"},
+        {"a base of 1 to 4, times 1 to 3 by type 3", 1, 5, 0, 3, 5, "5.0"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -390,13 +390,15 @@ TEST_F(Play, TheExpectedDamageIsTheMeanOfEveryOutcome)
     SetUp();
 }
 
-// A chance and an amount as the battle writes them: whole, or to the tenth.
+// A chance as the battle writes it: whole, or to the tenth where its draw is finer; an amount always to the tenth,
+// so that every expected damage reads alike.
 TEST(BattleNumbers, ChancesAndAmountsAreWrittenToTheTenth)
 {
     const std::pair<TChance, const char*> chances[] = {
         {{10, 100}, "10%"}, {{5, 1000}, "0.5%"}, {{250, 1000}, "25%"}, {{1000, 1000}, "100%"}, {{7, 3}, "100%"}};
     for (const auto& [chance, text] : chances) EXPECT_EQ(ChanceText(chance), text) << chance.in << "/" << chance.of;
-    const std::pair<double, const char*> amounts[] = {{1.8, "1.8"}, {2.0, "2"}, {0.04, "0"}, {-0.5, "-0.5"}, {12.25, "12.3"}};
+    const std::pair<double, const char*> amounts[] = {
+        {1.8, "1.8"}, {2.0, "2.0"}, {11, "11.0"}, {0.04, "0.0"}, {-0.5, "-0.5"}, {12.25, "12.3"}};
     for (const auto& [amount, text] : amounts) EXPECT_EQ(TenthsText(amount), text) << amount;
 }
 
@@ -499,7 +501,7 @@ TEST_F(Play, AnAreaCardsDescriptionTellsWhatItsPlayTakes)
     PlayerPlays();
     const int32_t target = 50 - opponent.hp, other = 50 - btlslots[1].hp;
     EXPECT_EQ(target, 10);
-    EXPECT_NE(info.find("s341: " + std::to_string(target) + " s419, " + std::to_string(other) + " s420"),
+    EXPECT_NE(info.find("s341: " + std::to_string(target) + ".0 s419, " + std::to_string(other) + ".0 s420"),
               std::string::npos)
         << info;
 }
