@@ -169,32 +169,48 @@ TCardPass TCardImage::Draw(int32_t pass)
         // under a line covered its foot. They start under the title.
         const int32_t step = std::abs(canvas.Font()->Height()) + gap;
         int32_t y = std::max(cCardTextTop, drawn.Title.Y + drawn.Title.H);
-        // A line wider than the card from x to the illustration's right edge goes on in the lines below.
-        const auto line = [&](int32_t x, const std::string& text) {
-            const std::string wrapped = WrapToWidth(text, right - x, width);
-            for (size_t start = 0; start <= wrapped.size();) {
-                const size_t end = std::min(wrapped.find("\r\n", start), wrapped.size());
-                const std::string piece = wrapped.substr(start, end - start);
-                if (paint) {
-                    canvas.TextOut(x, y, piece);
-                    drawn.Lines.push_back({piece, canvas.Font()->Color(), x, y, width(piece), step});
+        // A line's characters stand under the font's leading, which tops its cell: the icon stands beside them.
+        const int32_t leading = canvas.TextHeight("") - std::abs(canvas.Font()->Height());
+        const auto write = [&](int32_t x, const std::string& piece) {
+            if (paint) {
+                canvas.TextOut(x, y, piece);
+                drawn.Lines.push_back({piece, canvas.Font()->Color(), x, y, width(piece), step});
+            }
+            y += step;
+        };
+        // A line wider than the card from x to the illustration's right edge goes on in the lines below; those from
+        // indentUntil down start at the text's left edge again (the text beside the icon goes on under it).
+        const auto line = [&](int32_t x, int32_t indentUntil, const std::string& text) {
+            std::string rest = text;
+            for (;;) {
+                const std::string wrapped = WrapToWidth(rest, right - x, width);
+                for (size_t start = 0;;) {
+                    const size_t end = std::min(wrapped.find("\r\n", start), wrapped.size());
+                    write(x, wrapped.substr(start, end - start));
+                    if (end == wrapped.size()) return;
+                    start = end + 2;
+                    if (x != cCardTextX && y >= indentUntil) {
+                        rest = wrapped.substr(start);
+                        for (size_t at = 0; (at = rest.find("\r\n", at)) != std::string::npos;)
+                            rest.replace(at, 2, " ");
+                        x = cCardTextX;
+                        break;
+                    }
                 }
-                y += step;
-                start = end + 2;
             }
         };
         for (const TCardLine& text : faceLines) {
             canvas.Font()->SetColor(text.Color.value_or(color));
             if (!text.BesideIcon) {
-                line(cCardTextX, text.Text);
+                line(cCardTextX, 0, text.Text);
                 continue;
             }
-            const TRect icon{cCardTextX, y, cCardTextX + 2 * points, y + 2 * points};
+            const TRect icon{cCardTextX, y + leading, cCardTextX + 2 * points, y + leading + 2 * points};
             if (paint) {
                 canvas.StretchDraw(icon, FIcon.get());
                 drawn.Icon = icon;
             }
-            line(2 * points + 26, text.Text);
+            line(2 * points + 26, icon.Bottom + 2, text.Text);
             // The lines below start under the icon, however few lines its text took.
             y = std::max(y, icon.Bottom + 2);
         }

@@ -177,8 +177,8 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
         ASSERT_EQ(passes.size(), 3u);
         EXPECT_EQ(Texts(passes[2]), c.lines) << c.what;
         // The lines start under the title and step by their height, the text's 12 pixels and 3 beneath, at x 21;
-        // the effect's lines stand beside its icon, which starts at the first of them, and the line after them
-        // under the icon.
+        // the effect's lines stand beside its icon, which starts with the first one's characters under the font's
+        // leading (its 17 pixels high lines less the 12), and the line after them under the icon.
         EXPECT_EQ(passes[2].Icon.has_value(), c.iconLines > 0) << c.what;
         int32_t y = passes[2].Title.Y + passes[2].Title.H;
         for (std::size_t i = 0; i < passes[2].Lines.size(); ++i) {
@@ -186,7 +186,7 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
             const bool beside = i >= c.iconFrom && i < c.iconFrom + c.iconLines;
             if (c.iconLines > 0 && i == c.iconFrom + c.iconLines) y = std::max(y, passes[2].Icon->Bottom + 2);
             if (beside && i == c.iconFrom) {
-                EXPECT_EQ(passes[2].Icon->Top, y) << c.what;
+                EXPECT_EQ(passes[2].Icon->Top, y + 5) << c.what;
             }
             EXPECT_EQ(line.Y, y) << c.what << " " << i;
             EXPECT_EQ(line.H, 15) << c.what << " " << i;
@@ -260,10 +260,10 @@ TEST_F(CardEditor, TheCostsHaveTheirColoursAndTheRestThePassColour)
         // Aqua is RGB 0, 255, 255; red 255, 0, 0.
         EXPECT_EQ(pass.Lines[costs].Color, 0xFFFF00);
         EXPECT_EQ(pass.Lines[costs + 1].Color, 0x0000FF);
-        // The icon is as large as two text points: 18 pixels, on the second line (under the title's 13 pixels and
-        // the first line's 15).
+        // The icon is as large as two text points: 18 pixels, beside the second line's characters (under the
+        // title's 13 pixels, the first line's 15 and the font's leading of 5).
         EXPECT_EQ(pass.Icon->Left, 21);
-        EXPECT_EQ(pass.Icon->Top, 95 + 16 + 15);
+        EXPECT_EQ(pass.Icon->Top, 95 + 16 + 15 + 5);
         EXPECT_EQ(pass.Icon->Width(), 18);
         EXPECT_EQ(pass.Icon->Height(), 18);
     }
@@ -283,7 +283,7 @@ TEST_F(CardEditor, TheVariantsShowThePictureTheTitleColourAndTheIcon)
         for (const auto& [x, y] : {std::pair{14, 14}, {125, 91}, {70, 50}}) EXPECT_TRUE(Near(Pixel(variant, x, y), cPicture)) << x << "," << y;
         for (const auto& [x, y] : {std::pair{13, 50}, {126, 50}, {70, 13}, {70, 92}, {5, 5}})
             EXPECT_TRUE(Near(Pixel(variant, x, y), cBackground)) << x << "," << y;
-        EXPECT_EQ(Pixel(variant, 25, 130), clRed); // inside the icon, on the second line
+        EXPECT_EQ(Pixel(variant, 25, 135), clRed); // inside the icon, on the second line
         // The title's strokes: the colour met most in its box that is not the background's.
         int found = 0;
         const TColor colour = CardPassColor(static_cast<int32_t>(2 - titles.size()));
@@ -613,9 +613,69 @@ TEST_F(CardEditor, AllWritesEveryListedCardAndKeepsTheCardEdited)
     EXPECT_EQ(form->LabeledEdit9->Text(), "Typed");
 }
 
-// "All" in "en" over the demo adventure draws its card pictures byte for byte. The cards are drawn in three
+// "All" in "en" over the demo adventure draws its card pictures byte for byte, and on none of them does a text run
+// into another or under the effect icon ("+ bonus" on Fire bolt did): each text takes the height its font writes,
+// its characters' feet included, and the whole face is written at the cards' text size. The cards are drawn in three
 // shares, so that each test stays short under load: card i in share i % 3.
-class CardEditorDemo : public testing::TestWithParam<int> {};
+class CardEditorDemo : public testing::TestWithParam<int> {
+protected:
+    // Where a text's characters are inked on the card: it is written alone in the given font at its place on a
+    // blank card, and the box of the pixels it changed is taken.
+    static TRect Inked(const TCardText& text, TFont& font, int32_t width, int32_t height)
+    {
+        TBitmap card;
+        card.SetPixelFormat(pf24bit);
+        card.SetSize(width, height);
+        TCanvas& canvas = *card.Canvas();
+        canvas.Brush()->SetColor(clBlack);
+        canvas.FillRect({0, 0, width, height});
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.Font()->Assign(&font);
+        canvas.Font()->SetColor(clWhite);
+        canvas.TextOut(text.X, text.Y, text.Text);
+        TRect ink{width, height, 0, 0};
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                if (const uint8_t* pixel = card.ScanLine(y) + 3 * x; pixel[0] || pixel[1] || pixel[2])
+                    ink = {std::min(ink.Left, x), std::min(ink.Top, y), std::max(ink.Right, x + 1),
+                           std::max(ink.Bottom, y + 1)};
+        return ink;
+    }
+    static bool Meet(const TRect& a, const TRect& b)
+    {
+        return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+    }
+    void ExpectTextsApart(const std::string& name, const TCardPass& variant, int32_t width, int32_t height)
+    {
+        SCOPED_TRACE(name + " variant " + std::to_string(variant.Pass));
+        TFont title, text;
+        SetDefaultCardFonts(title, text);
+        EXPECT_EQ(variant.TextHeight, std::abs(text.Height())) << "written smaller than the cards' text";
+        ASSERT_FALSE(variant.Lines.empty());
+        TFont drawnTitle, drawnText;
+        drawnTitle.Assign(&title);
+        drawnTitle.SetHeight(-variant.Title.H + 3);
+        drawnText.Assign(&text);
+        drawnText.SetHeight(-variant.TextHeight);
+        const TRect area = CardWritingArea(width, height);
+        std::vector<std::pair<const TCardText*, TRect>> boxes{
+            {&variant.Title, Inked(variant.Title, drawnTitle, width, height)}};
+        for (const TCardText& line : variant.Lines)
+            boxes.push_back({&line, Inked(line, drawnText, width, height)});
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const auto& [what, box] = boxes[i];
+            EXPECT_TRUE(box.Left >= area.Left && box.Top >= area.Top && box.Right <= area.Right &&
+                        box.Bottom <= area.Bottom)
+                << "\"" << what->Text << "\" runs onto the frame";
+            if (variant.Icon) {
+                EXPECT_FALSE(Meet(box, *variant.Icon)) << "\"" << what->Text << "\" runs under the icon";
+            }
+            for (std::size_t k = i + 1; k < boxes.size(); ++k)
+                EXPECT_FALSE(Meet(box, boxes[k].second))
+                    << "\"" << what->Text << "\" runs into \"" << boxes[k].first->Text << "\"";
+        }
+    }
+};
 INSTANTIATE_TEST_SUITE_P(Cards, CardEditorDemo, testing::Values(0, 1, 2));
 
 TEST_P(CardEditorDemo, TheDemoCardPicturesAreTheRoutinesOwn)
@@ -632,13 +692,16 @@ TEST_P(CardEditorDemo, TheDemoCardPicturesAreTheRoutinesOwn)
     for (; DataFileExists(GamePath("\\cards\\" + IntToStr(cards) + ".crd")); ++cards) {
         if (cards % 3 != GetParam()) continue;
         const card c = LoadCard(GamePath("\\cards\\" + IntToStr(cards) + ".crd"), "en");
-        int32_t pass = 2;
-        RenderCard(c, cards, false, style, [&](TBitmap& variant) {
+        int32_t pass = 2, width = 0, height = 0;
+        const std::vector<TCardPass> drawn = RenderCard(c, cards, false, style, [&](TBitmap& variant) {
+            width = variant.Width();
+            height = variant.Height();
             std::ifstream in(GamePath(CardPngPath("en", cards, pass)), std::ios::binary);
             const std::string demo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             EXPECT_TRUE(CardPng(variant) == demo) << "card " << cards << " variant " << pass;
             --pass;
         });
+        for (const TCardPass& variant : drawn) ExpectTextsApart(c.name, variant, width, height);
     }
     EXPECT_EQ(cards, 50);
     for (std::string& entry : cardeditstrs) entry.clear();
