@@ -34,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,6 +204,74 @@ protected:
         EXPECT_EQ(written, std::vector<std::string>{level + ".map"}) << path << ": Yes writes the map it came from";
         EXPECT_FALSE(ReadMapFile(GamePath("\\levels\\" + level + ".map")).levelgrid[cell.first][cell.second].wall)
             << path;
+    }
+
+    // A box as the screen showed it while it waited: its text, its lit button, where it stood and the screen.
+    struct TShown {
+        std::string Text, Lit;
+        QRect Frame;
+        std::unique_ptr<TBitmap> Picture;
+    };
+    // Runs path with the message boxes on the screen: each, once it has stood three tenths of a second, is kept as
+    // shown and answered by a click on the first of the buttons that answer names, given the boxes shown (this one
+    // last); where it names none, on the lit button.
+    static std::vector<TShown> ShownOnTheScreen(const std::function<void()>& path,
+                                                const std::function<QStringList(const std::vector<TShown>&)>& answer)
+    {
+        std::vector<TShown> shown;
+        QTimer look;
+        int ticks = 0;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) {
+                ticks = 0;
+                return;
+            }
+            if (++ticks < 3) return;
+            ticks = 0;
+            TShown seen{box->text().toStdString(), "", box->frameGeometry(), Screen()};
+            for (QAbstractButton* button : box->buttons())
+                if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
+                    seen.Lit = push->text().remove(QLatin1Char('&')).toStdString();
+            shown.push_back(std::move(seen));
+            const QStringList wanted = answer(shown);
+            for (QAbstractButton* button : box->buttons()) {
+                auto* push = qobject_cast<QPushButton*>(button);
+                if (wanted.isEmpty() ? push && push->isDefault() : wanted.contains(button->text().remove(QLatin1Char('&'))))
+                    return button->click();
+            }
+            ADD_FAILURE() << "no button to answer " << box->text().toStdString();
+            box->done(0);
+        });
+        look.start(100);
+        SetMessageBoxHook([](const TMessageBoxRequest& request) { return ShowScreenMessageBox(request); });
+        path();
+        SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+        return shown;
+    }
+
+    // Each box of a chain over the view held still (before: the screen before the first): where the box before it
+    // stood and it does not, the screen shows the view again, not the closed box. A box may stand over all of the one
+    // before; the chain as a whole must uncover some of the view.
+    static void ExpectTheViewUncovered(const TBitmap& before, const std::vector<TShown>& shown)
+    {
+        const TPoint origin = Game().VAVodadViewer1->ClientOrigin();
+        const QRect view(origin.X, origin.Y, Game().VAVodadViewer1->Width(), Game().VAVodadViewer1->Height());
+        int32_t looked = 0;
+        for (std::size_t i = 1; i < shown.size(); ++i) {
+            const QRegion uncovered = QRegion(shown[i - 1].Frame.intersected(view)) - QRegion(shown[i].Frame);
+            int32_t stale = 0;
+            for (const QRect& part : uncovered)
+                for (int y = part.top(); y <= part.bottom(); ++y)
+                    for (int x = part.left(); x <= part.right(); ++x, ++looked) {
+                        const uint8_t* was = before.ScanLine(y) + 3 * x;
+                        const uint8_t* is = shown[i].Picture->ScanLine(y) + 3 * x;
+                        stale += std::equal(was, was + 3, is) ? 0 : 1;
+                    }
+            EXPECT_EQ(stale, 0) << "pixels where box " << i - 1 << " stood (" << shown[i - 1].Text
+                                << ") differ from the view under box " << i << " (" << shown[i].Text << ")";
+        }
+        EXPECT_GT(looked, 0) << "no box uncovered any of the view";
     }
 };
 
@@ -765,61 +834,30 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     Form13->Hide();
     Form2->Hide();
     const TFiles files = LevelFiles();
-    // The view held still from here, so that the screen under the boxes can be told from the picture it showed.
+    // The view held still, so that the screen under the boxes can be told from the picture it showed.
     const TViewKept kept;
     Application->ProcessMessages();
     const std::unique_ptr<TBitmap> before = Screen();
 
-    // Each box as the screen shows it: its text, its lit button, where it stands and its picture; answered by a
-    // click, the question first with "Save all", then with "Drop all", any other box by its lit button.
-    struct TShown {
-        std::string Text, Lit;
-        QRect Frame;
-        std::unique_ptr<TBitmap> Picture;
-    };
-    std::vector<TShown> shown;
-    QTimer look;
-    int ticks = 0;
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
-            ticks = 0;
-            return;
-        }
-        if (++ticks < 3) return;
-        ticks = 0;
-        TShown seen{box->text().toStdString(), "", box->frameGeometry(), Screen()};
-        for (QAbstractButton* button : box->buttons())
-            if (auto* push = qobject_cast<QPushButton*>(button); push && push->isDefault())
-                seen.Lit = push->text().remove(QLatin1Char('&')).toStdString();
-        const bool question = AboutWork(seen.Text);
-        int questions = 0;
-        for (const TShown& earlier : shown) questions += AboutWork(earlier.Text) ? 1 : 0;
-        shown.push_back(std::move(seen));
-        // One work is asked about with Yes and No, several with "Save all" and "Drop all".
-        const QStringList wanted = !question     ? QStringList()
-                                   : questions == 0 ? QStringList{QStringLiteral("Save all"), QStringLiteral("Yes")}
-                                                    : QStringList{QStringLiteral("Drop all"), QStringLiteral("No")};
-        for (QAbstractButton* button : box->buttons()) {
-            auto* push = qobject_cast<QPushButton*>(button);
-            if (wanted.isEmpty() ? push && push->isDefault() : wanted.contains(button->text().remove(QLatin1Char('&'))))
-                return button->click();
-        }
-        ADD_FAILURE() << "no button to answer " << box->text().toStdString();
-        box->done(0);
-    });
-    look.start(100);
-    SetMessageBoxHook([](const TMessageBoxRequest& request) { return ShowScreenMessageBox(request); });
-    {
-        const TUnwritableFiles unwritable({GamePath("\\levels")});
-        if (!unwritable.Made()) {
-            SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
-            SKIP_ON_THIS_MACHINE() << "files cannot be made unwritable here (root without the immutable attribute)";
-        }
-        DieInBattle();
-    }
-    SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
-    look.stop();
+    // Each box as the screen shows it, answered by a click: the question first with "Save all", then with "Drop
+    // all", any other box by its lit button. One work is asked about with Yes and No, several with "Save all" and
+    // "Drop all".
+    bool unwritableMade = false;
+    const std::vector<TShown> shown = ShownOnTheScreen(
+        [&] {
+            const TUnwritableFiles unwritable({GamePath("\\levels")});
+            unwritableMade = unwritable.Made();
+            if (unwritableMade) DieInBattle();
+        },
+        [](const std::vector<TShown>& boxes) {
+            if (!AboutWork(boxes.back().Text)) return QStringList();
+            const bool first = std::none_of(boxes.begin(), boxes.end() - 1,
+                                            [](const TShown& earlier) { return AboutWork(earlier.Text); });
+            return first ? QStringList{QStringLiteral("Save all"), QStringLiteral("Yes")}
+                         : QStringList{QStringLiteral("Drop all"), QStringLiteral("No")};
+        });
+    if (!unwritableMade)
+        SKIP_ON_THIS_MACHINE() << "files cannot be made unwritable here (root without the immutable attribute)";
 
     std::vector<std::size_t> questions;
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -843,25 +881,7 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     EXPECT_EQ(again.Lit, "Save all") << "Return would drop the work";
     SavePicture(*shown[questions[0] + 1].Picture, "death-save-failed-told.png");
     SavePicture(*again.Picture, "death-save-failed-again.png");
-    // Where the box before stood and this one does not, the screen is the view's again, not the closed box (a box
-    // may stand over all of the one before: the chain as a whole must uncover some of the view).
-    const TPoint origin = Game().VAVodadViewer1->ClientOrigin();
-    const QRect view(origin.X, origin.Y, Game().VAVodadViewer1->Width(), Game().VAVodadViewer1->Height());
-    int32_t looked = 0;
-    for (std::size_t i = 1; i < shown.size(); ++i) {
-        const QRegion uncovered = QRegion(shown[i - 1].Frame.intersected(view)) - QRegion(shown[i].Frame);
-        int32_t stale = 0;
-        for (const QRect& part : uncovered)
-            for (int y = part.top(); y <= part.bottom(); ++y)
-                for (int x = part.left(); x <= part.right(); ++x, ++looked) {
-                    const uint8_t* was = before->ScanLine(y) + 3 * x;
-                    const uint8_t* is = shown[i].Picture->ScanLine(y) + 3 * x;
-                    stale += std::equal(was, was + 3, is) ? 0 : 1;
-                }
-        EXPECT_EQ(stale, 0) << "pixels where box " << i - 1 << " stood (" << shown[i - 1].Text
-                            << ") differ from the view under box " << i << " (" << shown[i].Text << ")";
-    }
-    EXPECT_GT(looked, 0) << "no box uncovered any of the view";
+    ExpectTheViewUncovered(*before, shown);
 
     EXPECT_TRUE(mmmode);
     EXPECT_EQ(mapid, "mm_map");
@@ -870,6 +890,31 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     EXPECT_TRUE(rfmode && rftitle == strarr[128]) << "the death's message: " << rftitle;
     SavePicture(*Screen(), "death-save-failed-menu.png");
     AnswerRequests();
+}
+
+// Another chain of boxes over play: two steps of a frame fail in a row, each told in a box on the screen, the second
+// smaller than the first; while the second waits, the view shows again where the first stood.
+TEST_F(GameLevelChangeWork, ABoxOfAChainThatClosesLeavesTheViewDrawnUnderTheNext)
+{
+    PlayTheStartMap();
+    Form2->Hide();
+    StepFrames(1, cFrame);
+    const TViewKept kept;
+    Application->ProcessMessages();
+    const std::unique_ptr<TBitmap> before = Screen();
+
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"b2", "the item list's pictures could not be read from a folder with a rather long name"}, {"b7", "none"}};
+    const std::vector<TShown> shown = ShownOnTheScreen(
+        [&] {
+            for (const auto& [tag, why] : failures)
+                Game().TellFrameFailure(tag, std::make_exception_ptr(std::runtime_error(why)));
+        },
+        [](const std::vector<TShown>&) { return QStringList(); });
+    for (const auto& [tag, why] : failures) Game().ForgetFrameFailure(tag);
+
+    ASSERT_EQ(shown.size(), failures.size());
+    ExpectTheViewUncovered(*before, shown);
 }
 
 } // namespace
