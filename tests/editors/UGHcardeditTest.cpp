@@ -153,7 +153,7 @@ TEST_F(CardEditor, EachLineStandsUnderItsConditionInItsColourAndPlace)
         // A player's area card gives the target a fifth of the roll and every other enemy half of that; a
         // monster's gives its target half.
         {"a player's range hitting all", [](card& c) { c.mindam = 10, c.dmgph = 20, c.AOE = true; },
-         {"Damage: 2-4 +,", "1-2 others", rule}},
+         {"Damage: 2-4 +,", "1-2 + others", rule}},
         {"a monster's range hitting all", [](card& c) { c.mindam = 10, c.dmgph = 20, c.AOE = c.monly = true; },
          {"Damage: 5-10 +", rule}},
         {"no damage", [](card& c) { c.dmgph = 0; }, {rule}},
