@@ -255,6 +255,29 @@ private:
 
 } // namespace
 
+// Tells a form what the window manager made of its window as it comes up: on the screen, or iconic.
+class TComingUpWatch : public QObject {
+public:
+    TComingUpWatch(QWindow* Window, TForm* Form) : QObject(Window), FForm(Form)
+    {
+        setObjectName(QStringLiteral("comingUpWatch"));
+        Window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override
+    {
+        const auto* window = static_cast<QWindow*>(Object);
+        if (Event->type() == QEvent::Expose && window->isExposed()) FForm->WindowCameUp(true);
+        if (Event->type() == QEvent::WindowStateChange && (window->windowStates() & Qt::WindowMinimized))
+            FForm->WindowCameUp(false);
+        return false;
+    }
+
+private:
+    TForm* FForm;
+};
+
 // TForm
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
@@ -295,6 +318,7 @@ TWindowState TForm::WindowState() const
 void TForm::SetWindowState(TWindowState Value)
 {
     FWindowState = Value;
+    if (Value == wsMinimized) FComingUp = false;
     if (!Widget()) return;
     static constexpr Qt::WindowState States[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
     TControlWidget* widget = Widget();
@@ -473,6 +497,7 @@ void TForm::SetVisible(bool Value)
 {
     if (!Value) {
         const bool wasShown = Visible() && Widget();
+        FComingUp = false;
         TWinControl::SetVisible(false);
         if (wasShown && OnHide) OnHide(this);
         return;
@@ -503,6 +528,10 @@ void TForm::SetVisible(bool Value)
     // own hidden leader window, which is no managed window) and the group is named once the window is shown.
     if (FPopupParent) SetTransientForGroup(Handle());
     SetWindowState(FWindowState);
+    FComingUp = FWindowState != wsMinimized;
+    if (QWindow* window = Widget()->windowHandle();
+        window && !window->findChild<QObject*>(QStringLiteral("comingUpWatch"), Qt::FindDirectChildrenOnly))
+        new TComingUpWatch(window, this);
     ApplyFullScreen();
     BringToFront();
     if (FActiveControl) FActiveControl->SetFocus();
@@ -516,6 +545,24 @@ void TForm::ComeBackFromMinimised()
     if (FWindowState == wsMinimized) FWindowState = widget->isMaximized() ? wsMaximized : wsNormal;
     if (widget->windowState() & Qt::WindowMinimized)
         widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+}
+
+void TForm::WindowCameUp(bool Exposed)
+{
+    if (!FComingUp) return;
+    if (Exposed) {
+        FComingUp = false; // on the screen: a later minimising is the player's
+        return;
+    }
+    // Mapped iconic although it was shown normal, as openbox on a busy machine may map a window that was withdrawn
+    // while minimised. The window is asked back by the standard means, a map request on the iconic window, once Qt
+    // has taken the state (the request Qt sends as it leaves the minimised state).
+    QMetaObject::invokeMethod(
+        Widget(),
+        [this] {
+            if (FComingUp && Visible() && Widget()->isMinimized()) ComeBackFromMinimised();
+        },
+        Qt::QueuedConnection);
 }
 
 TRect TForm::OpeningWorkArea() const

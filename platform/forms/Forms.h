@@ -27,6 +27,8 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 
 // A top-level window. Created hidden; Show makes its window. Its size is the size of its client area.
 class TForm : public TWinControl {
+    friend class TComingUpWatch;
+
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
@@ -117,6 +119,8 @@ private:
     void ApplyWindowFlags();
     // Out of the minimised state, as it was before: normal or maximised.
     void ComeBackFromMinimised();
+    // What the window manager made of the window as it came up (TComingUpWatch).
+    void WindowCameUp(bool Exposed);
     void BringToFront();
     void ApplyFullScreen();
     void FitWorkArea(const TRect& Area);
@@ -128,6 +132,8 @@ private:
     TPosition FPosition = poDesigned;
     bool FKeyPreview = false;
     bool FShownOnce = false;
+    // Shown not minimised and not yet on the screen: the window manager may still map it iconic.
+    bool FComingUp = false;
     bool FClosesAsCancel = false;
     TMainMenu* FMenu = nullptr;
     TWinControl* FActiveControl = nullptr;
