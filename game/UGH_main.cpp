@@ -79,6 +79,8 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner)
     SetClientHeight(cClientHeight);
     SetPosition(poScreenCenter);
     SetKeyPreview(true);
+    ResetBattleState();
+    ResetPointerState();
     BuildScene();
     OnResize = [this](TObject* Sender) { FormResize(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };

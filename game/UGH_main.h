@@ -462,6 +462,11 @@ extern bool turndone;          // the current actor's action is over
 extern TBoundedTable<bool, 0, 11> turnstarted; // the turn-start work of actor k has run in this turn
 extern bool handsrefilled;     // both hands were refilled after the last action
 extern int32_t btlphase;       // 1 wait for the actor, 2 the actor has finished, 3 advance; 0 no battle
+// Every value of a battle's turns back to none: a new main window starts outside any battle, whatever one
+// before it left.
+void ResetBattleState();
+// The pointer's state back to none: a new main window has no pointer on it, pressed or resting on a button.
+void ResetPointerState();
 extern int32_t btlturn;        // 0 the player, k = 1..11 battle slot k - 1, 12 ends the round
 extern int32_t btltarget;      // the slot the player targets, mirrored in opponent
 extern int32_t shownenemy;     // monster type of the fighter shown

@@ -46,6 +46,21 @@ int32_t lastmonsterslot = -1;
 // Actor k (0 the player, k the slot k - 1) has kept its turn for one more play in this round.
 TBoundedTable<bool, 0, 11> turnkept{};
 
+} // namespace
+
+void ResetBattleState()
+{
+    turndone = handsrefilled = forcedplaydone = manabonusready = waitedturn = false;
+    enemycardflying = playercardflying = keepturn = false;
+    turnstarted.Fill(false);
+    turnkept.Fill(false);
+    btlphase = btlturn = btltarget = shownenemy = addedmonster = stance = 0;
+    forcedslot = lastmonsterslot = -1;
+    forcedwaited = lastblowshown = 0;
+}
+
+namespace {
+
 // The actor keeps the turn for one more play when its card asked for it (keepturn) and TurnKeepable allows it.
 // A kept turn is told, or the other fighters would seem to skip their turns.
 bool KeepsTurn(TForm1& form, int32_t actor)

@@ -36,6 +36,17 @@ bool pressedoutsidebattle = false;
 // next button pass, once the screen is laid out anew, works out again what lies there (RetellPointer).
 bool pointerdue = false;
 
+} // namespace
+
+void ResetPointerState()
+{
+    pointerdue = pressedoutsidebattle = mouseheld = false;
+    hoverbut = lasthoverbut = -1;
+    curmx = curmy = prevmx = prevmy = 0;
+}
+
+namespace {
+
 // A key-down or key-up row: the key, when it acts (none: always) and what it does; r is the handler's draw.
 struct TKeyRow {
     uint16_t Key;
