@@ -459,6 +459,7 @@ TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowDroppingTheEditsAndWritingN
 // presses the button drawn lit, Esc the button captioned Cancel. Both are read from the window as it is drawn.
 TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
 {
+    const TXServer x;
     const auto shownWindow = []() -> QWidget* {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && widget->windowTitle().toStdString() == Form5->Caption()) return widget;
@@ -498,22 +499,25 @@ TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
                                                                 {"OK", Form5->Button2}};
     int32_t pressedOk = 0;
     std::vector<std::string> unreached;
+    bool keyboardless = false;
     for (const auto& [place, focus] : focusPlaces)
         for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
             SCOPED_TRACE(std::string("focus on ") + place + (key == Qt::Key_Return ? ", Return" : ", Esc"));
             Open();
             QWidget* window = shownWindow();
             ASSERT_NE(window, nullptr);
-            // The light follows the focus among the buttons only in the window that has the keyboard; once the window
-            // did not get it, it is not waited for again.
+            // The light follows the focus only in the window that has the keyboard (a focus set before the window has
+            // it leaves the light where the window last had it). The window is brought forward as the player brings
+            // it, asked until the window manager has taken the window and answers with the keyboard (a program's own
+            // request it may refuse); once the window did not get it, it is not waited for again.
             const bool onButton = dynamic_cast<TButton*>(focus) != nullptr;
-            const bool active = onButton && unreached.empty() &&
-                                ProcessUntil(
-                                    [&] {
-                                        window->activateWindow();
-                                        return window->isActiveWindow();
-                                    },
-                                    std::chrono::seconds(2));
+            const bool active = !keyboardless && ProcessUntil(
+                                                     [&] {
+                                                         x.BringToFront(NativeWindowOf(*Form5));
+                                                         return window->isActiveWindow();
+                                                     },
+                                                     std::chrono::seconds(2));
+            keyboardless = !active;
             if (onButton && !active) {
                 unreached.push_back(place);
                 Form5->Close();
