@@ -574,7 +574,11 @@ void TWinControl::Invalidate()
 
 void TWinControl::SetFocus()
 {
-    if (FWidget) FWidget->setFocus();
+    if (!FWidget) return;
+    FWidget->setFocus();
+    // In a window without the keyboard the focus moves without focus events, and so would leave the light on the
+    // button that last had it while Return presses another: the form draws it again here.
+    if (TForm* form = ParentForm()) form->ShowLitButton();
 }
 
 void TWinControl::CreateWnd()

@@ -6,6 +6,7 @@
 #include "GLWin32Viewer.h"
 #include "GamePlay.h"
 #include "GameWindow.h"
+#include "MachineSkip.h"
 #include "RandomGenerator.h"
 #include "SettingsKept.h"
 #include "SysUtils.h"
@@ -456,10 +457,14 @@ TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowDroppingTheEditsAndWritingN
 }
 
 // The keys in the settings window wherever the focus stands (an edit box, a list, a button, Cancel, OK): Return
-// presses the button drawn lit, Esc the button captioned Cancel. Both are read from the window as it is drawn.
+// presses the button drawn lit, Esc the button captioned Cancel. Both are read from the window as it is drawn, in the
+// two states the player meets it in: brought forward with the keyboard (as far as the window manager gives it), and
+// left open behind the game window, which has the keyboard, to be come back to (the program's focus moves there
+// without focus events).
 TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
 {
     const TXServer x;
+    if (!x.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "no window manager to give the game window the keyboard";
     const auto shownWindow = []() -> QWidget* {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->isVisible() && widget->windowTitle().toStdString() == Form5->Caption()) return widget;
@@ -498,62 +503,57 @@ TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
                                                                 {"Cancel", Form5->Button7},
                                                                 {"OK", Form5->Button2}};
     int32_t pressedOk = 0;
-    std::vector<std::string> unreached;
-    bool keyboardless = false;
-    for (const auto& [place, focus] : focusPlaces)
-        for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
-            SCOPED_TRACE(std::string("focus on ") + place + (key == Qt::Key_Return ? ", Return" : ", Esc"));
-            Open();
-            QWidget* window = shownWindow();
-            ASSERT_NE(window, nullptr);
-            // The light follows the focus only in the window that has the keyboard (a focus set before the window has
-            // it leaves the light where the window last had it). The window is brought forward as the player brings
-            // it, asked until the window manager has taken the window and answers with the keyboard (a program's own
-            // request it may refuse); once the window did not get it, it is not waited for again.
-            const bool onButton = dynamic_cast<TButton*>(focus) != nullptr;
-            const bool active = !keyboardless && ProcessUntil(
-                                                     [&] {
-                                                         x.BringToFront(NativeWindowOf(*Form5));
-                                                         return window->isActiveWindow();
-                                                     },
-                                                     std::chrono::seconds(2));
-            keyboardless = !active;
-            if (onButton && !active) {
-                unreached.push_back(place);
-                Form5->Close();
-                continue;
+    for (const bool behind : {false, true})
+        for (const auto& [place, focus] : focusPlaces)
+            for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+                SCOPED_TRACE(std::string(behind ? "behind the game, " : "brought forward, ") + "focus on " + place +
+                             (key == Qt::Key_Return ? ", Return" : ", Esc"));
+                Open();
+                QWidget* window = shownWindow();
+                ASSERT_NE(window, nullptr);
+                // Brought forward as the player brings it, asked until the window manager answers with the keyboard
+                // (on a busy machine the toolkit may not hear that it came, so the walk goes on either way); behind
+                // the game, until the settings window has lost it.
+                if (behind) {
+                    ASSERT_TRUE(ProcessUntil([&] {
+                        x.BringToFront(NativeWindowOf(Game()));
+                        return !window->isActiveWindow();
+                    })) << "the game window did not take the keyboard";
+                } else
+                    ProcessUntil(
+                        [&] {
+                            x.BringToFront(NativeWindowOf(*Form5));
+                            return window->isActiveWindow();
+                        },
+                        std::chrono::seconds(2));
+                focus->SetFocus();
+                Application->ProcessMessages();
+                // The window as drawn: its buttons lit, and the one captioned Cancel.
+                std::vector<TButton*> lit;
+                TButton* cancel = nullptr;
+                for (QPushButton* drawn : window->findChildren<QPushButton*>()) {
+                    if (!drawn->isVisible()) continue;
+                    if (drawn->isDefault()) lit.push_back(buttonDrawnAs(drawn));
+                    if (drawn->text().toStdString() == strarr[1]) cancel = buttonDrawnAs(drawn);
+                }
+                ASSERT_EQ(lit.size(), 1u) << "one button drawn lit";
+                ASSERT_NE(lit.front(), nullptr);
+                ASSERT_NE(cancel, nullptr) << "no Cancel drawn";
+                pressed.clear();
+                QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier),
+                    release(QEvent::KeyRelease, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &press);
+                if (window->isVisible()) QCoreApplication::sendEvent(target, &release);
+                TButton* expected = key == Qt::Key_Return ? lit.front() : cancel;
+                EXPECT_EQ(pressed, std::vector<TButton*>{expected})
+                    << "pressed " << (pressed.empty() ? std::string("nothing") : pressed.front()->Caption())
+                    << ", expected " << expected->Caption();
+                pressedOk += expected == Form5->Button2 && pressed == std::vector<TButton*>{expected};
+                if (Form5->Visible()) Form5->Close();
             }
-            focus->SetFocus();
-            Application->ProcessMessages();
-            // The window as drawn: its buttons lit, and the one captioned Cancel.
-            std::vector<TButton*> lit;
-            TButton* cancel = nullptr;
-            for (QPushButton* drawn : window->findChildren<QPushButton*>()) {
-                if (!drawn->isVisible()) continue;
-                if (drawn->isDefault()) lit.push_back(buttonDrawnAs(drawn));
-                if (drawn->text().toStdString() == strarr[1]) cancel = buttonDrawnAs(drawn);
-            }
-            ASSERT_EQ(lit.size(), 1u) << "one button drawn lit";
-            ASSERT_NE(lit.front(), nullptr);
-            ASSERT_NE(cancel, nullptr) << "no Cancel drawn";
-            pressed.clear();
-            QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &press);
-            if (window->isVisible()) QCoreApplication::sendEvent(target, &release);
-            TButton* expected = key == Qt::Key_Return ? lit.front() : cancel;
-            EXPECT_EQ(pressed, std::vector<TButton*>{expected})
-                << "pressed " << (pressed.empty() ? std::string("nothing") : pressed.front()->Caption())
-                << ", expected " << expected->Caption();
-            pressedOk += expected == Form5->Button2 && pressed == std::vector<TButton*>{expected};
-            if (Form5->Visible()) Form5->Close();
-        }
     EXPECT_GT(pressedOk, 0) << "Return never pressed OK";
     EXPECT_FALSE(mmmode) << "a key reached the game";
-    if (!unreached.empty())
-        GTEST_SKIP() << "the window shown again did not get the keyboard (no window manager), so the focus could not "
-                        "stand on a button: "
-                     << ::testing::PrintToString(unreached);
 }
 
 } // namespace
