@@ -539,6 +539,10 @@ TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
                 ASSERT_EQ(lit.size(), 1u) << "one button drawn lit";
                 ASSERT_NE(lit.front(), nullptr);
                 ASSERT_NE(cancel, nullptr) << "no Cancel drawn";
+                // The screen once in each state, the focus on a button, for a person to look at.
+                if (focus == Form5->Button3 && key == Qt::Key_Return)
+                    SavePicture(*Screen(), behind ? "settings-keys-behind-the-game.png"
+                                                  : "settings-keys-brought-forward.png");
                 pressed.clear();
                 QWidget* target = window->focusWidget() ? window->focusWidget() : window;
                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier),
