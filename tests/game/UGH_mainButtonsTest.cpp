@@ -36,7 +36,8 @@ protected:
         cardsize = 0;
         form->prepareuiobjects();
         form->definebutsets();
-        // Whatever an earlier test left of a battle's turn: the tests here start before the first turn.
+        // Whatever an earlier test left of the pages, the turn and the pointer: the tests here start before the first
+        // turn.
         ClearTurnAndPointer();
         scrw = fullw = 1024;
         scrh = fullh = 768;
@@ -50,12 +51,11 @@ protected:
     }
     static void ClearTurnAndPointer()
     {
-        hoverbut = lasthoverbut = -1;
+        ResetBattleState();
+        ResetPointerState();
         itemlistcards = false;
-        itempage = shownspell = specialcd = btlturn = stance = 0;
+        itempage = shownspell = specialcd = 0;
         fullscreen = hardcore = false;
-        playercardflying = enemycardflying = keepturn = turndone = waitedturn = false;
-        turnstarted.Fill(false);
         frameerrors.clear();
     }
 
