@@ -295,6 +295,9 @@ protected:
         EXPECT_GT(before, 100) << "no sky to look at";
         return before;
     }
+    // Return and Esc in the shown settings window wherever the focus stands, the window brought forward or left open
+    // behind the game window.
+    void ReturnAndEscWhereverTheFocusStands(bool behind);
     static void Open()
     {
         Form5->Show();
@@ -457,11 +460,8 @@ TEST_F(GameSettingsInPlay, EscClosesTheSettingsWindowDroppingTheEditsAndWritingN
 }
 
 // The keys in the settings window wherever the focus stands (an edit box, a list, a button, Cancel, OK): Return
-// presses the button drawn lit, Esc the button captioned Cancel. Both are read from the window as it is drawn, in the
-// two states the player meets it in: brought forward with the keyboard (as far as the window manager gives it), and
-// left open behind the game window, which has the keyboard, to be come back to (the program's focus moves there
-// without focus events).
-TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
+// presses the button drawn lit, Esc the button captioned Cancel. Both are read from the window as it is drawn.
+void GameSettingsInPlay::ReturnAndEscWhereverTheFocusStands(bool behind)
 {
     const TXServer x;
     if (!x.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "no window manager to give the game window the keyboard";
@@ -503,61 +503,72 @@ TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDraws)
                                                                 {"Cancel", Form5->Button7},
                                                                 {"OK", Form5->Button2}};
     int32_t pressedOk = 0;
-    for (const bool behind : {false, true})
-        for (const auto& [place, focus] : focusPlaces)
-            for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
-                SCOPED_TRACE(std::string(behind ? "behind the game, " : "brought forward, ") + "focus on " + place +
-                             (key == Qt::Key_Return ? ", Return" : ", Esc"));
-                Open();
-                QWidget* window = shownWindow();
-                ASSERT_NE(window, nullptr);
-                // Brought forward as the player brings it, asked until the window manager answers with the keyboard
-                // (on a busy machine the toolkit may not hear that it came, so the walk goes on either way); behind
-                // the game, until the settings window has lost it.
-                if (behind) {
-                    ASSERT_TRUE(ProcessUntil([&] {
-                        x.BringToFront(NativeWindowOf(Game()));
-                        return !window->isActiveWindow();
-                    })) << "the game window did not take the keyboard";
-                } else
-                    ProcessUntil(
-                        [&] {
-                            x.BringToFront(NativeWindowOf(*Form5));
-                            return window->isActiveWindow();
-                        },
-                        std::chrono::seconds(2));
-                focus->SetFocus();
-                Application->ProcessMessages();
-                // The window as drawn: its buttons lit, and the one captioned Cancel.
-                std::vector<TButton*> lit;
-                TButton* cancel = nullptr;
-                for (QPushButton* drawn : window->findChildren<QPushButton*>()) {
-                    if (!drawn->isVisible()) continue;
-                    if (drawn->isDefault()) lit.push_back(buttonDrawnAs(drawn));
-                    if (drawn->text().toStdString() == strarr[1]) cancel = buttonDrawnAs(drawn);
-                }
-                ASSERT_EQ(lit.size(), 1u) << "one button drawn lit";
-                ASSERT_NE(lit.front(), nullptr);
-                ASSERT_NE(cancel, nullptr) << "no Cancel drawn";
-                // The screen once in each state, the focus on a button, for a person to look at.
-                if (focus == Form5->Button3 && key == Qt::Key_Return)
-                    SavePicture(*Screen(), behind ? "settings-keys-behind-the-game.png"
-                                                  : "settings-keys-brought-forward.png");
-                pressed.clear();
-                QWidget* target = window->focusWidget() ? window->focusWidget() : window;
-                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier),
-                    release(QEvent::KeyRelease, key, Qt::NoModifier);
-                QCoreApplication::sendEvent(target, &press);
-                if (window->isVisible()) QCoreApplication::sendEvent(target, &release);
-                TButton* expected = key == Qt::Key_Return ? lit.front() : cancel;
-                EXPECT_EQ(pressed, std::vector<TButton*>{expected})
-                    << "pressed " << (pressed.empty() ? std::string("nothing") : pressed.front()->Caption())
-                    << ", expected " << expected->Caption();
-                pressedOk += expected == Form5->Button2 && pressed == std::vector<TButton*>{expected};
-                if (Form5->Visible()) Form5->Close();
+    for (const auto& [place, focus] : focusPlaces)
+        for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(behind ? "behind the game, " : "brought forward, ") + "focus on " + place +
+                         (key == Qt::Key_Return ? ", Return" : ", Esc"));
+            Open();
+            QWidget* window = shownWindow();
+            ASSERT_NE(window, nullptr);
+            // Brought forward as the player brings it, asked until the window manager answers with the keyboard
+            // (on a busy machine the toolkit may not hear that it came, so the walk goes on either way); behind
+            // the game, until the settings window has lost it.
+            if (behind) {
+                ASSERT_TRUE(ProcessUntil([&] {
+                    x.BringToFront(NativeWindowOf(Game()));
+                    return !window->isActiveWindow();
+                })) << "the game window did not take the keyboard";
+            } else
+                ProcessUntil(
+                    [&] {
+                        x.BringToFront(NativeWindowOf(*Form5));
+                        return window->isActiveWindow();
+                    },
+                    std::chrono::seconds(2));
+            focus->SetFocus();
+            Application->ProcessMessages();
+            // The window as drawn: its buttons lit, and the one captioned Cancel.
+            std::vector<TButton*> lit;
+            TButton* cancel = nullptr;
+            for (QPushButton* drawn : window->findChildren<QPushButton*>()) {
+                if (!drawn->isVisible()) continue;
+                if (drawn->isDefault()) lit.push_back(buttonDrawnAs(drawn));
+                if (drawn->text().toStdString() == strarr[1]) cancel = buttonDrawnAs(drawn);
             }
+            ASSERT_EQ(lit.size(), 1u) << "one button drawn lit";
+            ASSERT_NE(lit.front(), nullptr);
+            ASSERT_NE(cancel, nullptr) << "no Cancel drawn";
+            // The screen once in each state, the focus on a button, for a person to look at.
+            if (focus == Form5->Button3 && key == Qt::Key_Return)
+                SavePicture(*Screen(),
+                            behind ? "settings-keys-behind-the-game.png" : "settings-keys-brought-forward.png");
+            pressed.clear();
+            QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier), release(QEvent::KeyRelease, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &press);
+            if (window->isVisible()) QCoreApplication::sendEvent(target, &release);
+            TButton* expected = key == Qt::Key_Return ? lit.front() : cancel;
+            EXPECT_EQ(pressed, std::vector<TButton*>{expected})
+                << "pressed " << (pressed.empty() ? std::string("nothing") : pressed.front()->Caption())
+                << ", expected " << expected->Caption();
+            pressedOk += expected == Form5->Button2 && pressed == std::vector<TButton*>{expected};
+            if (Form5->Visible()) Form5->Close();
+        }
     EXPECT_GT(pressedOk, 0) << "Return never pressed OK";
     EXPECT_FALSE(mmmode) << "a key reached the game";
+}
+
+// In the two states the player meets the window in: brought forward with the keyboard (as far as the window manager
+// gives it), and left open behind the game window, which has the keyboard, to be come back to (the program's focus
+// moves there without focus events).
+TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDrawsBroughtForward)
+{
+    ReturnAndEscWhereverTheFocusStands(false);
+}
+
+TEST_F(GameSettingsInPlay, ReturnAndEscPressTheButtonsTheWindowDrawsBehindTheGame)
+{
+    ReturnAndEscWhereverTheFocusStands(true);
 }
 
 } // namespace
