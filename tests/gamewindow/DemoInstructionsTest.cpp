@@ -33,10 +33,12 @@ namespace {
 
 using TCell = std::pair<int32_t, int32_t>;
 
-// A clause of the adventure that tells the player to do something.
+// A clause of the adventure that tells the player to do something, or may: one that begins with a word the walk
+// cannot place is one too, and fails (a command the walk does not know is never passed over as a statement).
 struct TInstruction {
     std::string text;   // the text's file under the language folder, without ".txt": "txt_36", "journal/jrn_0"
     std::string clause; // as the text says it
+    bool placed = true; // false: its opening word is no command the walk knows and no word a statement begins with
 };
 
 std::string Lower(std::string text)
@@ -58,29 +60,73 @@ std::string Flat(const std::string& text)
     return flat;
 }
 
+// The first word of a clause, without the comma that may follow it ("Ask, and I will answer").
 std::string FirstWord(const std::string& clause)
 {
-    return clause.substr(0, clause.find(' '));
+    std::string word = clause.substr(0, clause.find(' '));
+    if (word.ends_with(',')) word.pop_back();
+    return word;
 }
 
-// The words a command begins with, and the names of the keys and buttons a clause may say something of.
+// The commands a text may give (a verb in its bare form first, the player its doer), and the names of the keys and
+// buttons a clause may say something of.
 const std::set<std::string> cCommands = {
     "ask",  "avoid", "beware", "break", "bring", "choose", "climb", "come",     "cross", "drink", "enter",
     "find", "flee",  "follow", "give",  "go",    "jump",   "keep",  "kneel",    "leave", "look",  "mind",
     "offer", "open", "press",  "pull",  "push",  "put",    "read",  "remember", "return", "search", "seek",
     "speak", "step", "take",   "talk",  "touch", "try",    "turn",  "use",      "wait",  "walk"};
 const std::set<std::string> cKeys = {"Space", "Enter", "Esc", "Tab", "J", "M", "Search", "Use"};
+// The words a clause that says how things are begins with: its subject or a circumstance comes first, never a bare
+// verb. Articles and other determiners, pronouns, numbers, prepositions, conjunctions and adverbs (closed classes).
+const std::set<std::string> cStatementOpeners = {
+    // determiners, pronouns and numbers
+    "a", "all", "an", "another", "any", "both", "each", "every", "few", "he", "her", "his", "i", "it", "its", "many",
+    "me", "my", "no", "one", "our", "she", "some", "someone", "something", "that", "the", "their", "there", "these",
+    "they", "this", "those", "three", "two", "we", "whatever", "whoever", "you", "your",
+    // prepositions
+    "above", "across", "after", "along", "around", "at", "before", "behind", "below", "beneath", "beside", "beyond",
+    "by", "down", "for", "from", "in", "inside", "into", "of", "on", "over", "past", "through", "to", "toward",
+    "under", "up", "with", "within", "without",
+    // conjunctions and adverbs
+    "and", "as", "because", "but", "if", "once", "only", "or", "so", "somewhere", "then", "though", "when", "where",
+    "while", "yet"};
+// The openings of the demo's clauses that begin with a noun, an adjective or a participle, by their first words (a
+// word alone could be a verb another text commands with: "Cut the rope" is not "Cut into the stone").
+const std::set<std::string> cStatementOpenings = {"barrels topple", "cut into", "fresh and",   "gold beyond",
+                                                  "mire moss",      "north",    "old bones",   "sealed with",
+                                                  "silver by",      "sparks fly", "stone grinds", "warned me",
+                                                  "west"};
 
-// Whether a clause tells the player to do something: it begins with a command, or with a key or button and what
-// it does ("Space opens", "J opens").
-bool IsInstruction(const std::string& clause)
+// The conjunctions a part after a comma may begin with before what it says or asks ("and step through").
+const std::set<std::string> cJoins = {"and", "but", "or", "so", "then"};
+
+// What a clause's first word tells of it.
+enum class TOpening { Says, Asks, Unplaced };
+TOpening Opening(const std::string& clause)
 {
     const std::string first = FirstWord(clause);
-    if (cCommands.contains(Lower(first))) return true;
-    const std::size_t second = clause.find(' ');
-    if (!cKeys.contains(first) || second == std::string::npos) return false;
-    const std::string verb = FirstWord(clause.substr(second + 1));
-    return verb.size() > 2 && verb.back() == 's';
+    // "{card Fire bolt}": a name the game puts in its place.
+    if (first.starts_with('{')) return TOpening::Says;
+    if (cCommands.contains(Lower(first))) return TOpening::Asks;
+    // A key or button and what it does ("Space opens", "J opens"); else a key is a noun ("Space is dark").
+    if (cKeys.contains(first)) {
+        const std::size_t second = clause.find(' ');
+        const std::string verb = second == std::string::npos ? "" : FirstWord(clause.substr(second + 1));
+        return verb.size() > 2 && verb.back() == 's' ? TOpening::Asks : TOpening::Says;
+    }
+    if (cStatementOpeners.contains(Lower(first))) return TOpening::Says;
+    const std::string words = Lower(clause);
+    for (const std::string& opening : cStatementOpenings) {
+        const bool whole =
+            words.size() == opening.size() || !std::isalpha(static_cast<unsigned char>(words[opening.size()]));
+        if (words.starts_with(opening) && whole) return TOpening::Says;
+    }
+    return TOpening::Unplaced;
+}
+
+bool IsInstruction(const std::string& clause)
+{
+    return Opening(clause) == TOpening::Asks;
 }
 
 // The clauses of a text: its sentences, cut further at ";", ":", quotes and brackets, and at ", and " where what
@@ -114,6 +160,41 @@ std::vector<std::string> Clauses(const std::string& text)
     return clauses;
 }
 
+// The instructions of a text named AName: each clause that asks the player to do something, or that opens with a
+// word the walk cannot place. A clause that says how things are may still ask after a comma ("When the wall opens,
+// step through"): each of its parts after a comma is read the same way. The names of ANames (the cards') are names
+// wherever they stand, with the description the game writes after them in brackets ("Fire bolt (Damage: 6-11; Cost:
+// 3 Mana)").
+std::vector<TInstruction> InstructionsOf(const std::string& name, std::string text,
+                                         const std::vector<std::string>& names)
+{
+    text = Flat(text);
+    for (const std::string& named : names)
+        for (std::size_t at = text.find(named + " ("); at != std::string::npos; at = text.find(named + " (", at + 1)) {
+            const std::size_t from = at + named.size(), close = text.find(')', from);
+            if (close != std::string::npos) text.erase(from, close + 1 - from);
+        }
+    std::vector<TInstruction> found;
+    const auto read = [&](const std::string& words) {
+        const bool aName = std::any_of(names.begin(), names.end(), [&](const std::string& named) {
+            return words.starts_with(named) && (words.size() == named.size() || words[named.size()] == ' ');
+        });
+        const TOpening opening = aName ? TOpening::Says : Opening(words);
+        if (opening != TOpening::Says) found.push_back({name, words, opening == TOpening::Asks});
+        return opening == TOpening::Says;
+    };
+    for (const std::string& clause : Clauses(text)) {
+        if (!read(clause)) continue;
+        for (std::size_t comma = clause.find(", "); comma != std::string::npos; comma = clause.find(", ", comma + 1)) {
+            std::string part = clause.substr(comma + 2);
+            while (cJoins.contains(Lower(FirstWord(part))) && part.find(' ') != std::string::npos)
+                part.erase(0, part.find(' ') + 1);
+            read(part.substr(0, part.find(", ")));
+        }
+    }
+    return found;
+}
+
 fs::path LanguageFolder()
 {
     return fs::path(gamedir) / "text" / lng;
@@ -139,9 +220,14 @@ std::vector<TInstruction> Instructions()
     }
     std::sort(names.begin(), names.end());
     std::vector<TInstruction> instructions;
-    for (const std::string& name : names)
-        for (const std::string& clause : Clauses(ReadText(LanguageFolder() / (name + ".txt"))))
-            if (IsInstruction(clause)) instructions.push_back({name, clause});
+    std::vector<std::string> cardNames;
+    for (int32_t id = 0; id < cardcount; ++id)
+        if (!cards[id].name.empty()) cardNames.push_back(cards[id].name);
+    for (const std::string& name : names) {
+        const std::vector<TInstruction> of =
+            InstructionsOf(name, ReadText(LanguageFolder() / (name + ".txt")), cardNames);
+        instructions.insert(instructions.end(), of.begin(), of.end());
+    }
     return instructions;
 }
 
@@ -628,6 +714,30 @@ protected:
             << gained.size() << " items gained, none a " << reward;
     }
 
+    // "Ask, and I will answer", said with a choice: each question it offers ("Ask about the crypt") is answered when
+    // taken, by a text or a notice on the screen.
+    static void AskAndHearTheAnswers(const TPlace& speaker)
+    {
+        const std::string offer = rftext;
+        int32_t asked = 0;
+        for (int32_t choice = 0; choice < cChoiceButtons; ++choice) {
+            if (!(rfmode && rfcase == cChoiceCase)) {
+                AnswerRequests();
+                Work(speaker.x, speaker.y);
+            }
+            ASSERT_TRUE(rfmode && rfcase == cChoiceCase) << "no choice at " << speaker.x << ", " << speaker.y;
+            const gamebutton& button = gbuttons[cFirstChoiceButton + choice];
+            if (!button.visible || !button.caption.starts_with("Ask ")) continue;
+            ++asked;
+            Click(cFirstChoiceButton + choice);
+            StepFrames(1, cFrame);
+            EXPECT_TRUE(rfmode && rfcase != cChoiceCase && rftext != offer)
+                << "no answer to \"" << button.caption << "\": " << rftitle << ": " << rftext;
+            AnswerRequests();
+        }
+        EXPECT_GT(asked, 0) << "the choice offers no question";
+    }
+
     static const std::vector<TWay>& Ways()
     {
         static const std::vector<TWay> ways = {
@@ -649,6 +759,10 @@ protected:
              }},
             {R"(^[Tt]ake the one you want$)",
              [](const TInstruction&, const std::smatch&, const TPlace&, int32_t) { TakeTheOneYouWant(); }},
+            {R"(^Ask, and I will answer$)",
+             [](const TInstruction&, const std::smatch&, const TPlace& speaker, int32_t) {
+                 AskAndHearTheAnswers(speaker);
+             }},
             {R"(^Bring me (\w+) from the \w+ and the (\w+) on my knees is yours$)",
              [](const TInstruction&, const std::smatch& words, const TPlace& speaker, int32_t choice) {
                  BringAndGet(words, speaker, choice);
@@ -668,6 +782,13 @@ TEST_P(DemoInstructions, EachInstructionDoneAsWrittenDoesWhatItSays)
     for (std::size_t k = static_cast<std::size_t>(GetParam()); k < all.size(); k += cShares) {
         const TInstruction& instruction = all[k];
         SCOPED_TRACE(instruction.text + ": \"" + instruction.clause + "\"");
+        ++done;
+        if (!instruction.placed) {
+            ADD_FAILURE() << instruction.text << " may ask the player to do something: \""
+                          << FirstWord(instruction.clause)
+                          << "\" is no command the walk knows, nor a word a statement begins with";
+            continue;
+        }
         std::smatch words;
         const TWay* way = nullptr;
         for (const TWay& candidate : Ways())
@@ -675,7 +796,6 @@ TEST_P(DemoInstructions, EachInstructionDoneAsWrittenDoesWhatItSays)
                 way = &candidate;
                 break;
             }
-        ++done;
         if (!way) {
             ADD_FAILURE() << "no way to do it";
             continue;
@@ -746,24 +866,38 @@ TEST_F(DemoLevelsAsSeen, EveryRoamingMonsterStartsWhereThePlayerCanMeetIt)
     EXPECT_GT(roamers, 0);
 }
 
-// The walk's own reading of texts: which clauses are instructions, cut where a text's words are cut.
+// The walk's own reading of texts: which clauses are instructions, cut where a text's words are cut, and which
+// clauses open with a word it cannot place (a command it does not know fails the walk, never passes as a statement).
 TEST(DemoInstructionClauses, InstructionsAreFoundInTheClausesOfATextAndNothingElse)
 {
     const struct {
         const char* text;
         std::vector<std::string> instructions;
+        std::vector<std::string> unplaced;
     } cases[] = {
-        {"The stair lies east. Pull the lever, and they roll aside.", {"Pull the lever, and they roll aside"}},
-        {"(Space opens the door; Search looks closer.)", {"Space opens the door", "Search looks closer"}},
-        {"J opens this journal, and Search looks closer at it.", {"J opens this journal", "Search looks closer at it"}},
-        {"\"Bring me moss\" he says: take it.", {"Bring me moss", "take it"}},
-        {"Space is dark here. West: the rooms. Spacebar opens nothing.", {}},
+        {"The stair lies east. Pull the lever, and they roll aside.", {"Pull the lever, and they roll aside"}, {}},
+        {"(Space opens the door; Search looks closer.)", {"Space opens the door", "Search looks closer"}, {}},
+        {"J opens this journal, and Search looks closer at it.",
+         {"J opens this journal", "Search looks closer at it"},
+         {}},
+        {"\"Bring me moss\" he says: take it.", {"Bring me moss", "take it"}, {}},
+        {"Few come this far. Ask, and I will answer.", {"Ask, and I will answer"}, {}},
+        {"When the wall sinks, step through, and the stair is yours.", {"step through"}, {}},
+        {"Stone grinds on stone, and a wall sinks, and then pull it.", {"pull it"}, {}},
+        {"Space is dark here. West: the rooms. {card Fire bolt}: you take it.", {}, {}},
+        {"It lies there: Fire bolt (Damage: 6-11; Wasting: -2 HP each turn, 3 rounds; Cost: 3 Mana). Take it.",
+         {"Take it"}, {}},
+        {"Spacebar opens nothing.", {}, {"Spacebar opens nothing"}},
+        {"The sign is worn. Kick the loose stone and the wall opens.", {}, {"Kick the loose stone and the wall opens"}},
+        {"Cut the rope, and the lift falls. Stones roll.", {}, {"Cut the rope, and the lift falls", "Stones roll"}},
+        {"In the dark, kneel, and pray.", {"kneel"}, {"pray"}},
     };
-    for (const auto& [text, instructions] : cases) {
-        std::vector<std::string> found;
-        for (const std::string& clause : Clauses(text))
-            if (IsInstruction(clause)) found.push_back(clause);
-        EXPECT_EQ(found, instructions) << text;
+    for (const auto& [text, instructions, unplaced] : cases) {
+        std::vector<std::string> asks, unknown;
+        for (const TInstruction& instruction : InstructionsOf("txt_1", text, {"Fire bolt"}))
+            (instruction.placed ? asks : unknown).push_back(instruction.clause);
+        EXPECT_EQ(asks, instructions) << text;
+        EXPECT_EQ(unknown, unplaced) << text;
     }
 }
 
