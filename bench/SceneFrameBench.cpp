@@ -490,9 +490,9 @@ class TPresentForced {
 public:
     explicit TPresentForced(TPglPresentPath APath)
     {
-        PglSetPresentTestInputs(nullptr, APath == TPglPresentPath::SharedMemory ? "shm" : "driver");
+        PglSetPresentTestSwitch(APath == TPglPresentPath::SharedMemory ? "shm" : "driver");
     }
-    ~TPresentForced() { PglSetPresentTestInputs(nullptr, nullptr); }
+    ~TPresentForced() { PglSetPresentTestSwitch(nullptr); }
     TPresentForced(const TPresentForced&) = delete;
     TPresentForced& operator=(const TPresentForced&) = delete;
 };

@@ -315,32 +315,28 @@ struct TPglContextRec {
     int64_t Group; // contexts made sharing with another join its group
 };
 
-namespace {
+// A surface of the process's display. Its way of showing frames asks the window system through it.
+struct TPglSurfaceRec final : TPresentTarget {
+    // AConfig's swap intervals bound the way's.
+    TPglSurfaceRec(EGLSurface ASurface, EGLConfig AConfig, TPresentSwitch ASwitch);
 
-// The user's switch, MIREFALL_PRESENT: the path chosen by the renderer and the interval, or one forced.
-enum class TPresentSwitch { Auto, Driver, SharedMemory };
+    bool SharedMemoryOpen() const override { return Presenter && Presenter->MayPresent(); }
+    bool PresentShared() override { return Presenter->Present(); }
+    bool SwapByDriver() override { return eglSwapBuffers(TheDisplay(), Surface); }
+    void DriverSwapped(bool ANoteSize) override
+    {
+        if (Presenter) Presenter->DriverSwapped(ANoteSize);
+    }
+    std::string RendererName() override { return PglRendererName(); }
+    double Now() override
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
 
-} // namespace
-
-struct TPglSurfaceRec {
-    EGLSurface Surface = EGL_NO_SURFACE;
-    EGLConfig Config = nullptr;
-    // Double-buffered window surfaces may show their frames through shared memory (TPglPresentPath), where the
-    // chooser finds it faster or the switch forces it.
+    EGLSurface Surface;
+    // Double-buffered window surfaces may show their frames through shared memory (TPglPresentPath).
     std::unique_ptr<TShmPresenter> Presenter{};
-    TPresentSwitch Switch = TPresentSwitch::Auto;
-    TPresentChooser Chooser{};
-    // The frame times a test feeds in place of the clock's, and the clock they make.
-    std::optional<TPglPresentTimes> TestTimes{};
-    double TestClock = 0;
-    // The renderer name a test feeds in place of the driver's; whether the renderer draws in software, known from
-    // the first swap (a context of the display must be current to name it).
-    std::optional<std::string> TestRenderer{};
-    std::optional<bool> Software{};
-    // The interval last asked for (EGL starts at 1), and the one the driver keeps: within the config's bounds.
-    int32_t Interval = 1;
-    int32_t DriverInterval = 1;
-    TPglPresentPath Path = TPglPresentPath::DriverSwap;
+    TPresentWay Way;
 };
 
 // EGL's bound API is per thread; every context here is an OpenGL one.
@@ -463,71 +459,31 @@ std::string PglRendererName()
     return vName;
 }
 
-static std::mutex vTestInputsLock;
-static std::optional<std::string> vTestRenderer, vTestSwitch;
-static std::optional<TPglPresentTimes> vTestTimes;
+static std::mutex vTestSwitchLock;
+static std::optional<std::string> vTestSwitch;
 
-void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch, const TPglPresentTimes* ATimes)
+void PglSetPresentTestSwitch(const char* ASwitch)
 {
-    std::lock_guard<std::mutex> lock(vTestInputsLock);
-    vTestRenderer = ARenderer ? std::optional<std::string>(ARenderer) : std::nullopt;
+    std::lock_guard<std::mutex> lock(vTestSwitchLock);
     vTestSwitch = ASwitch ? std::optional<std::string>(ASwitch) : std::nullopt;
-    vTestTimes = ATimes ? std::optional<TPglPresentTimes>(*ATimes) : std::nullopt;
 }
 
-static TPresentSwitch ReadPresentSwitch(const std::optional<std::string>& ATestSwitch)
+// The switch of a surface made now: the test's, else MIREFALL_PRESENT's.
+static TPresentSwitch PresentSwitch()
 {
+    std::lock_guard<std::mutex> lock(vTestSwitchLock);
     const char* environment = std::getenv("MIREFALL_PRESENT");
-    const std::string value = ATestSwitch ? *ATestSwitch : environment ? environment : "";
-    if (value == "driver") return TPresentSwitch::Driver;
-    if (value == "shm") return TPresentSwitch::SharedMemory;
-    if (!value.empty()) {
-        static std::once_flag vWarned;
-        std::call_once(vWarned, [&] {
-            std::fprintf(stderr, "MIREFALL_PRESENT=%s is neither \"driver\" nor \"shm\": the renderer chooses\n",
-                         value.c_str());
-        });
-    }
-    return TPresentSwitch::Auto;
-}
-
-// Whether the surface's frames may go through shared memory, the chooser permitting: forced by the switch, or drawn
-// in software with no swap interval asked for; and the presenter has not found the way closed (it may still refuse
-// a frame).
-static bool MayShareMemory(TPglSurfaceRec& ASurface)
-{
-    if (!ASurface.Presenter || !ASurface.Presenter->MayPresent() || ASurface.Switch == TPresentSwitch::Driver)
-        return false;
-    if (ASurface.Switch == TPresentSwitch::SharedMemory) return true;
-    if (ASurface.Interval != 0) return false;
-    if (!ASurface.Software)
-        ASurface.Software = PglIsSoftwareRenderer(ASurface.TestRenderer ? *ASurface.TestRenderer : PglRendererName());
-    return *ASurface.Software;
-}
-
-// When the surface's swap starts, in seconds: the steady clock's time, or the test's clock, which the last frame
-// has moved on by the time the test gave its path.
-static double SwapStart(TPglSurfaceRec& ASurface)
-{
-    if (ASurface.TestTimes)
-        return ASurface.TestClock += ASurface.Path == TPglPresentPath::DriverSwap ? ASurface.TestTimes->DriverSeconds
-                                                                                 : ASurface.TestTimes->SharedSeconds;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return PresentSwitchOf(vTestSwitch ? *vTestSwitch : environment ? environment : "");
 }
 
 TPglPresentPath PglPresentPathOf(TPglSurface ASurface)
 {
-    return ASurface ? ASurface->Path : TPglPresentPath::DriverSwap;
+    return ASurface ? ASurface->Way.Path() : TPglPresentPath::DriverSwap;
 }
 
 TPglPresentTrial PglPresentTrialOf(TPglSurface ASurface)
 {
-    if (!ASurface) return {};
-    const TPresentChooser& chooser = ASurface->Chooser;
-    return {.Decided = chooser.Decided(),
-            .Kept = chooser.Decided() ? chooser.Next() : TPglPresentPath::DriverSwap,
-            .DriverSeconds = chooser.Median(TPglPresentPath::DriverSwap),
-            .SharedSeconds = chooser.Median(TPglPresentPath::SharedMemory)};
+    return ASurface ? ASurface->Way.Trial() : TPglPresentTrial{};
 }
 
 // The process's surfaces by their EGL handle, for the calls that act on the current one.
@@ -549,13 +505,18 @@ static TPglSurface CurrentSurface()
     return found == vSurfaces.end() ? nullptr : found->second;
 }
 
-// The interval the driver keeps when AInterval is asked for: within the config's bounds.
-static int32_t DriverInterval(EGLConfig AConfig, int32_t AInterval)
+// The swap intervals the config allows, for the surface's way.
+static TPresentWay WayOf(EGLConfig AConfig, TPresentSwitch ASwitch)
 {
     EGLint least = 0, most = 1;
     eglGetConfigAttrib(TheDisplay(), AConfig, EGL_MIN_SWAP_INTERVAL, &least);
     eglGetConfigAttrib(TheDisplay(), AConfig, EGL_MAX_SWAP_INTERVAL, &most);
-    return std::clamp<int32_t>(AInterval, least, std::max(least, most));
+    return TPresentWay(ASwitch, least, most);
+}
+
+TPglSurfaceRec::TPglSurfaceRec(EGLSurface ASurface, EGLConfig AConfig, TPresentSwitch ASwitch)
+    : Surface(ASurface), Way(WayOf(AConfig, ASwitch))
+{
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -574,7 +535,7 @@ TPglSurface PglCreatePbuffer(TPglConfig AConfig, int32_t AWidth, int32_t AHeight
         FailWithEglError();
         return nullptr;
     }
-    return Register(new TPglSurfaceRec{.Surface = surface, .Config = config});
+    return Register(new TPglSurfaceRec(surface, config, TPresentSwitch::Auto));
 }
 
 TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow, bool ADoubleBuffered)
@@ -600,18 +561,8 @@ TPglSurface PglCreateWindowSurface(TPglConfig AConfig, TPglNativeWindow AWindow,
     eglGetConfigAttrib(TheDisplay(), config, EGL_SURFACE_TYPE, &surfaceType);
     if (ADoubleBuffered && (surfaceType & EGL_SWAP_BEHAVIOR_PRESERVED_BIT))
         eglSurfaceAttrib(TheDisplay(), surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED);
-    auto* record = new TPglSurfaceRec{.Surface = surface, .Config = config};
+    auto* record = new TPglSurfaceRec(surface, config, PresentSwitch());
     if (ADoubleBuffered) record->Presenter = std::make_unique<TShmPresenter>(vNativeDisplay, AWindow);
-    {
-        std::lock_guard<std::mutex> lock(vTestInputsLock);
-        record->TestRenderer = vTestRenderer;
-        record->Switch = ReadPresentSwitch(vTestSwitch);
-        record->TestTimes = vTestTimes;
-    }
-    if (record->Switch != TPresentSwitch::Auto)
-        record->Chooser = TPresentChooser(record->Switch == TPresentSwitch::Driver ? TPglPresentPath::DriverSwap
-                                                                                   : TPglPresentPath::SharedMemory);
-    record->DriverInterval = DriverInterval(config, record->Interval);
     return Register(record);
 }
 
@@ -638,7 +589,7 @@ bool PglMakeCurrent(TPglSurface ASurface, TPglContext AContext)
     if (!eglMakeCurrent(display, surface, surface, AContext ? AContext->Context : EGL_NO_CONTEXT))
         return FailWithEglError();
     // A frame begins: the window's size its present checks is asked for now.
-    if (ASurface && AContext && MayShareMemory(*ASurface)) ASurface->Presenter->AskSize();
+    if (ASurface && AContext && ASurface->Way.MayShareMemory(*ASurface)) ASurface->Presenter->AskSize();
     return true;
 }
 
@@ -650,21 +601,7 @@ bool PglReleaseCurrent()
 bool PglSwapBuffers(TPglSurface ASurface)
 {
     if (!ASurface) return Fail(EGL_BAD_SURFACE);
-    TPglSurfaceRec& surface = *ASurface;
-    // The presenter reads the back buffer of the context drawing to the surface on this thread.
-    const bool mayShare = eglGetCurrentSurface(EGL_DRAW) == surface.Surface && MayShareMemory(surface);
-    const double start = mayShare && !surface.Chooser.Decided() ? SwapStart(surface) : 0;
-    const bool shared = mayShare && surface.Chooser.Next() == TPglPresentPath::SharedMemory &&
-                        surface.Presenter->Present();
-    surface.Path = shared ? TPglPresentPath::SharedMemory : TPglPresentPath::DriverSwap;
-    if (!shared && !eglSwapBuffers(TheDisplay(), surface.Surface)) return FailWithEglError();
-    if (mayShare)
-        surface.Chooser.Shown(surface.Path, start);
-    else
-        surface.Chooser.Interrupt();
-    // The window's size is noted (a round trip) only when the next frame may go through shared memory.
-    if (!shared && surface.Presenter)
-        surface.Presenter->DriverSwapped(mayShare && surface.Chooser.Next() == TPglPresentPath::SharedMemory);
+    if (!ASurface->Way.Swap(*ASurface, eglGetCurrentSurface(EGL_DRAW) == ASurface->Surface)) return FailWithEglError();
     return true;
 }
 
@@ -677,19 +614,14 @@ bool PglSwapInterval(int32_t AInterval)
     const TPglSurface surface = CurrentSurface();
     if (display == EGL_NO_DISPLAY || !surface) return Fail(EGL_BAD_SURFACE);
     if (!eglSwapInterval(display, AInterval)) return FailWithEglError();
-    surface->Interval = AInterval;
-    surface->DriverInterval = DriverInterval(surface->Config, AInterval);
+    surface->Way.SetInterval(AInterval);
     return true;
 }
 
 int32_t PglGetSwapInterval()
 {
     const TPglSurface surface = CurrentSurface();
-    if (!surface) return 1;
-    // Frames put through shared memory are shown at once, whatever the driver was asked. Where they may be without
-    // being forced (drawn in software, no interval asked for), the driver's swap is a put of the image that waits
-    // for nothing either (though its configs claim an interval of 1), whichever way the surface keeps.
-    return MayShareMemory(*surface) ? 0 : surface->DriverInterval;
+    return surface ? surface->Way.Interval(*surface) : 1;
 }
 
 // Configs chosen by attributes and swap intervals always; p-buffers and multisampling when some config has

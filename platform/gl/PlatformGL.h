@@ -152,13 +152,9 @@ bool PglIsSoftwareRenderer(std::string_view ARenderer);
 // The renderer of the process's display, read once from a context on it (the current one, or a context made for
 // the question); empty when no context can be made.
 std::string PglRendererName();
-// A test seam: the renderer name, the value of MIREFALL_PRESENT and the time a frame takes by each path that
-// surfaces made from now on see, in place of the driver's, the environment's and the clock's; null gives back the
-// real one.
-struct TPglPresentTimes {
-    double DriverSeconds, SharedSeconds;
-};
-void PglSetPresentTestInputs(const char* ARenderer, const char* ASwitch, const TPglPresentTimes* ATimes = nullptr);
+// For tests and benchmarks: the value of MIREFALL_PRESENT that surfaces made from now on see in place of the
+// environment's; null gives back the environment's.
+void PglSetPresentTestSwitch(const char* ASwitch);
 
 // For the context current on the calling thread (possibly made by someone else on the process's display), on a
 // surface made here: the swap interval of its draw surface, and the window-system extensions the display offers,

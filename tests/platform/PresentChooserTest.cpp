@@ -1,10 +1,12 @@
-// Choosing a window surface's frame path from the times its first frames took by each.
+// Choosing a window surface's frame path from the times its first frames took by each, and the way its frames take
+// from the user's switch, the renderer, the swap interval and what the server offers.
 #include "PresentChooser.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -128,4 +130,102 @@ TEST(PresentChooser, AForcedPathIsKept)
         EXPECT_EQ(chooser.Median(D), 0);
         EXPECT_EQ(chooser.Median(S), 0);
     }
+}
+
+namespace {
+
+// A window system for a surface's way, as a test plays it: an X server with shared memory or without, whose
+// hand-over is refused until a driver's swap has noted the window's size (so the surface's first frame goes
+// through the driver), a renderer's name, and a clock each frame moves on by the time its path takes.
+class TWindowSystem final : public TPresentTarget {
+public:
+    TWindowSystem(bool ASharedMemory, std::string ARenderer, TFrameTime ATime)
+        : FSharedMemory(ASharedMemory), FRenderer(std::move(ARenderer)), FTime(std::move(ATime))
+    {
+    }
+
+    bool SharedMemoryOpen() const override { return FSharedMemory; }
+    bool PresentShared() override
+    {
+        if (!FSizeNoted) return false;
+        Shown(S);
+        return true;
+    }
+    bool SwapByDriver() override
+    {
+        Shown(D);
+        return true;
+    }
+    void DriverSwapped(bool ANoteSize) override { FSizeNoted = ANoteSize; }
+    std::string RendererName() override { return FRenderer; }
+    double Now() override { return FClock; }
+
+private:
+    void Shown(TPglPresentPath APath) { FClock += FTime(FFrames++, APath); }
+
+    bool FSharedMemory;
+    std::string FRenderer;
+    TFrameTime FTime;
+    bool FSizeNoted = false;
+    int FFrames = 0;
+    double FClock = 0;
+};
+
+// A frame path and interval case: the frames' paths and the interval read on a server with shared memory, and the
+// interval read on one without (where every frame goes through the driver).
+struct TWayCase {
+    const char* Name;
+    const char* Renderer;
+    const char* Switch; // MIREFALL_PRESENT; "" when not set
+    int32_t Interval;
+    TFrameTime Time;
+    const char* Paths;
+    int32_t Kept, KeptWithoutSharedMemory;
+};
+
+constexpr char cSoftware[] = "llvmpipe (LLVM 15.0.6, 256 bits)";
+constexpr char cCard[] = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
+
+} // namespace
+
+// Through the driver, with the swap interval asked for, where a graphics card draws or the user's switch says so;
+// drawn in software with no interval, the trial's faster path (and nothing waits: the interval read is 0), through
+// the driver where the server has no shared memory. The switch "shm" forces shared memory whatever the renderer and
+// the interval, once the first frame has told the driver the window's size. The interval read is the one the frames
+// keep, within the config's bounds: Mesa's software configs allow only 1, a card's here 0 to 4.
+TEST(PresentWay, FramesTakeTheWayTheirRendererSwitchAndIntervalGiveAndKeepTheIntervalRead)
+{
+    const TFrameTime sharedFaster = Constant(0.010, 0.004), driverFaster = Constant(0.004, 0.010);
+    const std::string trial = "DDSSDDSSDDSSDDSSDDSSD";
+    const TWayCase cases[] = {
+        {"software, VSync off, shared memory faster", cSoftware, "", 0, sharedFaster, "DDSSDDSSDDSSDDSSDDSSDSSS", 0, 1},
+        {"software, VSync off, the driver faster", cSoftware, "", 0, driverFaster, "DDSSDDSSDDSSDDSSDDSSDDDD", 0, 1},
+        {"software, VSync on", cSoftware, "", 1, sharedFaster, "DDDD", 1, 1},
+        {"a card, VSync off", cCard, "", 0, sharedFaster, "DDDD", 0, 0},
+        {"a card, VSync on", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "", 2, sharedFaster, "DDDD", 2, 2},
+        {"the switch forces the driver", cSoftware, "driver", 0, sharedFaster, "DDDD", 1, 1},
+        {"the switch forces shared memory", cCard, "shm", 1, driverFaster, "DSSS", 0, 1},
+        {"an unknown switch leaves the choice", cSoftware, "fast", 0, sharedFaster, "DDSSDDSSDDSSDDSSDDSSDSSS", 0, 1},
+    };
+    for (const TWayCase& c : cases)
+        for (const bool sharedMemory : {true, false}) {
+            SCOPED_TRACE(std::string(c.Name) + (sharedMemory ? ", a server with shared memory" : ", a server without"));
+            const bool software = PglIsSoftwareRenderer(c.Renderer);
+            TWindowSystem system(sharedMemory, c.Renderer, c.Time);
+            TPresentWay way(PresentSwitchOf(c.Switch), software ? 1 : 0, software ? 1 : 4);
+            way.SetInterval(c.Interval);
+            std::string paths;
+            for (std::size_t frame = 0; frame < std::string_view(c.Paths).size(); ++frame) {
+                ASSERT_TRUE(way.Swap(system, true));
+                paths += way.Path() == D ? 'D' : 'S';
+            }
+            EXPECT_EQ(paths, sharedMemory ? std::string(c.Paths) : std::string(paths.size(), 'D'));
+            EXPECT_EQ(way.Interval(system), sharedMemory ? c.Kept : c.KeptWithoutSharedMemory);
+            const TPglPresentTrial found = way.Trial();
+            if (sharedMemory && std::string(c.Paths).starts_with(trial)) {
+                EXPECT_TRUE(found.Decided);
+                EXPECT_NEAR(found.DriverSeconds, c.Time(0, D), 1e-9);
+                EXPECT_NEAR(found.SharedSeconds, c.Time(0, S), 1e-9);
+            }
+        }
 }

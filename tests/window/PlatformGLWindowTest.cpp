@@ -1,6 +1,5 @@
 // The platform's EGL layer on an X server: a window surface on a raw X11 window, and window-destroy tracking
 // that lets surfaces go before their windows.
-#include "MachineSkip.h"
 #include "NativeDisplay.h"
 #include "OpenGLAdapter.h"
 #include "PlatformGL.h"
@@ -9,7 +8,6 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <EGL/egl.h>
@@ -92,18 +90,30 @@ protected:
         return wrong;
     }
 
+    // AFrames frames of two pictures by turns (so that a frame not shown leaves the last one in the window), each
+    // checked in the window; the paths they took, D or S.
+    std::string ShowFrames(TGLExtensionsAndEntryPoints& gl, TPglSurface ASurface, Window AWindow, int AWidth,
+                           int AHeight, int AFrames)
+    {
+        std::string paths;
+        for (int frame = 0; frame < AFrames; ++frame) {
+            const uint32_t above = frame % 2 ? 0x00FF00 : 0xFF00FF;
+            EXPECT_TRUE(SwapHalves(gl, ASurface, AWidth, AHeight, 0x0000FF, above));
+            paths += PglPresentPathOf(ASurface) == TPglPresentPath::SharedMemory ? 'S' : 'D';
+            EXPECT_EQ(WrongPixels(AWindow, AWidth, AHeight, 0x0000FF, above), 0)
+                << "frame " << frame << " by " << paths.back();
+        }
+        return paths;
+    }
+
     TPglConfig Config = 0;
     TPglContext Context = nullptr;
 };
 
-// The present inputs that surfaces made meanwhile see in place of the driver's, the environment's and the clock's;
-// the real ones again at the end.
-struct TPresentInputs {
-    TPresentInputs(const char* ARenderer, const char* ASwitch, const TPglPresentTimes* ATimes = nullptr)
-    {
-        PglSetPresentTestInputs(ARenderer, ASwitch, ATimes);
-    }
-    ~TPresentInputs() { PglSetPresentTestInputs(nullptr, nullptr); }
+// The user's switch (MIREFALL_PRESENT) that surfaces made meanwhile see in place of the environment's.
+struct TPresentSwitchSet {
+    explicit TPresentSwitchSet(const char* ASwitch) { PglSetPresentTestSwitch(ASwitch); }
+    ~TPresentSwitchSet() { PglSetPresentTestSwitch(nullptr); }
 };
 
 // Whether the config of the current context's draw surface lets the driver keep the swap interval AInterval.
@@ -157,7 +167,7 @@ TEST_F(PlatformGLWindow, ClearSwapAndReadBackOnAWindowSurface)
 // context's reading state, and the whole window again after it was resized.
 TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
 {
-    const TPresentInputs inputs(nullptr, "shm");
+    const TPresentSwitchSet shm("shm");
     const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 16);
     XResizeWindow(XDisplay(), window, 64, 32);
     XSync(XDisplay(), False);
@@ -234,87 +244,35 @@ TEST_F(PlatformGLWindow, TheWindowShowsTheWholeFrameAndFollowsAResize)
     XDestroyWindow(XDisplay(), window);
 }
 
-// The way a frame takes to the window: for a frame drawn in software with no swap interval asked for, on a server
-// that has shared memory, the first frames try the driver's swap and shared memory by turns and the faster (by the
-// times the test gives) is kept; the driver's swap otherwise, or as the user's switch says. Every frame by either
-// way shows the same picture in the window, and the swap interval read is the one the frames keep: none where they
-// may go through shared memory (the software renderer's swap waits for nothing either), else the one asked for.
-struct TPresentCase {
-    const char* Name;
-    const char* Renderer; // null: the driver's own (llvmpipe here)
-    const char* Switch;   // MIREFALL_PRESENT; null: not set
-    int32_t Interval;
-    TPglPresentTimes Times;
-    const char* Paths;    // the ways of the frames, D or S, on a server with shared memory
-    bool DriverInterval;  // the interval read is the one asked for, which the driver keeps; else none
-};
-
-class PlatformGLWindowPresent : public PlatformGLWindow, public ::testing::WithParamInterface<TPresentCase> {};
-
-TEST_P(PlatformGLWindowPresent, TheFrameTakesItsWayAndKeepsItsInterval)
-{
-    ASSERT_TRUE(PglIsSoftwareRenderer(PglRendererName())) << PglRendererName();
-    const TPresentCase& c = GetParam();
-    const bool server = ServerHasSharedMemory();
-    std::string paths;
-    int32_t kept = 0;
-    bool keepable = false;
-    {
-        const TPresentInputs inputs(c.Renderer, c.Switch, &c.Times);
-        const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 48, 32);
-        TPglSurface surface = PglCreateWindowSurface(Config, window, true);
-        ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
-        ASSERT_TRUE(PglMakeCurrent(surface, Context));
-        TGLExtensionsAndEntryPoints gl;
-        gl.Initialize(false);
-        ASSERT_TRUE(PglSwapInterval(c.Interval));
-        // Frames of two pictures by turns, so that a frame not shown leaves the last one in the window.
-        for (size_t frame = 0; frame < std::string_view(c.Paths).size(); ++frame) {
-            const uint32_t above = frame % 2 ? 0xFFFFFF : 0xFF0000;
-            ASSERT_TRUE(SwapHalves(gl, surface, 48, 32, 0x00FFFF, above));
-            paths += PglPresentPathOf(surface) == TPglPresentPath::SharedMemory ? 'S' : 'D';
-            EXPECT_EQ(WrongPixels(window, 48, 32, 0x00FFFF, above), 0) << "frame " << frame << " by " << paths.back();
-        }
-        kept = PglGetSwapInterval();
-        keepable = ConfigKeepsInterval(c.Interval);
-        gl.Close();
-        PglReleaseCurrent();
-        EXPECT_TRUE(PglDestroySurface(surface));
-        XDestroyWindow(XDisplay(), window);
-    }
-
-    EXPECT_EQ(paths, server ? std::string(c.Paths) : std::string(paths.size(), 'D'));
-    if (!server && std::string_view(c.Paths).back() == 'S')
-        SKIP_ON_THIS_MACHINE() << "the X server has no MIT-SHM: only the driver's way could be checked";
-    const bool driverInterval = c.DriverInterval || !server;
-    if (driverInterval && !keepable)
-        SKIP_ON_THIS_MACHINE() << "the driver's configs cannot keep the swap interval " << c.Interval
-                     << ": the interval the driver keeps cannot be told from another";
-    EXPECT_EQ(kept, driverInterval ? c.Interval : 0);
-}
-
-const char* const cCard = "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)";
-// Frames of 10 ms by the driver against 4 ms by shared memory, and the other way round.
-constexpr TPglPresentTimes cSharedFaster{0.010, 0.004}, cDriverFaster{0.004, 0.010};
 // The trial's frames: two by each way by turns for five rounds, and the frame that closes the last timing.
 #define TRIAL "DDSSDDSSDDSSDDSSDDSSD"
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, PlatformGLWindowPresent,
-    ::testing::Values(
-        TPresentCase{"SoftwareVSyncOffSharedFaster", nullptr, nullptr, 0, cSharedFaster, TRIAL "SSS", false},
-        TPresentCase{"SoftwareVSyncOffDriverFaster", nullptr, nullptr, 0, cDriverFaster, TRIAL "DDD", false},
-        TPresentCase{"SoftwareVSyncOn", nullptr, nullptr, 1, cSharedFaster, "DDDD", true},
-        TPresentCase{"CardVSyncOff", cCard, nullptr, 0, cSharedFaster, "DDDD", true},
-        TPresentCase{"CardVSyncOn", "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", nullptr, 1, cSharedFaster, "DDDD", true},
-        TPresentCase{"SwitchForcesTheDriver", nullptr, "driver", 0, cSharedFaster, "DDDD", true},
-        TPresentCase{"SwitchForcesSharedMemory", cCard, "shm", 1, cDriverFaster, "DSSS", false},
-        TPresentCase{"UnknownSwitchLeavesTheChoice", nullptr, "fast", 0, cSharedFaster, TRIAL "SSS", false}),
-    [](const ::testing::TestParamInfo<TPresentCase>& info) { return std::string(info.param.Name); });
+// With a swap interval asked for, every frame of the software renderer goes through the driver and shows in the
+// window, and the interval read is the one asked for (which its configs keep). Which way frames take for each
+// renderer, switch, interval and server is the present way's choice (tests/platform/PresentChooserTest.cpp).
+TEST_F(PlatformGLWindow, AnIntervalAskedForSendsEveryFrameThroughTheDriver)
+{
+    ASSERT_TRUE(PglIsSoftwareRenderer(PglRendererName())) << PglRendererName();
+    const Window window = CreateWindow(DefaultRootWindow(XDisplay()), 48, 32);
+    TPglSurface surface = PglCreateWindowSurface(Config, window, true);
+    ASSERT_NE(surface, nullptr) << PglErrorText(PglLastError());
+    ASSERT_TRUE(PglMakeCurrent(surface, Context));
+    TGLExtensionsAndEntryPoints gl;
+    gl.Initialize(false);
+    ASSERT_TRUE(ConfigKeepsInterval(1));
+    ASSERT_TRUE(PglSwapInterval(1));
+    EXPECT_EQ(ShowFrames(gl, surface, window, 48, 32, 6), "DDDDDD");
+    EXPECT_EQ(PglGetSwapInterval(), 1);
+    gl.Close();
+    PglReleaseCurrent();
+    EXPECT_TRUE(PglDestroySurface(surface));
+    XDestroyWindow(XDisplay(), window);
+}
 
 // Measured by the clock, from a config without alpha (whose read-back is the slow one) and from one with: the trial
 // ends within its frames and keeps the path whose frames it found faster, with a time for each; every frame by
-// either path shows the picture drawn.
+// either path shows the picture drawn, and the interval read is none, as nothing waits. Where the server has no
+// shared memory every frame goes through the driver, keeping an interval its config allows.
 TEST_F(PlatformGLWindow, TheMeasuredFasterPathIsKept)
 {
     const int32_t noAlpha[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_DOUBLE_BUFFER_ARB, 1, WGL_COLOR_BITS_ARB, 24, 0};
@@ -333,14 +291,10 @@ TEST_F(PlatformGLWindow, TheMeasuredFasterPathIsKept)
         TGLExtensionsAndEntryPoints gl;
         gl.Initialize(false);
         ASSERT_TRUE(PglSwapInterval(0));
-        std::string paths;
-        for (int frame = 0; frame < 24; ++frame) {
-            const uint32_t above = frame % 2 ? 0x00FF00 : 0xFF00FF;
-            ASSERT_TRUE(SwapHalves(gl, surface, 64, 48, 0x0000FF, above));
-            paths += PglPresentPathOf(surface) == TPglPresentPath::SharedMemory ? 'S' : 'D';
-            EXPECT_EQ(WrongPixels(window, 64, 48, 0x0000FF, above), 0) << "frame " << frame << " by " << paths.back();
-        }
+        const std::string paths = ShowFrames(gl, surface, window, 64, 48, 24);
         const TPglPresentTrial trial = PglPresentTrialOf(surface);
+        const int32_t interval = PglGetSwapInterval();
+        const bool keepable = ConfigKeepsInterval(interval);
         gl.Close();
         PglReleaseCurrent();
         EXPECT_TRUE(PglDestroySurface(surface));
@@ -349,8 +303,10 @@ TEST_F(PlatformGLWindow, TheMeasuredFasterPathIsKept)
 
         if (!ServerHasSharedMemory()) {
             EXPECT_EQ(paths, std::string(24, 'D'));
+            EXPECT_TRUE(keepable) << interval;
             continue;
         }
+        EXPECT_EQ(interval, 0);
         EXPECT_TRUE(trial.Decided);
         EXPECT_EQ(paths.substr(0, 21), TRIAL);
         EXPECT_GT(trial.DriverSeconds, 0);
