@@ -7,9 +7,9 @@
 #include "UGH_main.h"
 
 #include "UGH_data.h"
+#include "UGH_gamestate.h"
 
 #include "GameFuzzWindow.h"
-#include "../tests/game/GameStateSnapshot.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,22 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t k = 0; k < files.size() && k < parts.size(); ++k) WriteFuzzFile(saves / files[k], parts[k]);
 
     TForm1& form = FuzzWindow();
-    // A refused save set leaves the running game as it was (checked below): only its message goes. A loaded one
-    // replaced it, so the next input builds it again.
+    // A refused save set leaves the running game as it was (checked below): only its message goes (and the set on
+    // the disk is the input's). A loaded one replaced it, so the next input builds it again.
     static bool running = false;
-    static TGameSnapshot before;
+    static TGameState before;
     if (running) {
         for (rqftp& request : rfqueue) request.active = false;
     } else {
         RunningLevel(form);
-        before = GameSnapshot();
+        before = GameState();
     }
     form.LoadGame();
     Check(!levelbusy && !levelsaving);
 
     running = Requests() != 0;
     if (running) {
-        Check(Requests() == 1 && GameSnapshot() == before);
+        Check(Requests() == 1 &&
+              (ChangedParts(before, GameState()) - TStateParts{TStatePart::Saves, TStatePart::Forms}).Empty());
         return 0;
     }
     Check(ingame && !mmmode && !btlmode && battlelist[0] == -2);

@@ -465,7 +465,8 @@ extern int32_t btlphase;       // 1 wait for the actor, 2 the actor has finished
 // Every value of a battle's turns back to none: a new main window starts outside any battle, whatever one
 // before it left.
 void ResetBattleState();
-// The pointer's state back to none: a new main window has no pointer on it, pressed or resting on a button.
+// The pointer's state back to none: a new main window has no pointer on it, pressed or resting on a button, and no
+// tooltip.
 void ResetPointerState();
 extern int32_t btlturn;        // 0 the player, k = 1..11 battle slot k - 1, 12 ends the round
 extern int32_t btltarget;      // the slot the player targets, mirrored in opponent

@@ -43,6 +43,7 @@ void ResetPointerState()
     pointerdue = pressedoutsidebattle = mouseheld = false;
     hoverbut = lasthoverbut = -1;
     curmx = curmy = prevmx = prevmy = 0;
+    lasttooltip.clear();
 }
 
 namespace {

@@ -36,9 +36,9 @@ protected:
         cardsize = 0;
         form->prepareuiobjects();
         form->definebutsets();
-        // Whatever an earlier test left of the pages, the turn and the pointer: the tests here start before the first
-        // turn.
-        ClearTurnAndPointer();
+        // Whatever an earlier test left of the pages and the settings (the new window has put back the turn and the
+        // pointer).
+        ClearPages();
         scrw = fullw = 1024;
         scrh = fullh = 768;
         halfw = 512;
@@ -46,13 +46,11 @@ protected:
     }
     void TearDown() override
     {
-        ClearTurnAndPointer();
+        ClearPages();
         MainWindowLevel::TearDown();
     }
-    static void ClearTurnAndPointer()
+    static void ClearPages()
     {
-        ResetBattleState();
-        ResetPointerState();
         itemlistcards = false;
         itempage = shownspell = specialcd = 0;
         fullscreen = hardcore = false;
@@ -642,7 +640,10 @@ protected:
         perkpanelshown = false;
         clearbattlelist();
         clearbtlslots();
-        ClearTurnAndPointer();
+        // Between the walk's screens: the screen before may have left a battle's turn and a pressed pointer.
+        ResetBattleState();
+        ResetPointerState();
+        ClearPages();
         player = character{};
         // What the first frame tells of the new player's points is no part of a screen.
         Frame();

@@ -9,6 +9,7 @@
 #include "RandomGenerator.h"
 #include "SysUtils.h"
 #include "UGH_data.h"
+#include "UGH_gamestate.h"
 #include "VirtualKeys.h"
 
 #include "MainWindowLevel.h"
@@ -157,6 +158,38 @@ protected:
     TScopedValue<int32_t> savedDifficulty{difficulty, 0};
     TScopedValue<bool> savedMinimap{minimapon, true};
 };
+
+// A new main window starts outside any battle and with no pointer on it, whatever the window before it left: the
+// battle's turn and the pointer are the game's values, which outlive a window.
+TEST_F(Input, ANewMainWindowStartsOutsideAnyBattleWithNoPointerOnIt)
+{
+    // The window before: a battle's turn under way, the pointer pressed on a button with its tooltip shown.
+    btlturn = 3;
+    btltarget = 2;
+    btlphase = 2;
+    stance = -1;
+    shownenemy = addedmonster = 4;
+    turnstarted[1] = true;
+    turndone = handsrefilled = forcedplaydone = manabonusready = waitedturn = keepturn = true;
+    enemycardflying = playercardflying = true;
+    gamebutton& button = gbuttons[5];
+    button.visible = true;
+    button.x = button.y = 300;
+    button.w = button.h = 40;
+    button.tooltip = "A button";
+    form->GeneralMouseMove(300, 300);
+    form->GeneralMouseDown(300, 300, 0);
+    ASSERT_EQ(hoverbut, 5);
+    ASSERT_FALSE(lasttooltip.empty());
+    button = gamebutton{};
+
+    form.reset(new TForm1(nullptr));
+    TGameState clean = GameState();
+    const TGameState now = clean;
+    clean.turn = TBattleTurn{};
+    clean.pointer = TPointerState{};
+    EXPECT_EQ(StateDifference(clean, now), "");
+}
 
 TEST_F(Input, EscTogglesTheMenuExceptOnTheMenusLevelInABattleOrOnARequestForm)
 {

@@ -5,6 +5,7 @@
 
 #include "DemoContent.h"
 
+#include "ExtCtrls.h"
 #include "GLWindowsFont.h"
 #include "GLCoordinates.h"
 #include "GLHUDObjects.h"
@@ -14,7 +15,7 @@
 #include "SysUtils.h"
 #include "VirtualKeys.h"
 
-#include "GameStateSnapshot.h"
+#include "UGH_gamestate.h"
 #include "MainWindowLevel.h"
 #include "WrappedText.h"
 
@@ -177,7 +178,7 @@ struct TAnswered {
     std::string name;
     int32_t bint, bstr, bend, spec, element, choice, bonuspoints;
     bool exiting;
-    TGameSnapshot game;
+    TGameState game;
 
     bool operator==(const TAnswered&) const = default;
 };
@@ -196,6 +197,8 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
     const int32_t rcase = GetParam();
     form->prepareuiobjects();
     form->definebutsets();
+    // The frame-rate timer adjusts the view distance by the clock, whenever a level read lets the messages through.
+    form->Timer2->SetEnabled(false);
     folder.Write("scripts/reward.txt", "AddAttrPoints 3;\n");
     // The level an exit leads to, small, so that it is read rather than generated.
     const TScopedValue<bool> generated{randommode, false};
@@ -237,6 +240,7 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
         OpenLevel(6, 6);
         PlaceAt(2, 2);
         levelno = 0;
+        viewdist = 0;
         SetRandSeed(7);
         player = character();
         player.name = "Ann";
@@ -256,8 +260,10 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
         act();
         TAnswered result{rfmode,      WaitingTexts(), player.name,   player.bint,   player.bstr,
                          player.bend, player.spec,    player.element, choicevalue, player.bonuspoints,
-                         exiting,     GameSnapshot()};
+                         exiting,     GameState()};
         exiting = false;
+        // Each answer opens the level anew, which counts as a level cleared.
+        result.game.levelserial = 0;
         return result;
     };
     for (const int32_t rtype : {0, 1}) {
@@ -289,9 +295,11 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
                 EXPECT_TRUE(returned == untouched(at)) << "Return with no default drawn changed something";
             } else {
                 const int32_t drawn = lit.front();
-                EXPECT_TRUE(returned == click(at, drawn)) << "Return is not the drawn default, button " << drawn;
+                const TAnswered clicked = click(at, drawn);
+                EXPECT_TRUE(returned == clicked) << "Return is not the drawn default, button " << drawn << "\n"
+                                                 << StateDifference(clicked.game, returned.game);
             }
-            EXPECT_FALSE(returned.game.modes[0]) << "Return opened the game's menu";
+            EXPECT_FALSE(returned.game.mmmode) << "Return opened the game's menu";
 
             const TAnswered escaped = answer(rtype, at, [&] { press(VK_ESCAPE); });
             if (hasCancel) {
@@ -301,7 +309,7 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
                 EXPECT_TRUE(escaped.shown);
                 EXPECT_TRUE(escaped == untouched(at)) << "Esc on a form without Cancel changed something";
             }
-            EXPECT_FALSE(escaped.game.modes[0]) << "Esc opened the game's menu";
+            EXPECT_FALSE(escaped.game.mmmode) << "Esc opened the game's menu";
         }
         // A choice keeps its reward until an answer is pressed.
         if (rcase == cChoiceCase) {

@@ -7,11 +7,11 @@
 #include "GLHUDObjects.h"
 #include "GLWindowsFont.h"
 #include "UGH_data.h"
+#include "UGH_gamestate.h"
 #include "VAVodad.h"
 #include "VirtualKeys.h"
 #include "ZODLog.h"
 
-#include "GameStateSnapshot.h"
 #include "SaveFaults.h"
 #include "MainWindowLevel.h"
 #include "WrappedText.h"
@@ -230,11 +230,14 @@ TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStay
         if (c.bytes.empty()) std::filesystem::remove(folder.path / set / c.file);
         else folder.Write(set + c.file, c.bytes);
         ClearRequests();
-        const TGameSnapshot running = GameSnapshot();
+        const TGameState running = GameState();
         const float light = form->playerlight->ConstAttenuation();
 
         form->LoadGame();
-        EXPECT_TRUE(GameSnapshot() == running);
+        // Nothing but the refusal's form.
+        const TGameState after = GameState();
+        EXPECT_EQ(StatePartsText(ChangedParts(running, after) - TStateParts{TStatePart::Forms}), "nothing")
+            << StateDifference(running, after);
         EXPECT_EQ(form->playerlight->ConstAttenuation(), light);
         ASSERT_EQ(Waiting().size(), 1u);
         EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, c.file)) << Waiting()[0].second;
@@ -310,18 +313,17 @@ TEST_F(SavedGame, ASaveThatDoesNotReadBackFailsAndLeavesTheOlderSetAndTheMarker)
     ClearRequests();
     const std::map<std::string, std::string> older = SavesTree(folder.path / "saves");
     const std::string face = std::to_string(FindNumberField(TNumberFile::Save, "face")->High + 1);
-    SaveStepTaken = [&](const std::string& step) {
+    const TStepHook damaging([&](const std::string& step) {
         if (!step.starts_with("stored ") || !step.ends_with("chsave2.sav")) return;
         const std::string file = step.substr(7);
         std::string bytes = (std::ostringstream() << std::ifstream(file).rdbuf()).str();
         bytes.replace(0, bytes.find("\r\n"), face);
         std::filesystem::remove(file); // a new file: the one written may be a link to the older set's
         std::ofstream(file, std::ios::binary) << bytes;
-    };
+    });
     activecard = 7;
     uint16_t f8 = VK_F1 + 7;
     form->FormKeyUp(nullptr, f8, {});
-    SaveStepTaken = nullptr;
     ASSERT_EQ(Waiting().size(), 1u);
     const std::string shown = Waiting()[0].second;
     for (const std::string& piece :
@@ -518,10 +520,10 @@ TEST_F(SavedGame, FourF8OnADiskWithRoomForTwoSetsEachSaveAndSayWhatWasGivenUp)
     const TSaveQuota disk(saves.string(), set * 5 / 2);
     std::string marked;
     std::vector<std::string> removedWhileMarked;
-    SaveStepTaken = [&](const std::string& step) {
+    const TStepHook steps([&](const std::string& step) {
         if (step == "removed " + marked) removedWhileMarked.push_back(step);
         if (step.starts_with("switched ")) marked.clear();
-    };
+    });
     for (int32_t card = 1; card <= 4; ++card) {
         SCOPED_TRACE(card);
         marked = card == 1 ? "" : (folder.path / SavedSetPath()).string();
@@ -537,7 +539,6 @@ TEST_F(SavedGame, FourF8OnADiskWithRoomForTwoSetsEachSaveAndSayWhatWasGivenUp)
         EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, "s35")) << Waiting()[0].second;
         EXPECT_LE(BytesUnder(saves), set * 5 / 2);
     }
-    SaveStepTaken = nullptr;
     EXPECT_EQ(removedWhileMarked, std::vector<std::string>{});
     activecard = 0;
     ClearRequests();
