@@ -1,7 +1,7 @@
 # cmake -D RESULTS=<folder> [-D SLOWEST=OFF] -P test-results.cmake: reads the JSON files the test programs wrote
 # there in the last run and prints the ten slowest single tests, naming every test that took 5 s or more (unless
-# SLOWEST is OFF), then the cases' verdict: how many passed, failed and skipped, with each skipped case and why. A
-# skipped case is never counted as passed: it checked nothing.
+# SLOWEST is OFF), then the cases' verdict: how many passed, failed and skipped, with each skipped case, the CTest
+# test (session) it skipped in, and why. A skipped case is never counted as passed: it checked nothing.
 if(NOT DEFINED SLOWEST)
   set(SLOWEST ON)
 endif()
@@ -11,6 +11,7 @@ set(passed 0)
 set(failed 0)
 set(skipped "")
 foreach(file IN LISTS files)
+  get_filename_component(session "${file}" NAME_WLE)
   file(READ "${file}" json)
   string(JSON suites ERROR_VARIABLE error LENGTH "${json}" testsuites)
   if(error)
@@ -37,7 +38,7 @@ foreach(file IN LISTS files)
           set(reason "no reason given")
         endif()
         string(REPLACE "\n" " " reason "${reason}")
-        list(APPEND skipped "${suite}.${name}: ${reason}")
+        list(APPEND skipped "${suite}.${name} (in ${session}): ${reason}")
       elseif(result STREQUAL "COMPLETED")
         math(EXPR passed "${passed} + 1")
       endif()
