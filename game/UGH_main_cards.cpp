@@ -211,16 +211,6 @@ TPlayOutlook FaceOutlook(const card& c)
     return TForm1::PlayOutlook(c, PlayingSide(c), BareFighter(), BareFighter());
 }
 
-namespace {
-
-// What a critical hit multiplies the damage by: two for each perk of critical hits.
-int64_t CriticalFactor(const character& user)
-{
-    return 2 * static_cast<int64_t>(TForm1::CheckCodedPerkEff(user, 1));
-}
-
-} // namespace
-
 TAreaHit PlayerAreaHit(int64_t dmg, int32_t areaperks)
 {
     const int64_t target = HoldInteger((static_cast<int64_t>(areaperks) + 1) * RoundInteger(dmg / 5.0));
@@ -350,7 +340,7 @@ int32_t TForm1::RollDamage(TRoll roll, int32_t side, const card& c, int32_t gsl,
             }
         }
         if (d < 0) d = 1;
-        if (wascrit) d = HoldInteger(d) * CriticalFactor(user);
+        if (wascrit) d = HoldInteger(d) * 2 * static_cast<int64_t>(CheckCodedPerkEff(user, 1));
     }
     const int32_t p = percentof(target.hp, c.dmgperc);
     d += p;
@@ -485,26 +475,20 @@ struct TPlayAccount {
     int32_t Healed() const { return HoldInteger(static_cast<int64_t>(heal) + drain); }
     // The damage of the play's first strike as it lands (0 a miss): the strike's and the drain.
     int64_t Landed(int64_t struck) const { return struck + drain; }
-    // The player's area card splits its damage among the enemies; a critical hit then multiplies what each
-    // takes, for multiplied before the split it would come out of the split's rounding a little different at
-    // each target for the same plain hit.
-    bool Splits() const { return c.AOE && side == 0; }
-    // One strike's damage (the drain aside), its random terms taken as roll says; critical unless split.
+    // One strike's damage (the drain aside), its random terms taken as roll says; a critical one doubled.
     int64_t Strike(TRoll roll, bool crit) const
     {
         return TForm1::RollDamage(roll, side, c, gsv, u.str, u.intel, u.spd, u.end, t.str, t.intel, t.spd, t.end,
-                                  user, target, crit && !Splits());
+                                  user, target, crit);
     }
-    // What the target and every other enemy take of a play's damage dmg (the drain counted) with a second
-    // strike's second, crit telling a critical hit: the player's area card splits it, a monster's deals half.
-    TAreaHit Dealt(int64_t dmg, int64_t second, bool crit) const
+    // What the target and every other enemy take of a play's damage dmg (the drain counted, a critical strike
+    // already doubled) with a second strike's second: the player's area card splits it, a monster's deals half.
+    TAreaHit Dealt(int64_t dmg, int64_t second) const
     {
         if (dmg <= 0) return {};
         const int64_t d = dmg + second;
-        if (!Splits()) return {HoldInteger(c.AOE ? RoundInteger(d / 2.0) : d), 0};
-        const TAreaHit hit = PlayerAreaHit(d, areaperks);
-        const int64_t factor = crit ? CriticalFactor(user) : 1;
-        return {HoldInteger(hit.target * factor), HoldInteger(hit.others * factor)};
+        if (c.AOE && side == 0) return PlayerAreaHit(d, areaperks);
+        return {HoldInteger(c.AOE ? RoundInteger(d / 2.0) : d), 0};
     }
     // How often a strike (a critical one or not) deals each damage when it hits, every outcome of its draws
     // walked without a draw.
@@ -527,22 +511,22 @@ struct TPlayAccount {
     {
         const double m = miss.Share(), k = crit.Share(), s = strike.Share();
         const TOdds plain = StrikeOdds(false);
-        TOdds second{{0, 1 - s}};
-        for (const auto& [dmg, share] : plain) second[dmg] += s * (1 - m) * share;
+        TOdds first, second{{0, 1 - s}};
+        for (const auto& [dmg, share] : plain) {
+            first[dmg] += (1 - m) * (1 - k) * share;
+            second[dmg] += s * (1 - m) * share;
+        }
         second[0] += s * m;
-        const TAreaHit missed = Dealt(Landed(0), 0, false);
+        if (k > 0)
+            for (const auto& [dmg, share] : StrikeOdds(true)) first[dmg] += (1 - m) * k * share;
+        const TAreaHit missed = Dealt(Landed(0), 0);
         TAreaMean mean{m * missed.target, m * missed.others};
-        // The first strikes of one kind, plain or critical, of the given share of all plays.
-        const auto add = [&](const TOdds& first, double weight, bool critical) {
-            for (const auto& [dmg, share] : first)
-                for (const auto& [dmg2, share2] : second) {
-                    const TAreaHit hit = Dealt(Landed(dmg), dmg2, critical);
-                    mean.target += weight * share * share2 * hit.target;
-                    mean.others += weight * share * share2 * hit.others;
-                }
-        };
-        add(plain, (1 - m) * (1 - k), false);
-        if (k > 0) add(StrikeOdds(true), (1 - m) * k, true);
+        for (const auto& [dmg, share] : first)
+            for (const auto& [dmg2, share2] : second) {
+                const TAreaHit hit = Dealt(Landed(dmg), dmg2);
+                mean.target += share * share2 * hit.target;
+                mean.others += share * share2 * hit.others;
+            }
         return mean;
     }
 
@@ -580,7 +564,7 @@ TPlayOutlook TForm1::PlayOutlook(const card& c, int32_t side, const character& u
     if (play.effect != 0) outlook.strength = play.strength;
     // A play's damage as UseCard deals it: a strike with the drain, a second strike added, split by an area card.
     const auto hit = [&play](TRoll how, bool crit, bool twice) {
-        return play.Dealt(play.Landed(play.Strike(how, crit)), twice ? play.Strike(how, false) : 0, crit);
+        return play.Dealt(play.Landed(play.Strike(how, crit)), twice ? play.Strike(how, false) : 0);
     };
     outlook.least = hit(TRoll::Least, false, false);
     outlook.most = hit(TRoll::Most, false, false);
@@ -814,7 +798,7 @@ void TForm1::UseCard(int32_t no, int32_t side, character& user, character& targe
 
     if (dmg > 0) {
         AddToBattleLog(strarr[143] + ": " + Num(dmg));
-        const TAreaHit hit = play.Dealt(dmg, dmg2, crit);
+        const TAreaHit hit = play.Dealt(dmg, dmg2);
         const int32_t dealt = hit.target;
         // What each other enemy the player's area card hits takes, told after the target's.
         std::string others;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -1184,17 +1185,25 @@ TEST_F(DemoBattle, TwoMarshWispsLeaveThePlayerMostOfHisPlays)
     EXPECT_LE(4 * (lost + missed), plays) << lost << " lost and " << missed << " missed of " << plays << " plays";
 }
 
-// A critical hit of the player's area card multiplies what every enemy takes of its plain hit, so that one plain
-// range gives one critical range at every target. Each area card of the player's by Tessa with the perk of critical
-// hits: its tooltip's ranges against each of the demo's monsters as the target; and the plays of Whirlwind in a
-// battle, what the target and another enemy take each within the range its tooltip gives to a plain or a critical
-// hit as the log tells it, the plain plays meeting both ends of what every other enemy takes. The card's face,
-// a fighter's without skill, marks that figure as raised by the bonus the tooltip and the plays count in.
-TEST_F(DemoBattle, AnAreaCardsCriticalRangeFollowsFromItsPlainRangeAtEveryTarget)
+// A critical hit of the player's area card doubles its strike before the split, as every critical hit doubles the
+// strike it rolls: the target takes a fifth of the doubled strike and every other enemy half of that. Each area
+// card of the player's by Tessa with the perk of critical hits, against each of the demo's monsters as the target:
+// its tooltip's critical range is the split of the critical range the same card gives against the target alone.
+// The plays of Whirlwind in a battle: what the target and another enemy take of a critical hit follows from the
+// "Critical hit (N)" the log tells, and every play lies within the range its tooltip gives to a plain or a
+// critical hit, the plain plays meeting both ends of what every other enemy takes. The card's face, a fighter's
+// without skill, marks that figure as raised by the bonus the tooltip and the plays count in.
+TEST_F(DemoBattle, AnAreaCardsCriticalHitDoublesTheStrikeBeforeTheSplit)
 {
+    strarr[cCriticalText] = "s503";
     const auto critical = [] {
         perks[player.perks.High()].addcoded = 1; // the perk of critical hits
         player.perks[player.perks.High()] = true;
+    };
+    // What the target and every other enemy take of an area play of strike dmg.
+    const auto split = [](int32_t dmg) {
+        const auto target = static_cast<int32_t>(std::nearbyint(dmg / 5.0));
+        return TAreaHit{target, static_cast<int32_t>(std::nearbyint(target / 2.0))};
     };
     Tessa();
     critical();
@@ -1203,41 +1212,71 @@ TEST_F(DemoBattle, AnAreaCardsCriticalRangeFollowsFromItsPlainRangeAtEveryTarget
         if (cards[id].AOE && !cards[id].monly && cards[id].dmgph > 0) area.push_back(id);
     ASSERT_FALSE(area.empty()) << "the demo has an area card of the player's";
     ASSERT_GT(monsterkinds, 1);
+    bool doubledAfter = false; // a play where doubling the split would give another range
     for (const int32_t id : area)
         for (int32_t m = 0; m < monsterkinds; ++m) {
             SCOPED_TRACE(cards[id].name + " against " + monsters[m].name);
             const TPlayOutlook told = TForm1::PlayOutlook(cards[id], 0, player, monsters[m]);
+            card alone = cards[id];
+            alone.AOE = false;
+            const TPlayOutlook single = TForm1::PlayOutlook(alone, 0, player, monsters[m]);
             ASSERT_GT(told.crit.in, 0);
-            EXPECT_EQ(told.critleast.target, 2 * told.least.target);
-            EXPECT_EQ(told.critmost.target, 2 * told.most.target);
-            EXPECT_EQ(told.critleast.others, 2 * told.least.others);
-            EXPECT_EQ(told.critmost.others, 2 * told.most.others);
+            for (const auto& [shownEnd, strike] : {std::pair(told.critleast, single.critleast.target),
+                                                   std::pair(told.critmost, single.critmost.target)}) {
+                EXPECT_EQ(shownEnd.target, split(strike).target) << "of a critical strike of " << strike;
+                EXPECT_EQ(shownEnd.others, split(strike).others) << "of a critical strike of " << strike;
+            }
+            doubledAfter = doubledAfter || told.critmost.target != 2 * told.most.target;
         }
+    EXPECT_TRUE(doubledAfter) << "some area play's critical range is not its plain range doubled";
 
     const auto whirlwind =
         std::find_if(area.begin(), area.end(), [](int32_t id) { return cards[id].name == "Whirlwind"; });
     ASSERT_NE(whirlwind, area.end());
     Open({1, 3, 4}, 41);
     critical();
+    std::unique_ptr<TForm9, TFreeDeleter> log{new TForm9(nullptr)};
+    TScopedValue<TForm9*> shown{Form9, log.get()};
+    TScopedValue<bool> logged{showbtllog, true};
+    // The strike of the play's critical hit as the battle log tells it, -1 none.
+    const auto criticalStrike = [&log] {
+        const std::string told = strarr[178] + " (";
+        for (int32_t k = 0; k < log->Memo1->Lines()->Count(); ++k)
+            if (const std::string line = log->Memo1->Lines()->Strings(k); line.starts_with(told))
+                return std::stoi(line.substr(told.size()));
+        return -1;
+    };
     int32_t criticals = 0;
     bool raised = false; // a plain play dealt every other enemy more than the face's figure
     for (int32_t slot = 0; slot < 3; ++slot) {
         btltarget = slot;
         opponent = btlslots[slot];
         const int32_t other = (slot + 1) % 3;
+        player.hand.Fill(*whirlwind);
+        player.e.Fill(0);
         const TPlayOutlook told = TForm1::PlayOutlook(cards[*whirlwind], 0, player, opponent);
         SCOPED_TRACE("Whirlwind against " + opponent.name);
+        // The tooltip gives the critical range the play gives.
+        const std::string tip = form->HandCardTip(*whirlwind);
+        EXPECT_NE(tip.find("s503 (10%): " + std::to_string(told.critleast.target) + " - " +
+                           std::to_string(told.critmost.target)),
+                  std::string::npos)
+            << tip;
         std::set<int32_t> plainOthers;
         for (int32_t play = 0; play < 300; ++play) {
             player.hand.Fill(*whirlwind);
             player.e.Fill(0);
+            log->Memo1->Clear();
             const int32_t before = btlslots[slot].hp, otherBefore = btlslots[other].hp;
             form->UseCard(0, 0, player, opponent);
-            const bool crit = std::any_of(btlmsgs.begin(), btlmsgs.end(), [](const std::string& line) {
-                return line.find(" " + strarr[178]) != std::string::npos;
-            });
+            const int32_t strike = criticalStrike();
+            const bool crit = strike >= 0;
             criticals += crit;
             const TAreaHit dealt{before - btlslots[slot].hp, otherBefore - btlslots[other].hp};
+            if (crit) {
+                EXPECT_EQ(dealt.target, split(strike).target) << btlmsgs.back();
+                EXPECT_EQ(dealt.others, split(strike).others) << btlmsgs.back();
+            }
             const TAreaHit& least = crit ? told.critleast : told.least;
             const TAreaHit& most = crit ? told.critmost : told.most;
             EXPECT_GE(dealt.target, least.target) << btlmsgs.back();
