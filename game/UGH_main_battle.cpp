@@ -504,6 +504,9 @@ void TForm1::PlayerDrawCard(int32_t n)
     if (!KeepsTurn(*this, btlturn)) ++btlturn;
     forcedplaydone = false;
     if (btlmode) TargetNextStanding(*this);
+    // The hand's tooltips tell the next play: a turn kept in this round is not kept again, and the play changed
+    // the fighters. A kept turn does not start the player's turn anew, which would tell them.
+    RefreshHandTips();
 }
 
 void TForm1::SkipTurn()

@@ -1352,6 +1352,51 @@ TEST_F(DemoBattle, ALungingThrustKeepsTheTurnAsOftenAsItsTooltipSays)
     }
 }
 
+// A Lunging thrust keeps the turn while its user's sword value is above the target's armour, once a round: against a
+// marsh wisp, whose armour is none, the first play of a round keeps it and the next one passes it. Tessa, whose
+// deck holds the thrust alone, plays it 30 times from her hand as the battle goes on: before each play her hand
+// button's tooltip says "Keeps the turn (100%)" exactly where the log then says she keeps the turn, and nothing of
+// it before the other plays (those right after a kept turn among them).
+TEST_F(DemoBattle, ALungingThrustsTooltipTellsWhetherEachPlayOfARoundKeepsTheTurn)
+{
+    strarr[cKeptTurnText] = "s496";
+    strarr[cKeepsTurnText] = "s682";
+    strarr[cKeepsTurnUnforeseenText] = "s683";
+    TScopedValue<bool> told{tooltips, true};
+    Open({3}, 4244);
+    ASSERT_EQ(opponent.name, "Marsh wisp");
+    ASSERT_EQ(opponent.armor, 0);
+    player.spellbook.Fill(false);
+    player.spellen.Fill(false);
+    player.spellbook[1] = player.spellen[1] = true;
+    form->ShuffleHand(player, true);
+    int32_t plays = 0, kept = 0, afterKept = 0;
+    bool lastKept = false;
+    for (int frame = 0; frame < 2000 && plays < 30; ++frame) {
+        ASSERT_TRUE(btlmode);
+        if (PlayersTurn()) {
+            ASSERT_EQ(player.hand[0], 1);
+            const std::string tip = gbuttons[10].tooltip;
+            EXPECT_EQ(tip.find("s683"), std::string::npos) << "the thrust's script is foreseen\n" << tip;
+            const bool shown = tip.find("s682 (100%)") != std::string::npos;
+            form->PlayerDrawCard(0);
+            playercardflying = false;
+            const bool keeps = std::count(btlmsgs.begin(), btlmsgs.end(), "Tessa s496") > 0;
+            EXPECT_EQ(shown, keeps) << "play " << plays << (lastKept ? ", right after a kept turn" : "") << "\n"
+                                    << tip;
+            afterKept += lastKept;
+            kept += keeps;
+            lastKept = keeps;
+            ++plays;
+        }
+        Frame();
+    }
+    btlmode = false;
+    EXPECT_EQ(plays, 30);
+    EXPECT_GE(kept, 10) << "first plays of a round keep the turn";
+    EXPECT_GE(afterKept, 10) << "plays right after a kept turn";
+}
+
 // Every play the effects take from the player, the cinder imp's confusion (a card played at random as his turn
 // starts) and the marsh wisps' trance (a lost turn) and blindness (a miss), shows why at that moment: the effect
 // stands in his column with the rounds it has left, and the line that tells the play names the effect and the
