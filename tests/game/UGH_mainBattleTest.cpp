@@ -643,6 +643,55 @@ TEST_F(BattleRound, AKeptTurnGivesOneMorePlayARoundAndIsTold)
     EXPECT_EQ(count(logLines(), "p s496"), 3) << "no keep told for it";
 }
 
+// A card script reads the values of its play, and a script that runs later (a global or a cell script) the values
+// of the last play made: a tooltip told anew works out what its card's script would do with the values of a play
+// not made, and puts the last play's values back. The player plays a card with a script at the first of two
+// enemies; his hand's tooltips are told anew for the second one, and the enemy's card under Show enemy for him;
+// then a global script reads the target's values and swaps a card into the hand of the side that played.
+TEST_F(BattleRound, AScriptAfterTheTooltipsReadsTheValuesOfTheLastPlay)
+{
+    folder.Write("cards/0_script.txt", "If ^sw,>,^tar; KeepTurn; EndIf;");
+    TScopedValue<bool> told{tooltips, true};
+    TScopedValue<bool> enemyShown{showenemy, false};
+    cards[1] = cards[0];
+    cards[1].name = "swapped";
+    player.sword = 20;
+    player.hand.Fill(0);
+    const int32_t armours[] = {3, 9};
+    for (int32_t s = 0; s < 2; ++s) {
+        btlslots[s] = monsters[0];
+        btlslots[s].name = "m" + std::to_string(s);
+        btlslots[s].sword = 4 + s;
+        btlslots[s].bow = 6 + s;
+        btlslots[s].magic = 8 + s;
+        btlslots[s].armor = armours[s];
+        btlslots[s].hp = btlslots[s].hpmax = 100;
+        btlslots[s].hand.Fill(0);
+    }
+    btltarget = 0;
+    opponent = btlslots[0];
+    btlmode = true;
+    btlturn = 0;
+    form->PlayerDrawCard(0);
+    ASSERT_EQ(lastplayercard, 0) << "the card was played";
+    form->SwitchOppon(1);
+    ASSERT_EQ(opponent.name, "m1");
+    showenemy = true;
+    shownspell = 0;
+    form->TellShownSpell();
+    ASSERT_FALSE(gbuttons[30].tooltip.empty()) << "the enemy's card is told";
+    folder.Write("scripts/after.txt", "Math 70,^tsw,+,0; Math 71,^tbw,+,0; Math 72,^tmg,+,0; Math 73,^tar,+,0; "
+                                      "SwapCard 5,1;");
+    form->addglobscript("after");
+    form->processglobscripts();
+    form->removeglobscript("after");
+    EXPECT_EQ((std::vector<int32_t>{intvars[70], intvars[71], intvars[72], intvars[73]}),
+              (std::vector<int32_t>{4, 6, 8, 3}))
+        << "the values of the play at m0";
+    EXPECT_EQ(player.hand[5], 1) << "the player played last";
+    EXPECT_EQ(opponent.hand[5], 0);
+}
+
 // What a fighter does not choose is told: a turn lost to a stun or a trance, a miss of the blinded, no card to play,
 // a card played at random under confusion.
 TEST_F(BattleRound, EveryLostTurnAndEveryMissIsTold)
