@@ -110,10 +110,8 @@ TGameState GameState()
     state.rftype = rftype;
     state.rfcase = rfcase;
     state.rfpos = rfpos;
-    for (const rqftp& request : rfqueue) {
-        if (!request.active) break;
-        state.waiting.push_back(request);
-    }
+    // The queue starts at 1.
+    for (int32_t k = 1; k <= rfqueue.High() && rfqueue[k].active; ++k) state.waiting.push_back(rfqueue[k]);
     state.windows = GameWindows(Form1);
     state.dialog = DialogOpen();
     state.pointer = PointerNow();

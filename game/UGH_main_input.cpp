@@ -48,32 +48,56 @@ void ResetPointerState()
 
 namespace {
 
-// A key-down or key-up row: the key, when it acts (none: always) and what it does; r is the handler's draw.
+using P = TStatePart;
+// What a step or an act on a cell may change: the cell's event may open a way, move, give, fight, tell or take.
+const TStateParts cCellParts{P::Place, P::Player, P::Level, P::Battle, P::Forms, P::Journal, P::Scripts, P::View};
+// What an answer to a request form may change: what the form's case does (a new character made, a level left, ...).
+const TStateParts cAnswerParts = cCellParts + TStateParts{P::Modes, P::Saves};
+
+// A key-down or key-up row: the key, when it acts, what it does (r is the handler's draw), the parts of the game's
+// state it may change, whether it always changes one of them where it acts, and whether it answers the form shown.
 struct TKeyRow {
     uint16_t Key;
-    bool (*Condition)(TShiftState Shift);
+    bool (*Condition)(const TForm1& form, TShiftState Shift);
     void (*Action)(TForm1& form, int32_t r);
+    TStateParts Changes;
+    bool Acts = false;
+    bool Answers = false;
 };
 
 // A key-press row: the characters that act alike (a letter in both cases and the Cyrillic letters of the same
-// physical key) and what they do while no request form is shown.
+// physical key; none: every character), when and what they do, as a key row.
 struct TCharRow {
     std::u16string_view Characters;
-    void (*Action)(TForm1& form, int32_t r);
+    bool (*Condition)(const TForm1& form, TShiftState Shift);
+    void (*Action)(TForm1& form, char16_t typed, int32_t r);
+    TStateParts Changes;
+    bool Acts = false;
+    bool Answers = false;
 };
 
-bool Always(TShiftState) { return true; }
+bool Always(const TForm1&, TShiftState) { return true; }
 // The player walks the level of a game: no menu, screen, list, battle or request over it.
-bool NoModeSet(TShiftState) { return TForm1::CheckMoveConds(); }
+bool NoModeSet(const TForm1&, TShiftState) { return TForm1::CheckMoveConds(); }
 // On the level or in a battle of a game, with no menu over it: another monster may come.
-bool OnTheLevelOrInBattle(TShiftState Shift) { return NoModeSet(Shift) || (btlmode && !mmmode); }
-bool RequestShown(TShiftState) { return rfmode; }
-bool NameEntry(TShiftState) { return rfmode && rfcase == 0; }
-bool JournalShown(TShiftState) { return rfmode && rfcase == 44; }
-bool InBattle(TShiftState) { return btlmode; }
-bool InPlayersTurn(TShiftState) { return btlmode && PlayersTurn(); }
-bool EditView(TShiftState) { return editview; }
-bool CharacterScreenAllowed(TShiftState Shift) { return !Shift.Contains(ssShift) && !mmmode && !chargen; }
+bool OnTheLevelOrInBattle(const TForm1& form, TShiftState Shift) { return NoModeSet(form, Shift) || (btlmode && !mmmode); }
+bool RequestShown(const TForm1&, TShiftState) { return rfmode; }
+bool NoRequestShown(const TForm1&, TShiftState) { return !rfmode; }
+bool NameEntry(const TForm1&, TShiftState) { return rfmode && rfcase == 0; }
+bool JournalShown(const TForm1&, TShiftState) { return rfmode && rfcase == 44; }
+bool InBattle(const TForm1&, TShiftState) { return btlmode; }
+bool InPlayersTurn(const TForm1&, TShiftState) { return btlmode && PlayersTurn(); }
+bool EditView(const TForm1&, TShiftState) { return editview; }
+// Not under a form: the form waits for its answer.
+bool CharacterScreenAllowed(const TForm1&, TShiftState Shift) { return !Shift.Contains(ssShift) && !mmmode && !chargen && !rfmode; }
+// The journal is the game's: not at the menu nor before the character is made.
+bool JournalAllowed(const TForm1& form, TShiftState) { return !rfmode && !mmmode && form.GameInPlay(); }
+// A save keeps the level, the player, the journal and the scripts, not a battle nor a form: only where none is open
+// or waits is the game whole in it, and there must be a game.
+bool SaveKeepsTheGame(const TForm1& form, TShiftState)
+{
+    return !rfmode && !rfqueue[1].active && !btlmode && form.GameInPlay();
+}
 
 // A step key is held down since its last press: a further press is the keyboard's repeat, which must not pile up
 // steps that go on after the key is let go.
@@ -142,39 +166,41 @@ void StartRandomBattle(TForm1& form, int32_t)
                              0, "");
 }
 
+// The steps and turns ask CheckMoveConds themselves (a step key marks itself held whatever shows).
 const TKeyRow cKeyDownRows[] = {
-    {VK_LEFT, Always, TurnLeft},
-    {VK_RIGHT, Always, TurnRight},
-    {VK_UP, Always, StepForward},
-    {VK_DOWN, Always, StepBack},
+    {VK_LEFT, Always, TurnLeft, {P::Place}},
+    {VK_RIGHT, Always, TurnRight, {P::Place}},
+    {VK_UP, Always, StepForward, cCellParts},
+    {VK_DOWN, Always, StepBack, cCellParts},
 };
 
 // The journal's key, which opens it and closes it again.
 constexpr std::u16string_view cJournalKeys = u"Jj\u041E\u043E";
 
+// In this order; the first row whose characters hold the one typed and whose condition holds acts.
 const TCharRow cKeyPressRows[] = {
-    // The journal is the game's: not at the menu nor before the character is made.
-    {cJournalKeys, [](TForm1& form, int32_t) {
-         if (form.GameInPlay() && !mmmode) form.ClickGButton(54);
-     }},
-    {u"Mm\u042C\u044C", [](TForm1&, int32_t) { minimapon = !minimapon; }},
-    {u"Dd\u0412\u0432", [](TForm1& form, int32_t) {
-         if (TForm1::CheckMoveConds()) form.PlayerTurn(1);
-     }},
-    {u"Aa\u0424\u0444", [](TForm1& form, int32_t) {
-         if (TForm1::CheckMoveConds()) form.PlayerTurn(-1);
-     }},
-    {u"Ww\u0426\u0446", StepForward},
-    {u"Ss\u042B\u044B", StepBack},
+    // The name entry takes every character typed, control characters too; OK drops the line breaks.
+    {{}, NameEntry, [](TForm1&, char16_t typed, int32_t) { rftext += Utf16ToUtf8(std::u16string_view(&typed, 1)); },
+     {P::Forms}, true, true},
+    {cJournalKeys, JournalShown, [](TForm1& form, char16_t, int32_t) { form.RequestFormSecond(); }, {P::Forms}, true,
+     true},
+    {cJournalKeys, JournalAllowed, [](TForm1& form, char16_t, int32_t) { form.ClickGButton(54); },
+     {P::Forms, P::Journal}, true},
+    {u"Mm\u042C\u044C", NoRequestShown, [](TForm1&, char16_t, int32_t) { minimapon = !minimapon; }, {P::View}, true},
+    {u"Dd\u0412\u0432", NoModeSet, [](TForm1& form, char16_t, int32_t) { form.PlayerTurn(1); }, {P::Place}, true},
+    {u"Aa\u0424\u0444", NoModeSet, [](TForm1& form, char16_t, int32_t) { form.PlayerTurn(-1); }, {P::Place}, true},
+    {u"Ww\u0426\u0446", NoRequestShown, [](TForm1& form, char16_t, int32_t r) { StepForward(form, r); }, cCellParts},
+    {u"Ss\u042B\u044B", NoRequestShown, [](TForm1& form, char16_t, int32_t r) { StepBack(form, r); }, cCellParts},
 };
 
 // In this order; the first row whose key matches and whose condition holds acts.
 const TKeyRow cKeyUpRows[] = {
-    {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }},
-    {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.RequestFormReturn(); }},
+    {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }, {P::Forms}, false, true},
+    {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.RequestFormReturn(); }, cAnswerParts, false, true},
     // On the exit, Enter asks again about the next level (the question answered Cancel).
-    {VK_RETURN, NoModeSet, [](TForm1& form, int32_t) { form.CheckLevelSwitch(); }},
-    {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); }},
+    {VK_RETURN, NoModeSet, [](TForm1& form, int32_t) { form.CheckLevelSwitch(); }, {P::Forms}},
+    {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); },
+     cCellParts},
     // F4 opens the map editor, or brings it back from minimised, and closes it again where it is on the screen (the
     // editor asks about unsaved changes as it closes).
     {VK_F1 + 3, Always,
@@ -183,8 +209,10 @@ const TKeyRow cKeyUpRows[] = {
              form.MapEditorForm->Close();
          else
              form.ShowMapEditor();
-     }},
-    {VK_F1 + 4, Always, [](TForm1& form, int32_t) { form.BuildLevel(); }},
+     },
+     {P::Windows}, true},
+    // The level built again from its tables, which keep what a build draws (an altar's gift).
+    {VK_F1 + 4, Always, [](TForm1& form, int32_t) { form.BuildLevel(); }, {P::Level}},
     // A level is generated only in place of the one the player walks: at the menu there is no game to put it in.
     {VK_F1 + 5, NoModeSet,
      [](TForm1& form, int32_t) {
@@ -193,35 +221,52 @@ const TKeyRow cKeyUpRows[] = {
          form.GenerateLevel();
          form.BuildLevel();
          form.GoToStart();
-     }},
-    {VK_F1 + 6, OnTheLevelOrInBattle, StartRandomBattle},
-    {VK_F1 + 7, Always, [](TForm1& form, int32_t) { form.AskToSave(); }},
-    {VK_F1 + 8, Always, SwitchShadows},
-    {VK_F1 + 9, Always, ShowModes},
-    {VK_TAB, CharacterScreenAllowed, [](TForm1& form, int32_t) { form.OpenUI(false); }},
-    {VK_ESCAPE, RequestShown, [](TForm1& form, int32_t) { form.RequestFormEscape(); }},
-    {VK_ESCAPE, Always, [](TForm1& form, int32_t) { form.ToggleMenu(); }},
-    {VK_RIGHT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(1); }},
-    {VK_LEFT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(-1); }},
-    {VK_F1 + 11, InBattle, LeaveBattle},
+     },
+     {P::Level, P::Place, P::Scripts, P::View}, true},
+    {VK_F1 + 6, OnTheLevelOrInBattle, StartRandomBattle, {P::Battle, P::Forms}, true},
+    {VK_F1 + 7, SaveKeepsTheGame, [](TForm1& form, int32_t) { form.AskToSave(); }, {P::Saves, P::Forms}, true},
+    {VK_F1 + 8, Always, SwitchShadows, {P::View}, true},
+    // A message box, which leaves nothing behind.
+    {VK_F1 + 9, Always, ShowModes, {}},
+    {VK_TAB, CharacterScreenAllowed, [](TForm1& form, int32_t) { form.OpenUI(false); },
+     {P::Modes, P::Player, P::View}, true},
+    {VK_ESCAPE, RequestShown, [](TForm1& form, int32_t) { form.RequestFormEscape(); }, cAnswerParts, false, true},
+    {VK_ESCAPE, Always, [](TForm1& form, int32_t) { form.ToggleMenu(); }, {P::Modes}},
+    {VK_RIGHT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(1); }, {P::Battle}},
+    {VK_LEFT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(-1); }, {P::Battle}},
+    {VK_F1 + 11, InBattle, LeaveBattle, {P::Battle, P::Modes}, true},
+    // The light count in a message box.
     {VK_F1 + 10, Always,
      [](TForm1& form, int32_t) {
          lightreport = true;
          form.ProcessLights();
-     }},
-    {VK_SNAPSHOT, Always, [](TForm1& form, int32_t) { form.TakeSnapShot(); }},
-    {VK_NUMPAD0 + 8, EditView, [](TForm1&, int32_t) { topcamh += 10; }},
-    {VK_NUMPAD0 + 2, EditView, [](TForm1&, int32_t) { topcamh -= 10; }},
-    {VK_NUMPAD0 + 5, EditView, [](TForm1&, int32_t) { topcamh = 300; }},
+     },
+     {}},
+    {VK_SNAPSHOT, Always, [](TForm1& form, int32_t) { form.TakeSnapShot(); }, {P::Pictures}, true},
+    {VK_NUMPAD0 + 8, EditView, [](TForm1&, int32_t) { topcamh += 10; }, {P::View}, true},
+    {VK_NUMPAD0 + 2, EditView, [](TForm1&, int32_t) { topcamh -= 10; }, {P::View}, true},
+    {VK_NUMPAD0 + 5, EditView, [](TForm1&, int32_t) { topcamh = 300; }, {P::View}},
 };
+
+// The row of the key that acts now: the first whose key matches and whose condition holds; none.
+const TKeyRow* ActingRow(const TForm1& form, std::span<const TKeyRow> rows, uint16_t key, TShiftState shift)
+{
+    for (const TKeyRow& row : rows)
+        if (row.Key == key && row.Condition(form, shift)) return &row;
+    return nullptr;
+}
+const TCharRow* ActingRow(const TForm1& form, char16_t character)
+{
+    for (const TCharRow& row : cKeyPressRows)
+        if ((row.Characters.empty() || row.Characters.find(character) != std::u16string_view::npos) &&
+            row.Condition(form, {}))
+            return &row;
+    return nullptr;
+}
 
 void RunKeyRows(std::span<const TKeyRow> rows, TForm1& form, uint16_t key, TShiftState shift, int32_t r)
 {
-    for (const TKeyRow& row : rows) {
-        if (row.Key != key || !row.Condition(shift)) continue;
-        row.Action(form, r);
-        return;
-    }
+    if (const TKeyRow* row = ActingRow(form, rows, key, shift)) row->Action(form, r);
 }
 
 // The exploring HUD's pictures and figures the pointer shows a tooltip over: the picture is tested about its
@@ -281,8 +326,29 @@ std::vector<TGameKey> GameKeys()
     using TRows = std::span<const TKeyRow>;
     for (const TRows rows : {TRows(cKeyDownRows), TRows(cKeyUpRows)})
         for (const TKeyRow& row : rows) add({row.Key, 0});
-    for (const TCharRow& row : cKeyPressRows) add({0, row.Characters.front()});
+    for (const TCharRow& row : cKeyPressRows)
+        if (!row.Characters.empty()) add({0, row.Characters.front()});
     return keys;
+}
+
+TKeyReach GameKeyReach(const TGameKey& key)
+{
+    TKeyReach reach;
+    if (!Form1 || levelbusy || GameInputTakenByAWindow(false)) return reach;
+    const auto take = [&reach](const auto* row) {
+        if (!row) return;
+        reach.Allowed = true;
+        reach.Changes += row->Changes;
+        reach.Acts = reach.Acts || row->Acts;
+        reach.Answers = reach.Answers || row->Answers;
+    };
+    if (key.Character != 0) {
+        take(ActingRow(*Form1, key.Character));
+    } else {
+        take(ActingRow(*Form1, cKeyDownRows, key.Key, {}));
+        take(ActingRow(*Form1, cKeyUpRows, key.Key, {}));
+    }
+    return reach;
 }
 
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
@@ -296,17 +362,7 @@ void TForm1::FormKeyPress(TObject*, char16_t& Key)
 {
     if (GameInputTakenByAWindow(false)) return;
     const int32_t r = Random(120 - encsteps);
-    if (rfmode) {
-        // The name entry takes every character typed, control characters too; OK drops the line breaks.
-        if (rfcase == 0) rftext += Utf16ToUtf8(std::u16string_view(&Key, 1));
-        if (JournalShown({}) && cJournalKeys.find(Key) != std::u16string_view::npos) RequestFormSecond();
-        return;
-    }
-    for (const TCharRow& row : cKeyPressRows) {
-        if (row.Characters.find(Key) == std::u16string_view::npos) continue;
-        row.Action(*this, r);
-        return;
-    }
+    if (const TCharRow* row = ActingRow(*this, Key)) row->Action(*this, Key, r);
 }
 
 void TForm1::FormKeyUp(TObject*, uint16_t& Key, TShiftState Shift)
@@ -366,6 +422,8 @@ void TForm1::VAVodadViewer1MouseUp(TObject*, TMouseButton Button, TShiftState, i
 
 void TForm1::VAVodadViewer1MouseMove(TObject*, TShiftState, int32_t X, int32_t Y)
 {
+    // A window that holds the game holds its pointer too: no button lights, no tooltip shows behind it.
+    if (GameInputTakenByAWindow(false)) return;
     GeneralMouseMove(X, Y);
 }
 

@@ -452,11 +452,12 @@ TEST_F(SavedGame, TheMainMenuAndTheCharacterScreenSaveNothingAndSaySoWhileAGameB
                 form->ClickGButton(28);
             }
             EXPECT_EQ(SavedFile("chsave1.sav") != saved, c.written);
-            // Either way the player is told.
-            EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{
-                                     c.written ? std::pair<std::string, std::string>{"s34", "s35"}
-                                               : std::pair<std::string, std::string>{
-                                                     "Not saved", "No game is in play: nothing is saved."}}));
+            // The button tells either way; the key acts only where the game is saved.
+            using TTold = std::vector<std::pair<std::string, std::string>>;
+            const TTold told = c.written ? TTold{{"s34", "s35"}}
+                               : key     ? TTold{}
+                                         : TTold{{"Not saved", "No game is in play: nothing is saved."}};
+            EXPECT_EQ(Waiting(), told);
         }
     }
     chargen = mmmode = false;

@@ -1,9 +1,16 @@
-// Every key of the game's key tables (read from the program) pressed in every state a player meets: the main menu
-// before a game and over one, the character screen, the level, a battle, a death's message and a message in play.
-// A key does what it says there or nothing, and leaves no state the player cannot leave: no battle under the main
-// menu, no level made behind the menu before a game, and no "Back to the game" into a game without a character.
+// Every key of the game's key tables (read from the program, with what each row may change) and the pointer (a move
+// and a click where no button lies), in every state a player meets: the main menu before a game and over one, the
+// name question of a new game, the character screen, the level, a message, a choice (the silver chest's cards), a
+// question (the way down), the journal, the "Saved" notice, the settings open in play, a battle, a death's boxes and
+// the main menu after the story's end. The whole state (GameState) is read before and after each: a key whose rows
+// do not act there changes nothing; one that acts changes only the parts its rows name, where its row always acts
+// it changes something, and it never changes what the state keeps from every key but the form's own answers (a save
+// under a form or in a battle, a level made behind a battle, a game begun behind the menu).
+#include "ExtCtrls.h"
 #include "GamePlay.h"
+#include "UGHSettings.h"
 #include "UGH_data.h"
+#include "UGH_gamestate.h"
 #include "UGH_keys.h"
 #include "UGH_unsavedwork.h"
 #include "VirtualKeys.h"
@@ -11,42 +18,84 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
 
-enum class TState { MenuBeforeAGame, MenuOverAGame, CharacterScreen, Level, Battle, DeathsMessage, Message };
+enum class TState {
+    MenuBeforeAGame,
+    MenuOverAGame,
+    NameQuestion,
+    CharacterScreen,
+    Level,
+    Message,
+    Choice,
+    Question,
+    Journal,
+    SavedNotice,
+    Settings,
+    Battle,
+    DeathsBoxes,
+    AfterTheEnd
+};
+
+using P = TStatePart;
+// Under a form only its own answers act: nothing of the game behind it changes.
+const TStateParts cUnderAForm{P::Saves, P::Level, P::Place, P::Player, P::Battle, P::Journal, P::Modes, P::Scripts};
+// Without a game there is none to save, build, walk or fight, and no form of one.
+const TStateParts cNoGame{P::Saves, P::Level, P::Place, P::Player, P::Battle, P::Journal, P::Forms, P::Scripts};
+// Under the menu or the character screen the level and the battle wait.
+const TStateParts cOverTheLevel{P::Level, P::Place, P::Battle};
+// A save keeps no battle, and a battle's level stays the one it is fought on.
+const TStateParts cInABattle{P::Saves, P::Level};
+// A window that holds game time takes every key and click meant for it.
+const TStateParts cEverything = TStateParts::FromBits(static_cast<uint16_t>((1u << cStatePartCount) - 1));
 
 struct TStateCase {
     const char* Name;
     TState State;
+    TStateParts Kept; // what no key but a form's answer may change there
 };
 
-// What a key may change of the state: the screens over the level, the level, the player's place.
-struct TScene {
-    bool Menu, Battle, Screen, List, Request, Making, InPlay;
-    std::string Map;
-    int32_t Serial, X, Y, Side;
-    bool operator==(const TScene&) const = default;
+const TStateCase cStates[] = {{"MenuBeforeAGame", TState::MenuBeforeAGame, cNoGame},
+                              {"MenuOverAGame", TState::MenuOverAGame, cOverTheLevel},
+                              {"NameQuestion", TState::NameQuestion, cUnderAForm},
+                              {"CharacterScreen", TState::CharacterScreen, cOverTheLevel},
+                              {"Level", TState::Level, {}},
+                              {"Message", TState::Message, cUnderAForm},
+                              {"Choice", TState::Choice, cUnderAForm},
+                              {"Question", TState::Question, cUnderAForm},
+                              {"Journal", TState::Journal, cUnderAForm},
+                              {"SavedNotice", TState::SavedNotice, cUnderAForm},
+                              {"Settings", TState::Settings, cEverything},
+                              {"Battle", TState::Battle, cInABattle},
+                              {"DeathsBoxes", TState::DeathsBoxes, cUnderAForm},
+                              {"AfterTheEnd", TState::AfterTheEnd, cNoGame}};
 
-    static TScene Now()
-    {
-        return {mmmode,           btlmode,    invmode, itemlistmode, rfmode,  chargen,
-                Form1->GameInPlay(), mapid, levelserial, playerx,      playery, lookside};
-    }
+void PrintTo(const TStateCase& stateCase, std::ostream* out) { *out << stateCase.Name; }
+
+// One input of the walk: a key of the tables, or the pointer moved or clicked where no button lies.
+struct TInput {
+    TGameKey Key;
+    enum { KeyOfTheTables, PointerMove, Click } Kind = KeyOfTheTables;
 };
 
-std::string KeyName(const TGameKey& key)
+std::string InputName(const TInput& input)
 {
+    if (input.Kind == TInput::PointerMove) return "a pointer move";
+    if (input.Kind == TInput::Click) return "a click";
+    const TGameKey& key = input.Key;
     if (key.Character != 0) return std::string("character ") + static_cast<char>(key.Character);
     if (key.Key >= VK_F1 && key.Key <= VK_F1 + 11) return "F" + std::to_string(key.Key - VK_F1 + 1);
     return "key " + std::to_string(key.Key);
 }
 
-// The keys of each state are walked in shares, every third key in a share, so that each test stays short.
-constexpr int32_t cKeyShares = 3;
+// The walk's inputs in shares, every cShares-th in a share, so that each case stays short.
+constexpr int32_t cShares = 6;
 
 class GameKeysInEveryState : public GamePlay,
                              public ::testing::WithParamInterface<std::tuple<TStateCase, int32_t>> {
@@ -55,17 +104,24 @@ protected:
     {
         GamePlay::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
+        // The frame-rate timer moves the view distance by the clock: the walk's readings are the keys' alone.
+        Game().Timer2->SetEnabled(false);
         BackToTheMainMenu();
+    }
+    void TearDown() override
+    {
+        Form5->Hide();
+        Game().Timer2->SetEnabled(true);
+        GamePlay::TearDown();
     }
 
     // The state entered as a player enters it.
     static void Enter(TState state)
     {
+        Form5->Hide();
         switch (state) {
         case TState::MenuBeforeAGame:
             BackToTheMainMenu();
-            Game().ReturnToMenu("The keys' walk");
-            StepFrames(1, cFrame);
             ASSERT_TRUE(mmmode && mapid == "mm_map" && !Game().GameInPlay());
             break;
         case TState::MenuOverAGame:
@@ -74,25 +130,20 @@ protected:
             StepFrames(1, cFrame);
             ASSERT_TRUE(mmmode && Game().GameInPlay());
             break;
+        case TState::NameQuestion:
+            BackToTheMainMenu();
+            Game().NGLaunch();
+            StepFrames(1, cFrame);
+            ASSERT_TRUE(rfmode && rfcase == 0 && chargen);
+            break;
         case TState::CharacterScreen:
             OnTheStartMap();
-            PressKey(VK_TAB);
+            if (!invmode) PressKey(VK_TAB);
             StepFrames(1, cFrame);
             ASSERT_TRUE(invmode);
             break;
         case TState::Level:
             OnTheStartMap();
-            break;
-        case TState::Battle:
-            // From the menu: a key before may have left a screen over the level that hides the hand.
-            BackToTheMainMenu();
-            BattleAgainst({0}, 7);
-            break;
-        case TState::DeathsMessage:
-            OnTheStartMap();
-            DieInBattle();
-            for (int frame = 0; frame < 10 && !rfmode; ++frame) StepFrames(1, cFrame);
-            ASSERT_TRUE(mmmode && rfmode);
             break;
         case TState::Message:
             OnTheStartMap();
@@ -100,65 +151,143 @@ protected:
             StepFrames(1, cFrame);
             ASSERT_TRUE(rfmode);
             break;
+        case TState::Choice:
+            // The silver chest's cards, as its cell's script offers them.
+            OnTheStartMap();
+            Game().RunScriptFile("\\levels\\startmap\\script_4_1.txt");
+            StepFrames(1, cFrame);
+            ASSERT_TRUE(rfmode && rfcase == cChoiceCase);
+            break;
+        case TState::Question:
+            OnTheStartMap();
+            SetDown(exitx, exity, lookside);
+            Game().CheckLevelSwitch();
+            StepFrames(1, cFrame);
+            ASSERT_TRUE(rfmode && rfcase == 3) << "the way down is asked about";
+            break;
+        case TState::Journal:
+            OnTheStartMap();
+            TypeText(u"j");
+            StepFrames(1, cFrame);
+            ASSERT_TRUE(rfmode && rfcase == 44);
+            break;
+        case TState::SavedNotice:
+            OnTheStartMap();
+            PressKey(VK_F1 + 7);
+            StepFrames(1, cFrame);
+            ASSERT_TRUE(rfmode && rftitle == strarr[34]) << rftitle;
+            break;
+        case TState::Settings:
+            OnTheStartMap();
+            Form5->Show();
+            Application->ProcessMessages();
+            ASSERT_TRUE(Form5->Visible());
+            break;
+        case TState::Battle:
+            // From the menu: a key before may have left a screen over the level that hides the hand.
+            BackToTheMainMenu();
+            BattleAgainst({0}, 7);
+            break;
+        case TState::DeathsBoxes:
+            OnTheStartMap();
+            DieInBattle();
+            for (int frame = 0; frame < 10 && !rfmode; ++frame) StepFrames(1, cFrame);
+            ASSERT_TRUE(mmmode && rfmode);
+            break;
+        case TState::AfterTheEnd:
+            OnTheStartMap();
+            Game().EndGame();
+            AnswerRequests();
+            ASSERT_TRUE(mmmode && !rfmode && !Game().GameInPlay());
+            break;
         }
     }
 
-    static void Press(const TGameKey& key)
+    // A point of the view where no button lies, off the one given.
+    static std::pair<int32_t, int32_t> FreePoint(std::pair<int32_t, int32_t> off = {-1, -1})
     {
-        if (key.Character != 0)
-            TypeText(std::u16string(1, key.Character));
-        else
-            PressKey(key.Key);
-        StepFrames(2, cFrame);
-        // An editor a key opened goes again: the next key is the game's.
-        for (TForm* window : UnsavedWorkWindows())
-            if (window->Visible()) window->Hide();
+        for (int32_t y = 20; y < scrh; y += 40)
+            for (int32_t x = 20; x < scrw; x += 40)
+                if (getbutundercursor(x, y) == -1 && std::pair{x, y} != off) return {x, y};
+        return {1, 1};
+    }
+
+    // What the input may do now, as the program's rows say (the pointer is the player's wherever no window holds it).
+    static TKeyReach Reach(const TInput& input)
+    {
+        if (input.Kind == TInput::KeyOfTheTables) return GameKeyReach(input.Key);
+        return {!levelbusy && !GameInputTakenByAWindow(false), {P::Pointer}, false, false};
+    }
+
+    static void Give(const TInput& input)
+    {
+        switch (input.Kind) {
+        case TInput::KeyOfTheTables:
+            if (input.Key.Character != 0)
+                TypeText(std::u16string(1, input.Key.Character));
+            else
+                PressKey(input.Key.Key);
+            break;
+        case TInput::PointerMove: {
+            const auto [x, y] = FreePoint({curmx, curmy});
+            MoveMouse(x, y);
+            break;
+        }
+        case TInput::Click: {
+            const auto [x, y] = FreePoint();
+            PressMouse(x, y);
+            break;
+        }
+        }
     }
 };
 
-const TStateCase cStates[] = {{"MenuBeforeAGame", TState::MenuBeforeAGame},
-                              {"MenuOverAGame", TState::MenuOverAGame},
-                              {"CharacterScreen", TState::CharacterScreen},
-                              {"Level", TState::Level},
-                              {"Battle", TState::Battle},
-                              {"DeathsMessage", TState::DeathsMessage},
-                              {"Message", TState::Message}};
-
 INSTANTIATE_TEST_SUITE_P(States, GameKeysInEveryState,
-                         ::testing::Combine(::testing::ValuesIn(cStates), ::testing::Range<int32_t>(0, cKeyShares)),
+                         ::testing::Combine(::testing::ValuesIn(cStates), ::testing::Range<int32_t>(0, cShares)),
                          [](const ::testing::TestParamInfo<std::tuple<TStateCase, int32_t>>& info) {
                              return std::string(std::get<0>(info.param).Name) + "Share" +
                                     std::to_string(std::get<1>(info.param));
                          });
 
-TEST_P(GameKeysInEveryState, EveryKeyDoesWhatItSaysOrNothingAndLeavesAWayOut)
+TEST_P(GameKeysInEveryState, EachKeyAndClickChangesWhatItsRowSaysOrNothing)
 {
     const auto [stateCase, share] = GetParam();
-    const TState state = stateCase.State;
-    const std::vector<TGameKey> all = GameKeys();
-    ASSERT_GT(all.size(), 20u) << "the key tables were not read";
-    std::vector<TGameKey> keys;
-    for (std::size_t i = static_cast<std::size_t>(share); i < all.size(); i += cKeyShares) keys.push_back(all[i]);
-    Enter(state);
+    const std::vector<TGameKey> keys = GameKeys();
+    ASSERT_GT(keys.size(), 20u) << "the key tables were not read";
+    std::vector<TInput> all;
+    for (const TGameKey& key : keys) all.push_back({key});
+    all.push_back({{}, TInput::PointerMove});
+    all.push_back({{}, TInput::Click});
+    Enter(stateCase.State);
     if (HasFatalFailure()) return;
-    TScene entered = TScene::Now();
-    for (const TGameKey& key : keys) {
-        SCOPED_TRACE(KeyName(key));
-        Press(key);
-        // A battle runs only on a level in play, never under the menu, nor queued there to start under it.
-        EXPECT_FALSE(mmmode && btlmode) << "a battle under the main menu";
-        EXPECT_FALSE(mmmode && battlelist[0] != -2) << "a battle queued under the main menu";
-        EXPECT_FALSE(btlmode && chargen) << "a battle of a character not yet made";
-        // The menu offers a way back only into a game with a character.
-        EXPECT_FALSE(mmmode && gbuttons[52].visible && !Game().GameInPlay()) << "\"Back to the game\" into no game";
-        if (state == TState::MenuBeforeAGame) {
-            EXPECT_TRUE(mmmode && mapid == "mm_map" && !Game().GameInPlay())
-                << "a game began behind the menu: level \"" << mapid << "\"";
+    for (std::size_t i = static_cast<std::size_t>(share); i < all.size(); i += cShares) {
+        const TInput& input = all[i];
+        SCOPED_TRACE(InputName(input));
+        const TKeyReach reach = Reach(input);
+        const TGameState before = GameState();
+        Give(input);
+        const TGameState after = GameState();
+        const TStateParts changed = ChangedParts(before, after);
+        const std::string difference = StateDifference(before, after);
+        if (!reach.Allowed) {
+            EXPECT_TRUE(changed.Empty()) << "it acts where none of its rows does:\n" << difference;
+        } else {
+            EXPECT_TRUE((changed - reach.Changes).Empty())
+                << "it changes what its rows do not name (they name " << StatePartsText(reach.Changes) << "):\n"
+                << difference;
+            if (!reach.Answers) {
+                EXPECT_TRUE((changed * stateCase.Kept).Empty()) << "it changes what no key changes here:\n" << difference;
+            }
+            if (reach.Acts) {
+                EXPECT_FALSE(changed.Empty()) << "its row acts here, but nothing changed";
+            }
         }
-        if (TScene::Now() == entered) continue;
-        Enter(state);
+        // A window a key opened goes again; a state the input left is entered again for the next.
+        for (TForm* window : UnsavedWorkWindows())
+            if (window->Visible()) window->Hide();
+        if (changed.Empty()) continue;
+        Enter(stateCase.State);
         if (HasFatalFailure()) return;
-        entered = TScene::Now();
     }
 }
 
