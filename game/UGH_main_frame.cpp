@@ -534,9 +534,10 @@ void TForm1::Timer2Timer(TObject*)
     SetCaption(FrameRateCaption(appversion, VAVodadViewer1->FramesPerSecondText(1), viewdist, mbdcount));
     curfps = static_cast<int32_t>(Round(VAVodadViewer1->FramesPerSecond()));
     VAVodadViewer1->ResetPerformanceMonitor();
-    // The view distance waits for the next second when its refresh fails.
+    // The view distance waits for the next second when its refresh fails, and while game time stands still: the
+    // settings that edit it, or a question, may be open.
     try {
-        AutoAdjustMbd(curfps);
+        if (!GameTimeHeld()) AutoAdjustMbd(curfps);
     } catch (const std::exception& e) {
         GameLog(std::string("The view distance was not adjusted: ") + e.what());
     }

@@ -8,8 +8,10 @@
 #include "GLObjects.h"
 #include "GamePlay.h"
 #include "ProcessUntil.h"
+#include "SysUtils.h"
 #include "UGHSettings.h"
 #include "UGH_data.h"
+#include "UGH_gamestate.h"
 #include "UGH_unsavedwork.h"
 #include "VirtualKeys.h"
 #include "XServer.h"
@@ -39,26 +41,39 @@ namespace {
 constexpr int32_t cCounter = 990, cGlider = 0;
 const char* const cCountingScript = "frames_counted";
 
-// What game time moves, and what the player's keys and clicks do.
+// What game time moves (the view distance by the frame rate included), and what the player's keys, clicks and
+// pointer do.
 struct TMoving {
     float GliderX = 0, GliderY = 0;
-    int32_t Count = 0, X = 0, Y = 0, Side = 0, Serial = 0;
+    int32_t Count = 0, X = 0, Y = 0, Side = 0, Serial = 0, ViewDist = 0;
     bool Menu = false, Battle = false, Request = false;
+    TPointerState Pointer;
     bool operator==(const TMoving&) const = default;
 
     static TMoving Now()
     {
         const TGLPlane* glider = wandererobjs[cGlider];
-        return {glider ? glider->Position()->X() : 0, glider ? glider->Position()->Y() : 0, intvars[cCounter], playerx,
-                playery, lookside, levelserial, mmmode, btlmode, rfmode};
+        return {glider ? glider->Position()->X() : 0,
+                glider ? glider->Position()->Y() : 0,
+                intvars[cCounter],
+                playerx,
+                playery,
+                lookside,
+                levelserial,
+                viewdist,
+                mmmode,
+                btlmode,
+                rfmode,
+                PointerNow()};
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const TMoving& m)
 {
     return out << "glider " << m.GliderX << "," << m.GliderY << ", count " << m.Count << ", player " << m.X << ","
-               << m.Y << " side " << m.Side << ", level " << m.Serial << ", menu " << m.Menu << ", battle " << m.Battle
-               << ", request " << m.Request;
+               << m.Y << " side " << m.Side << ", level " << m.Serial << ", view distance " << m.ViewDist << ", menu "
+               << m.Menu << ", battle " << m.Battle << ", request " << m.Request << ", pointer " << m.Pointer.x << ","
+               << m.Pointer.y << " on button " << m.Pointer.hover << ", tooltip \"" << m.Pointer.tooltip << "\"";
 }
 
 class GameTimeHeld : public GamePlay {
@@ -180,15 +195,23 @@ TEST_F(GameTimeHeld, NothingMovesUnderAnyDialogOrWindowOfThePlayersAndMovesAgain
     EXPECT_EQ(moved, std::vector<std::string>{}) << "game time went on under these";
 }
 
-// A window that holds game time, open in play: keys and clicks that reach the game's window (Esc, Up, Up; a click
-// on the view, then Esc, Left, Left) walk, turn and open nothing, and the window stays open. The first of them is
+// A window that holds game time, open in play: keys, clicks and pointer moves that reach the game's window (Esc, Up,
+// Up; a click on the view, then Esc, Left, Left; a move onto a button) walk, turn, open, light and tell nothing, the
+// one-second timer moves no view distance (the settings edit it), and the window stays open. The first of them is
 // kept as artefacts/game/held-window-open-in-play.png.
-TEST_F(GameTimeHeld, KeysAndClicksMeantForAWindowOfThePlayersNeverReachTheGame)
+TEST_F(GameTimeHeld, KeysClicksAndThePointerMeantForAWindowOfThePlayersNeverReachTheGame)
 {
     const std::vector<TForm*> windows = GameTimeHoldingWindows();
     ASSERT_FALSE(windows.empty()) << "no window of the game's holds game time";
     // Up walks from here: the key would move him.
     SetDown(playerx, playery, lookside);
+    // The timer would lower the view distance a step each second: the frame rate wanted is out of reach.
+    const TScopedValue<bool> wanted{desiredfpson, true};
+    const TScopedValue<int32_t> fps{desiredfps, 100000};
+    const TScopedValue<int32_t> distance{viewdist, std::max(minvd, 1) + 2};
+    // A button of the level the pointer would light, with its tooltip.
+    const int32_t button = 54;
+    ASSERT_TRUE(gbuttons[button].visible);
     for (TForm* window : windows) {
         SCOPED_TRACE(window->Caption());
         window->Show();
@@ -200,16 +223,22 @@ TEST_F(GameTimeHeld, KeysAndClicksMeantForAWindowOfThePlayersNeverReachTheGame)
         PressMouse(scrw / 2, scrh / 2);
         for (const uint16_t key : {VK_ESCAPE, VK_LEFT, VK_LEFT}) PressKey(key);
         TypeText(u"ww");
+        MoveMouse(gbuttons[button].x, gbuttons[button].y);
+        Game().Timer2Timer(Game().Timer2);
         TickFrame(cFrame);
-        EXPECT_EQ(TMoving::Now(), before) << "a key or a click reached the game";
+        EXPECT_EQ(TMoving::Now(), before) << "a key, a click, the pointer or the timer reached the game";
         EXPECT_TRUE(window->Visible());
         window->Hide();
     }
-    // Closed, the keys are the game's again.
-    const int32_t side = lookside;
+    // Closed, the keys, the pointer and the timer are the game's again.
+    const int32_t side = lookside, distanceBefore = viewdist;
     PressKey(VK_LEFT);
+    MoveMouse(gbuttons[button].x, gbuttons[button].y);
+    Game().Timer2Timer(Game().Timer2);
     TickFrame(cFrame);
     EXPECT_NE(lookside, side) << "the game takes no key after the window closed";
+    EXPECT_EQ(hoverbut, button) << "the pointer lights no button after the window closed";
+    EXPECT_LT(viewdist, distanceBefore) << "the timer does not adjust the view distance after the window closed";
 }
 
 // The settings refuse a view distance of 1e309 when OK is pressed; the refusal is told in a box on the screen, and
