@@ -105,8 +105,7 @@ bool QtFontDialog(const TDialogFont& Font, TDialogFont& Chosen)
         // The program's own colour dialog, under the keys' rule as the font dialog is.
         QColorDialog picker(colour, &dialog);
         picker.setOption(QColorDialog::DontUseNativeDialog);
-        const TDialogKeys pickerKeys(picker);
-        if (picker.exec() != QDialog::Accepted) return;
+        if (RunDialog(picker) != QDialog::Accepted) return;
         colour = picker.selectedColor();
         showSample();
     });
@@ -116,8 +115,7 @@ bool QtFontDialog(const TDialogFont& Font, TDialogFont& Chosen)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addRow(buttons);
-    const TDialogKeys keys(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (RunDialog(dialog) != QDialog::Accepted) return false;
 
     Chosen.Name = names->currentText().toStdString();
     if (size->value() != points) {

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 #include "Graphics.h"
 #include "KeyState.h"
+#include "KeyboardFocus.h"
 #include "Menus.h"
 #include "StdCtrls.h"
 #include "VirtualKeys.h"
@@ -77,12 +78,14 @@ TFormRoles<QAbstractButton*> DrawnRoles(QDialog& Dialog, QAbstractButton* Cancel
     return roles;
 }
 
-} // namespace
-
-// Sees the keys and the closes of the whole application while the dialog runs, and takes those of the dialog.
-class TDialogKeys::TFilter : public QObject {
+// While one lives, the dialog keeps the keys' rule (RunDialog): it sees the keys and the closes of the whole
+// application while the dialog runs, and takes those of the dialog.
+class TDialogKeys : public QObject {
 public:
-    TFilter(QDialog& Dialog, QAbstractButton* Cancel) : FDialog(Dialog), FCancel(Cancel) {}
+    TDialogKeys(QDialog& Dialog, QAbstractButton* Cancel) : FDialog(Dialog), FCancel(Cancel)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* Object, QEvent* Event) override
@@ -113,12 +116,43 @@ private:
     bool FPressing = false;
 };
 
-TDialogKeys::TDialogKeys(QDialog& Dialog, QAbstractButton* Cancel) : FFilter(new TFilter(Dialog, Cancel))
+// The window a dialog opening now belongs to: the window that has the keyboard (as the X server says: the toolkit's
+// active window may still be one hidden since, on a busy machine), else a shown window that stays on top (which would
+// cover the dialog); none when neither is on the screen.
+QWidget* DialogOwner(const QWidget& Dialog)
 {
-    QCoreApplication::instance()->installEventFilter(FFilter);
+    const auto onScreen = [&Dialog](QWidget* window) {
+        return window && window != &Dialog && window->isVisible() && !window->isMinimized() && window->windowHandle();
+    };
+    const std::vector<uint64_t> focus = X11KeyboardFocus();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (onScreen(window) && std::find(focus.begin(), focus.end(), window->winId()) != focus.end()) return window;
+    if (QWidget* active = QApplication::activeWindow(); onScreen(active)) return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (onScreen(window) && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return window;
+    return nullptr;
 }
 
-TDialogKeys::~TDialogKeys() { delete FFilter; }
+} // namespace
+
+int RunDialog(QDialog& Dialog, QAbstractButton* Cancel)
+{
+    const QPointer<QWidget> owner = DialogOwner(Dialog);
+    // Qt makes a dialog without a parent transient for no shown window, which a window manager stacks with the
+    // ordinary windows: under a full-screen one it would wait unseen, the program seemingly frozen.
+    if (owner && !Dialog.parentWidget()) {
+        Dialog.winId();
+        Dialog.windowHandle()->setTransientParent(owner->windowHandle());
+    }
+    int answer = 0;
+    {
+        const TDialogKeys keys(Dialog, Cancel);
+        answer = Dialog.exec();
+    }
+    // Asked after the dialog's withdrawal, which the window manager handles first, handing the focus on its way.
+    if (owner && owner->isVisible() && !owner->isMinimized()) X11GiveKeyboard(owner->winId());
+    return answer;
+}
 
 namespace {
 
@@ -146,8 +180,7 @@ TModalResult QtMessageBox(const TMessageBoxRequest& Request)
     QAbstractButton* cancel = roles.Cancel ? box.button(cButtonOf[*roles.Cancel]) : nullptr;
     // The box's own close takes the way back as the answer; without one it stays.
     box.setEscapeButton(cancel);
-    const TDialogKeys keys(box, cancel);
-    box.exec();
+    RunDialog(box, cancel);
     for (const TModalResult answer : answers)
         if (box.clickedButton() == box.button(cButtonOf[answer])) return answer;
     // Only a button closes the box; a box closed by the program answers as Esc would, or its default.
@@ -161,8 +194,7 @@ bool QtInputQuery(const TInputQueryRequest& Request, std::string& Typed)
     dialog.setLabelText(ToQString(Request.Prompt));
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setTextValue(ToQString(Request.Value));
-    const TDialogKeys keys(dialog);
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (RunDialog(dialog) != QDialog::Accepted) return false;
     Typed = dialog.textValue().toStdString();
     return true;
 }
@@ -176,8 +208,7 @@ QString RunFileDialog(TFileDialogKind Kind, const QString& Title, const QString&
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(Kind == fdSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(Kind == fdSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    const TDialogKeys keys(dialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
 }
 
@@ -215,43 +246,6 @@ bool QtFileDialog(const TFileDialogRequest& Request, std::string& ChosenName)
     ChosenName = name.toStdString();
     return true;
 }
-
-// A dialog the application shows (a message box, a question, a file or font dialog, whoever opens it) stands over the
-// window the user works in: a window manager keeps a window above the one it is transient for, even a full-screen
-// window that stays above the others. Qt makes a dialog without a parent transient for no shown window, which a
-// window manager stacks with the ordinary windows, under such a one: the dialog would wait unseen, the
-// application seemingly frozen.
-class TDialogOwnerFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* Object, QEvent* Event) override
-    {
-        // Sent before the window is mapped, when the window manager first reads its hints.
-        if (Event->type() != QEvent::Show || !Object->isWidgetType()) return false;
-        auto* dialog = static_cast<QWidget*>(Object);
-        QWindow* window = dialog->windowHandle();
-        if (!dialog->isWindow() || !dialog->isModal() || !window || window->transientParent()) return false;
-        if (QWidget* owner = DialogOwner(dialog)) window->setTransientParent(owner->windowHandle());
-        return false;
-    }
-
-private:
-    // The active window, else a shown window that stays on top (which would cover the dialog); none when neither
-    // is on the screen.
-    static QWidget* DialogOwner(const QWidget* Dialog)
-    {
-        const auto onScreen = [Dialog](QWidget* window) {
-            return window && window != Dialog && window->isVisible() && !window->isMinimized() &&
-                   window->windowHandle();
-        };
-        if (QWidget* active = QApplication::activeWindow(); onScreen(active)) return active;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (onScreen(window) && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return window;
-        return nullptr;
-    }
-};
 
 } // namespace
 
@@ -692,7 +686,6 @@ void TApplication::Initialize(int* ArgC, char** ArgV)
     // A key held down goes up once, when it is let go.
     MakeKeyRepeatDetectable();
     TrackKeyState();
-    QCoreApplication::instance()->installEventFilter(new TDialogOwnerFilter(QCoreApplication::instance()));
 }
 
 bool TApplication::ProcessMessage()

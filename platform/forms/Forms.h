@@ -205,20 +205,16 @@ private:
 // The application object; set by TApplication's constructor, cleared by its destructor.
 extern TApplication* Application;
 
-// While one lives, a dialog of Qt's keeps the keys' rule: Return and Enter, wherever the focus stands in it, press
-// the button drawn lit; Esc and the title bar's close press its cancel, and where it has none do nothing. The cancel
-// is the button given (a message box's, by MessageBoxRoles), else the dialog's button of the rejecting role.
-class TDialogKeys {
-public:
-    explicit TDialogKeys(QDialog& Dialog, QAbstractButton* Cancel = nullptr);
-    ~TDialogKeys();
-    TDialogKeys(const TDialogKeys&) = delete;
-    TDialogKeys& operator=(const TDialogKeys&) = delete;
-
-private:
-    class TFilter;
-    TFilter* FFilter;
-};
+// Runs a dialog of the program's (a message box, a question, a file, font or colour dialog) to its answer as a dialog
+// of the window the user works in, and answers what the dialog's exec answers. The dialog stands above that window
+// (the active one when it opens; where none of the program's is active, a shown window that stays on top, which would
+// cover it): a window manager keeps a window above the one it is transient for, even a full-screen one. The dialog
+// keeps the keys' rule: Return and Enter, wherever the focus stands in it, press the button drawn lit; Esc and the
+// title bar's close press its cancel, and where it has none do nothing. The cancel is the button given (a message
+// box's, by MessageBoxRoles), else the dialog's button of the rejecting role. Once the dialog has gone, the window
+// has the keyboard again, with the control of it that had it, where it still shows: a window manager hands the focus
+// on by rules of its own (openbox to the last normal window, passing over tool windows such as the editors').
+int RunDialog(QDialog& Dialog, QAbstractButton* Cancel = nullptr);
 
 // The message box on the screen that Initialize installs as the hook, shown whatever hook is set now.
 TModalResult ShowScreenMessageBox(const TMessageBoxRequest& Request);
