@@ -3,7 +3,12 @@
 // moves its cursor by the arrows); Esc in any box of a window closes it, asking about its work first. The keys go
 // through the X server, as the keyboard's do.
 #include "EditorsMenu.h"
-#include "GameWindow.h"
+#include "FontDialog.h"
+#include "GamePlay.h"
+#include "MachineSkip.h"
+#include "UGH_editfields.h"
+#include "UGH_gamestate.h"
+#include "XServer.h"
 #include "UGH_data.h"
 #include "UGH_levelplay.h"
 #include "UGH_fieldbindings.h"
@@ -21,18 +26,26 @@
 
 #include <QtCore/QAbstractNativeEventFilter>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include <dlfcn.h>
+
+// Before Xlib, whose macro of the same name it would meet.
+constexpr QEvent::Type cKeyPress = QEvent::KeyPress;
 
 // After the other headers: X11 names clash with theirs.
 #include <X11/Xlib.h>
@@ -134,7 +147,7 @@ private:
     unsigned FDelay = 0, FInterval = 0;
 };
 
-class EditorGameKeys : public GameWindow {
+class EditorGameKeys : public GamePlay {
 protected:
     // The editor windows as the user opens them, read from the program: the map editor by the game's F4, then the
     // window of each entry of its Editors menu (nullptr for the map editor, which is open already).
@@ -339,5 +352,272 @@ TEST_F(EditorGameKeys, TheKeyThatAnswersAQuestionDoesNotReachTheGame)
     EXPECT_EQ(ups, 1);
     EXPECT_TRUE(mmmode);
 }
+
+// A kind of box or dialog an editor raises, raised as the editor raises it while a box of it holds an edit.
+struct TRaisedBox {
+    std::string Name;
+    std::function<void(const TXKeyboard&)> Raise;
+};
+
+// Every kind of box and dialog the program shows: the editor's question about its unsaved work (Esc in the edited
+// box), a notice, a refusal, a question of each button row the message boxes have, the text question, the open, save
+// and picture dialogs, the font dialog and the colour dialog it opens.
+std::vector<TRaisedBox> RaisedBoxes()
+{
+    std::vector<TRaisedBox> boxes{
+        {"the question about its work", [](const TXKeyboard& keyboard) { keyboard.Press({XK_Escape}); }},
+        {"a notice", [](const TXKeyboard&) { EditorNote("Saved cards/3.crd."); }},
+        {"a refusal", [](const TXKeyboard&) {
+             EditorCommand([] { throw Exception("The card's name is empty: a card needs one."); });
+         }}};
+    for (const TMsgDlgButtons row : cMessageBoxButtonRows)
+        if (row != mbsOK)
+            boxes.push_back({"a question of row " + std::to_string(row), [row](const TXKeyboard&) {
+                                 EditorAsk("Record 3 has changes that are not saved. Save them?", row, mrNo);
+                             }});
+    // The levels folder, where the map editor's dialogs start.
+    const auto folder = [] { return gamedir + "/levels/"; };
+    boxes.push_back({"the text question", [](const TXKeyboard&) {
+                         std::string id = "startmap";
+                         InputQuery({"", "Map id:", id}, id);
+                     }});
+    for (const TFileDialogKind kind : {fdOpen, fdSave})
+        boxes.push_back({kind == fdOpen ? "the open dialog" : "the save dialog", [kind, folder](const TXKeyboard&) {
+                             std::string name;
+                             ShowFileDialog({kind, "", "Map files (*.map)|*.map", "map", folder()}, name);
+                         }});
+    boxes.push_back({"the picture dialog", [folder](const TXKeyboard&) {
+                         std::string name;
+                         ShowSavePictureDialog({"", folder() + "map.png"}, name);
+                     }});
+    for (const char* name : {"the font dialog", "the colour dialog"})
+        boxes.push_back({name, [](const TXKeyboard&) { TFontDialog(nullptr).Execute(); }});
+    return boxes;
+}
+
+// A dialog's way back as a player sees it: the button captioned Cancel, else the one button of a notice, else (a
+// question without a way back) its No.
+QPushButton* WayBack(QDialog& dialog)
+{
+    std::vector<QPushButton*> shown;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->window() == &dialog && button->isVisible()) shown.push_back(button);
+    const auto captioned = [&](const char* caption) -> QPushButton* {
+        for (QPushButton* button : shown)
+            if (button->text().remove(QLatin1Char('&')) == QLatin1String(caption)) return button;
+        return nullptr;
+    };
+    if (QPushButton* cancel = captioned("Cancel")) return cancel;
+    return shown.size() == 1 ? shown.front() : captioned("No");
+}
+
+// The boxes and dialogs an editor raises, closed as a player closes them, under a window manager as on a player's
+// desktop (the test run starts openbox for the suite): each kind raised in every editor window over a game in play,
+// while a box of the editor holds an edit, and closed by the keyboard (Esc, where the dialog has a way back) or by a
+// click on its way back (Cancel, a notice's OK, a question's No), the two ways taken in turn. Then the player's keys,
+// Up, Up, Left and J, pressed into whatever window has the keyboard, as a player who goes on typing does: the editor
+// has it, the edited box with it, and the keys go there; the game's state is as it was (the player did not move, no
+// journal opened). Pictures of the screen after the first editor's box closed.
+// The parameter: the kind of box, and the share of the editor windows walked (every second one).
+class EditorBoxesClosed : public EditorGameKeys, public testing::WithParamInterface<std::tuple<size_t, size_t>> {
+protected:
+    void SetUp() override
+    {
+        EditorGameKeys::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        if (!X.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "openbox is not installed";
+        OnTheStartMap();
+        // The view distance follows the frame rate each second only where the player asks for it: not here, where
+        // the game's state is compared before and after.
+        desiredfpson = false;
+    }
+    void TearDown() override
+    {
+        // The editor windows closed, their work dropped.
+        for (TForm* window : UnsavedWorkWindows())
+            if (window->Visible()) {
+                MessageBoxes().QueueAnswer(mrNo);
+                window->Close();
+            }
+        MessageBoxes().Clear();
+        Application->ProcessMessages();
+        SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+        SetInputQueryHook(nullptr);
+        SetSavePictureDialogHook(nullptr);
+        SetFileDialogHook(nullptr);
+        SetFontDialogHook(nullptr);
+        desiredfpson = FOwnFrameRate;
+    }
+
+    // Closes the dialogs that come up while it lives, each once the X server gives it the keyboard: by Esc or by a
+    // click on its way back. The font dialog of the colour dialog's kind first opens its colour dialog by a click.
+    class TCloser {
+    public:
+        TCloser(const TXServer& x, const TXKeyboard& keyboard, bool byEsc, bool openColour)
+        {
+            QObject::connect(&FPoll, &QTimer::timeout, [&x, &keyboard, byEsc, openColour, this]() mutable {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!dialog || !dialog->isVisible() || !x.HasFocus(static_cast<Window>(dialog->winId()))) return;
+                const auto seen = std::find(FSeen.begin(), FSeen.end(), dialog);
+                if (seen != FSeen.end()) {
+                    // Still there long after its answer: it is closed as the program closes it, and the test fails.
+                    if (std::chrono::steady_clock::now() - FAnswered < cWaitLimit) return;
+                    ADD_FAILURE() << dialog->windowTitle().toStdString() << " stayed after its answer";
+                    dialog->reject();
+                    return;
+                }
+                FSeen.push_back(dialog);
+                FAnswered = std::chrono::steady_clock::now();
+                if (QPushButton* colour = dialog->findChild<QPushButton*>("colour"); colour && openColour) {
+                    Click(x, *colour);
+                    FSeen.pop_back(); // answered once its colour dialog has gone
+                    openColour = false;
+                    return;
+                }
+                QPushButton* back = WayBack(*dialog);
+                if (byEsc && back && back->text().remove(QLatin1Char('&')) != QLatin1String("No")) {
+                    keyboard.Send(XK_Escape, true);
+                    keyboard.Send(XK_Escape, false);
+                } else if (back) {
+                    Click(x, *back);
+                } else {
+                    ADD_FAILURE() << dialog->windowTitle().toStdString() << " shows no way back";
+                    dialog->reject();
+                }
+                ++FClosed;
+            });
+            FPoll.start(20);
+        }
+        int Closed() const { return FClosed; }
+
+    private:
+        // Where the X server shows the dialog now: the place Qt knows lags behind the window manager's moves.
+        static void Click(const TXServer& x, QPushButton& button)
+        {
+            const std::vector<int> dialog = x.Area(static_cast<Window>(button.window()->winId()));
+            const QPoint at = button.mapTo(button.window(), button.rect().center());
+            x.Click(dialog[0] + at.x(), dialog[1] + at.y());
+        }
+        QTimer FPoll;
+        std::vector<QPointer<QDialog>> FSeen;
+        std::chrono::steady_clock::time_point FAnswered;
+        int FClosed = 0;
+    };
+
+    TXServer X;
+    const bool FOwnFrameRate = desiredfpson;
+};
+
+TEST_P(EditorBoxesClosed, GiveTheKeyboardBackToTheEditor)
+{
+    const TXKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
+    const std::vector<TRaisedBox> kinds = RaisedBoxes();
+    const auto [kindIndex, share] = GetParam();
+    ASSERT_LT(kindIndex, kinds.size());
+    const TRaisedBox& kind = kinds[kindIndex];
+    const bool colour = kind.Name == "the colour dialog";
+    // The keys pressed into the window, each counted where it first goes: the window's widget with the focus.
+    class TKeysInto : public QObject {
+    public:
+        explicit TKeysInto(Window window) : FWindow(window) { QCoreApplication::instance()->installEventFilter(this); }
+        int Count = 0;
+
+    protected:
+        bool eventFilter(QObject* object, QEvent* event) override
+        {
+            if (event->type() != cKeyPress || !object->isWidgetType()) return false;
+            QWidget* window = static_cast<QWidget*>(object)->window();
+            const QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+            if (object == focus && static_cast<Window>(window->winId()) == FWindow) ++Count;
+            return false;
+        }
+
+    private:
+        Window FWindow;
+    };
+    // The keys the game's window takes, counted while the test runs.
+    struct TGameKeys {
+        int Count = 0;
+        const TKeyEvent Own = Form1->OnKeyDown;
+        TGameKeys()
+        {
+            Form1->OnKeyDown = [this](TObject* Sender, uint16_t& Key, TShiftState Shift) {
+                ++Count;
+                Own(Sender, Key, Shift);
+            };
+        }
+        ~TGameKeys() { Form1->OnKeyDown = Own; }
+    } gameKeys;
+    const std::vector<TMenuWindow> editors = OpenedEditors();
+    for (size_t i = share; i < editors.size(); i += cEditorShares) {
+        const auto& [entry, window] = editors[i];
+        const bool byEsc = (i / cEditorShares + kindIndex) % 2 == 0;
+        SCOPED_TRACE(NameOf(editors[i]) + ", closed " + (byEsc ? "by Esc" : "by a click on its way back"));
+        if (entry) entry->Click();
+        else if (!Form2->Visible()) PressKey(VK_F1 + 3);
+        ASSERT_TRUE(window->Visible());
+        ASSERT_TRUE(keyboard.Focus(*window));
+        // The window's first box (a text box where it shows one), edited as a user edits it; where that is no work of
+        // the window (a box that takes its value on Return, a list that chooses the record shown), the work is
+        // changed as well, the box keeping the keyboard. A window without a box (the monster list) keeps it itself.
+        const std::vector<std::pair<const TBoxKind*, TWinControl*>> boxes = BoxesOfEachKind(*window);
+        TWinControl* const box = boxes.empty() ? nullptr : boxes.front().second;
+        if (box) {
+            box->SetFocus();
+            ASSERT_TRUE(ProcessUntil([&] { return window->ActiveControl() == box; }));
+            keyboard.Press({boxes.front().first->Edit});
+        }
+        if (!WorkChanged(*window)) {
+            ASSERT_TRUE(ChangeWork(*window)) << "no box of the window changes its work";
+        }
+        ASSERT_EQ(window->ActiveControl(), box);
+        const TGameState before = GameState();
+
+        SetMessageBoxHook([](const TMessageBoxRequest& request) { return ShowScreenMessageBox(request); });
+        InstallScreenDialogs();
+        int closed = 0;
+        {
+            const TCloser closer(X, keyboard, byEsc, colour);
+            kind.Raise(keyboard);
+            closed = closer.Closed();
+        }
+        SetMessageBoxHook([](const TMessageBoxRequest& request) { return MessageBoxes().Show(request); });
+        EXPECT_EQ(closed, colour ? 2 : 1) << "dialogs closed";
+        ASSERT_TRUE(X.Settled());
+        if (i == share && kindIndex < 2)
+            SavePicture(*Screen(), "editor-keeps-the-keyboard-" + std::to_string(kindIndex) + "-" +
+                                       std::to_string(share) + ".png");
+        const TGameState closedState = GameState();
+        gameKeys.Count = 0;
+        const TKeysInto editorKeys(static_cast<Window>(NativeWindowOf(*window)));
+        keyboard.Press({XK_Up, XK_Up, XK_Left, XK_j});
+        ASSERT_TRUE(X.Settled());
+        const TGameState after = GameState();
+
+        // The editor has the keyboard, in the edited box, where the keys typed; its work is as the edit left it.
+        EXPECT_TRUE(window->Visible());
+        EXPECT_TRUE(X.HasFocus(NativeWindowOf(*window))) << "the editor lost the keyboard";
+        EXPECT_EQ(window->ActiveControl(), box);
+        EXPECT_EQ(editorKeys.Count, 4) << "the keys did not reach the edited box";
+        EXPECT_TRUE(WorkChanged(*window));
+        // The game took no key and changed nothing; a click moved only the pointer.
+        EXPECT_EQ(gameKeys.Count, 0);
+        EXPECT_EQ(StateDifference(closedState, after), "");
+        const TStateParts closing = ChangedParts(before, closedState);
+        EXPECT_TRUE(closing == TStateParts{} || (!byEsc && closing == TStateParts{TStatePart::Pointer}))
+            << StateDifference(before, closedState);
+
+        // The window closed, its work dropped.
+        MessageBoxes().QueueAnswer(mrNo);
+        window->Close();
+        MessageBoxes().Clear();
+        ASSERT_FALSE(window->Visible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderOpenbox, EditorBoxesClosed,
+                         testing::Combine(testing::Range<size_t>(0, RaisedBoxes().size()),
+                                          testing::Range<size_t>(0, cEditorShares)));
 
 } // namespace
