@@ -583,6 +583,10 @@ std::vector<evtriple> ReadEventScript(const std::string& fileName);
 
 // ---- Save games and the lists beside them ----
 
+// What the player reads where the disk refused: a full disk in words they can act on, else the system's reason,
+// in the one form every message of the game's files gives it (small, after a colon: "input/output error").
+std::string ReasonOf(int error);
+
 // cpenames[0..100], the names of the coded perk effects, from lines 0..100 of "\text\" + lng + "\cpe.txt"
 // (missing lines empty). A missing file raises EGameDataError and leaves the names as they were.
 void getcpeids();
@@ -658,7 +662,8 @@ void savelight(double ca, double la, double qa, double r, double g, double b, in
 
 // The window's part of a saved game, which it applies itself: the global scripts to add (active), the player
 // light (none when the set has no light file), the card chosen in the item list, and what the player is told
-// when the load passed over a newer set that does not load (which, when it was saved and why), else "".
+// when the load passed over a set (a newer one that does not load: which, when it was saved and why; the older
+// one the marker names), else "".
 struct TSavedGame {
     std::vector<std::string> gsnames;
     std::optional<playerlightvalues> light;
@@ -669,24 +674,27 @@ struct TSavedGame {
 // Writes the running game as a set in "\saves\" (making the folder): "saved.map" (the level with the working free
 // meshes), "chsave1.sav" (the player), "chsave2.sav", "gslist.txt", "jseq.txt", "lightdata.txt" from light, and
 // last "record.txt", the record of the set: one line "<name> <size> <crc32 as 8 hexadecimal digits>" for each of
-// the six as its writer produced it, in memory, and a last line "record.txt <size> <crc32>" of the lines before
-// it. One game at a time saves into a folder: the save holds a lock on the saves folder (the same by any path to
-// it), waiting up to 10 s for another game's save before it gives up with a message, and never touches another
-// game's files; where the file system keeps no locks it saves without one (logged). While it waits, levelbusy and
-// levelsaving are set and waiting, when given, is called every few milliseconds with what to tell the player. The
-// set is written into a set folder "set1", "set2" or "set3" that holds neither the set a load reads now nor the
-// newest set that loads (a free one first; a folder the save cannot clear is passed over for the next), each file
-// replaced whole and on the disk, then read back from the disk against the record and with the readers of a load;
-// a byte changed anywhere between a writer and the disk fails the save. Then the marker file "current.txt" is
-// switched to name it (a folder or a link in its place is moved aside to "current.txt.aside", a marker of another
-// mode is given the game's), and read back; only then do the other sets go but the newest that loaded before the
-// save, which stays beside the new one as the save before it. Where the disk is full, the sets that would go are
-// given up for room first, then the set a load read where it is not the newest, and the save tries again; it
-// answers what the player is to be told of the sets given up ("" when none). The saves folder itself is never
-// renamed or exchanged. A failure raises EGameDataError "The game cannot be saved: <file>: <reason>.", then the
-// path of the file or folder on a line of its own (a full disk naming the saves folder with "no space left on the
-// disk"; a set that does not read back with why; set folders none of which can be cleared with what to do); what
-// the save had written goes at once, the marker is put back and the player's sets stay.
+// the six as its writer produced it, in memory, a line "save <number> <time>" (the save's number, one more than
+// the highest of the folder's sets, and the time by the game's clock, seconds since 1970 UTC), and a last line
+// "record.txt <size> <crc32>" of the lines before it. One game at a time saves into a folder: the save holds a lock
+// on the saves folder (the same by any path to it), waiting up to 10 s for another game's save before it gives up
+// with a message, and never touches another game's files; where the file system keeps no locks it saves without
+// one (logged). While it waits, levelbusy and levelsaving are set and waiting, when given, is called every few
+// milliseconds with what to tell the player. The save keeps the newest set that loads (the one a load reads) as
+// the save before; every other set goes once the new one is marked. The new set is written into a set folder
+// "set1", "set2" or "set3" that does not hold the save before (a free one first, then the one whose set is
+// oldest; a folder the save cannot clear is passed over for the next), each file replaced whole and on the disk,
+// then read back from the disk against the record and with the readers of a load; a byte changed anywhere between
+// a writer and the disk fails the save. Then the marker file "current.txt" is switched to name it (a folder or a
+// link in its place is moved aside to "current.txt.aside", a marker of another mode is given the game's), and
+// read back; only then do the other sets go. The bytes the new set takes are known before its first write: where
+// the disk has not room for them, the sets that go are given up for room first, oldest first, and only as many as
+// make the new set fit; where even all of them would not, nothing is given up and the save is refused. It answers
+// what the player is to be told of the sets given up ("" when none). The saves folder itself is never renamed or
+// exchanged. A failure raises EGameDataError "The game cannot be saved: <file>: <reason>." (the system's reason in
+// small letters), then the path of the file or folder on a line of its own; a refusal for room or for folders it
+// cannot clear names every cause it met and what to do, then each folder. What the save had written goes at once,
+// the marker is put back and the player's sets stay.
 std::string WriteSaveSet(const playerlightvalues& light, int32_t activecard, const TMapProgress& waiting = {});
 // The lock call of the saves lock (flock); tests replace it to see its errors.
 extern std::function<int(int handle, int operation)> SavesFolderLock;
@@ -702,17 +710,18 @@ std::span<const char* const> SaveSetFiles();
 // Run at start-up. No set goes: a set that does not load, or one a save did not finish, goes with the next save
 // that reads itself back. The sets passed over are logged with why. Problems are logged.
 void ClearUnfinishedSave();
-// Reads the current set of "\saves\" whole before anything changes, while no other game saves into the folder
+// Reads the newest set of "\saves\" whole before anything changes, while no other game saves into the folder
 // (waiting for it as WriteSaveSet does, levelbusy set). A set is one that loads: where it has a record, every file
 // is as its record says (a record of the version before, without its own last line, is checked line by line all
 // the same); then every file reads, with its ranges, and none is cut inside a line. A set without a record, as an
-// earlier version wrote it, loads on its readers alone. The current set is the one "current.txt" names when it
-// loads; where the marker is missing, damaged or names a set that does not load, the set that loads and ranks
-// first: one with its record and every file, then one with every file but the record, then one with the three
-// files it needs, each the one saved last first (by the earliest time of its files), a set flat in the saves
-// folder among them. Each set passed over is said in passedOver and logged: first in words (when each set passed
-// over was saved and why it does not load, when the one loaded was saved), then the folder of each.
-// "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt" gives [0] and a missing
+// earlier version wrote it, loads on its readers alone. The newest set is the one whose record holds the highest
+// save number, whatever the marker or the files' times say; sets of earlier versions, which have no number, rank
+// after those that have one, by their files: one with its record and every file, then one with every file but the
+// record, then one with the three files it needs, each the one saved last first (by the earliest time of its
+// files), a set flat in the saves folder among them. The load takes the newest set that loads. What it passed
+// over is said in passedOver and logged: first in words (when each newer set passed over was saved and why it does
+// not load, the set the marker names where it is an older one, when the one loaded was saved), then the folder of
+// each. "saved.map", "chsave1.sav" and "chsave2.sav" must exist; a missing "jseq.txt" gives [0] and a missing
 // "gslist.txt" no scripts (both logged). When no set loads, EGameDataError says so of each set in the same words,
 // or says "There is no saved game." where no place holds a set; a saves link that leads nowhere names where it
 // leads, and the game stays as it was. Otherwise the level, the player, the player state and jseq replace the

@@ -65,8 +65,8 @@ void TLineBuffer::LoadFromFile(const std::string& fileName, TLegacyCodePage code
     } catch (const EReadError&) {
         // A read the disk refused, or a file that shrank while it was read: the file is named with the reason.
         const int error = errno;
-        throw EGameDataError(fileName + ": the file cannot be read (" +
-                             (error != 0 ? std::strerror(error) : "it ended before all its bytes were read") + ")");
+        throw EGameDataError(fileName + ": the file cannot be read: " +
+                             (error != 0 ? ReasonOf(error) : "it ended before all its bytes were read"));
     } catch (const EStreamError& e) {
         throw EGameDataError(e.Message());
     }

@@ -198,8 +198,9 @@ std::vector<std::string> LoadGS(const std::string& fn)
             names.push_back(std::move(name));
     }
     if (buffer.Count() > cMostNames)
-        GlobalLogSession()->LogWarning(Format("%s: %d lines; the names after the first %d are not read",
-                                              {fn, int64_t(buffer.Count()), int64_t(cMostNames)}));
+        GlobalLogSession()->LogWarning(Format("The global script list holds %d lines: the names after the first %d "
+                                              "are not read.\r\nFile: %s",
+                                              {int64_t(buffer.Count()), int64_t(cMostNames), fn}));
     return names;
 }
 

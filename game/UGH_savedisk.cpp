@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +67,30 @@ std::string ReasonOf(int error)
     return InSentence(std::strerror(error));
 }
 
+std::string WithReasonOf(std::string text, int error)
+{
+    if (error == 0) return text;
+    const std::string system = std::strerror(error), own = ReasonOf(error);
+    for (std::size_t at = 0; (at = text.find(system, at)) != std::string::npos; at += own.size())
+        text.replace(at, system.size(), own);
+    return text;
+}
+
+std::string BytesText(std::uintmax_t bytes)
+{
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string PathLine(const std::string& path)
+{
+    return (path.ends_with('/') ? "Folder: " : "File: ") + path;
+}
+
+void LogSaves(const std::string& words, const std::string& path)
+{
+    GlobalLogSession()->LogWarning(words + (words.ends_with('.') ? "" : ".") + "\r\n" + PathLine(path));
+}
+
 std::string Refusal(const char* act, const std::string& path, const std::string& reason, bool named)
 {
     const bool folder = path.ends_with('/');
@@ -74,7 +99,7 @@ std::string Refusal(const char* act, const std::string& path, const std::string&
     if (named) words += std::string(trimmed.substr(trimmed.rfind('/') + 1)) + ": ";
     words += InSentence(reason);
     if (!words.ends_with('.')) words += '.';
-    return words + "\r\n" + (folder ? "Folder: " : "File: ") + path;
+    return words + "\r\n" + PathLine(path);
 }
 
 void CannotBe(const char* act, const std::string& path, const std::string& reason, bool named)
@@ -97,6 +122,7 @@ TEntryLook LookAt(const std::string& path)
     look.kind = S_ISREG(status.st_mode) ? TEntryLook::File : S_ISDIR(status.st_mode) ? TEntryLook::Folder
                                                                                     : TEntryLook::Other;
     look.mode = status.st_mode & 07777;
+    if (look.kind == TEntryLook::File) look.size = static_cast<std::uintmax_t>(status.st_size);
     look.mayLookInto = look.kind != TEntryLook::Folder || ::access(resolved.c_str(), R_OK | X_OK) == 0;
     std::error_code error;
     look.written = std::filesystem::last_write_time(resolved, error);
@@ -143,6 +169,20 @@ TSaveFolderCalls SaveFolderCalls = {
     [](const std::string& from, const std::string& to) {
         return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
     },
+    // What holds an entry must take the removal, and a folder must let its files go.
+    [](const std::string& path) {
+        const std::string parent = std::filesystem::path(path).parent_path().string();
+        if (::access(parent.c_str(), W_OK | X_OK) != 0) return errno;
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ::access(path.c_str(), W_OK | X_OK) != 0)
+            return errno;
+        return 0;
+    },
+    [](const std::string& folder) -> std::optional<TDiskRoom> {
+        struct statvfs disk {};
+        if (::statvfs(folder.c_str(), &disk) != 0 || disk.f_frsize == 0) return std::nullopt;
+        return TDiskRoom{std::uintmax_t(disk.f_bavail) * disk.f_frsize, disk.f_frsize};
+    },
 };
 
 std::function<void(const std::string& step)> SaveStepTaken;
@@ -156,7 +196,7 @@ bool RemoveLogged(const std::string& path)
 {
     const std::string resolved = path.ends_with('/') ? path.substr(0, path.size() - 1) : path;
     if (const int error = SaveFolderCalls.remove(resolved); error != 0) {
-        GlobalLogSession()->LogWarning(path + ": what a save meant to remove stays: " + ReasonOf(error));
+        LogSaves("What a save meant to remove stays: " + ReasonOf(error), path);
         return false;
     }
     StepTaken("removed " + path);
@@ -175,9 +215,9 @@ TSavesLock::TSavesLock(const std::string& folder, bool exclusive, std::chrono::m
         const int error = errno;
         if (error == EINTR) continue;
         if (LocksUnkept(error)) {
-            GlobalLogSession()->LogWarning(folder + "/: the folder cannot be locked (" + std::strerror(error) +
-                                           "): the saved game is " + (exclusive ? "stored" : "read") +
-                                           " without a lock");
+            LogSaves(std::string("The saves folder cannot be locked: ") + ReasonOf(error) + ": the saved game is " +
+                         (exclusive ? "stored" : "read") + " without a lock",
+                     folder + "/");
             break;
         }
         if (error != EWOULDBLOCK) {

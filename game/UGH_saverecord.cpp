@@ -3,6 +3,7 @@
 #include "UGH_savestore.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <set>
 
@@ -14,6 +15,34 @@ uint32_t Checksum(std::string_view bytes)
 {
     return static_cast<uint32_t>(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()),
                                          bytes.size()));
+}
+
+// The record's line of the save's stamp: "save <number> <time>".
+constexpr std::string_view cStampWord = "save";
+// A number past any count of saves; a time the clocks of the game can still say (before the year 2250).
+constexpr int64_t cHighestSaveNumber = int64_t(1) << 62, cLatestSaveTime = int64_t(8'800'000'000);
+
+std::optional<TSaveStamp> StampOf(std::string_view line)
+{
+    TSaveStamp stamp;
+    const std::string text(line);
+    int used = 0;
+    if (!line.starts_with(std::string(cStampWord) + " ") ||
+        std::sscanf(text.c_str() + cStampWord.size(), " %" SCNd64 " %" SCNd64 "%n", &stamp.number, &stamp.time,
+                    &used) != 2 ||
+        static_cast<std::size_t>(used) + cStampWord.size() != text.size() || stamp.number < 1 ||
+        stamp.number > cHighestSaveNumber || stamp.time < 0 || stamp.time > cLatestSaveTime)
+        return std::nullopt;
+    return stamp;
+}
+
+// The line of the record's own, which closes it: the line itself where the record has one.
+std::optional<std::string_view> ClosingLine(const TLineBuffer& record)
+{
+    if (record.Count() == 0) return std::nullopt;
+    const std::string_view last = record.Line(record.Count() - 1);
+    if (!last.starts_with(std::string(cSetRecord) + " ")) return std::nullopt;
+    return last;
 }
 
 } // namespace
@@ -32,18 +61,37 @@ std::string Differs(std::string_view recorded, std::string_view bytes)
     while (rest.starts_with(' ')) rest.remove_prefix(1);
     const std::string_view size = rest.substr(0, rest.find(' '));
     if (size != std::to_string(bytes.size()))
-        return "it holds " + std::to_string(bytes.size()) + " bytes where the save wrote " + std::string(size);
-    return "its " + std::to_string(bytes.size()) + " bytes are not those the save wrote";
+        return "it holds " + BytesText(bytes.size()) + " where the save wrote " + std::string(size);
+    return bytes.size() == 1 ? "its byte is not the one the save wrote"
+                             : "its " + BytesText(bytes.size()) + " are not those the save wrote";
 }
 
-// A line for each file, and last the record's own line over the lines before it, so that a record changed since
-// is known as such and a file that differs from an unchanged record is that file's fault.
-std::string RecordOf(const std::vector<std::pair<std::string, std::string>>& files)
+// A line for each file, the save's stamp, and last the record's own line over the lines before it, so that a
+// record changed since is known as such and a file that differs from an unchanged record is that file's fault.
+std::string RecordOf(const std::vector<std::pair<std::string, std::string>>& files, const TSaveStamp& stamp)
 {
     TLineBuffer record;
     for (const auto& [name, bytes] : files) record.WriteTextLine(RecordLine(name, bytes));
+    record.WriteTextLine(std::string(cStampWord) + " " + std::to_string(stamp.number) + " " +
+                         std::to_string(stamp.time));
     record.WriteTextLine(RecordLine(cSetRecord, record.Text()));
     return record.Text();
+}
+
+std::optional<TSaveStamp> RecordedStamp(const std::string& recordBytes)
+{
+    TLineBuffer record;
+    record.SetText(recordBytes, cSetRecord);
+    int lines = record.Count();
+    if (const std::optional<std::string_view> closing = ClosingLine(record)) {
+        const std::string_view before(record.Text().data(),
+                                      static_cast<std::size_t>(closing->data() - record.Text().data()));
+        if (RecordLine(cSetRecord, before) != *closing) return std::nullopt;
+        --lines;
+    }
+    for (int line = 0; line < lines; ++line)
+        if (const std::optional<TSaveStamp> stamp = StampOf(record.Line(line))) return stamp;
+    return std::nullopt;
 }
 
 // A file changed, cut, grown, missing or left out of the record, or a record that is damaged or changed itself,
@@ -61,17 +109,24 @@ void CheckSetRecord(const std::string& folder, const std::string& recordBytes)
     int lines = record.Count();
     // The game ends every line it writes.
     if (!recordBytes.empty() && !recordBytes.ends_with('\n')) damaged(lines - 1, "stops inside it: the record was cut short");
-    if (const std::string_view last = record.Line(lines - 1); last.starts_with(std::string(cSetRecord) + " ")) {
+    if (const std::optional<std::string_view> last = ClosingLine(record)) {
         --lines;
         const std::string_view before(record.Text().data(),
-                                      static_cast<std::size_t>(last.data() - record.Text().data()));
-        if (RecordLine(cSetRecord, before) != last)
+                                      static_cast<std::size_t>(last->data() - record.Text().data()));
+        if (RecordLine(cSetRecord, before) != *last)
             throw EGameDataError(recordFile + ": the record of what was saved was changed after the save (" +
-                                 Differs(last, before) + ")");
+                                 Differs(*last, before) + ")");
     }
     std::set<std::string, std::less<>> named;
+    bool stamped = false;
     for (int line = 0; line < lines; ++line) {
         const std::string_view text = record.Line(line);
+        // The stamp of the save, once; a record of an earlier version has none.
+        if (text.starts_with(std::string(cStampWord) + " ")) {
+            if (stamped || !StampOf(text)) damaged(line, stamped ? "is a second stamp of the save" : "is no stamp of a save");
+            stamped = true;
+            continue;
+        }
         const std::size_t space = text.find(' ');
         const std::string name(text.substr(0, space));
         if (space == std::string_view::npos ||

@@ -23,18 +23,23 @@ constexpr std::array<const char*, 3> cRequiredFiles = {"saved.map", "chsave1.sav
 // (logged).
 std::optional<std::string> NamedSet(const std::string& saves)
 {
-    if (LookAt(saves + cSetMarker).kind != TEntryLook::File) return std::nullopt;
+    const std::string path = saves + cSetMarker;
+    if (LookAt(path).kind != TEntryLook::File) return std::nullopt;
     try {
         TLineBuffer marker;
-        marker.LoadFromFile(saves + cSetMarker);
+        marker.LoadFromFile(path);
         const std::string_view set = marker.Line(0);
-        if (std::find(cSetFolders.begin(), cSetFolders.end(), set) == cSetFolders.end())
-            marker.LineError(0, TLineBuffer::Quoted(set) + " names no saved game");
-        return saves + std::string(set) + "/";
+        if (std::find(cSetFolders.begin(), cSetFolders.end(), set) != cSetFolders.end())
+            return saves + std::string(set) + "/";
+        LogSaves("The marker names no set folder (it holds " + TLineBuffer::Quoted(set) +
+                     "): the newest saved game is found without it",
+                 path);
     } catch (const EGameDataError& e) {
-        GlobalLogSession()->LogWarning(e.Message());
-        return std::nullopt;
+        std::string why = e.Message();
+        if (why.starts_with(path + ": ")) why.erase(0, path.size() + 2);
+        LogSaves("The marker cannot be read (" + why + "): the newest saved game is found without it", path);
     }
+    return std::nullopt;
 }
 
 // Reads the set in folder (with its trailing separator) whole: its record first where it has one, then every file
@@ -56,9 +61,9 @@ std::unique_ptr<TReadSet> ReadSetFiles(const std::string& folder, bool recordChe
     std::unique_ptr<TReadSet> set(new TReadSet{ReadMapFile(folder + "saved.map")});
     const character player = LoadSavedChar(folder + "chsave1.sav");
     if (const std::string journal = folder + "jseq.txt"; FileThere(journal)) set->journal = LoadJSeq(journal);
-    else GlobalLogSession()->LogWarning(journal + ": the saved game has no journal sequence");
+    else LogSaves("The saved game has no journal sequence: the journal starts with its first entry", journal);
     if (const std::string scripts = folder + "gslist.txt"; FileThere(scripts)) set->gsnames = LoadGS(scripts);
-    else GlobalLogSession()->LogWarning(scripts + ": the saved game has no global script list: none is started");
+    else LogSaves("The saved game has no global script list: none is started", scripts);
     set->state = LoadPlayer(folder + "chsave2.sav", set->level.mapmaxx, set->level.mapmaxy, player);
     if (FileThere(folder + "lightdata.txt")) set->light = ReadLightData(folder + "lightdata.txt");
     return set;
@@ -131,9 +136,25 @@ TSetPlace Surveyed(const std::string& path, bool flat)
             continue;
         }
         place.saved = found ? std::min(place.saved, file.written) : file.written;
+        place.bytes += file.size;
+        ++place.files;
         found = place.holds = true;
     }
+    // To the second, as a record says it: within a second the more whole set and the higher number rank first.
+    if (found) place.saved = std::chrono::floor<std::chrono::seconds>(place.saved);
     place.whole = every ? (FileThere(path + cSetRecord) ? 2 : 1) : 0;
+    // The record says when its save wrote the set; a record that cannot be read says nothing, and its set does
+    // not load.
+    if (FileThere(path + cSetRecord)) {
+        try {
+            if (const std::optional<TSaveStamp> stamp = RecordedStamp(StoredBytes(path + cSetRecord))) {
+                place.number = stamp->number;
+                place.saved = std::chrono::file_clock::from_sys(
+                    std::chrono::system_clock::time_point(std::chrono::seconds(stamp->time)));
+            }
+        } catch (const EGameDataError&) {
+        }
+    }
     return place;
 }
 
@@ -158,18 +179,38 @@ std::string ReadsBack(const std::string& folder)
     return fault;
 }
 
+bool Newer(const TSetPlace& a, const TSetPlace& b)
+{
+    const auto key = [](const TSetPlace& p) {
+        const bool numbered = p.number > 0;
+        return std::tuple(numbered, numbered ? 0 : p.whole, p.ranked, p.number, p.whole);
+    };
+    return key(a) > key(b);
+}
+
 TSetSurvey SurveySets(const std::string& saves, std::unique_ptr<TReadSet>* read)
 {
     TSetSurvey survey;
     survey.named = NamedSet(saves);
     for (const std::string& path : SetPlaces(saves)) survey.places.push_back(Surveyed(path, path == saves));
-    // The marked set first, then the whole ones before the others, each the one saved last first.
+    std::vector<TSetPlace*> numbered;
+    for (TSetPlace& place : survey.places) {
+        survey.highest = std::max(survey.highest, place.number);
+        if (place.path == survey.named && place.holds) survey.marked = &place;
+        place.ranked = place.saved;
+        if (place.number > 0) numbered.push_back(&place);
+    }
+    // A set with a higher number is newer, even where a clock set back gave it an earlier time.
+    std::sort(numbered.begin(), numbered.end(), [](auto* a, auto* b) { return a->number < b->number; });
+    for (std::size_t k = 1; k < numbered.size(); ++k)
+        numbered[k]->ranked = std::max(numbered[k]->ranked, numbered[k - 1]->ranked);
+    if (survey.named && !survey.marked)
+        LogSaves("The marker names a set folder that holds no saved game: the newest saved game is found without it",
+                 saves + cSetMarker);
+    // The newest first: the marker, a file's time or a copy leave the order alone.
     std::vector<TSetPlace*> order;
     for (TSetPlace& place : survey.places) order.push_back(&place);
-    std::stable_sort(order.begin(), order.end(), [&](const TSetPlace* a, const TSetPlace* b) {
-        if ((a->path == survey.named) != (b->path == survey.named)) return a->path == survey.named;
-        return std::tie(b->whole, b->saved) < std::tie(a->whole, a->saved);
-    });
+    std::stable_sort(order.begin(), order.end(), [](const TSetPlace* a, const TSetPlace* b) { return Newer(*a, *b); });
     for (TSetPlace* place : order) {
         if (!place->holds) continue;
         const bool loads = read ? SetLoads(place->path, place->fault, read, false) : Loads(*place);
@@ -180,6 +221,17 @@ TSetSurvey SurveySets(const std::string& saves, std::unique_ptr<TReadSet>* read)
         }
         survey.passed.push_back(place);
     }
+    // A set without a save number ranks after every set that has one: a set of an earlier version, or one a save
+    // did not finish. One that does not load, or whose files are newer, is said all the same.
+    if (survey.chosen && survey.chosen->number > 0)
+        for (TSetPlace& place : survey.places) {
+            if (!place.holds || place.number > 0 || place.loads) continue;
+            if (Loads(place) && place.saved <= survey.chosen->saved) continue;
+            if (place.fault.empty())
+                place.fault = "it has no save number (a set of an earlier version, or one a save did not finish), "
+                              "so it is not taken over a newer save that has one";
+            survey.passed.push_back(&place);
+        }
     return survey;
 }
 
@@ -197,18 +249,25 @@ std::string SavedAt(std::filesystem::file_time_type saved)
 std::string PassedOver(const TSetSurvey& survey)
 {
     std::string words, where;
+    const auto say = [&](const std::string& sentence) { words += (words.empty() ? "" : " ") + sentence; };
     for (const TSetPlace* place : survey.passed) {
         std::string why = place->fault;
         // The fault names the file inside the set, or the set's folder itself: the folder is said after.
         if (why.starts_with(place->path)) why.erase(0, place->path.size());
         if (why.starts_with(": ")) why.erase(0, 2);
         if (!why.empty() && why.back() != '.') why += '.';
-        words += (words.empty() ? "" : " ") + std::string("The game saved ") + SavedAt(place->saved) +
-                 " cannot be loaded: " + why;
+        say("The game saved " + SavedAt(place->saved) + " cannot be loaded: " + why);
         where += "\r\nPassed over: " + place->path;
     }
+    // A marker that names an older set (changed by hand, or copied back with an older set) is not followed.
+    if (survey.marked && survey.chosen && survey.marked != survey.chosen &&
+        std::find(survey.passed.begin(), survey.passed.end(), survey.marked) == survey.passed.end()) {
+        say("The marker names the game saved " + SavedAt(survey.marked->saved) + ", which is older.");
+        where += "\r\nNamed by the marker: " + survey.marked->path;
+    }
     if (survey.chosen) {
-        words += " The game saved " + SavedAt(survey.chosen->saved) + " is loaded instead.";
+        say("The game saved " + SavedAt(survey.chosen->saved) + (survey.passed.empty() ? ", the newest," : "") +
+            " is loaded instead.");
         where += "\r\nLoaded: " + survey.chosen->path;
     }
     return words + where;

@@ -11,12 +11,15 @@
 #include "ZODLog.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <system_error>
 #include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+std::function<std::chrono::system_clock::time_point()> SaveClock = [] { return std::chrono::system_clock::now(); };
 
 namespace {
 
@@ -66,14 +69,18 @@ void CheckSavesFolder(const std::string& saves)
     std::filesystem::create_directories(saves, error);
     if (error) CannotBe("saved", saves + "/", ReasonOf(error.value()));
     // A folder marked read-only for everyone is kept so even from a player who could override the mark.
-    if ((LookAt(saves).mode & 0222) == 0 || ::access(saves.c_str(), W_OK) != 0)
-        CannotBe("saved", saves + "/", "the folder cannot be written");
+    const char* const writable = ". Make the folder writable for the player again, then save again";
+    if ((LookAt(saves).mode & 0222) == 0)
+        CannotBe("saved", saves + "/", std::string("the folder is marked read-only") + writable);
+    if (::access(saves.c_str(), W_OK) != 0)
+        CannotBe("saved", saves + "/", "the folder cannot be written: " + ReasonOf(errno) + writable);
 }
 
-// The refusal of a save where the disk is full: the saves folder named.
-[[noreturn]] void DiskIsFull(const std::string& saves, const std::string& given)
+// The refusal of a step of a save where the disk is full: the saves folder named. The save answers it by giving
+// up a set for room where the new set then fits.
+[[noreturn]] void DiskIsFull(const std::string& saves)
 {
-    throw ESaveDiskFull(Refusal("saved", saves + "/", ReasonOf(ENOSPC) + given, false));
+    throw ESaveDiskFull(Refusal("saved", saves + "/", ReasonOf(ENOSPC), false));
 }
 
 // Runs one step of a save that stores path: a step refused raises the save's own sentence naming the file, with
@@ -85,7 +92,7 @@ void StoreStep(const std::string& path, const std::string& saves, const std::fun
         step();
     } catch (const Exception& e) {
         const int error = errno;
-        if (DiskFull(error)) DiskIsFull(saves, "");
+        if (DiskFull(error)) DiskIsFull(saves);
         std::string_view reason = e.Message();
         // A refusal of the file door names the file first and says the rest after it.
         if (const std::size_t end = reason.find("\". "); reason.starts_with("Cannot ") && end != std::string::npos)
@@ -97,15 +104,16 @@ void StoreStep(const std::string& path, const std::string& saves, const std::fun
             while (!reason.empty() && (reason.front() == ',' || reason.front() == ':' || reason.front() == ' '))
                 reason.remove_prefix(1);
         }
-        CannotBe("saved", path, std::string(reason));
+        CannotBe("saved", path, WithReasonOf(std::string(reason), error));
     }
 }
 
 // The running game's six files as their writers produce them for folder (with its trailing separator), each name
-// with its bytes in the order of cSetFiles, and last their record: nothing is written yet. A writer that refuses
-// a value raises, naming its file.
+// with its bytes in the order of cSetFiles, and last their record with the save's stamp: nothing is written yet. A
+// writer that refuses a value raises, naming its file.
 std::vector<std::pair<std::string, std::string>> WrittenSet(const std::string& folder, const std::string& saves,
-                                                            const playerlightvalues& light, int32_t activecard)
+                                                            const playerlightvalues& light, int32_t activecard,
+                                                            const TSaveStamp& stamp)
 {
     const TPlayerState state = CurrentPlayerState(activecard);
     // In the order of cSetFiles.
@@ -126,7 +134,7 @@ std::vector<std::pair<std::string, std::string>> WrittenSet(const std::string& f
             CannotBe("saved", fileName, "its writer produced no file of that name");
     }
     std::vector<std::pair<std::string, std::string>> files = kept.Files();
-    files.emplace_back(cSetRecord, RecordOf(files));
+    files.emplace_back(cSetRecord, RecordOf(files, stamp));
     return files;
 }
 
@@ -180,11 +188,12 @@ void MoveAside(const std::string& marker)
     for (int k = 1; k <= 100 && error == EEXIST; ++k) {
         const std::string aside = marker + ".aside" + (k > 1 ? std::to_string(k) : "");
         error = SaveFolderCalls.rename(marker, aside);
-        if (error == 0)
-            GlobalLogSession()->LogWarning(marker + ": no file stood in the marker's place: it is moved aside to " +
-                                           aside);
+        if (error == 0) LogSaves("No file stood in the marker's place: what stood there is moved aside to " + aside, marker);
     }
-    if (error != 0) CannotBe("saved", marker, "what stands in the marker's place cannot be moved aside: " + ReasonOf(error));
+    if (error != 0)
+        CannotBe("saved", marker,
+                 "what stands in the marker's place cannot be moved aside: " + ReasonOf(error) +
+                     ". Move it out of the saves folder, then save again");
 }
 
 // Switches the marker of the saves folder (with its trailing separator) to the set folder next, and reads it back.
@@ -201,8 +210,17 @@ void SwitchMarker(const std::string& saves, const std::string& savesFolder, cons
     TLineBuffer text;
     text.WriteTextLine(next);
     StoreStep(marker, savesFolder, [&] { StoreBytes(marker, text.Text()); });
-    if (MarkerBytes(marker) != text.Text())
-        CannotBe("saved", marker, "it does not name the new set as the save wrote it");
+    std::string back;
+    try {
+        back = StoredBytes(marker);
+    } catch (const EGameDataError& e) {
+        std::string why = e.Message();
+        if (why.starts_with(marker + ": ")) why.erase(0, marker.size() + 2);
+        CannotBe("saved", marker,
+                 "it cannot be read back: " + why + ". The disk may be failing: copy the saves folder to another "
+                 "disk, then save again");
+    }
+    if (back != text.Text()) CannotBe("saved", marker, "it does not name the new set as the save wrote it");
 }
 
 // Puts the marker back as it was before a save that failed after it touched it: its bytes, or no marker. What
@@ -213,54 +231,36 @@ void RestoreMarker(const std::string& marker, const std::optional<std::string>& 
         if (MarkerBytes(marker) == before) return;
         if (before) StoreBytes(marker, *before);
         else if (::unlink(marker.c_str()) != 0 && errno != ENOENT)
-            GlobalLogSession()->LogWarning(marker + ": the marker of a failed save stays: " + ReasonOf(errno));
+            LogSaves("The marker of a failed save stays: " + ReasonOf(errno), marker);
     } catch (const Exception& e) {
-        GlobalLogSession()->LogWarning(marker + ": the marker cannot be put back: " + e.Message());
+        LogSaves("The marker cannot be put back: " + e.Message(), marker);
     }
 }
 
 // What a save does with the sets of the saves folder, decided in one place (PlanSave).
 struct TSavePlan {
-    // The set that stays beside the new one, as the save before it.
+    // The set that stays beside the new one as the save before it: the newest that loads, the one a load reads
+    // now. No set newer than it loads, so that no save removes a whole set newer than the one it keeps.
     TSetPlace* before = nullptr;
-    // The set folders the new set may go into, in the order they are tried.
+    // The sets that go once the new set is marked, oldest first: where the new set would not fit beside them,
+    // the fewest of them in this order are given up for room before it is written.
+    std::vector<TSetPlace*> goes;
+    // The set folders the new set may go into, in the order they are tried: the free ones, then those whose sets
+    // go, oldest first. A folder the save cannot clear is passed over for the next.
     std::vector<TSetPlace*> targets;
-    // Where the new set does not fit, the sets given up for room, in that order.
-    std::vector<TSetPlace*> giveUp;
 };
 
 TSavePlan PlanSave(TSetSurvey& survey)
 {
     TSavePlan plan;
-    const auto older = [](const TSetPlace* a, const TSetPlace* b) { return a->saved < b->saved; };
-    // The save before the new one is the newest set that loads and is as whole as the one a load reads now: that
-    // one, unless the marker names an older one. No save removes a whole set newer than every set it keeps, so
-    // that a set damaged after it was saved costs that save alone and a marker naming an older set costs no newer
-    // one; what a killed save left, short of files, is no set to keep.
-    std::vector<TSetPlace*> newestFirst;
-    for (TSetPlace& place : survey.places)
-        if (place.holds) newestFirst.push_back(&place);
-    std::stable_sort(newestFirst.begin(), newestFirst.end(), [&](auto* a, auto* b) { return older(b, a); });
-    for (TSetPlace* place : newestFirst)
-        if (place == survey.chosen || (survey.chosen && place->whole >= survey.chosen->whole &&
-                                       place->saved > survey.chosen->saved && Loads(*place))) {
-            plan.before = place;
-            break;
-        }
-    // Until the new set is marked, the set a load reads now stays as well.
-    const auto guarded = [&](const TSetPlace* place) { return place == plan.before || place == survey.chosen; };
-    // The new set goes into another set folder: a free one first, then the one whose set is least whole, then the
-    // one saved longest ago. A folder the save cannot clear is passed over for the next.
-    for (TSetPlace& place : survey.places)
-        if (!place.flat && !guarded(&place)) plan.targets.push_back(&place);
-    std::stable_sort(plan.targets.begin(), plan.targets.end(), [](const TSetPlace* a, const TSetPlace* b) {
-        return std::tuple(a->there, a->whole, a->saved) < std::tuple(b->there, b->whole, b->saved);
-    });
-    // Where the disk is full, the sets that would go once the new set is marked are given up first, oldest
-    // first, and the set a load reads now last where it is not the save before: never the newest set that loads.
-    for (TSetPlace* place : newestFirst)
-        if (!guarded(place)) plan.giveUp.insert(plan.giveUp.begin(), place);
-    if (survey.chosen && survey.chosen != plan.before) plan.giveUp.push_back(survey.chosen);
+    plan.before = survey.chosen;
+    for (TSetPlace& place : survey.places) {
+        if (&place != plan.before && (place.holds || (!place.flat && place.there))) plan.goes.push_back(&place);
+        if (!place.flat && !place.there) plan.targets.push_back(&place);
+    }
+    std::stable_sort(plan.goes.begin(), plan.goes.end(), [](auto* a, auto* b) { return Newer(*b, *a); });
+    for (TSetPlace* place : plan.goes)
+        if (!place->flat) plan.targets.push_back(place);
     return plan;
 }
 
@@ -278,28 +278,70 @@ bool RemoveSet(TSetPlace& place)
     return removed;
 }
 
-// Clears the first of the plan's set folders the save can clear and makes it fresh: its folder. None can be
-// cleared: the player is told which and what to do, and every set stays.
-std::string FreshTarget(const TSavePlan& plan, const std::string& saves)
+// The name of a place in the player's words: its set folder, or the saves folder for a set an earlier version
+// left flat there.
+std::string PlaceName(const TSetPlace& place)
 {
-    std::string refused, where;
-    for (TSetPlace* target : plan.targets) {
-        const std::string folder = target->path.substr(0, target->path.size() - 1);
-        int error = target->there ? SaveFolderCalls.remove(folder) : 0;
-        if (error == 0) error = SaveFolderCalls.make(folder);
-        if (error == 0) {
-            StepTaken("made " + target->path);
-            return target->path;
-        }
-        if (DiskFull(error)) DiskIsFull(saves, "");
-        refused += std::string(refused.empty() ? "" : ", ") + folder.substr(folder.rfind('/') + 1) + " (" +
-                   ReasonOf(error) + ")";
-        where += "\r\nFolder: " + target->path;
-    }
-    throw EGameDataError("The game cannot be saved: no set folder can be cleared for it: " + refused +
-                         ". Make the folder the player's own and writable again, or remove it, then save again." +
-                         where);
+    const std::string_view path = std::string_view(place.path).substr(0, place.path.size() - 1);
+    return std::string(path.substr(path.rfind('/') + 1));
 }
+
+// What stops a save: every cause it met, said at once with what to do about each, and every place it names.
+class TSaveRefusal {
+public:
+    explicit TSaveRefusal(std::string saves) : FSaves(std::move(saves)) {}
+
+    // A place the save cannot clear, for the new set or for room.
+    void Stuck(const TSetPlace& place, int error)
+    {
+        if (std::any_of(FStuck.begin(), FStuck.end(), [&](const auto& s) { return s.first == &place; })) return;
+        FStuck.emplace_back(&place, error);
+        LogSaves("The save passes over what it cannot clear: " + ReasonOf(error), place.path);
+    }
+    bool IsStuck(const TSetPlace* place) const
+    {
+        return std::any_of(FStuck.begin(), FStuck.end(), [&](const auto& s) { return s.first == place; });
+    }
+    // The new set does not fit: short bytes more are wanted (0 where the disk said so, not its room).
+    void Full(std::uintmax_t wanted) { FFull = wanted; }
+
+    [[noreturn]] void Raise(bool noFolder, const std::string& given) const
+    {
+        std::string causes, advice;
+        const auto add = [](std::string& to, const char* joint, const std::string& what) {
+            to += (to.empty() ? std::string() : joint) + what;
+        };
+        if (FFull) {
+            add(causes, ", and ",
+                ReasonOf(ENOSPC) +
+                    (*FFull ? " (the new set needs " + BytesText(*FFull) + " more than there is room for)" : "") +
+                    (given.empty() ? "" : ", even with " + given + " given up"));
+            add(advice, ", or ", "make room on the disk");
+        }
+        std::string names, where;
+        for (const auto& [place, error] : FStuck) {
+            names += (names.empty() ? "" : ", ") + PlaceName(*place) + " (" + ReasonOf(error) + ")";
+            where += "\r\n" + PathLine(place->path);
+        }
+        if (!FStuck.empty()) {
+            const bool one = FStuck.size() == 1;
+            add(causes, ", and ",
+                noFolder ? "no set folder can be cleared for it: " + names
+                         : names + " cannot be cleared to make room");
+            add(advice, ", or ",
+                one ? "make " + PlaceName(*FStuck.front().first) + " the player's own and writable again, or remove it"
+                    : "make those folders the player's own and writable again, or remove them");
+        }
+        advice[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(advice[0])));
+        throw EGameDataError("The game cannot be saved: " + causes + ". " + advice + ", then save again." +
+                             (FFull ? "\r\n" + PathLine(FSaves + "/") : "") + where);
+    }
+
+private:
+    std::string FSaves;
+    std::vector<std::pair<const TSetPlace*, int>> FStuck;
+    std::optional<std::uintmax_t> FFull;
+};
 
 // Writes the set whole into folder, reads it back from the disk against what the writers produced and with the
 // readers, and switches the marker to it. A failure at any step removes what it wrote and puts the marker back.
@@ -329,38 +371,142 @@ void StoreSet(const std::string& folder, const std::string& saves,
     }
 }
 
-// Saves into the saves folder (without its trailing separator) as PlanSave decides: the set into a set folder it
-// can clear, giving up a set for room where the disk is full, then the sets that do not stay go. What the player
-// is told besides that the game is saved: the sets given up for room, or "".
+// Whether the set at place may be removed: 0, or the errno value of the refusal.
+int MayRemove(const TSetPlace& place)
+{
+    return SaveFolderCalls.mayRemove(place.flat ? place.path + cSetFiles.front()
+                                                : place.path.substr(0, place.path.size() - 1));
+}
+
+// The first of the plan's set folders the save can clear for the new set; none where none can (each said).
+TSetPlace* Target(const TSavePlan& plan, TSaveRefusal& refusal)
+{
+    for (TSetPlace* target : plan.targets) {
+        if (refusal.IsStuck(target)) continue;
+        const int error = target->there ? MayRemove(*target) : 0;
+        if (error == 0) return target;
+        refusal.Stuck(*target, error);
+    }
+    return nullptr;
+}
+
+// The bytes the new set takes on the disk in whole blocks: its files, its folder and the marker rewritten.
+std::uintmax_t Taken(const std::vector<std::pair<std::string, std::string>>& files, const TDiskRoom& room)
+{
+    const auto blocks = [&](std::uintmax_t bytes) { return (bytes + room.block - 1) / room.block * room.block; };
+    // The marker holds a set folder's name and a line end.
+    std::uintmax_t taken = blocks(1) + blocks(16);
+    for (const auto& file : files) taken += blocks(file.second.size());
+    return taken;
+}
+
+// The sets of the plan to give up for room before the new set is written into target, beyond those given up
+// already: the fewest that go, oldest first, passing over those the save cannot clear. Where the disk refused
+// although its room seemed to be enough, one set more at least. None at all where even every set that goes
+// would not make room, or where the disk refused and its room is not known: the refusal says so.
+std::optional<std::vector<TSetPlace*>> ForRoom(const TSavePlan& plan, const TSetPlace* target,
+                                               const std::vector<std::pair<std::string, std::string>>& files,
+                                               const std::string& saves, bool refused, TSaveRefusal& refusal)
+{
+    std::vector<TSetPlace*> more;
+    const std::optional<TDiskRoom> room = SaveFolderCalls.room(saves);
+    if (!room) {
+        if (!refused) return more;
+        refusal.Full(0);
+        return std::nullopt;
+    }
+    const std::uintmax_t need = Taken(files, *room);
+    // The target's own set goes as its folder is cleared.
+    std::uintmax_t have = room->free + (target && target->holds ? target->bytes : 0);
+    const std::uintmax_t wanted = refused ? std::max(need, have + 1) : need;
+    for (TSetPlace* place : plan.goes) {
+        if (have >= wanted) break;
+        if (place == target || !place->holds || refusal.IsStuck(place)) continue;
+        if (const int error = MayRemove(*place); error != 0) {
+            refusal.Stuck(*place, error);
+            continue;
+        }
+        more.push_back(place);
+        have += place->bytes;
+    }
+    if (have >= wanted) return more;
+    refusal.Full(need > have ? need - have : 0);
+    return std::nullopt;
+}
+
+// Clears target and makes it fresh for the new set: 0, or the errno value of the refusal (a full disk raises).
+int FreshTarget(TSetPlace& target, const std::string& saves)
+{
+    const std::string folder = target.path.substr(0, target.path.size() - 1);
+    int error = target.there ? SaveFolderCalls.remove(folder) : 0;
+    if (error == 0) {
+        // What it held went with it.
+        target = TSetPlace{target.path, false};
+        error = SaveFolderCalls.make(folder);
+    }
+    if (DiskFull(error)) DiskIsFull(saves);
+    if (error == 0) StepTaken("made " + target.path);
+    return error;
+}
+
+// Saves into the saves folder (without its trailing separator) as PlanSave decides: the set into the first set
+// folder the save can clear, giving up the sets that go for room where the new set then fits; once it is marked,
+// the sets that go are removed. What the player is told besides that the game is saved: the sets given up for
+// room, or "".
 std::string SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
 {
     TSetSurvey survey = SurveySets(saves + "/");
     const TSavePlan plan = PlanSave(survey);
+    const TSaveStamp stamp{
+        survey.highest + 1,
+        std::chrono::duration_cast<std::chrono::seconds>(SaveClock().time_since_epoch()).count()};
     // The files are made before anything is written, for the folder tried first; their bytes name no folder, so
-    // that any folder takes them. (Three set folders and two guarded sets leave one to try at least.)
+    // that any folder takes them. (Three set folders and the save before leave two to try at least.)
     const std::vector<std::pair<std::string, std::string>> files =
-        WrittenSet(plan.targets.front()->path, saves, light, activecard);
+        WrittenSet(plan.targets.front()->path, saves, light, activecard, stamp);
+    TSaveRefusal refusal(saves);
     // The sets given up for room, by when each was saved.
-    std::string given;
-    int givenUp = 0;
-    std::string folder;
-    for (auto up = plan.giveUp.begin();; ++up, ++givenUp) {
+    std::vector<std::string> given;
+    const auto givenWords = [&] {
+        std::string words;
+        for (std::size_t k = 0; k < given.size(); ++k)
+            words += (k == 0 ? "" : k + 1 == given.size() ? " and " : ", ") + given[k];
+        return words;
+    };
+    TSetPlace* target = nullptr;
+    for (bool refused = false;;) {
+        target = Target(plan, refusal);
+        const std::optional<std::vector<TSetPlace*>> more = ForRoom(plan, target, files, saves, refused, refusal);
+        if (!target || !more) refusal.Raise(!target, givenWords());
+        bool cleared = true;
+        for (TSetPlace* place : *more) {
+            const std::string when = "the game saved " + SavedAt(place->saved);
+            if (const int error = MayRemove(*place); error != 0 || !RemoveSet(*place)) {
+                refusal.Stuck(*place, error != 0 ? error : EACCES);
+                cleared = false;
+                break;
+            }
+            given.push_back(when);
+            refused = false;
+        }
+        if (!cleared) continue;
         try {
-            folder = FreshTarget(plan, saves);
-            StoreSet(folder, saves, files);
+            if (const int error = FreshTarget(*target, saves); error != 0) {
+                refusal.Stuck(*target, error);
+                continue;
+            }
+            StoreSet(target->path, saves, files);
             break;
         } catch (const ESaveDiskFull&) {
-            while (up != plan.giveUp.end() && ((*up)->path == folder || !(*up)->holds)) ++up;
-            const std::string when = up != plan.giveUp.end() ? "the game saved " + SavedAt((*up)->saved) : "";
-            if (when.empty() || !RemoveSet(**up))
-                DiskIsFull(saves, given.empty() ? "" : ", even with " + given + " given up");
-            given += (given.empty() ? "" : " and ") + when;
+            refused = true;
         }
     }
-    for (TSetPlace& place : survey.places)
-        if (place.path != folder && &place != plan.before) RemoveSet(place);
-    if (givenUp == 0) return "";
-    return "The disk was full: " + given + (givenUp > 1 ? " were" : " was") + " given up to make room for this save.";
+    // The sets that go, but the one the new set went into, which went as its folder was cleared.
+    for (TSetPlace* place : plan.goes)
+        if (place != target) RemoveSet(*place);
+    if (given.empty()) return "";
+    return "The disk was full: " + givenWords() + (given.size() > 1 ? " were" : " was") +
+           " given up to make room for this save.";
 }
 
 } // namespace
@@ -410,7 +556,7 @@ void ClearUnfinishedSave()
         // No set goes at a start: only a save that read itself back replaces the others. A set passed over is
         // said.
         const TSetSurvey survey = SurveySets(saves + "/");
-        if (!survey.passed.empty()) GlobalLogSession()->LogWarning(PassedOver(survey));
+        if (survey.Told()) GlobalLogSession()->LogWarning(PassedOver(survey));
     } catch (const EGameDataError& e) {
         GlobalLogSession()->LogWarning(e.Message());
     }
@@ -440,7 +586,7 @@ TSavedGame ReadSaveSet(const TMapProgress& waiting)
     const TSetSurvey survey = SurveySets(SavesFolder(), &read);
     if (!survey.chosen) throw EGameDataError(survey.passed.empty() ? cNoSavedGame : PassedOver(survey));
     TSavedGame game;
-    if (!survey.passed.empty()) {
+    if (survey.Told()) {
         game.passedOver = PassedOver(survey);
         GlobalLogSession()->LogWarning(game.passedOver);
     }

@@ -7,6 +7,7 @@
 #include "UGH_data.h"
 
 #include <array>
+#include <cstdint>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -37,8 +38,14 @@ std::array<std::string, 4> SetPlaces(const std::string& saves);
 
 // ---- The store's door to the disk ----
 
-// What the player reads where the disk refused: a full disk in words they can act on, else the system's reason.
-std::string ReasonOf(int error);
+// The text with the system's own wording of error ("Input/output error") in the store's form.
+std::string WithReasonOf(std::string text, int error);
+// "1 byte", "2 bytes".
+std::string BytesText(std::uintmax_t bytes);
+// The line that names a file or a folder (a path with its trailing separator) after a message's words.
+std::string PathLine(const std::string& path);
+// Logs what the store met: first in words, then the path on a line of its own.
+void LogSaves(const std::string& words, const std::string& path);
 // Whether error says the disk (or the player's share of it) is full.
 bool DiskFull(int error);
 
@@ -58,6 +65,7 @@ struct TEntryLook {
     enum TKind { None, File, Folder, Other } kind = None;
     bool mayLookInto = true; // a folder the player may list and enter
     unsigned mode = 0;       // the rights
+    std::uintmax_t size = 0; // the bytes of a file
     std::filesystem::file_time_type written = std::filesystem::file_time_type::min();
 };
 TEntryLook LookAt(const std::string& path);
@@ -69,13 +77,21 @@ std::string StoredBytes(const std::string& path);
 // Puts bytes on the disk as path, replacing it whole once they are there (through the file door's hook where one
 // is set).
 void StoreBytes(const std::string& path, std::string_view bytes);
+// The room a disk has for a save: the bytes free to the player and the size of the blocks files take.
+struct TDiskRoom {
+    std::uintmax_t free = 0;
+    std::uintmax_t block = 1;
+};
 // The calls that change the folders of a saves folder, each 0 or the errno value of the refusal: a folder made,
-// a file or folder removed with all it holds, an entry renamed where no entry has the new name. Tests replace one
-// to refuse.
+// a file or folder removed with all it holds, an entry renamed where no entry has the new name; whether a file
+// or a folder with all it holds may be removed, asked before a save gives up anything; and the room of the disk
+// that holds a folder (none where the system cannot tell). Tests replace one to refuse or to size a disk.
 struct TSaveFolderCalls {
     std::function<int(const std::string& folder)> make;
     std::function<int(const std::string& path)> remove;
     std::function<int(const std::string& from, const std::string& to)> rename;
+    std::function<int(const std::string& path)> mayRemove;
+    std::function<std::optional<TDiskRoom>(const std::string& folder)> room;
 };
 extern TSaveFolderCalls SaveFolderCalls;
 // Called after each step of a save that changed the saves folder (SaveStepTaken, when set).
@@ -108,8 +124,19 @@ private:
 
 // ---- The record of a set ----
 
-// The record of a set's files, each name with its bytes as its writer produced them.
-std::string RecordOf(const std::vector<std::pair<std::string, std::string>>& files);
+// When a set was saved, as its save wrote it in the record: the save's number, one more than that of every set
+// in the folder when it saved, and the time by the game's clock (seconds since 1970, UTC).
+struct TSaveStamp {
+    int64_t number = 0;
+    int64_t time = 0;
+};
+// The game's clock, which a save's stamp reads; tests set it.
+extern std::function<std::chrono::system_clock::time_point()> SaveClock;
+// The record of a set's files, each name with its bytes as its writer produced them, and the save's stamp.
+std::string RecordOf(const std::vector<std::pair<std::string, std::string>>& files, const TSaveStamp& stamp);
+// The stamp a record holds; none in a record of an earlier version, which has none, or in a record changed since
+// its save.
+std::optional<TSaveStamp> RecordedStamp(const std::string& recordBytes);
 // Raises EGameDataError naming the file and what differs where the set in folder is not what its record (its
 // bytes, as read or as a save made it) says was written.
 void CheckSetRecord(const std::string& folder, const std::string& recordBytes);
@@ -136,8 +163,14 @@ struct TSetPlace {
     bool there = false;  // a set folder that is there (the saves folder always is)
     bool holds = false;  // a file of a set, or a folder that cannot be looked into
     int whole = 0;       // 2: every file and the record, 1: every file but the record, 0: fewer
-    // The time the save wrote it: the earliest of its files' times, which a later change of a file leaves alone.
+    int64_t number = 0;  // the save's number from its record; 0 in a set of an earlier version
+    // The time the save wrote it: its record's, else (an earlier version's set) the earliest of its files' times,
+    // which a later change of a file leaves alone.
     std::filesystem::file_time_type saved = std::filesystem::file_time_type::min();
+    // The time it ranks by: its own, or where a set of a lower number has a later one (a clock set back), that.
+    std::filesystem::file_time_type ranked = std::filesystem::file_time_type::min();
+    std::uintmax_t bytes = 0; // what its files hold
+    std::uintmax_t files = 0; // how many they are
     std::optional<bool> loads{}; // once known
     std::string fault{};         // why it does not load
 };
@@ -153,13 +186,23 @@ struct TSetSurvey {
 
     std::vector<TSetPlace> places; // in the order of SetPlaces
     std::optional<std::string> named;
+    TSetPlace* marked = nullptr;          // the set the marker names, where it holds one
     TSetPlace* chosen = nullptr;          // the set a load reads: none where no set loads
-    std::vector<TSetPlace*> passed;       // the sets tried before it that hold a set and do not load
+    // The sets passed over: those tried before it that do not load, and beside one with a save number those
+    // without one that do not load or whose files are newer than it.
+    std::vector<TSetPlace*> passed;
+    int64_t highest = 0;                  // the highest save number of the folder
+
+    // Whether the load's choice is to be told: a newer set passed over, or a marker naming another set.
+    bool Told() const { return !passed.empty() || (marked && chosen && marked != chosen); }
 };
 
-// Surveys the saves folder and chooses the set a load reads: the one the marker names when it loads, else the
-// others by rank (whole first, then the one saved last) until one loads. With read given, the chosen set is read
-// into it.
+// Whether set a was saved after set b: a set whose record numbers it ranks before every set without a number
+// (of an earlier version, or one a save did not finish), and between them the higher number decides, whatever the
+// files' times say; between sets without a number the more whole one, then the one saved last by its files' times.
+bool Newer(const TSetPlace& a, const TSetPlace& b);
+// Surveys the saves folder and chooses the set a load reads: the newest that loads, whatever the marker names.
+// With read given, the chosen set is read into it.
 TSetSurvey SurveySets(const std::string& saves, std::unique_ptr<TReadSet>* read = nullptr);
 // Whether the place's set loads; reads it once (a set unchanged since this process read it whole is not read
 // again), with why not in its fault.
@@ -167,8 +210,8 @@ bool Loads(TSetPlace& place);
 // Reads the set just stored in folder back with the readers of a load, its files already checked against their
 // record: why not, or "".
 std::string ReadsBack(const std::string& folder);
-// What the player is told of the sets a load passed over: which (by when each was saved) and why, and which it
-// loaded instead; then where each lies.
+// What the player is told of the load's choice: the sets it passed over, which (by when each was saved) and why,
+// the set the marker names where it is older, and which it loaded instead; then where each lies.
 std::string PassedOver(const TSetSurvey& survey);
 // When a set was saved, as the player reads it: "on <date> <time>".
 std::string SavedAt(std::filesystem::file_time_type saved);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "DurableFileCalls.h"
+#include "GLApplicationFileIO.h"
+#include "SysUtils.h"
 #include "UGH_data.h"
+#include "UGH_savestore.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +18,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -78,6 +82,7 @@ public:
             [this](int folder) { return Fails(TSaveCall::SyncFolder, folder) ? Failed() : FCalls.syncFolder(folder); },
         };
         // The calls since the last step that stored a file were that file's.
+        FSteps = SaveStepTaken;
         SaveStepTaken = [this](const std::string& step) {
             if (!step.starts_with("stored ") && !step.starts_with("switched ")) return;
             const std::string file = step.substr(step.rfind('/') + 1);
@@ -88,7 +93,7 @@ public:
     ~TSaveFaults()
     {
         DurableFileCalls = FCalls;
-        SaveStepTaken = nullptr;
+        SaveStepTaken = FSteps;
     }
     TSaveFaults(const TSaveFaults&) = delete;
     TSaveFaults& operator=(const TSaveFaults&) = delete;
@@ -102,6 +107,7 @@ private:
     std::size_t FAt;
     TSaveFault FFault;
     TDurableFileCalls FCalls;
+    std::function<void(const std::string& step)> FSteps;
     std::vector<TSaveCallMade> FMade;
     std::size_t FNamed = 0;
 
@@ -137,6 +143,46 @@ private:
     }
 };
 
+// The hooks a save test sets, each put back by its guard however the test ends, so that one failure costs no
+// other test: the game's file door's stream hook, the call after each step of a save, and set folders the save can
+// neither clear nor be let clear (as one another user owns, or a read-only one), refused with EACCES.
+class TStreamHook {
+public:
+    explicit TStreamHook(TGLStreamFactoryHook hook) { SetStreamFactoryHook(std::move(hook)); }
+    ~TStreamHook() { SetStreamFactoryHook(nullptr); }
+    TStreamHook(const TStreamHook&) = delete;
+    TStreamHook& operator=(const TStreamHook&) = delete;
+};
+
+class TStepHook : public TScopedValue<std::function<void(const std::string& step)>> {
+public:
+    explicit TStepHook(std::function<void(const std::string& step)> hook)
+        : TScopedValue(SaveStepTaken, std::move(hook))
+    {
+    }
+};
+
+class TStuckFolders {
+public:
+    // The folders, as the disk names them, without their trailing separator; a test may change them.
+    std::vector<std::string> paths;
+
+    explicit TStuckFolders(std::vector<std::string> stuck) : paths(std::move(stuck)), FCalls(SaveFolderCalls)
+    {
+        SaveFolderCalls.remove = [this](const std::string& path) { return Stuck(path) ? EACCES : FCalls.remove(path); };
+        SaveFolderCalls.mayRemove = [this](const std::string& path) {
+            return Stuck(path) ? EACCES : FCalls.mayRemove(path);
+        };
+    }
+    ~TStuckFolders() { SaveFolderCalls = FCalls; }
+    TStuckFolders(const TStuckFolders&) = delete;
+    TStuckFolders& operator=(const TStuckFolders&) = delete;
+
+private:
+    TSaveFolderCalls FCalls;
+    bool Stuck(const std::string& path) const { return std::find(paths.begin(), paths.end(), path) != paths.end(); }
+};
+
 // The bytes of the regular files under folder.
 inline std::uintmax_t BytesUnder(const std::filesystem::path& folder)
 {
@@ -147,34 +193,48 @@ inline std::uintmax_t BytesUnder(const std::filesystem::path& folder)
 }
 
 // A saves folder on a disk of the given size, through the same seam: a write into it that would make its files
-// (those named in it and the unnamed one being written) hold more bytes than that fails with ENOSPC, as a full
-// disk refuses it.
+// (those named in it and the unnamed one being written) and what other programs hold on the disk more bytes than
+// that fails with ENOSPC, as a full disk refuses it; the room the save asks for is what is left.
 class TSaveQuota {
 public:
-    TSaveQuota(std::string saves, std::uintmax_t bytes) : FSaves(std::move(saves)), FBytes(bytes), FCalls(DurableFileCalls)
+    TSaveQuota(std::string saves, std::uintmax_t bytes)
+        : FSaves(std::move(saves)), FBytes(bytes), FCalls(DurableFileCalls), FFolderCalls(SaveFolderCalls)
     {
         DurableFileCalls.write = [this](int handle, const void* data, size_t count) -> ssize_t {
             if (!Inside(handle) || Used(handle) + count <= FBytes) return FCalls.write(handle, data, count);
             errno = ENOSPC;
             return -1;
         };
+        SaveFolderCalls.room = [this](const std::string&) {
+            return std::optional<TDiskRoom>(TDiskRoom{FBytes - std::min(FBytes, Used(-1)), 1});
+        };
     }
-    ~TSaveQuota() { DurableFileCalls = FCalls; }
+    ~TSaveQuota()
+    {
+        DurableFileCalls = FCalls;
+        SaveFolderCalls = FFolderCalls;
+    }
     TSaveQuota(const TSaveQuota&) = delete;
     TSaveQuota& operator=(const TSaveQuota&) = delete;
+
+    // The bytes other programs hold on the disk.
+    std::uintmax_t others = 0;
 
 private:
     std::string FSaves;
     std::uintmax_t FBytes;
     TDurableFileCalls FCalls;
+    TSaveFolderCalls FFolderCalls;
 
     bool Inside(int handle) const { return HandlePath(handle).starts_with(FSaves + "/"); }
-    // The bytes of the saves folder's files, with those of the file being written while it has no name yet.
+    // The bytes of the disk in use: the saves folder's files, with those of the file being written while it has no
+    // name yet, and the other programs'.
     std::uintmax_t Used(int handle) const
     {
-        std::uintmax_t used = BytesUnder(FSaves);
+        std::uintmax_t used = BytesUnder(FSaves) + others;
         struct stat status {};
-        if (::fstat(handle, &status) == 0 && status.st_nlink == 0) used += static_cast<std::uintmax_t>(status.st_size);
+        if (handle >= 0 && ::fstat(handle, &status) == 0 && status.st_nlink == 0)
+            used += static_cast<std::uintmax_t>(status.st_size);
         return used;
     }
 };

@@ -52,6 +52,12 @@ public:
     int64_t Write(const void*, int64_t) override { return 0; }
 };
 
+// A stream hook under which the journal's file takes no byte.
+std::unique_ptr<TStream> RefusingJournal(const std::string& name, uint16_t mode)
+{
+    return mode == fmCreate && name.ends_with("jseq.txt") ? std::make_unique<TRefusingStream>() : nullptr;
+}
+
 constexpr int cFixedLines = 4029, cTailLines = 5;
 
 // Distinct values for every field, so that a field written or read in the wrong place shows.
@@ -248,8 +254,8 @@ TEST_F(SaveFiles, GlobalScriptListGivesTheNamesWhoseScriptExists)
     WriteLines("long.txt", lines);
     TGLLogCapture log;
     EXPECT_EQ(LoadGS(folder / "long.txt"), (std::vector<std::string>{"gamma"}));
-    EXPECT_EQ(log.Texts(), std::vector<std::string>{folder / "long.txt" +
-                                                    ": 200000 lines; the names after the first 10001 are not read"})
+    EXPECT_EQ(log.Texts(), std::vector<std::string>{"The global script list holds 200000 lines: the names after the "
+                                                    "first 10001 are not read.\r\nFile: " + folder / "long.txt"})
         << "the lines not read are said once";
     EXPECT_NE(MessageOf<EGameDataError>([&] { LoadGS(folder / "missing.txt"); }), cNoException);
 }
@@ -488,6 +494,16 @@ std::optional<std::string> InChildAsPlayer(const std::function<std::string()>& b
                    body);
 }
 
+// Every entry under top, by its path from there, with its bytes; folders marked so.
+std::map<std::string, std::string> TreeUnder(const std::filesystem::path& top)
+{
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+        entries[std::filesystem::relative(entry.path(), top).string()] =
+            entry.is_directory() ? "<folder>" : (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
+    return entries;
+}
+
 // What a child as another player answers where the file system does not check rights.
 constexpr const char* cRightsUnchecked = "rights are not checked here";
 
@@ -628,11 +644,10 @@ TEST_F(SaveSet, FailedWriteLeavesTheOldSetWhole)
     jseq.push_back(11);
 
     // The journal's file takes no byte: the set is not stored.
-    SetStreamFactoryHook([](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
-        return mode == fmCreate && name.ends_with("jseq.txt") ? std::make_unique<TRefusingStream>() : nullptr;
-    });
-    EXPECT_NE(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }).find("jseq.txt"), std::string::npos);
-    SetStreamFactoryHook(nullptr);
+    {
+        const TStreamHook refusing(RefusingJournal);
+        EXPECT_NE(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }).find("jseq.txt"), std::string::npos);
+    }
     EXPECT_EQ(CurrentSet(), old);
     EXPECT_EQ(SavesEntries(), entries);
 
@@ -769,7 +784,8 @@ TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
     player.name = "renamed";
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); });
-        EXPECT_NE(message.find("The game cannot be saved: saves: the folder cannot be written."), std::string::npos)
+        EXPECT_TRUE(message.starts_with("The game cannot be saved: saves: the folder is marked read-only. Make the "
+                                        "folder writable for the player again, then save again.\r\nFolder: "))
             << message;
         EXPECT_EQ(CurrentSet(), old);
         EXPECT_EQ(std::filesystem::status(saves).permissions(), std::filesystem::perms(0555));
@@ -925,10 +941,10 @@ TEST_F(SaveSet, ASaveOrLoadWaitingForTheLockSaysSoAndAFolderWithoutLocksStillSav
     WriteSaveSet(light, 4);
     EXPECT_EQ(ReadSaveSet().activecard, 4);
     const std::string saves = std::filesystem::canonical(folder.path / "saves").string();
-    EXPECT_TRUE(log.Contains(saves + "/: the folder cannot be locked (" + std::strerror(ENOLCK) +
-                             "): the saved game is stored without a lock"));
-    EXPECT_TRUE(log.Contains(saves + "/: the folder cannot be locked (" + std::strerror(ENOLCK) +
-                             "): the saved game is read without a lock"));
+    for (const char* how : {"stored", "read"})
+        EXPECT_TRUE(log.Contains("The saves folder cannot be locked: " + ReasonOf(ENOLCK) + ": the saved game is " +
+                                 how + " without a lock.\r\nFolder: " + saves + "/"))
+            << how;
 }
 
 // Two installs reach one saves folder, one through a bind mount of it: both lock the same folder, so that a save
@@ -1006,9 +1022,10 @@ TEST_F(SaveSet, AMountedSavesFolderTakesItsSetsInside)
     EXPECT_EQ(*mounted, "");
 }
 // A saved game the marker does not name is found all the same: with the marker missing, damaged or naming a set
-// that is not there, beside one, two or three whole sets or a set an earlier version left flat in the saves
-// folder, a start keeps every set and a load takes the one written last. A save that fails loses none of them;
-// one that works goes beside them, and once the marker names it the others go; the next start keeps it.
+// that is not there, beside one, two or three whole sets or a set flat in the saves folder, a start keeps every
+// set and a load takes the newest save (its save number the highest), whatever order the files were copied in. A
+// save that fails loses none of them; one that works goes beside them, and once the marker names it the others go
+// but the newest; the next start keeps it.
 std::optional<std::string> SaveSet::CheckSetsTheMarkerDoesNotName(
     const std::function<std::optional<std::string>(const std::function<std::string()>&)>& run)
 {
@@ -1031,7 +1048,8 @@ std::optional<std::string> SaveSet::CheckSetsTheMarkerDoesNotName(
 
     struct TCase {
         const char* what;
-        // Where each set lies ("" the saves folder itself) and its game, in the order they were written.
+        // Where each set lies ("" the saves folder itself) and its game (games 1, 2 and 3 were saved in that
+        // order), in the order they were copied there.
         std::vector<std::pair<std::string, int32_t>> sets;
         const char* marker; // none when null
     };
@@ -1060,22 +1078,23 @@ std::optional<std::string> SaveSet::CheckSetsTheMarkerDoesNotName(
                 return files(saves / set.first) == files(kept / std::to_string(set.second));
             });
         };
-        const int32_t last = c.sets.back().second;
+        const auto& newest = *std::max_element(c.sets.begin(), c.sets.end(),
+                                               [](const auto& a, const auto& b) { return a.second < b.second; });
+        const int32_t last = newest.second;
         ClearUnfinishedSave();
         std::string failed = Failed(everySetStays(), "a start keeps every set");
-        failed += Failed(ReadSaveSet().activecard == last, "the load takes the set written last");
-        SetStreamFactoryHook([](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
-            return mode == fmCreate && name.ends_with("jseq.txt") ? std::make_unique<TRefusingStream>() : nullptr;
-        });
-        failed += Failed(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 7); }) != cNoException, "a save fails");
-        SetStreamFactoryHook(nullptr);
-        failed += Failed(ReadSaveSet().activecard == last, "the set written last outlives a failed save");
+        failed += Failed(ReadSaveSet().activecard == last, "the load takes the newest save");
+        {
+            const TStreamHook refusing(RefusingJournal);
+            failed += Failed(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 7); }) != cNoException, "a save fails");
+        }
+        failed += Failed(ReadSaveSet().activecard == last, "the newest save outlives a failed save");
         WriteSaveSet(light, 7);
         failed += Failed(ReadSaveSet().activecard == 7, "a save works and loads");
         ClearUnfinishedSave();
         failed += Failed(ReadSaveSet().activecard == 7, "the next start keeps it");
         // The marker, the new set and the one it replaced stay: that one's folder, or its files flat.
-        const std::string& replaced = c.sets.back().first;
+        const std::string& replaced = newest.first;
         const std::map<std::string, std::string> replacedFiles = files(kept / std::to_string(last));
         const auto entries = std::distance(fs::directory_iterator(saves), {});
         failed += Failed(entries == (replaced.empty() ? 2 + std::ssize(replacedFiles) : 3) &&
@@ -1202,12 +1221,13 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         // stays as it was.
         const std::map<std::string, std::string> older = tree(saves / "set1");
         bool switched = false, olderKept = !older.empty();
-        SaveStepTaken = [&](const std::string& step) {
-            switched = switched || step.starts_with("switched ");
-            if (!switched) olderKept = olderKept && tree(saves / "set1") == older;
-        };
-        WriteSaveSet(light, 3);
-        SaveStepTaken = nullptr;
+        {
+            const TStepHook steps([&](const std::string& step) {
+                switched = switched || step.starts_with("switched ");
+                if (!switched) olderKept = olderKept && tree(saves / "set1") == older;
+            });
+            WriteSaveSet(light, 3);
+        }
         failed += Failed(switched && olderKept, "the save keeps the older set until it reads back");
         failed += Failed(SavedSetPath() == "saves/set3/" && std::distance(fs::directory_iterator(saves), {}) == 3 &&
                              !fs::exists(saves / "set2") && tree(saves / "set1") == older,
@@ -1227,14 +1247,17 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         if (damage.gone == TGone::No) folder.Write("saves/set2/" + name, damage.bytes);
         else fs::remove(file);
         if (damage.gone == TGone::Folder) fs::create_directory(file);
-        // A record without its own last line is a record of the version before, and a set without a record one
-        // of an earlier version: the files are as the save wrote them, and the set loads.
+        // A record without its own last line is a record of the version before, with the save's number here: the
+        // set loads. A set without a record is one of an earlier version, or one a save did not finish: it ranks
+        // after the set that has a number, and the load says so, as its files are newer.
         const std::set<std::string_view> earlierForms = {"last line removed", "removed", "replaced by a folder"};
         if (name == "record.txt" && earlierForms.contains(damage.how)) {
+            const bool numbered = damage.how == std::string_view("last line removed");
             TSavedGame game;
             EXPECT_EQ(MessageOf<EGameDataError>([&] { game = ReadSaveSet(); }), cNoException);
-            EXPECT_EQ(game.activecard, 2);
-            EXPECT_EQ(game.passedOver, "");
+            EXPECT_EQ(game.activecard, numbered ? 2 : 1);
+            EXPECT_EQ(game.passedOver.find("cannot be loaded: it has no save number") != std::string::npos, !numbered)
+                << game.passedOver;
             continue;
         }
         if (damage.gone != TGone::Unreadable) {
@@ -1532,31 +1555,71 @@ TEST_F(SaveSet, AMarkerThatIsAFolderUnreadableOrDamagedIsReplacedByTheNextSaveWi
     }
 }
 
-// The marker changed to name the older of two whole sets: the load takes the one it names, and the next save
-// keeps the newer set beside the new one, as the save before it; the older goes.
-TEST_F(SaveSet, AMarkerNamingTheOlderWholeSetCostsTheNewerOneNothing)
+// Sets A < B < C saved one day apart, then the marker changed by hand to name B, or the saves folder copied back
+// without its files' times, C first and B after, the marker naming C: the load takes C, the newest, and says so
+// where the marker names another (which it took, which the marker named, when each was saved); the next save keeps
+// C byte for byte beside the new set, and B goes.
+TEST_F(SaveSet, TheNewestSaveIsLoadedAndKeptWhateverTheMarkerOrTheFilesTimesSay)
 {
     namespace fs = std::filesystem;
-    for (const int32_t game : {1, 2, 3}) WriteSaveSet(light, game);
-    const std::string newer = SavedSetPath();
-    const std::map<std::string, std::string> newerFiles = CurrentSet();
-    std::string older;
-    for (const std::string_view set : {"set1", "set2", "set3"})
-        if (fs::exists(folder.path / "saves" / set) && "saves/" + std::string(set) + "/" != newer)
-            older = std::string(set);
-    ASSERT_FALSE(older.empty());
-    WriteLines("saves/current.txt", {older});
-    EXPECT_EQ(ReadSaveSet().activecard, 2);
-
-    WriteSaveSet(light, 4);
-    EXPECT_EQ(ReadSaveSet().activecard, 4);
-    ASSERT_TRUE(fs::exists(folder.path / newer)) << "the newer set stays";
-    std::map<std::string, std::string> kept;
-    for (const auto& entry : fs::directory_iterator(folder.path / newer))
-        kept[entry.path().filename().string()] = folder.Read(newer + entry.path().filename().string());
-    EXPECT_EQ(kept, newerFiles);
-    EXPECT_FALSE(fs::exists(folder.path / "saves" / older));
-    EXPECT_EQ(SavesEntries().size(), 4 + 2 * SaveSetFiles().size());
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::vector<std::string> places; // of A, B and C
+    for (const int32_t game : {1, 2, 3}) {
+        const TScopedValue<std::function<std::chrono::system_clock::time_point()>> clock(
+            SaveClock, [&] { return now - std::chrono::hours(24 * (3 - game)); });
+        WriteSaveSet(light, game);
+        places.push_back(SavedSetPath().substr(6, 4));
+    }
+    ASSERT_FALSE(fs::exists(saves / places[0])) << "two sets stay";
+    CopyWithTimes(saves, kept);
+    const auto files = [&](const fs::path& set) {
+        std::map<std::string, std::string> found;
+        for (const auto& entry : fs::directory_iterator(set))
+            found[entry.path().filename().string()] = folder.Read(fs::relative(entry.path(), folder.path).string());
+        return found;
+    };
+    const std::map<std::string, std::string> c = files(kept / places[2]);
+    struct TCase {
+        const char* what;
+        std::function<void()> make;
+        bool told;
+    };
+    const TCase cases[] = {
+        {"the marker changed to name B", [&] { WriteLines("saves/current.txt", {places[1]}); }, true},
+        {"copied back without times, C first, B after",
+         [&] {
+             fs::remove_all(saves);
+             fs::create_directories(saves);
+             for (const std::string& set : {places[2], places[1]}) {
+                 fs::copy(kept / set, saves / set);
+                 for (const auto& entry : fs::directory_iterator(saves / set))
+                     fs::last_write_time(entry, fs::file_time_type::clock::now() +
+                                                    std::chrono::hours(set == places[1] ? 2 : 1));
+             }
+             WriteLines("saves/current.txt", {places[2]});
+         },
+         false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        fs::remove_all(saves);
+        CopyWithTimes(kept, saves);
+        k.make();
+        TSavedGame game;
+        ASSERT_EQ(MessageOf<EGameDataError>([&] { game = ReadSaveSet(); }), cNoException);
+        EXPECT_EQ(game.activecard, 3);
+        EXPECT_EQ(game.passedOver,
+                  k.told ? "The marker names the game saved " + SavedAt(std::chrono::file_clock::from_sys(now - std::chrono::hours(24))) +
+                               ", which is older. The game saved " + SavedAt(std::chrono::file_clock::from_sys(now)) +
+                               ", the newest, is loaded instead.\r\nNamed by the marker: " + (folder / "saves/") +
+                               places[1] + "/\r\nLoaded: " + (folder / "saves/") + places[2] + "/"
+                         : "");
+        WriteSaveSet(light, 4);
+        EXPECT_EQ(ReadSaveSet().activecard, 4);
+        EXPECT_EQ(files(saves / places[2]), c) << "C stays byte for byte";
+        EXPECT_FALSE(fs::exists(saves / places[1])) << "B goes";
+    }
 }
 
 // A set folder the save cannot clear (one another user owns, or read-only: its removal refused) is passed over
@@ -1573,12 +1636,7 @@ TEST_F(SaveSet, ASetFolderTheSaveCannotClearIsPassedOverAndEverySaveStillSaves)
             files[entry.path().filename().string()] = folder.Read("saves/set1/" + entry.path().filename().string());
         return files;
     }();
-    std::vector<std::string> refused{stuck};
-    const auto remove = SaveFolderCalls.remove;
-    const TScopedValue<std::function<int(const std::string&)>> seam(
-        SaveFolderCalls.remove, [&](const std::string& path) {
-            return std::find(refused.begin(), refused.end(), path) != refused.end() ? EACCES : remove(path);
-        });
+    TStuckFolders refused({stuck});
     for (const int32_t game : {3, 4, 5, 6, 7}) {
         SCOPED_TRACE(game);
         EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, game); }), cNoException);
@@ -1587,19 +1645,35 @@ TEST_F(SaveSet, ASetFolderTheSaveCannotClearIsPassedOverAndEverySaveStillSaves)
         for (const auto& [name, bytes] : stuckFiles) EXPECT_EQ(folder.Read("saves/set1/" + name), bytes) << name;
     }
 
-    // Every folder the new set could go into refuses: the save says so, naming them, and nothing changes.
-    refused = {stuck, (fs::canonical(folder.path / "saves") / "set2").string(),
-               (fs::canonical(folder.path / "saves") / "set3").string()};
-    const std::set<std::string> entries = SavesEntries();
-    const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 8); });
-    EXPECT_TRUE(message.starts_with("The game cannot be saved: no set folder can be cleared for it: ")) << message;
-    EXPECT_NE(message.find("set1 (permission denied)"), std::string::npos) << message;
-    EXPECT_NE(message.find("Make the folder the player's own and writable again, or remove it, then save again."),
-              std::string::npos)
-        << message;
-    EXPECT_NE(message.find("\r\nFolder: " + stuck + "/"), std::string::npos) << message;
-    EXPECT_EQ(SavesEntries(), entries);
-    EXPECT_EQ(ReadSaveSet().activecard, 7);
+    // Every folder the new set could go into refuses, the current set's too or only the two others: the save says
+    // so, naming them and what to do, and every set stays byte for byte. The current set's folder is never one.
+    const std::string saves = fs::canonical(folder.path / "saves").string();
+    const std::string current = saves + "/" + SavedSetPath().substr(6, 4);
+    std::vector<std::string> others;
+    for (const char* set : {"set1", "set2", "set3"})
+        if (saves + "/" + set != current) others.push_back(saves + "/" + set);
+    const auto tree = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(saves))
+            files[entry.path().string()] = entry.is_directory() ? "<folder>" : folder.Read(fs::relative(entry.path(), folder.path));
+        return files;
+    };
+    const std::map<std::string, std::string> before = tree();
+    for (const bool currentStuck : {true, false}) {
+        SCOPED_TRACE(currentStuck ? "every folder stuck" : "the current set's folder clearable, the others stuck");
+        refused.paths = others;
+        if (currentStuck) refused.paths.push_back(current);
+        const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 8); });
+        EXPECT_TRUE(message.starts_with("The game cannot be saved: no set folder can be cleared for it: " +
+                                        others[0].substr(saves.size() + 1) + " (permission denied), " +
+                                        others[1].substr(saves.size() + 1) + " (permission denied). Make those "
+                                        "folders the player's own and writable again, or remove them, then save "
+                                        "again.\r\nFolder: " + others[0] + "/\r\nFolder: " + others[1] + "/"))
+            << message;
+        EXPECT_EQ(message.find(current + "/"), std::string::npos) << message;
+        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(ReadSaveSet().activecard, 7);
+    }
 }
 
 // The same as a player without rights over a set folder that root left (a game run once with sudo): five saves in
@@ -1665,7 +1739,7 @@ TEST_F(SaveSet, AFileTheDiskCannotReadIsNamedWithTheSystemsReason)
     };
     const TCase cases[] = {
         {"a load checking the record", true, false, "chsave1.sav: the file cannot be read: input/output error"},
-        {"a load by the reader", false, false, "chsave1.sav: the file cannot be read (Input/output error)"},
+        {"a load by the reader", false, false, "chsave1.sav: the file cannot be read: input/output error"},
         {"a save reading itself back", true, true, "The game cannot be saved: chsave1.sav: it does not read back as "
                                                    "it was written: the file cannot be read: input/output error."},
     };
@@ -1674,45 +1748,48 @@ TEST_F(SaveSet, AFileTheDiskCannotReadIsNamedWithTheSystemsReason)
         std::filesystem::remove_all(folder.path / "saves");
         WriteSaveSet(light, 1);
         if (!c.recorded) std::filesystem::remove(folder.path / SavedSetPath() / "record.txt");
-        SetStreamFactoryHook(unreadable);
-        const std::string message = MessageOf<EGameDataError>([&] {
-            if (c.save) WriteSaveSet(light, 2);
-            else ReadSaveSet();
-        });
-        SetStreamFactoryHook(nullptr);
+        std::string message;
+        {
+            const TStreamHook hook(unreadable);
+            message = MessageOf<EGameDataError>([&] {
+                if (c.save) WriteSaveSet(light, 2);
+                else ReadSaveSet();
+            });
+        }
         EXPECT_NE(message.find(c.words), std::string::npos) << message;
         EXPECT_EQ(ReadSaveSet().activecard, 1);
     }
 }
 
-// Every set a load passes over is named, with why and when it was saved: the time the save wrote it, not that of
-// a later change of one of its files.
+// Every set a load passes over is named, with why and when it was saved: the time its save wrote in its record,
+// or for a set of an earlier version without one, the earliest time of its files; not that of a later change of
+// one of its files.
 TEST_F(SaveSet, EverySetALoadPassesOverIsNamedWithTheTimeItWasSaved)
 {
     namespace fs = std::filesystem;
-    for (const int32_t game : {1, 2, 3}) WriteSaveSet(light, game);
-    // The two sets saved a day and two days ago.
-    std::vector<std::pair<std::string, fs::file_time_type>> sets;
-    for (const std::string_view set : {"set1", "set2", "set3"}) {
-        if (!fs::exists(folder.path / "saves" / set)) continue;
-        const auto saved = fs::file_time_type::clock::now() - std::chrono::hours(24 * (2 - sets.size()));
-        for (const auto& entry : fs::directory_iterator(folder.path / "saves" / set)) fs::last_write_time(entry, saved);
-        sets.emplace_back(std::string(set), saved);
+    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    // Games 2 and 3 saved two days and a day ago; game 2's set as an earlier version left it, without a record,
+    // its files five days old.
+    std::vector<std::pair<std::string, std::chrono::system_clock::time_point>> sets;
+    for (const int32_t game : {1, 2, 3}) {
+        const auto saved = now - std::chrono::hours(24 * (4 - game));
+        const TScopedValue<std::function<std::chrono::system_clock::time_point()>> clock(SaveClock, [&] { return saved; });
+        WriteSaveSet(light, game);
+        if (game > 1) sets.emplace_back(SavedSetPath(), saved);
     }
-    ASSERT_EQ(sets.size(), 2u);
+    const fs::path earlier = folder.path / sets[0].first;
+    fs::remove(earlier / "record.txt");
+    sets[0].second = now - std::chrono::hours(24 * 5);
+    for (const auto& entry : fs::directory_iterator(earlier)) fs::last_write_time(entry, std::chrono::file_clock::from_sys(sets[0].second));
     // Each has a file damaged now.
-    for (const auto& [set, saved] : sets) folder.Write("saves/" + set + "/jseq.txt", "0\r\nseven\r\n");
+    for (const auto& [set, saved] : sets) folder.Write(set + "jseq.txt", "0\r\nseven\r\n");
     const std::string message = MessageOf<EGameDataError>([] { ReadSaveSet(); });
     for (const auto& [set, saved] : sets) {
-        const std::time_t time = std::chrono::system_clock::to_time_t(
-            std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(saved)));
-        char when[64];
-        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&time));
-        EXPECT_NE(message.find("The game saved on " + std::string(when) + " cannot be loaded: jseq.txt: "),
+        EXPECT_NE(message.find("The game saved " + SavedAt(std::chrono::file_clock::from_sys(saved)) +
+                               " cannot be loaded: jseq.txt"),
                   std::string::npos)
             << set << " in " << message;
-        EXPECT_NE(message.find("\r\nPassed over: " + (folder / ("saves/" + set + "/"))), std::string::npos)
-            << set << " in " << message;
+        EXPECT_NE(message.find("\r\nPassed over: " + (folder / set)), std::string::npos) << set << " in " << message;
     }
 }
 
@@ -1735,15 +1812,12 @@ TEST_P(SaveCallFaults, EveryCallOfASaveFailingOrLyingLeavesTheOlderSetAndSaysSav
     namespace fs = std::filesystem;
     const auto [fault, third] = GetParam();
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    // The record holds the time of its save: every save of the test saves at one time.
+    const auto now = std::chrono::system_clock::now();
+    const TScopedValue<std::function<std::chrono::system_clock::time_point()>> clock(SaveClock, [now] { return now; });
     WriteSaveSet(light, 1);
     const std::string real = fs::canonical(saves).string();
-    const auto tree = [](const fs::path& top) {
-        std::map<std::string, std::string> entries;
-        for (const auto& entry : fs::recursive_directory_iterator(top))
-            entries[fs::relative(entry.path(), top).string()] =
-                entry.is_directory() ? "<folder>" : (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
-        return entries;
-    };
+    const auto tree = TreeUnder;
     const std::map<std::string, std::string> before = tree(saves);
     fs::copy(saves, kept, fs::copy_options::recursive);
     const auto restore = [&] {
@@ -1815,11 +1889,70 @@ TEST_P(SaveCallFaults, EveryCallOfASaveFailingOrLyingLeavesTheOlderSetAndSaysSav
     EXPECT_GE(3 * faulted + 2, SaveSetFiles().size() + 1) << "a call of every file and the marker is faulted";
 }
 
+// A disk with room for two sets and a half holds sets A < B, and another program takes some of it as the game's
+// third save begins, or A's folder cannot be cleared: the save gives up A for room only where the new set then
+// fits; otherwise it refuses, naming every cause it met and what to do, and every set stays byte for byte.
+TEST_F(SaveSet, AFullDiskGivesUpASetOnlyWhereTheNewSetThenFitsAndARefusalKeepsEverySet)
+{
+    namespace fs = std::filesystem;
+    WriteSaveSet(light, 1);
+    const fs::path saves = fs::canonical(folder.path / "saves"), kept = folder.path / "kept";
+    const std::uintmax_t set = BytesUnder(saves);
+    fs::remove_all(saves);
+    fs::create_directories(saves);
+    TSaveQuota disk(saves.string(), set * 5 / 2);
+    for (const int32_t game : {1, 2}) WriteSaveSet(light, game);
+    const std::string a = (saves / "set1").string(), b = SavedSetPath().substr(6, 4);
+    ASSERT_TRUE(fs::exists(a));
+    fs::copy(saves, kept, fs::copy_options::recursive);
+    const auto tree = TreeUnder;
+    const std::string refused = "The game cannot be saved: no space left on the disk (the new set needs ";
+    struct TCase {
+        const char* what;
+        std::uintmax_t taken; // by another program as the save begins
+        bool stuck;           // A's folder cannot be cleared
+        const char* said;     // in the save's refusal, or what it says besides "saved"
+    };
+    const TCase cases[] = {
+        {"nothing taken", 0, false, "The disk was full: the game saved on "},
+        {"a tenth of a set taken", set / 10, false, "The disk was full: the game saved on "},
+        {"a set taken", set, false, " more than there is room for). Make room on the disk, then save again."},
+        {"A's folder stuck", 0, true,
+         " more than there is room for), and set1 (permission denied) cannot be cleared to make room. Make room on "
+         "the disk, or make set1 the player's own and writable again, or remove it, then save again."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves);
+        fs::copy(kept, saves, fs::copy_options::recursive);
+        const std::map<std::string, std::string> before = tree(saves);
+        const TScopedValue<std::function<int(int, int)>> filling(SavesFolderLock, [&](int handle, int operation) {
+            disk.others = c.taken;
+            return ::flock(handle, operation);
+        });
+        const TStuckFolders stuck(c.stuck ? std::vector<std::string>{a} : std::vector<std::string>{});
+        std::string note;
+        const std::string message = MessageOf<EGameDataError>([&] { note = WriteSaveSet(light, 3); });
+        disk.others = 0;
+        if (message == cNoException) {
+            EXPECT_TRUE(note.starts_with(c.said)) << note;
+            EXPECT_EQ(ReadSaveSet().activecard, 3);
+            EXPECT_EQ(tree(saves / b), tree(kept / b)) << "the save before stays byte for byte";
+            EXPECT_FALSE(fs::exists(a)) << "A was given up";
+        } else {
+            EXPECT_TRUE(message.starts_with(refused) && message.find(c.said) != std::string::npos) << message;
+            EXPECT_EQ(tree(saves), before) << message;
+            EXPECT_EQ(ReadSaveSet().activecard, 2);
+        }
+    }
+}
+
 TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
 {
     WriteSaveSet(light, 1);
     const std::map<std::string, std::string> old = CurrentSet();
-    const std::string full = "The game cannot be saved: no space left on the disk.\r\nFolder: ";
+    const std::string full = "The game cannot be saved: no space left on the disk",
+                      advice = ". Make room on the disk, then save again.\r\nFolder: ";
 
     // Where a mount is possible, a tmpfs with room for one and a half sets holds the saves folder: a second set
     // does not fit beside the first.
@@ -1835,7 +1968,11 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
         player.strength = 15;
         jseq = {0, 4, 9, 12};
         const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet({0.25, 0, 0, 1, 1, 1}, 2); });
-        return Failed(message == full + std::filesystem::canonical(small).string() + "/saves/", "message: " + message) +
+        // The room is known before the first write: nothing is written.
+        return Failed(message.starts_with(full + " (the new set needs ") &&
+                          message.ends_with(" more than there is room for)" + advice +
+                                            std::filesystem::canonical(small).string() + "/saves/"),
+                      "message: " + message) +
                Failed(std::distance(std::filesystem::directory_iterator(small / "saves"), {}) == 2,
                       "the partial set is gone") +
                Failed(ReadSaveSet().activecard == 1, "the old set loads");
@@ -1845,7 +1982,7 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
     }
 
     // Through a seam: a stream the disk refuses.
-    SetStreamFactoryHook([](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
+    const TStreamHook fullDisk([](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
         if (mode != fmCreate || !name.ends_with("chsave2.sav")) return nullptr;
         struct TFullDisk : TMemoryStream {
             int64_t Write(const void*, int64_t) override
@@ -1857,10 +1994,9 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
         return std::make_unique<TFullDisk>();
     });
     EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); }),
-              full + std::filesystem::canonical(folder.path / "saves").string() + "/");
+              full + advice + std::filesystem::canonical(folder.path / "saves").string() + "/");
     EXPECT_EQ(CurrentSet(), old);
     EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size());
-    SetStreamFactoryHook(nullptr);
 }
 
 } // namespace
