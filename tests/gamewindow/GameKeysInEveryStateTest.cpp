@@ -95,7 +95,7 @@ std::string InputName(const TInput& input)
 }
 
 // The walk's inputs in shares, every cShares-th in a share, so that each case stays short.
-constexpr int32_t cShares = 6;
+constexpr int32_t cShares = 12;
 
 class GameKeysInEveryState : public GamePlay,
                              public ::testing::WithParamInterface<std::tuple<TStateCase, int32_t>> {
@@ -189,8 +189,9 @@ protected:
             BattleAgainst({0}, 7);
             break;
         case TState::DeathsBoxes:
+            // A death, as a lost battle ends in one (the battle itself is the Battle state's).
             OnTheStartMap();
-            DieInBattle();
+            Game().KillPlayer();
             for (int frame = 0; frame < 10 && !rfmode; ++frame) StepFrames(1, cFrame);
             ASSERT_TRUE(mmmode && rfmode);
             break;
