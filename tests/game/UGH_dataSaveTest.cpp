@@ -1157,6 +1157,9 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
     const auto [file, half] = GetParam();
     const std::string name = SaveSetFiles()[file];
     const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    // Saved an hour ago: the sets copied back below have newer files than the time their records hold.
+    const auto saved = std::chrono::system_clock::now() - std::chrono::hours(1);
+    const TScopedValue<std::function<std::chrono::system_clock::time_point()>> clock(SaveClock, [&] { return saved; });
     for (const int32_t game : {1, 2}) {
         WriteSaveSet(light, game);
         fs::create_directories(kept);
@@ -1726,22 +1729,31 @@ TEST_F(SaveSet, AFileTheDiskCannotReadIsNamedWithTheSystemsReason)
             return 0;
         }
     };
-    const auto unreadable = [](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
-        if (mode == fmCreate || !name.ends_with("chsave1.sav")) return nullptr;
-        auto stream = std::make_unique<TUnreadable>();
-        stream->SetSize(10);
-        return stream;
+    const auto unreadable = [](std::string file) {
+        return [file](const std::string& name, uint16_t mode) -> std::unique_ptr<TStream> {
+            if (mode == fmCreate || !name.ends_with(file)) return nullptr;
+            auto stream = std::make_unique<TUnreadable>();
+            stream->SetSize(10);
+            return stream;
+        };
     };
     struct TCase {
         const char* what;
+        const char* file;
         bool recorded, save;
         const char* words;
     };
     const TCase cases[] = {
-        {"a load checking the record", true, false, "chsave1.sav: the file cannot be read: input/output error"},
-        {"a load by the reader", false, false, "chsave1.sav: the file cannot be read: input/output error"},
-        {"a save reading itself back", true, true, "The game cannot be saved: chsave1.sav: it does not read back as "
-                                                   "it was written: the file cannot be read: input/output error."},
+        {"a load checking the record", "chsave1.sav", true, false,
+         "chsave1.sav: the file cannot be read: input/output error"},
+        {"a load by the reader", "chsave1.sav", false, false,
+         "chsave1.sav: the file cannot be read: input/output error"},
+        {"a save reading itself back", "chsave1.sav", true, true,
+         "The game cannot be saved: chsave1.sav: it does not read back as it was written: the file cannot be read: "
+         "input/output error."},
+        {"a save reading its marker back", "current.txt", true, true,
+         "The game cannot be saved: current.txt: it cannot be read back: the file cannot be read: input/output error. "
+         "The disk may be failing: copy the saves folder to another disk, then save again.\r\nFile: "},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1750,7 +1762,7 @@ TEST_F(SaveSet, AFileTheDiskCannotReadIsNamedWithTheSystemsReason)
         if (!c.recorded) std::filesystem::remove(folder.path / SavedSetPath() / "record.txt");
         std::string message;
         {
-            const TStreamHook hook(unreadable);
+            const TStreamHook hook(unreadable(c.file));
             message = MessageOf<EGameDataError>([&] {
                 if (c.save) WriteSaveSet(light, 2);
                 else ReadSaveSet();
