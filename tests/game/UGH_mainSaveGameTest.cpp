@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +304,45 @@ std::map<std::string, std::string> SavesTree(const std::filesystem::path& saves)
 }
 
 } // namespace
+
+// Saves A < B < C made by F8 a day apart, then the marker changed by hand to name B: the load takes C and says so
+// in its box (which save it took, which the marker named, when each was saved), and the next F8 keeps C byte for
+// byte beside the new set.
+TEST_F(SavedGame, ALoadTakesTheNewestSaveWhereTheMarkerNamesAnOlderOneAndSaysSo)
+{
+    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    std::vector<std::string> sets;
+    uint16_t f8 = VK_F1 + 7;
+    for (const int32_t card : {1, 2, 3}) {
+        const TScopedValue<std::function<std::chrono::system_clock::time_point()>> clock(
+            SaveClock, [&] { return now - std::chrono::hours(24 * (3 - card)); });
+        activecard = card;
+        ClearRequests();
+        form->FormKeyUp(nullptr, f8, {});
+        ASSERT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"s34", "s35"}}));
+        sets.push_back(SavedSetPath());
+    }
+    const std::map<std::string, std::string> c = SavesTree(folder.path / sets[2]);
+    folder.Write("saves/current.txt", sets[1].substr(6, 4) + "\r\n");
+    ClearRequests();
+    activecard = 0;
+    form->LoadGame();
+    EXPECT_EQ(activecard, 3);
+    ASSERT_EQ(Waiting().size(), 1u);
+    EXPECT_EQ(Waiting()[0].first, "Saved game passed over");
+    const std::string shown = Waiting()[0].second;
+    const auto on = [](std::chrono::system_clock::time_point at) { return SavedAt(std::chrono::file_clock::from_sys(at)); };
+    for (const std::string& piece :
+         {"The marker names the game saved " + on(now - std::chrono::hours(24)) + ", which is older.",
+          "The game saved " + on(now) + ", the newest, is loaded instead.",
+          "Named by the marker: " + (folder / sets[1]), "Loaded: " + (folder / sets[2])})
+        EXPECT_TRUE(HoldsWrapped(shown, piece)) << piece << " in " << shown;
+
+    ClearRequests();
+    form->FormKeyUp(nullptr, f8, {});
+    EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"s34", "s35"}}));
+    EXPECT_EQ(SavesTree(folder.path / sets[2]), c) << "C stays byte for byte";
+}
 
 // A file that reaches the disk otherwise than its writer produced it (here the player state's first number, set
 // past its range once the file is written): F8 says the save failed, naming the file and why, and the older set
