@@ -686,6 +686,7 @@ void TApplication::Initialize(int* ArgC, char** ArgV)
     // A key held down goes up once, when it is let go.
     MakeKeyRepeatDetectable();
     TrackKeyState();
+    DeclineKeyboardOffersToHiddenWindows();
 }
 
 bool TApplication::ProcessMessage()

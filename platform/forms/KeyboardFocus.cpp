@@ -2,7 +2,13 @@
 
 #include "Windows.h"
 
+#include <QtCore/QAbstractNativeEventFilter>
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QWidget>
+
+// After the other headers: X11 names clash with theirs.
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 std::vector<uint64_t> X11KeyboardFocus()
 {
@@ -43,4 +49,42 @@ void X11GiveKeyboard(uint64_t Window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
+}
+
+namespace {
+
+class TKeyboardOfferFilter : public QObject, public QAbstractNativeEventFilter {
+public:
+    TKeyboardOfferFilter(Display* Display, QObject* Owner)
+        : QObject(Owner), FProtocols(XInternAtom(Display, "WM_PROTOCOLS", False)),
+          FTakeFocus(XInternAtom(Display, "WM_TAKE_FOCUS", False)),
+          FActivate(XInternAtom(Display, "_NET_ACTIVE_WINDOW", False))
+    {
+    }
+
+    bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override
+    {
+        if (Type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(Message);
+        if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+        const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
+        if (message->format != 32) return false;
+        const bool focusing = message->type == FActivate ||
+                              (message->type == FProtocols && message->data.data32[0] == FTakeFocus);
+        const QWidget* window = QWidget::find(message->window);
+        return focusing && window && window->isWindow() && !window->isVisible();
+    }
+
+private:
+    const ::Atom FProtocols, FTakeFocus, FActivate;
+};
+
+} // namespace
+
+void DeclineKeyboardOffersToHiddenWindows()
+{
+    auto* display = static_cast<Display*>(GetX11Display());
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!display || !application) return;
+    application->installNativeEventFilter(new TKeyboardOfferFilter(display, application));
 }

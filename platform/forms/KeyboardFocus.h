@@ -13,3 +13,10 @@ std::vector<uint64_t> X11KeyboardFocus();
 // event the program saw: a focus the window manager handed on meanwhile (as a closed window's went on) carries a
 // later time, and the server would pass over a focus asked for before it.
 void X11GiveKeyboard(uint64_t Window);
+// From now on the application takes no keyboard focus for a window it has hidden since the focus was asked for it: a
+// window shown and hidden again at once (BringToFront asks the window manager to activate it) or before the window
+// manager offered it the keyboard (WM_TAKE_FOCUS). Qt makes the window its active one on either message alone, even
+// on its own request to the window manager as it comes back through the root window: a hidden window would stay
+// active while the X server leaves the keys with the window that had them, which then has them without Qt hearing
+// of it (no focus event comes, the focus did not move), and no key the user types would reach a control.
+void DeclineKeyboardOffersToHiddenWindows();

@@ -28,6 +28,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
@@ -418,7 +419,9 @@ QPushButton* WayBack(QDialog& dialog)
 // Up, Up, Left and J, pressed into whatever window has the keyboard, as a player who goes on typing does: the editor
 // has it, the edited box with it, and the keys go there; the game's state is as it was (the player did not move, no
 // journal opened). Pictures of the screen after the first editor's box closed.
-// The parameter: the kind of box, and the share of the editor windows walked (every second one).
+// The parameter: the kind of box, and the share of the editor windows walked (every fourth one: a case stays short on
+// a busy machine).
+constexpr size_t cBoxShares = 4;
 class EditorBoxesClosed : public EditorGameKeys, public testing::WithParamInterface<std::tuple<size_t, size_t>> {
 protected:
     void SetUp() override
@@ -457,7 +460,10 @@ protected:
         {
             QObject::connect(&FPoll, &QTimer::timeout, [&x, &keyboard, byEsc, openColour, this]() mutable {
                 auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                if (!dialog || !dialog->isVisible() || !x.HasFocus(static_cast<Window>(dialog->winId()))) return;
+                // On the screen as the X server and Qt see it: a click before Qt has its window exposed is lost.
+                if (!dialog || !dialog->isVisible() || !dialog->windowHandle()->isExposed() ||
+                    !x.HasFocus(static_cast<Window>(dialog->winId())))
+                    return;
                 const auto seen = std::find(FSeen.begin(), FSeen.end(), dialog);
                 if (seen != FSeen.end()) {
                     // Still there long after its answer: it is closed as the program closes it, and the test fails.
@@ -466,11 +472,15 @@ protected:
                     dialog->reject();
                     return;
                 }
+                // The dialog that opened this one is answered once this one has gone.
+                if (const auto opener = std::find(FSeen.begin(), FSeen.end(), FOpener); opener != FSeen.end())
+                    FSeen.erase(opener);
+                FOpener = nullptr;
                 FSeen.push_back(dialog);
                 FAnswered = std::chrono::steady_clock::now();
                 if (QPushButton* colour = dialog->findChild<QPushButton*>("colour"); colour && openColour) {
                     Click(x, *colour);
-                    FSeen.pop_back(); // answered once its colour dialog has gone
+                    FOpener = dialog;
                     openColour = false;
                     return;
                 }
@@ -500,6 +510,7 @@ protected:
         }
         QTimer FPoll;
         std::vector<QPointer<QDialog>> FSeen;
+        QDialog* FOpener = nullptr;
         std::chrono::steady_clock::time_point FAnswered;
         int FClosed = 0;
     };
@@ -550,9 +561,9 @@ TEST_P(EditorBoxesClosed, GiveTheKeyboardBackToTheEditor)
         ~TGameKeys() { Form1->OnKeyDown = Own; }
     } gameKeys;
     const std::vector<TMenuWindow> editors = OpenedEditors();
-    for (size_t i = share; i < editors.size(); i += cEditorShares) {
+    for (size_t i = share; i < editors.size(); i += cBoxShares) {
         const auto& [entry, window] = editors[i];
-        const bool byEsc = (i / cEditorShares + kindIndex) % 2 == 0;
+        const bool byEsc = (i / cBoxShares + kindIndex) % 2 == 0;
         SCOPED_TRACE(NameOf(editors[i]) + ", closed " + (byEsc ? "by Esc" : "by a click on its way back"));
         if (entry) entry->Click();
         else if (!Form2->Visible()) PressKey(VK_F1 + 3);
@@ -618,6 +629,6 @@ TEST_P(EditorBoxesClosed, GiveTheKeyboardBackToTheEditor)
 
 INSTANTIATE_TEST_SUITE_P(UnderOpenbox, EditorBoxesClosed,
                          testing::Combine(testing::Range<size_t>(0, RaisedBoxes().size()),
-                                          testing::Range<size_t>(0, cEditorShares)));
+                                          testing::Range<size_t>(0, cBoxShares)));
 
 } // namespace
