@@ -154,11 +154,20 @@ protected:
     // window of each entry of its Editors menu (nullptr for the map editor, which is open already).
     static std::vector<TMenuWindow> OpenedEditors()
     {
-        PressKey(VK_F1 + 3); // F4
+        if (!Form2->Visible()) PressKey(VK_F1 + 3); // F4
         EXPECT_TRUE(Form2->Visible()) << "F4 opens the map editor";
         std::vector<TMenuWindow> windows{{nullptr, Form2}};
         for (const TMenuWindow& each : EditorsMenuWindows()) windows.push_back(each);
         return windows;
+    }
+    // The windows of a share, as OpenedEditors opens them: window i in share i % shares.
+    static std::vector<TMenuWindow> EditorsOfShare(size_t index, size_t shares)
+    {
+        const std::vector<TMenuWindow> all = OpenedEditors();
+        std::vector<TMenuWindow> share;
+        for (size_t i = index; i < all.size(); i += shares) share.push_back(all[i]);
+        EXPECT_FALSE(share.empty()) << "no editor window in this share";
+        return share;
     }
     static std::string NameOf(const TMenuWindow& window)
     {
@@ -170,15 +179,7 @@ protected:
 constexpr size_t cEditorShares = 2;
 class EditorGameKeysShares : public EditorGameKeys, public testing::WithParamInterface<size_t> {
 protected:
-    // The windows of the test's share, as OpenedEditors opens them: window i in share i % cEditorShares.
-    std::vector<TMenuWindow> SharedEditors()
-    {
-        const std::vector<TMenuWindow> all = OpenedEditors();
-        std::vector<TMenuWindow> share;
-        for (size_t i = GetParam(); i < all.size(); i += cEditorShares) share.push_back(all[i]);
-        EXPECT_FALSE(share.empty()) << "no editor window in this share";
-        return share;
-    }
+    std::vector<TMenuWindow> SharedEditors() { return EditorsOfShare(GetParam(), cEditorShares); }
 };
 
 TEST_P(EditorGameKeysShares, TheGamesKeysPressedIntoAnEditorWindowEditNothing)
@@ -247,14 +248,37 @@ std::vector<std::pair<const TBoxKind*, TWinControl*>> BoxesOfEachKind(const TFor
     return boxes;
 }
 
+// A click of the pointer on the control's middle, as the user clicks it. Without a window manager, the place Qt knows
+// is the place the X server shows.
+void ClickOn(const TXServer& x, const TWinControl& control)
+{
+    const TPoint origin = control.ClientOrigin();
+    x.Click(origin.X + control.Width() / 2, origin.Y + control.Height() / 2);
+}
+
+// The map editor's "focus" option as the test found it, given back as the test ends.
+struct TFocusOptionKept {
+    const bool Ticked = Form2->CheckBox13->Checked();
+    ~TFocusOptionKept() { Form2->CheckBox13->SetChecked(Ticked); }
+};
+
+// The editor windows walked box by box, one kind of box in a test, in shares of every third window: a window of many
+// boxes (the map editor, the character editor) takes seconds.
+constexpr size_t cBoxWalkShares = 3;
+class EditorBoxShares : public EditorGameKeys, public testing::WithParamInterface<std::tuple<size_t, size_t>> {};
+
 // Esc in any box of any editor window, right after the box was edited, closes the window as Esc from anywhere in it
 // does: it asks about the window's work first; Cancel keeps the window with its work and the box with the keyboard,
 // No closes it. The keys go through the X server, as the keyboard's do.
-TEST_P(EditorGameKeysShares, EscInAnEditedBoxClosesTheWindowAskingAboutItsWork)
+TEST_P(EditorBoxShares, EscInAnEditedBoxClosesTheWindowAskingAboutItsWork)
 {
     const TXKeyboard keyboard;
     ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
-    for (const TMenuWindow& each : SharedEditors()) {
+    const TXServer x;
+    const TFocusOptionKept focusOption;
+    const auto [share, kindIndex] = GetParam();
+    const TBoxKind& walked = cBoxKinds[kindIndex];
+    for (const TMenuWindow& each : EditorsOfShare(share, cBoxWalkShares)) {
         TMenuItem* const entry = each.Entry;
         TForm* const window = each.Window;
         const auto open = [&] {
@@ -263,9 +287,17 @@ TEST_P(EditorGameKeysShares, EscInAnEditedBoxClosesTheWindowAskingAboutItsWork)
             return window->Visible() && keyboard.Focus(*window);
         };
         ASSERT_TRUE(open()) << NameOf(each);
+        // The map editor's "focus" option gives the keys of a check box or list back to the window at its view's next
+        // tick, as it is meant to (its own test below): turned off as the user turns it off, so that the box keeps
+        // them from the edit to the Esc however late the tick comes.
+        if (window == Form2 && Form2->CheckBox13->Checked()) {
+            ClickOn(x, *Form2->CheckBox13);
+            ASSERT_TRUE(ProcessUntil([] { return !Form2->CheckBox13->Checked(); })) << "the \"focus\" box clicked";
+        }
         const std::vector<std::pair<const TBoxKind*, TWinControl*>> boxes = BoxesOfEachKind(*window);
         EXPECT_FALSE(boxes.empty()) << NameOf(each) << " shows no box";
         for (const auto& [kind, box] : boxes) {
+            if (kind != &walked) continue;
             SCOPED_TRACE(NameOf(each) + ", " + kind->Name);
             ASSERT_TRUE(open());
             box->SetFocus();
@@ -293,6 +325,59 @@ TEST_P(EditorGameKeysShares, EscInAnEditedBoxClosesTheWindowAskingAboutItsWork)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEditor, EditorGameKeysShares, testing::Range<size_t>(0, cEditorShares));
+INSTANTIATE_TEST_SUITE_P(EveryEditor, EditorBoxShares,
+                         testing::Combine(testing::Range<size_t>(0, cBoxWalkShares),
+                                          testing::Range<size_t>(0, std::size(cBoxKinds))));
+
+// The map editor's "focus" option, as its hint says: ticked, a check box or list the user clicked gives the keys back
+// to the window at the view's next tick, and the arrows move the cursor again; a text box the user types into keeps
+// them. Unticked, the check box keeps them over the ticks, and the arrows reach it.
+TEST_F(EditorGameKeys, TheMapEditorsFocusOptionGivesTheKeysOfABoxBackToTheWindow)
+{
+    const TXKeyboard keyboard;
+    ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
+    const TFocusOptionKept focusOption;
+    PressKey(VK_F1 + 3); // F4
+    ASSERT_TRUE(Form2->Visible());
+    ASSERT_TRUE(keyboard.Focus(*Form2));
+    // The view's ticks, counted.
+    int ticks = 0;
+    const TNotifyEvent tick = Form2->Timer1->OnTimer();
+    Form2->Timer1->SetOnTimer([&](TObject* sender) {
+        tick(sender);
+        ++ticks;
+    });
+    const auto boxOf = [](const char* kind) -> TWinControl* {
+        for (const auto& [boxKind, box] : BoxesOfEachKind(*Form2))
+            if (std::string(boxKind->Name) == kind) return box;
+        return nullptr;
+    };
+    TWinControl* const check = boxOf("check box");
+    TWinControl* const text = boxOf("text box");
+    ASSERT_TRUE(check && text) << "the map editor shows a check box and a text box";
+    const auto focusAndTick = [&](TWinControl* box) {
+        box->SetFocus();
+        EXPECT_TRUE(ProcessUntil([&] { return Form2->ActiveControl() == box; }));
+        const int from = ticks;
+        EXPECT_TRUE(ProcessUntil([&] { return ticks >= from + 2; })) << "the view ticks";
+    };
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        Form2->CheckBox13->SetChecked(ticked);
+        focusAndTick(check);
+        const bool wasChecked = static_cast<TCheckBox*>(check)->Checked();
+        const int32_t cursorx = edcurx;
+        EXPECT_EQ(Form2->ActiveControl(), ticked ? nullptr : check);
+        keyboard.Press({XK_Right});
+        // The window moves its cursor; a check box takes the arrow as no change of its own.
+        EXPECT_EQ(edcurx, ticked ? cursorx + 1 : cursorx);
+        EXPECT_EQ(static_cast<TCheckBox*>(check)->Checked(), wasChecked);
+        focusAndTick(text);
+        EXPECT_EQ(Form2->ActiveControl(), text) << "the text box lost the keys";
+    }
+    Form2->Timer1->SetOnTimer(tick);
+    PressKey(VK_F1 + 3);
+}
 
 // Return or Esc that answers a question goes down in its box and up in the window under it once the box has gone,
 // held down long enough there for the server to repeat it: the game, under it, does not take the key as its own (Esc
