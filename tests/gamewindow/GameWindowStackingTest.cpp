@@ -513,4 +513,60 @@ TEST_P(GameWindowStacking, EditorsOpenedAgainMinimiseAloneSeventhPart) { Minimis
 INSTANTIATE_TEST_SUITE_P(WithoutWindowManager, GameWindowStacking, ::testing::Values(false));
 INSTANTIATE_TEST_SUITE_P(UnderOpenbox, GameWindowStacking, ::testing::Values(true));
 
+// A window the program shows comes up on the screen even where the window manager maps it iconic at first, as openbox
+// on a busy machine may map a window that was withdrawn while minimised. The test is the session's window manager (none
+// runs here): it takes the map requests of the program's windows, answers an editor's first one by marking the window
+// iconic, the state a window manager keeps on it, and maps it at the next.
+class ComingUpWatch : public GameWindow {};
+
+TEST_F(ComingUpWatch, AnEditorMappedIconicAsItOpensComesBackOnTheScreen)
+{
+    const TXServer wm;
+    ASSERT_NE(wm.display(), nullptr) << "no X server";
+    ASSERT_FALSE(wm.WindowManagerRuns()) << "the test is the window manager, in a session without one";
+    Form2->Hide();
+    Application->ProcessMessages();
+    XSelectInput(wm.display(), wm.Root(), SubstructureRedirectMask);
+    XSync(wm.display(), False);
+    const Atom state = wm.Intern("WM_STATE");
+    const auto setState = [&](Window window, unsigned long value) {
+        const unsigned long data[2] = {value, 0};
+        XChangeProperty(wm.display(), window, state, state, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data), 2);
+    };
+    int requests = 0;
+    const auto manage = [&] {
+        while (XPending(wm.display())) {
+            XEvent event{};
+            XNextEvent(wm.display(), &event);
+            if (event.type == ConfigureRequest) {
+                const XConfigureRequestEvent& asked = event.xconfigurerequest;
+                XWindowChanges changes{asked.x, asked.y, asked.width, asked.height, asked.border_width, asked.above,
+                                       asked.detail};
+                XConfigureWindow(wm.display(), asked.window, static_cast<unsigned>(asked.value_mask), &changes);
+            } else if (event.type == MapRequest && ++requests == 1) {
+                setState(event.xmaprequest.window, IconicState);
+            } else if (event.type == MapRequest) {
+                setState(event.xmaprequest.window, NormalState);
+                XMapWindow(wm.display(), event.xmaprequest.window);
+            }
+        }
+        XSync(wm.display(), False);
+    };
+
+    PressKey(VK_F1 + 3); // F4: the map editor
+    const Window editor = NativeWindowOf(*Form2);
+    const bool cameUp = static_cast<bool>(ProcessUntil([&] {
+        manage();
+        return wm.Viewable(editor) && Form2->WindowState() == wsNormal;
+    }));
+    XSelectInput(wm.display(), wm.Root(), NoEventMask);
+    XSync(wm.display(), False);
+    EXPECT_GE(requests, 1) << "the editor asked for no map";
+    EXPECT_TRUE(cameUp) << "the editor stayed off the screen after " << requests << " map request(s), "
+                        << (Form2->WindowState() == wsMinimized ? "minimised" : "not minimised");
+    Form2->Hide();
+    Application->ProcessMessages();
+}
+
 } // namespace
