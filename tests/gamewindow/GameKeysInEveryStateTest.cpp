@@ -8,6 +8,7 @@
 // under a form or in a battle, a level made behind a battle, a game begun behind the menu).
 #include "ExtCtrls.h"
 #include "GamePlay.h"
+#include "RandomGenerator.h"
 #include "UGHSettings.h"
 #include "UGH_data.h"
 #include "UGH_gamestate.h"
@@ -100,6 +101,12 @@ constexpr int32_t cShares = 12;
 class GameKeysInEveryState : public GamePlay,
                              public ::testing::WithParamInterface<std::tuple<TStateCase, int32_t>> {
 protected:
+    // What a first game and a first battle load on first use is loaded before the first case.
+    static void SetUpTestSuite()
+    {
+        GamePlay::SetUpTestSuite();
+        PlayBeforeTheTests([] { Enter(TState::Battle); });
+    }
     void SetUp() override
     {
         GamePlay::SetUp();
@@ -115,93 +122,151 @@ protected:
         GamePlay::TearDown();
     }
 
-    // The state entered as a player enters it.
+    // The game is in the state: what its entry makes sure of holds.
+    static bool In(TState state)
+    {
+        const bool noForm = !rfmode && !rfqueue[1].active;
+        const bool onTheLevel = TForm1::CheckMoveConds() && noForm && mapid == "startmap" && !Form5->Visible();
+        switch (state) {
+        case TState::MenuBeforeAGame:
+            return mmmode && noForm && mapid == "mm_map" && !Game().GameInPlay();
+        case TState::MenuOverAGame:
+            return mmmode && noForm && Game().GameInPlay();
+        case TState::NameQuestion:
+            return rfmode && rfcase == 0 && chargen;
+        case TState::CharacterScreen:
+            return invmode && !mmmode && !btlmode && !itemlistmode && noForm && Game().GameInPlay();
+        case TState::Level:
+            return onTheLevel;
+        case TState::Message:
+            return rfmode && rftitle == "A sign" && !mmmode;
+        case TState::Choice:
+            return rfmode && rfcase == cChoiceCase && !mmmode;
+        case TState::Question:
+            return rfmode && rfcase == 3 && !mmmode;
+        case TState::Journal:
+            return rfmode && rfcase == 44 && !mmmode;
+        case TState::SavedNotice:
+            return rfmode && rftitle == strarr[34] && !mmmode;
+        case TState::Settings:
+            return Form5->Visible() && TForm1::CheckMoveConds() && noForm && mapid == "startmap";
+        case TState::Battle:
+            return PlayersMove() && noForm && !invmode && !mmmode;
+        case TState::DeathsBoxes:
+            return mmmode && rfmode;
+        case TState::AfterTheEnd:
+            return mmmode && noForm && !Game().GameInPlay();
+        }
+        return false;
+    }
+
+    // The game on the start map with nothing over the level: what a key opened over it is closed with the player's
+    // keys (a form answered with Enter, a battle left with F12, the character screen with Tab, the menu with Esc);
+    // where that does not bring the level back, a new game.
+    static void OnTheLevel()
+    {
+        Form5->Hide();
+        for (int pass = 0; pass < 6 && !In(TState::Level) && Game().GameInPlay() && mapid == "startmap"; ++pass) {
+            if (rfmode)
+                PressKey(VK_RETURN);
+            else if (btlmode)
+                PressKey(VK_F1 + 11);
+            else if (invmode)
+                PressKey(VK_TAB);
+            else if (mmmode)
+                PressKey(VK_ESCAPE);
+            StepFrames(1, cFrame);
+        }
+        if (In(TState::Level)) return;
+        BackToTheMainMenu();
+        OnTheStartMap();
+    }
+
+    // The state entered as a player enters it, through the game's own routines where the entry is not what the walk
+    // is about.
     static void Enter(TState state)
     {
+        if (In(state)) return;
         Form5->Hide();
         switch (state) {
         case TState::MenuBeforeAGame:
             BackToTheMainMenu();
-            ASSERT_TRUE(mmmode && mapid == "mm_map" && !Game().GameInPlay());
             break;
         case TState::MenuOverAGame:
-            OnTheStartMap();
+            OnTheLevel();
             PressKey(VK_ESCAPE);
             StepFrames(1, cFrame);
-            ASSERT_TRUE(mmmode && Game().GameInPlay());
             break;
         case TState::NameQuestion:
             BackToTheMainMenu();
             Game().NGLaunch();
             StepFrames(1, cFrame);
-            ASSERT_TRUE(rfmode && rfcase == 0 && chargen);
             break;
         case TState::CharacterScreen:
-            OnTheStartMap();
-            if (!invmode) PressKey(VK_TAB);
+            OnTheLevel();
+            PressKey(VK_TAB);
             StepFrames(1, cFrame);
-            ASSERT_TRUE(invmode);
             break;
         case TState::Level:
-            OnTheStartMap();
+            OnTheLevel();
             break;
         case TState::Message:
-            OnTheStartMap();
+            OnTheLevel();
             Game().ShowRequestForm("A sign", "The door is locked.", 0, 1, 0, "");
             StepFrames(1, cFrame);
-            ASSERT_TRUE(rfmode);
             break;
         case TState::Choice:
             // The silver chest's cards, as its cell's script offers them.
-            OnTheStartMap();
+            OnTheLevel();
             Game().RunScriptFile("\\levels\\startmap\\script_4_1.txt");
             StepFrames(1, cFrame);
-            ASSERT_TRUE(rfmode && rfcase == cChoiceCase);
             break;
         case TState::Question:
-            OnTheStartMap();
+            OnTheLevel();
             SetDown(exitx, exity, lookside);
             Game().CheckLevelSwitch();
             StepFrames(1, cFrame);
-            ASSERT_TRUE(rfmode && rfcase == 3) << "the way down is asked about";
             break;
         case TState::Journal:
-            OnTheStartMap();
+            OnTheLevel();
             TypeText(u"j");
             StepFrames(1, cFrame);
-            ASSERT_TRUE(rfmode && rfcase == 44);
             break;
         case TState::SavedNotice:
-            OnTheStartMap();
+            OnTheLevel();
             PressKey(VK_F1 + 7);
             StepFrames(1, cFrame);
-            ASSERT_TRUE(rfmode && rftitle == strarr[34]) << rftitle;
             break;
         case TState::Settings:
-            OnTheStartMap();
+            OnTheLevel();
             Form5->Show();
             Application->ProcessMessages();
-            ASSERT_TRUE(Form5->Visible());
             break;
         case TState::Battle:
-            // From the menu: a key before may have left a screen over the level that hides the hand.
-            BackToTheMainMenu();
-            BattleAgainst({0}, 7);
+            // A monster queued on the level: the battle starts at the next frame and waits for the player's move.
+            OnTheLevel();
+            SetRandSeed(7);
+            Game().AddToBL(0);
+            for (int frame = 0; frame < cFrameLimit && !In(TState::Battle); ++frame) {
+                if (rfmode) PressKey(VK_RETURN);
+                TickFrame(cFrame);
+            }
+            StepFrames(1, cFrame);
             break;
         case TState::DeathsBoxes:
             // A death, as a lost battle ends in one (the battle itself is the Battle state's).
-            OnTheStartMap();
+            OnTheLevel();
             Game().KillPlayer();
             for (int frame = 0; frame < 10 && !rfmode; ++frame) StepFrames(1, cFrame);
-            ASSERT_TRUE(mmmode && rfmode);
             break;
         case TState::AfterTheEnd:
-            OnTheStartMap();
+            OnTheLevel();
             Game().EndGame();
             AnswerRequests();
-            ASSERT_TRUE(mmmode && !rfmode && !Game().GameInPlay());
             break;
         }
+        ASSERT_TRUE(In(state)) << "the state was not entered (modes " << mmmode << invmode << btlmode << rfmode
+                               << ", form case " << rfcase << " \"" << rftitle << "\", map " << mapid << ")";
     }
 
     // A point of the view where no button lies, off the one given.
@@ -283,10 +348,10 @@ TEST_P(GameKeysInEveryState, EachKeyAndClickChangesWhatItsRowSaysOrNothing)
                 EXPECT_FALSE(changed.Empty()) << "its row acts here, but nothing changed";
             }
         }
-        // A window a key opened goes again; a state the input left is entered again for the next.
+        // A window a key opened goes again; a state the input left is entered again for the next (one it changed but
+        // did not leave is the state still).
         for (TForm* window : UnsavedWorkWindows())
             if (window->Visible()) window->Hide();
-        if (changed.Empty()) continue;
         Enter(stateCase.State);
         if (HasFatalFailure()) return;
     }
