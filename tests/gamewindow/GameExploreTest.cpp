@@ -8,6 +8,7 @@
 #include "GameWindow.h"
 #include "RandomGenerator.h"
 #include "UGH_data.h"
+#include "UGH_gamestate.h"
 #include "UGH_levelplay.h"
 #include "VAVodad.h"
 #include "VirtualKeys.h"
@@ -457,14 +458,17 @@ TEST_F(GameWayThrough, TheJournalKeepsItsBoxSaysWhereItWrapsAndClosesByEveryAnsw
     EXPECT_FALSE(rfmode || rfqueue[1].active);
 }
 
-TEST_F(GameWayThrough, ASaveAskedAgainAndAgainAtTheMainMenuShowsOneForm)
+TEST_F(GameWayThrough, ASaveAskedAgainAndAgainShowsOneFormAndSavesOnce)
 {
-    // The main menu's level, with no game in play.
-    Game().ChangeLevel(1, "mm_map");
-    ASSERT_EQ(mapid, "mm_map");
-    ingame = false;
-    mmmode = true;
-    for (int press = 0; press < 55; ++press) {
+    // On the start map, in play: the first F8 saves and tells so; the presses that follow find its notice shown or
+    // waiting, and neither save again nor queue another.
+    const auto saves = [] { return GameState().saves; };
+    const auto before = saves();
+    PressKey(VK_F1 + 7);
+    StepFrames(1, 1.0 / 60);
+    const auto saved = saves();
+    EXPECT_NE(saved, before) << "nothing was saved";
+    for (int press = 1; press < 55; ++press) {
         PressKey(VK_F1 + 7);
         if (press % 10 == 0) StepFrames(1, 1.0 / 60);
     }
@@ -474,6 +478,7 @@ TEST_F(GameWayThrough, ASaveAskedAgainAndAgainAtTheMainMenuShowsOneForm)
     PressKey(VK_RETURN);
     StepFrames(1, cFrame);
     EXPECT_FALSE(rfmode || rfqueue[1].active);
+    EXPECT_EQ(saves(), saved) << "a press saved again under the notice";
 }
 
 // The crypt's way out as a player meets it: the lever by the barrels and the stair's red ring in the view, and the
