@@ -138,8 +138,11 @@ protected:
     void SetUp() override
     {
         GameDataFolder::SetUp();
+        // The frame flags as a first frame finds them, whatever frames an earlier test ran.
         levelbusy = false;
         exiting = false;
+        framebusy = false;
+        fsinitdone = false;
         cadblocks.Fill(true);
         frameerrors.clear();
         form.reset(new TForm1(nullptr));
