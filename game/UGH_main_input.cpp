@@ -79,8 +79,15 @@ struct TCharRow {
 bool Always(const TForm1&, TShiftState) { return true; }
 // The player walks the level of a game: no menu, screen, list, battle or request over it.
 bool NoModeSet(const TForm1&, TShiftState) { return TForm1::CheckMoveConds(); }
-// On the level or in a battle of a game, with no menu over it: another monster may come.
-bool OnTheLevelOrInBattle(const TForm1& form, TShiftState Shift) { return NoModeSet(form, Shift) || (btlmode && !mmmode); }
+// No request on screen nor waiting to show: one asked now would not be the next the player answers.
+bool NoRequestShownOrWaiting() { return !rfmode && !rfqueue[1].active; }
+// On the level or in a battle of a game, with no menu or request over it, and room in the battle queue: another
+// monster comes (or, where the level allows none, the player is told so).
+bool OnTheLevelOrInBattle(const TForm1& form, TShiftState Shift)
+{
+    return (NoModeSet(form, Shift) || (btlmode && !mmmode)) && NoRequestShownOrWaiting() &&
+           std::find(battlelist.begin(), battlelist.end(), -2) != battlelist.end();
+}
 bool RequestShown(const TForm1&, TShiftState) { return rfmode; }
 bool NoRequestShown(const TForm1&, TShiftState) { return !rfmode; }
 bool NameEntry(const TForm1&, TShiftState) { return rfmode && rfcase == 0; }
@@ -90,13 +97,16 @@ bool InPlayersTurn(const TForm1&, TShiftState) { return btlmode && PlayersTurn()
 bool EditView(const TForm1&, TShiftState) { return editview; }
 // Not under a form: the form waits for its answer.
 bool CharacterScreenAllowed(const TForm1&, TShiftState Shift) { return !Shift.Contains(ssShift) && !mmmode && !chargen && !rfmode; }
-// The journal is the game's: not at the menu nor before the character is made.
-bool JournalAllowed(const TForm1& form, TShiftState) { return !rfmode && !mmmode && form.GameInPlay(); }
+// The journal is the game's: not at the menu nor before the character is made, and not behind a request waiting.
+bool JournalAllowed(const TForm1& form, TShiftState)
+{
+    return NoRequestShownOrWaiting() && !mmmode && form.GameInPlay();
+}
 // A save keeps the level, the player, the journal and the scripts, not a battle nor a form: only where none is open
 // or waits is the game whole in it, and there must be a game.
 bool SaveKeepsTheGame(const TForm1& form, TShiftState)
 {
-    return !rfmode && !rfqueue[1].active && !btlmode && form.GameInPlay();
+    return NoRequestShownOrWaiting() && !btlmode && form.GameInPlay();
 }
 
 // A step key is held down since its last press: a further press is the keyboard's repeat, which must not pile up
