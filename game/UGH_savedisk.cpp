@@ -17,6 +17,8 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -24,12 +26,12 @@
 
 namespace {
 
-// The reason after a colon of the store's sentence: a word that starts a sentence of the system's is written
-// small there; a name in capitals stays.
+// The reason after a colon of the store's sentence: a word that starts a sentence of the system's ("Input", "A")
+// is written small there; a name in capitals stays.
 std::string InSentence(std::string reason)
 {
     if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
-        std::islower(static_cast<unsigned char>(reason[1])))
+        (std::islower(static_cast<unsigned char>(reason[1])) || reason[1] == ' '))
         reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
     return reason;
 }
@@ -52,6 +54,23 @@ int ErrorOf(const std::error_code& error)
 bool LocksUnkept(int error)
 {
     return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Whether the entry alone may be removed: 0, or the errno value of the refusal.
+int MayRemoveEntry(const std::string& path)
+{
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    if (::access(parent.c_str(), W_OK | X_OK) != 0) return errno;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(status.st_mode) && ::access(path.c_str(), W_OK | X_OK) != 0) return errno;
+    if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode)) return 0;
+    const int handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (handle < 0) return 0;
+    int flags = 0;
+    const bool fixed = ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    ::close(handle);
+    return fixed ? EPERM : 0;
 }
 
 } // namespace
@@ -156,11 +175,8 @@ void StoreBytes(const std::string& path, std::string_view bytes)
 }
 
 TSaveFolderCalls SaveFolderCalls = {
-    [](const std::string& folder) {
-        std::error_code error;
-        std::filesystem::create_directory(folder, error);
-        return ErrorOf(error);
-    },
+    // A folder that is there already is not made: EEXIST.
+    [](const std::string& folder) { return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno; },
     [](const std::string& path) {
         std::error_code error;
         std::filesystem::remove_all(path, error); // a link goes, never what it leads to
@@ -169,14 +185,16 @@ TSaveFolderCalls SaveFolderCalls = {
     [](const std::string& from, const std::string& to) {
         return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
     },
-    // What holds an entry must take the removal, and a folder must let its files go.
+    // The entry and everything under it must go: each one's folder must take the removal, and none may be marked
+    // immutable or append-only, which even its owner cannot remove.
     [](const std::string& path) {
-        const std::string parent = std::filesystem::path(path).parent_path().string();
-        if (::access(parent.c_str(), W_OK | X_OK) != 0) return errno;
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && ::access(path.c_str(), W_OK | X_OK) != 0)
-            return errno;
-        return 0;
+        namespace fs = std::filesystem;
+        if (const int error = MayRemoveEntry(path); error != 0) return error;
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(path, error))) return 0;
+        for (fs::recursive_directory_iterator entry(path, error), end; !error && entry != end; entry.increment(error))
+            if (const int refused = MayRemoveEntry(entry->path().string()); refused != 0) return refused;
+        return ErrorOf(error);
     },
     [](const std::string& folder) -> std::optional<TDiskRoom> {
         struct statvfs disk {};

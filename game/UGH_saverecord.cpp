@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
 #include <set>
+#include <sstream>
 
 #include <zlib.h>
 
@@ -35,6 +37,15 @@ std::optional<TSaveStamp> StampOf(std::string_view line)
         return std::nullopt;
     return stamp;
 }
+
+} // namespace
+
+int64_t NextSaveNumber(int64_t highest)
+{
+    return std::min(highest, cHighestSaveNumber - 1) + 1;
+}
+
+namespace {
 
 // The line of the record's own, which closes it: the line itself where the record has one.
 std::optional<std::string_view> ClosingLine(const TLineBuffer& record)
@@ -78,15 +89,59 @@ std::string RecordOf(const std::vector<std::pair<std::string, std::string>>& fil
     return record.Text();
 }
 
-std::optional<TSaveStamp> RecordedStamp(const std::string& recordBytes)
+namespace {
+
+// Why the lines of a record before its own are not those a save of this version writes, with the line at fault:
+// a line that names no file of a saved game or is no stamp of a save, a second stamp, a file named twice; or a
+// recorded file left out (line -1). Each file's line is given to file as it is met. "" where every line fits.
+std::string ShapeFault(const TLineBuffer& record, int lines, int& at,
+                       const std::function<void(const std::string& name, std::string_view line)>& file)
+{
+    std::set<std::string, std::less<>> named;
+    bool stamped = false;
+    for (at = 0; at < lines; ++at) {
+        const std::string_view text = record.Line(at);
+        // The stamp of the save, once; a record of an earlier version has none.
+        if (text.starts_with(std::string(cStampWord) + " ")) {
+            if (stamped || !StampOf(text)) return stamped ? "is a second stamp of the save" : "is no stamp of a save";
+            stamped = true;
+            continue;
+        }
+        const std::size_t space = text.find(' ');
+        const std::string name(text.substr(0, space));
+        if (space == std::string_view::npos ||
+            std::find(cRecordedFiles.begin(), cRecordedFiles.end(), name) == cRecordedFiles.end())
+            return "names no file of a saved game";
+        if (!named.insert(name).second) return "names " + name + " a second time";
+        if (file) file(name, text);
+    }
+    at = -1;
+    for (const char* name : cRecordedFiles)
+        if (!named.contains(name)) return std::string("leaves out ") + name;
+    return "";
+}
+
+// The lines of a record before its own line where that line is there and sums them; none where it is not.
+std::optional<int> VerifiedLines(const TLineBuffer& record)
+{
+    const std::optional<std::string_view> closing = ClosingLine(record);
+    if (!closing) return std::nullopt;
+    const std::string_view before(record.Text().data(),
+                                  static_cast<std::size_t>(closing->data() - record.Text().data()));
+    if (RecordLine(cSetRecord, before) != *closing) return std::nullopt;
+    return record.Count() - 1;
+}
+
+} // namespace
+
+std::optional<TSaveStamp> RecordedStamp(const std::string& recordBytes, bool changedToo)
 {
     TLineBuffer record;
     record.SetText(recordBytes, cSetRecord);
     int lines = record.Count();
-    if (const std::optional<std::string_view> closing = ClosingLine(record)) {
-        const std::string_view before(record.Text().data(),
-                                      static_cast<std::size_t>(closing->data() - record.Text().data()));
-        if (RecordLine(cSetRecord, before) != *closing) return std::nullopt;
+    if (ClosingLine(record)) {
+        const std::optional<int> verified = VerifiedLines(record);
+        if (!verified && !changedToo) return std::nullopt;
         --lines;
     }
     for (int line = 0; line < lines; ++line)
@@ -94,12 +149,40 @@ std::optional<TSaveStamp> RecordedStamp(const std::string& recordBytes)
     return std::nullopt;
 }
 
+std::optional<std::string> LaterVersionLine(const std::string& recordBytes)
+{
+    TLineBuffer record;
+    record.SetText(recordBytes, cSetRecord);
+    const std::optional<int> lines = VerifiedLines(record);
+    if (!lines) return std::nullopt;
+    int at = 0;
+    std::string fault = ShapeFault(record, *lines, at, nullptr);
+    // A file's line of this version is its name, its size and its checksum.
+    if (fault.empty())
+        for (at = 0; at < *lines && fault.empty(); ++at) {
+            const std::string_view text = record.Line(at);
+            if (text.starts_with(std::string(cStampWord) + " ")) continue;
+            std::string name, size, sum, more;
+            std::istringstream words{std::string(text)};
+            words >> name >> size >> sum;
+            if (!(words >> more) && !size.empty() && size.find_first_not_of("0123456789") == std::string::npos &&
+                sum.size() == 8 && sum.find_first_not_of("0123456789abcdef") == std::string::npos)
+                continue;
+            fault = "is no line of a file this version writes";
+            break;
+        }
+    if (fault.empty()) return std::nullopt;
+    return at < 0 ? "it " + fault : "line " + std::to_string(at + 1) + " " + TLineBuffer::Quoted(record.Line(at)) + " " + fault;
+}
+
 // A file changed, cut, grown, missing or left out of the record, or a record that is damaged or changed itself,
-// is said. The record of the version before this one has no line of its own: its lines of the files are checked
-// all the same.
+// is said. The record of an earlier version without a line of its own is checked line by line all the same. A
+// record whole by its own line that holds what this version does not write is one of a later version.
 void CheckSetRecord(const std::string& folder, const std::string& recordBytes)
 {
     const std::string recordFile = folder + cSetRecord;
+    if (const std::optional<std::string> later = LaterVersionLine(recordBytes))
+        throw EGameDataError(recordFile + ": " + cLaterVersion + " (" + *later + ")");
     TLineBuffer record;
     record.SetText(recordBytes, recordFile);
     const auto damaged = [&](int line, const std::string& why) {
@@ -117,27 +200,13 @@ void CheckSetRecord(const std::string& folder, const std::string& recordBytes)
             throw EGameDataError(recordFile + ": the record of what was saved was changed after the save (" +
                                  Differs(*last, before) + ")");
     }
-    std::set<std::string, std::less<>> named;
-    bool stamped = false;
-    for (int line = 0; line < lines; ++line) {
-        const std::string_view text = record.Line(line);
-        // The stamp of the save, once; a record of an earlier version has none.
-        if (text.starts_with(std::string(cStampWord) + " ")) {
-            if (stamped || !StampOf(text)) damaged(line, stamped ? "is a second stamp of the save" : "is no stamp of a save");
-            stamped = true;
-            continue;
-        }
-        const std::size_t space = text.find(' ');
-        const std::string name(text.substr(0, space));
-        if (space == std::string_view::npos ||
-            std::find(cRecordedFiles.begin(), cRecordedFiles.end(), name) == cRecordedFiles.end())
-            damaged(line, "names no file of a saved game");
-        if (!named.insert(name).second) damaged(line, "names " + name + " a second time");
+    int at = 0;
+    const std::string fault = ShapeFault(record, lines, at, [&](const std::string& name, std::string_view text) {
         const std::string file = folder + name;
         if (!FileThere(file)) throw EGameDataError(file + ": the saved game is missing this file");
         if (const std::string bytes = StoredBytes(file); RecordLine(name, bytes) != text)
             throw EGameDataError(file + ": the file is not as the save wrote it: " + Differs(text, bytes));
-    }
-    for (const char* name : cRecordedFiles)
-        if (!named.contains(name)) throw EGameDataError(recordFile + ": the record of what was saved leaves out " + name);
+    });
+    if (at >= 0 && !fault.empty()) damaged(at, fault);
+    if (!fault.empty()) throw EGameDataError(recordFile + ": the record of what was saved " + fault);
 }

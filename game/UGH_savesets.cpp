@@ -132,7 +132,7 @@ TSetPlace Surveyed(const std::string& path, bool flat)
     for (const char* name : cSetFiles) {
         const TEntryLook file = LookAt(path + name);
         if (file.kind == TEntryLook::None) {
-            every = every && name == cSetRecord;
+            every = every && std::string_view(name) == cSetRecord;
             continue;
         }
         place.saved = found ? std::min(place.saved, file.written) : file.written;
@@ -144,13 +144,20 @@ TSetPlace Surveyed(const std::string& path, bool flat)
     if (found) place.saved = std::chrono::floor<std::chrono::seconds>(place.saved);
     place.whole = every ? (FileThere(path + cSetRecord) ? 2 : 1) : 0;
     // The record says when its save wrote the set; a record that cannot be read says nothing, and its set does
-    // not load.
-    if (FileThere(path + cSetRecord)) {
+    // not load. A record changed since its save still says when it was saved, though not its rank.
+    place.recorded = FileThere(path + cSetRecord);
+    if (place.recorded) {
         try {
-            if (const std::optional<TSaveStamp> stamp = RecordedStamp(StoredBytes(path + cSetRecord))) {
-                place.number = stamp->number;
+            const std::string record = StoredBytes(path + cSetRecord);
+            const std::optional<TSaveStamp> stamp = RecordedStamp(record);
+            if (stamp) place.number = stamp->number;
+            if (const std::optional<TSaveStamp> shown = stamp ? stamp : RecordedStamp(record, true))
                 place.saved = std::chrono::file_clock::from_sys(
-                    std::chrono::system_clock::time_point(std::chrono::seconds(stamp->time)));
+                    std::chrono::system_clock::time_point(std::chrono::seconds(shown->time)));
+            if (const std::optional<std::string> later = LaterVersionLine(record)) {
+                place.later = true;
+                place.loads = false;
+                place.fault = path + cSetRecord + ": " + cLaterVersion + " (" + *later + ")";
             }
         } catch (const EGameDataError&) {
         }
@@ -183,7 +190,8 @@ bool Newer(const TSetPlace& a, const TSetPlace& b)
 {
     const auto key = [](const TSetPlace& p) {
         const bool numbered = p.number > 0;
-        return std::tuple(numbered, numbered ? 0 : p.whole, p.ranked, p.number, p.whole);
+        const int tier = numbered ? 1 : p.marked && p.whole == 2 ? 2 : 0;
+        return std::tuple(tier, numbered ? 0 : p.whole, p.ranked, p.number, p.whole);
     };
     return key(a) > key(b);
 }
@@ -196,24 +204,30 @@ TSetSurvey SurveySets(const std::string& saves, std::unique_ptr<TReadSet>* read)
     std::vector<TSetPlace*> numbered;
     for (TSetPlace& place : survey.places) {
         survey.highest = std::max(survey.highest, place.number);
-        if (place.path == survey.named && place.holds) survey.marked = &place;
+        if (place.path == survey.named && place.holds) {
+            survey.marked = &place;
+            place.marked = true;
+        }
         place.ranked = place.saved;
         if (place.number > 0) numbered.push_back(&place);
     }
     // A set with a higher number is newer, even where a clock set back gave it an earlier time.
     std::sort(numbered.begin(), numbered.end(), [](auto* a, auto* b) { return a->number < b->number; });
-    for (std::size_t k = 1; k < numbered.size(); ++k)
-        numbered[k]->ranked = std::max(numbered[k]->ranked, numbered[k - 1]->ranked);
+    auto lower = std::filesystem::file_time_type::min();
+    for (std::size_t k = 0, from = 0; k < numbered.size(); ++k) {
+        for (; numbered[from]->number < numbered[k]->number; ++from) lower = std::max(lower, numbered[from]->saved);
+        numbered[k]->ranked = std::max(numbered[k]->ranked, lower);
+    }
     if (survey.named && !survey.marked)
         LogSaves("The marker names a set folder that holds no saved game: the newest saved game is found without it",
                  saves + cSetMarker);
-    // The newest first: the marker, a file's time or a copy leave the order alone.
+    // The newest first: a file's time or a copy leave the order alone.
     std::vector<TSetPlace*> order;
     for (TSetPlace& place : survey.places) order.push_back(&place);
     std::stable_sort(order.begin(), order.end(), [](const TSetPlace* a, const TSetPlace* b) { return Newer(*a, *b); });
     for (TSetPlace* place : order) {
         if (!place->holds) continue;
-        const bool loads = read ? SetLoads(place->path, place->fault, read, false) : Loads(*place);
+        const bool loads = read && !place->later ? SetLoads(place->path, place->fault, read, false) : Loads(*place);
         place->loads = loads;
         if (loads) {
             survey.chosen = place;
@@ -221,16 +235,17 @@ TSetSurvey SurveySets(const std::string& saves, std::unique_ptr<TReadSet>* read)
         }
         survey.passed.push_back(place);
     }
-    // A set without a save number ranks after every set that has one: a set of an earlier version, or one a save
-    // did not finish. One that does not load, or whose files are newer, is said all the same.
-    if (survey.chosen && survey.chosen->number > 0)
-        for (TSetPlace& place : survey.places) {
-            if (!place.holds || place.number > 0 || place.loads) continue;
-            if (Loads(place) && place.saved <= survey.chosen->saved) continue;
-            if (place.fault.empty())
-                place.fault = "it has no save number (a set of an earlier version, or one a save did not finish), "
-                              "so it is not taken over a newer save that has one";
-            survey.passed.push_back(&place);
+    // Below the one chosen, a set of a later version is said all the same, and so is a set without a number below
+    // one that has a number where its files are newer, or where it does not load (it may be the newer).
+    if (survey.chosen)
+        for (TSetPlace* place : order) {
+            if (!place->holds || place == survey.chosen ||
+                std::find(survey.passed.begin(), survey.passed.end(), place) != survey.passed.end())
+                continue;
+            const bool unnumbered = place->number == 0 && survey.chosen->number > 0;
+            if (place->later ||
+                (unnumbered && (place->saved > survey.chosen->saved || !Loads(*place))))
+                survey.passed.push_back(place);
         }
     return survey;
 }
@@ -256,13 +271,27 @@ std::string PassedOver(const TSetSurvey& survey)
         if (why.starts_with(place->path)) why.erase(0, place->path.size());
         if (why.starts_with(": ")) why.erase(0, 2);
         if (!why.empty() && why.back() != '.') why += '.';
-        say("The game saved " + SavedAt(place->saved) + " cannot be loaded: " + why);
+        const std::string when = SavedAt(place->saved);
+        if (place->later)
+            say("The game saved " + when + " was saved by a later version of the game, which this version cannot "
+                "load: it is kept.");
+        else if (why.empty())
+            say("The game saved " + when + " is not loaded: it has no save number (a set of an earlier version, or "
+                "one a save did not finish), so it ranks below a save that has one.");
+        else if (!place->flat && !place->recorded && place->whole == 0 && place->files > 0)
+            say("The save begun " + when + " did not finish, so it cannot be loaded: " + why);
+        else
+            say("The game saved " + when + " cannot be loaded: " + why);
         where += "\r\nPassed over: " + place->path;
     }
     // A marker that names an older set (changed by hand, or copied back with an older set) is not followed.
     if (survey.marked && survey.chosen && survey.marked != survey.chosen &&
         std::find(survey.passed.begin(), survey.passed.end(), survey.marked) == survey.passed.end()) {
-        say("The marker names the game saved " + SavedAt(survey.marked->saved) + ", which is older.");
+        const bool numbers = survey.marked->number > 0 && survey.chosen->number > 0;
+        say("The marker names the game saved " + SavedAt(survey.marked->saved) +
+            (survey.marked->saved < survey.chosen->saved ? ", which is older."
+             : numbers                                   ? ", which its save number shows is older."
+                                                         : ", which ranks below the one loaded."));
         where += "\r\nNamed by the marker: " + survey.marked->path;
     }
     if (survey.chosen) {

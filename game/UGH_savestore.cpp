@@ -1,7 +1,8 @@
 // The saved game as the game saves, loads and clears it at a start: the saves folder holds its sets in set
-// folders and a marker file names the current one. A save writes its set into a set folder it may clear, reads
-// it back, switches the marker to it in one step once it is whole and only then removes the sets it replaces: a
-// failure, or a crash, leaves the old set whole or the new one. The saves folder itself is never renamed or
+// folders and a marker file names the current one. A save writes its set into a new folder beside the set folder
+// it takes, reads it back, puts it in that folder's place once it is whole (the set there moved aside whole, never
+// cleared in place), switches the marker to it and only then removes the sets it replaces: a failure, or a crash,
+// leaves the old set whole or the new one. The saves folder itself is never renamed or
 // exchanged, as another install may reach it through a mount, which would be left on a folder that is gone.
 #include "UGH_savestore.h"
 #include "UGH_levelplay.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <system_error>
 #include <tuple>
+#include <variant>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,20 +182,30 @@ std::optional<std::string> MarkerBytes(const std::string& marker)
     }
 }
 
+// Takes the first free name of base, base + "2", base + "3", ... (at most 100) with take, which answers EEXIST
+// where the name is taken: 0 and the name in taken, or the errno value of the refusal.
+int FirstFree(const std::string& base, const std::function<int(const std::string&)>& take, std::string& taken)
+{
+    int error = EEXIST;
+    for (int k = 1; k <= 100 && (error == EEXIST || error == ENOTEMPTY); ++k) {
+        taken = base + (k > 1 ? std::to_string(k) : "");
+        error = take(taken);
+    }
+    return error;
+}
+
 // Moves what stands in the marker's place and is no file (a folder, a link) aside, with all it holds, to the
 // first free name "current.txt.aside", "current.txt.aside2", ...
 void MoveAside(const std::string& marker)
 {
-    int error = EEXIST;
-    for (int k = 1; k <= 100 && error == EEXIST; ++k) {
-        const std::string aside = marker + ".aside" + (k > 1 ? std::to_string(k) : "");
-        error = SaveFolderCalls.rename(marker, aside);
-        if (error == 0) LogSaves("No file stood in the marker's place: what stood there is moved aside to " + aside, marker);
-    }
+    std::string aside;
+    const int error =
+        FirstFree(marker + ".aside", [&](const std::string& to) { return SaveFolderCalls.rename(marker, to); }, aside);
     if (error != 0)
         CannotBe("saved", marker,
                  "what stands in the marker's place cannot be moved aside: " + ReasonOf(error) +
                      ". Move it out of the saves folder, then save again");
+    LogSaves("No file stood in the marker's place: what stood there is moved aside to " + aside, marker);
 }
 
 // Switches the marker of the saves folder (with its trailing separator) to the set folder next, and reads it back.
@@ -255,6 +267,8 @@ TSavePlan PlanSave(TSetSurvey& survey)
     TSavePlan plan;
     plan.before = survey.chosen;
     for (TSetPlace& place : survey.places) {
+        // A set of a later version is kept, for that version to load.
+        if (place.later) continue;
         if (&place != plan.before && (place.holds || (!place.flat && place.there))) plan.goes.push_back(&place);
         if (!place.flat && !place.there) plan.targets.push_back(&place);
     }
@@ -262,6 +276,28 @@ TSavePlan PlanSave(TSetSurvey& survey)
     for (TSetPlace* place : plan.goes)
         if (!place->flat) plan.targets.push_back(place);
     return plan;
+}
+
+// The set folder of place, without its trailing separator.
+std::string FolderOf(const TSetPlace& place)
+{
+    return place.path.substr(0, place.path.size() - 1);
+}
+
+// Removes folder (without its trailing separator), a set that stood in the set folder place: first moved out of
+// the place whole ("set1.gone"), so that a removal stopped halfway leaves no part of a set there. Whether it left.
+bool Retire(const std::string& folder, const std::string& place)
+{
+    std::string gone;
+    const int error = FirstFree(
+        place + ".gone", [&](const std::string& to) { return SaveFolderCalls.rename(folder, to); }, gone);
+    if (error != 0) {
+        LogSaves("What a save meant to remove stays: " + ReasonOf(error), folder + "/");
+        return false;
+    }
+    StepTaken("removed " + folder + "/");
+    RemoveLogged(gone + "/");
+    return true;
 }
 
 // Removes the set at place: a set folder with all it holds, or the files of a set flat in the saves folder.
@@ -272,7 +308,7 @@ bool RemoveSet(TSetPlace& place)
         for (const char* name : cSetFiles)
             if (LookAt(place.path + name).kind != TEntryLook::None) removed = RemoveLogged(place.path + name) && removed;
     } else if (place.there) {
-        removed = RemoveLogged(place.path);
+        removed = Retire(FolderOf(place), FolderOf(place));
     }
     if (removed) place = TSetPlace{place.path, place.flat};
     return removed;
@@ -343,39 +379,69 @@ private:
     std::optional<std::uintmax_t> FFull;
 };
 
-// Writes the set whole into folder, reads it back from the disk against what the writers produced and with the
-// readers, and switches the marker to it. A failure at any step removes what it wrote and puts the marker back.
-void StoreSet(const std::string& folder, const std::string& saves,
-              const std::vector<std::pair<std::string, std::string>>& files)
+// Writes the set whole into a new folder beside target's ("set1.new"), reads it back from the disk against what the
+// writers produced and with the readers, then puts it in target's place, the set there first moved aside whole
+// ("set1.old"), and switches the marker to it. A failure at any step puts the set and the marker back as they were
+// and removes what it wrote; no set is cleared in place. Answers the folder the old set was moved aside to ("" where
+// target was free), or the errno value of a refusal to make the new folder or move the old set aside.
+std::variant<std::string, int> StoreSet(TSetPlace& target, const std::string& saves,
+                                        const std::vector<std::pair<std::string, std::string>>& files)
 {
+    const std::string place = FolderOf(target);
+    std::string fresh, aside;
+    if (const int error = FirstFree(place + ".new", SaveFolderCalls.make, fresh); error != 0) {
+        if (DiskFull(error)) DiskIsFull(saves);
+        return error;
+    }
+    StepTaken("made " + fresh + "/");
     const std::string inside = saves + "/";
     const std::string marker = inside + cSetMarker;
     const std::optional<std::string> markerBefore = MarkerBytes(marker);
-    bool markerTouched = false;
+    bool placed = false, markerTouched = false;
     try {
         for (const auto& file : files) {
-            const std::string path = folder + file.first;
+            const std::string path = fresh + "/" + file.first;
             StoreStep(path, saves, [&] { StoreBytes(path, file.second); });
             StepTaken("stored " + path);
         }
         // A writer can write what its reader refuses, and a disk can give back what it was not given.
-        ReadBack(folder, files);
+        ReadBack(fresh + "/", files);
+        if (target.there) {
+            if (const int error = FirstFree(place + ".old", [&](const std::string& to) {
+                    return SaveFolderCalls.rename(place, to);
+                }, aside); error != 0) {
+                RemoveLogged(fresh + "/");
+                return error;
+            }
+            StepTaken("moved aside " + place + "/");
+        }
+        if (const int error = SaveFolderCalls.rename(fresh, place); error != 0) CannotBe("saved", place + "/", ReasonOf(error));
+        placed = true;
+        StepTaken("placed " + place + "/");
         markerTouched = true;
-        const std::string next = folder.substr(inside.size(), folder.size() - inside.size() - 1);
-        SwitchMarker(inside, saves, next, folder + cSetRecord);
+        SwitchMarker(inside, saves, place.substr(inside.size()), place + "/" + cSetRecord);
         StepTaken("switched " + marker);
     } catch (...) {
         if (markerTouched) RestoreMarker(marker, markerBefore);
-        RemoveLogged(folder);
+        // The new set leaves the place for the old one.
+        if (placed && FirstFree(place + ".new", [&](const std::string& to) {
+                          return SaveFolderCalls.rename(place, to);
+                      }, fresh) != 0)
+            LogSaves("The new set of a failed save stays", place + "/");
+        if (!aside.empty() && SaveFolderCalls.rename(aside, place) != 0)
+            LogSaves("The set a failed save moved aside stays there until the next save puts it back", aside + "/");
+        RemoveLogged(fresh + "/");
         throw;
     }
+    target = TSetPlace{target.path, false};
+    target.there = true;
+    return aside;
 }
 
 // Whether the set at place may be removed: 0, or the errno value of the refusal.
 int MayRemove(const TSetPlace& place)
 {
-    return SaveFolderCalls.mayRemove(place.flat ? place.path + cSetFiles.front()
-                                                : place.path.substr(0, place.path.size() - 1));
+    return SaveFolderCalls.mayRemove(place.flat ? place.path + cSetFiles.front() : FolderOf(place));
 }
 
 // The first of the plan's set folders the save can clear for the new set; none where none can (each said).
@@ -400,11 +466,12 @@ std::uintmax_t Taken(const std::vector<std::pair<std::string, std::string>>& fil
     return taken;
 }
 
-// The sets of the plan to give up for room before the new set is written into target, beyond those given up
-// already: the fewest that go, oldest first, passing over those the save cannot clear. Where the disk refused
-// although its room seemed to be enough, one set more at least. None at all where even every set that goes
-// would not make room, or where the disk refused and its room is not known: the refusal says so.
-std::optional<std::vector<TSetPlace*>> ForRoom(const TSavePlan& plan, const TSetPlace* target,
+// The sets of the plan to give up for room before the new set is written, beyond those given up already: the
+// fewest that go, oldest first, passing over those the save cannot clear. (The set the new one replaces stays until
+// the new one is in place, so it makes room only where it is given up.) Where the disk refused although its room
+// seemed to be enough, one set more at least. None at all where even every set that goes would not make room, or
+// where the disk refused and its room is not known: the refusal says so.
+std::optional<std::vector<TSetPlace*>> ForRoom(const TSavePlan& plan,
                                                const std::vector<std::pair<std::string, std::string>>& files,
                                                const std::string& saves, bool refused, TSaveRefusal& refusal)
 {
@@ -416,12 +483,11 @@ std::optional<std::vector<TSetPlace*>> ForRoom(const TSavePlan& plan, const TSet
         return std::nullopt;
     }
     const std::uintmax_t need = Taken(files, *room);
-    // The target's own set goes as its folder is cleared.
-    std::uintmax_t have = room->free + (target && target->holds ? target->bytes : 0);
+    std::uintmax_t have = room->free;
     const std::uintmax_t wanted = refused ? std::max(need, have + 1) : need;
     for (TSetPlace* place : plan.goes) {
         if (have >= wanted) break;
-        if (place == target || !place->holds || refusal.IsStuck(place)) continue;
+        if (!place->holds || refusal.IsStuck(place)) continue;
         if (const int error = MayRemove(*place); error != 0) {
             refusal.Stuck(*place, error);
             continue;
@@ -434,19 +500,53 @@ std::optional<std::vector<TSetPlace*>> ForRoom(const TSavePlan& plan, const TSet
     return std::nullopt;
 }
 
-// Clears target and makes it fresh for the new set: 0, or the errno value of the refusal (a full disk raises).
-int FreshTarget(TSetPlace& target, const std::string& saves)
+// What a killed or failed save left beside the set folders: a new set not yet put in place ("set1.new") and a set
+// on its way out ("set1.gone") go; a set moved aside ("set1.old") goes back where its place is empty (a save killed
+// between moving it aside and putting the new set there), and goes where it is not. What cannot be removed stays,
+// logged.
+void ClearWhatSavesLeftAside(const std::string& saves)
 {
-    const std::string folder = target.path.substr(0, target.path.size() - 1);
-    int error = target.there ? SaveFolderCalls.remove(folder) : 0;
-    if (error == 0) {
-        // What it held went with it.
-        target = TSetPlace{target.path, false};
-        error = SaveFolderCalls.make(folder);
+    std::error_code error;
+    std::vector<std::pair<std::string, std::string>> left; // the place and what lies beside it
+    for (const auto& entry : std::filesystem::directory_iterator(saves, error)) {
+        const std::string name = entry.path().filename().string();
+        for (const std::string_view set : cSetFolders)
+            for (const char* suffix : {".new", ".old", ".gone"})
+                if (const std::string base = std::string(set) + suffix;
+                    name.starts_with(base) &&
+                    name.find_first_not_of("0123456789", base.size()) == std::string::npos)
+                    left.emplace_back(saves + "/" + std::string(set), entry.path().string());
     }
-    if (DiskFull(error)) DiskIsFull(saves);
-    if (error == 0) StepTaken("made " + target.path);
-    return error;
+    // The last moved aside first: the names are taken in order.
+    std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) {
+        return std::tuple(a.second.size(), a.second) > std::tuple(b.second.size(), b.second);
+    });
+    for (const auto& [place, aside] : left) {
+        if (aside.find(".old", place.size()) == place.size() && LookAt(place).kind == TEntryLook::None &&
+            SaveFolderCalls.rename(aside, place) == 0) {
+            LogSaves("A set a killed save moved aside is put back", place + "/");
+            continue;
+        }
+        RemoveLogged(aside + "/");
+    }
+}
+
+// The refusal of a save that finds every set folder kept: those of a later version, and the save before.
+[[noreturn]] void NoFolderFree(const TSetSurvey& survey, const std::string& saves)
+{
+    std::string names, where;
+    int count = 0;
+    for (const TSetPlace& place : survey.places)
+        if (place.later) {
+            names += std::string(names.empty() ? "" : " and ") + PlaceName(place);
+            where += "\r\n" + PathLine(place.path);
+            ++count;
+        }
+    throw EGameDataError("The game cannot be saved: no set folder is free for it: " + names +
+                         (count > 1 ? " hold saves" : " holds a save") +
+                         " of a later version of the game, which this version keeps beside the save before. Load " +
+                         (count > 1 ? "them" : "it") + " in that version, or move " + (count > 1 ? "them" : "it") +
+                         " out of the saves folder, then save again.\r\n" + PathLine(saves + "/") + where);
 }
 
 // Saves into the saves folder (without its trailing separator) as PlanSave decides: the set into the first set
@@ -455,13 +555,15 @@ int FreshTarget(TSetPlace& target, const std::string& saves)
 // room, or "".
 std::string SaveIntoSetFolder(const std::string& saves, const playerlightvalues& light, int32_t activecard)
 {
+    ClearWhatSavesLeftAside(saves);
     TSetSurvey survey = SurveySets(saves + "/");
     const TSavePlan plan = PlanSave(survey);
+    if (plan.targets.empty()) NoFolderFree(survey, saves);
     const TSaveStamp stamp{
-        survey.highest + 1,
+        NextSaveNumber(survey.highest),
         std::chrono::duration_cast<std::chrono::seconds>(SaveClock().time_since_epoch()).count()};
     // The files are made before anything is written, for the folder tried first; their bytes name no folder, so
-    // that any folder takes them. (Three set folders and the save before leave two to try at least.)
+    // that any folder takes them.
     const std::vector<std::pair<std::string, std::string>> files =
         WrittenSet(plan.targets.front()->path, saves, light, activecard, stamp);
     TSaveRefusal refusal(saves);
@@ -474,9 +576,10 @@ std::string SaveIntoSetFolder(const std::string& saves, const playerlightvalues&
         return words;
     };
     TSetPlace* target = nullptr;
+    std::string aside;
     for (bool refused = false;;) {
         target = Target(plan, refusal);
-        const std::optional<std::vector<TSetPlace*>> more = ForRoom(plan, target, files, saves, refused, refusal);
+        const std::optional<std::vector<TSetPlace*>> more = ForRoom(plan, files, saves, refused, refusal);
         if (!target || !more) refusal.Raise(!target, givenWords());
         bool cleared = true;
         for (TSetPlace* place : *more) {
@@ -491,19 +594,26 @@ std::string SaveIntoSetFolder(const std::string& saves, const playerlightvalues&
         }
         if (!cleared) continue;
         try {
-            if (const int error = FreshTarget(*target, saves); error != 0) {
-                refusal.Stuck(*target, error);
+            const std::variant<std::string, int> stored = StoreSet(*target, saves, files);
+            if (const int* error = std::get_if<int>(&stored)) {
+                refusal.Stuck(*target, *error);
                 continue;
             }
-            StoreSet(target->path, saves, files);
+            aside = std::get<std::string>(stored);
             break;
         } catch (const ESaveDiskFull&) {
             refused = true;
         }
     }
-    // The sets that go, but the one the new set went into, which went as its folder was cleared.
-    for (TSetPlace* place : plan.goes)
-        if (place != target) RemoveSet(*place);
+    // The set the new one replaced, then the sets that go.
+    if (!aside.empty()) Retire(aside, FolderOf(*target));
+    for (TSetPlace* place : plan.goes) {
+        if (place == target) continue;
+        // A set that cannot be removed whole stays whole.
+        if (const int error = MayRemove(*place); error != 0)
+            LogSaves("A set the new one replaces stays, as it cannot be removed whole: " + ReasonOf(error), place->path);
+        else RemoveSet(*place);
+    }
     if (given.empty()) return "";
     return "The disk was full: " + givenWords() + (given.size() > 1 ? " were" : " was") +
            " given up to make room for this save.";

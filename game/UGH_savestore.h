@@ -82,10 +82,10 @@ struct TDiskRoom {
     std::uintmax_t free = 0;
     std::uintmax_t block = 1;
 };
-// The calls that change the folders of a saves folder, each 0 or the errno value of the refusal: a folder made,
-// a file or folder removed with all it holds, an entry renamed where no entry has the new name; whether a file
-// or a folder with all it holds may be removed, asked before a save gives up anything; and the room of the disk
-// that holds a folder (none where the system cannot tell). Tests replace one to refuse or to size a disk.
+// The calls that change the folders of a saves folder, each 0 or the errno value of the refusal: a folder made
+// (EEXIST where an entry has its name), a file or folder removed with all it holds, an entry renamed where no entry
+// has the new name; whether a file or a folder with all it holds may be removed (each entry under it), asked before
+// a save gives up anything; and the room of the disk that holds a folder (none where the system cannot tell). Tests replace one to refuse or to size a disk.
 struct TSaveFolderCalls {
     std::function<int(const std::string& folder)> make;
     std::function<int(const std::string& path)> remove;
@@ -134,9 +134,18 @@ struct TSaveStamp {
 extern std::function<std::chrono::system_clock::time_point()> SaveClock;
 // The record of a set's files, each name with its bytes as its writer produced them, and the save's stamp.
 std::string RecordOf(const std::vector<std::pair<std::string, std::string>>& files, const TSaveStamp& stamp);
-// The stamp a record holds; none in a record of an earlier version, which has none, or in a record changed since
-// its save.
-std::optional<TSaveStamp> RecordedStamp(const std::string& recordBytes);
+// The stamp a record holds; none in a record of an earlier version, which has none, or (unless changedToo) in a
+// record changed since its save.
+std::optional<TSaveStamp> RecordedStamp(const std::string& recordBytes, bool changedToo = false);
+// The number of the save after the one numbered highest. Past the highest number a record can hold, the next save
+// takes that number again and ranks by its time.
+int64_t NextSaveNumber(int64_t highest);
+// Where a record is whole by its own line but holds what this version does not write (a line it does not know, a
+// file left out), it is a record of a later version: what it holds, in words ("line 8 "..." names no file of a
+// saved game"); none for any other record.
+std::optional<std::string> LaterVersionLine(const std::string& recordBytes);
+// Why a set of a later version does not load.
+inline const char* const cLaterVersion = "it was saved by a later version of the game, which this version cannot load";
 // Raises EGameDataError naming the file and what differs where the set in folder is not what its record (its
 // bytes, as read or as a save made it) says was written.
 void CheckSetRecord(const std::string& folder, const std::string& recordBytes);
@@ -164,6 +173,9 @@ struct TSetPlace {
     bool holds = false;  // a file of a set, or a folder that cannot be looked into
     int whole = 0;       // 2: every file and the record, 1: every file but the record, 0: fewer
     int64_t number = 0;  // the save's number from its record; 0 in a set of an earlier version
+    bool marked = false; // the marker names it
+    bool later = false;  // a set of a later version, which no save of this one clears, reuses or removes
+    bool recorded = false; // its record is there
     // The time the save wrote it: its record's, else (an earlier version's set) the earliest of its files' times,
     // which a later change of a file leaves alone.
     std::filesystem::file_time_type saved = std::filesystem::file_time_type::min();
@@ -188,8 +200,8 @@ struct TSetSurvey {
     std::optional<std::string> named;
     TSetPlace* marked = nullptr;          // the set the marker names, where it holds one
     TSetPlace* chosen = nullptr;          // the set a load reads: none where no set loads
-    // The sets passed over: those tried before it that do not load, and beside one with a save number those
-    // without one that do not load or whose files are newer than it.
+    // The sets passed over: those tried before it that do not load, beside one with a save number those without
+    // one that do not load or whose files are newer than it, and every set of a later version.
     std::vector<TSetPlace*> passed;
     int64_t highest = 0;                  // the highest save number of the folder
 
@@ -197,9 +209,11 @@ struct TSetSurvey {
     bool Told() const { return !passed.empty() || (marked && chosen && marked != chosen); }
 };
 
-// Whether set a was saved after set b: a set whose record numbers it ranks before every set without a number
-// (of an earlier version, or one a save did not finish), and between them the higher number decides, whatever the
-// files' times say; between sets without a number the more whole one, then the one saved last by its files' times.
+// Whether set a was saved after set b. A set without a number that the marker names, with every file and its
+// record, ranks first: this version marks only sets with a number, so an earlier version saved it last. Then the
+// sets whose record numbers them, the higher number first, whatever the files' times say; then the other sets
+// without a number (of an earlier version, or one a save did not finish), the more whole one first, then the one
+// saved last by its files' times.
 bool Newer(const TSetPlace& a, const TSetPlace& b);
 // Surveys the saves folder and chooses the set a load reads: the newest that loads, whatever the marker names.
 // With read given, the chosen set is read into it.

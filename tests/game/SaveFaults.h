@@ -21,6 +21,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,5 +239,75 @@ private:
         if (handle >= 0 && ::fstat(handle, &status) == 0 && status.st_nlink == 0)
             used += static_cast<std::uintmax_t>(status.st_size);
         return used;
+    }
+};
+
+// Each removal of a save (SaveFolderCalls.remove) listed, with the path it was for; the one numbered at (from 0)
+// stops halfway, as a disk error stops it: it removes one file under the path, then fails with EIO.
+class TRemovalFaults {
+public:
+    explicit TRemovalFaults(std::size_t at = std::numeric_limits<std::size_t>::max())
+        : FAt(at), FCalls(SaveFolderCalls)
+    {
+        SaveFolderCalls.remove = [this](const std::string& path) {
+            FMade.push_back(path);
+            if (FMade.size() - 1 != FAt) return FCalls.remove(path);
+            std::error_code error;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error))
+                if (entry.is_regular_file()) {
+                    std::filesystem::remove(entry.path(), error);
+                    break;
+                }
+            return EIO;
+        };
+    }
+    ~TRemovalFaults() { SaveFolderCalls = FCalls; }
+    TRemovalFaults(const TRemovalFaults&) = delete;
+    TRemovalFaults& operator=(const TRemovalFaults&) = delete;
+
+    const std::vector<std::string>& Calls() const { return FMade; }
+
+private:
+    std::size_t FAt;
+    TSaveFolderCalls FCalls;
+    std::vector<std::string> FMade;
+};
+
+// Files marked immutable, which not even their owner can remove, each freed again as the guard goes.
+class TImmutableFiles {
+public:
+    TImmutableFiles() = default;
+    ~TImmutableFiles()
+    {
+        for (const std::string& file : FFiles) Mark(file, false);
+    }
+    TImmutableFiles(const TImmutableFiles&) = delete;
+    TImmutableFiles& operator=(const TImmutableFiles&) = delete;
+
+    // Whether the file system took the mark (it needs a right a process may lack, and a file system that keeps it).
+    bool Fix(const std::string& file)
+    {
+        if (!Mark(file, true)) return false;
+        FFiles.push_back(file);
+        return true;
+    }
+    void Free(const std::string& file)
+    {
+        if (Mark(file, false)) FFiles.erase(std::remove(FFiles.begin(), FFiles.end(), file), FFiles.end());
+    }
+
+private:
+    std::vector<std::string> FFiles;
+
+    static bool Mark(const std::string& file, bool on)
+    {
+        const int handle = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(handle);
+        return done;
     }
 };

@@ -9,6 +9,8 @@
 #include "GameDataFolder.h"
 #include "Raises.h"
 
+#include "SavedTree.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -172,7 +174,7 @@ TEST_F(MapFiles, EveryStoredFieldSurvivesAWriteAndARead)
     // The same level writes the same file again.
     const std::string first = folder.Read("levels/a.map");
     SaveMap(MapPath("b.map"), true);
-    EXPECT_EQ(folder.Read("levels/b.map"), first);
+    EXPECT_EQ(BytesDiffer(folder.Read("levels/b.map"), first), "");
 }
 
 TEST_F(MapFiles, TheFileHoldsItsSectionsLineByLine)
@@ -402,7 +404,7 @@ TEST_F(MapFiles, TheLevelStaysInPlaceForTheLoadScreenWhileItIsWritten)
     };
     SaveMap(MapPath("b.map"), true, look);
     EXPECT_GT(calls, 0);
-    EXPECT_EQ(folder.Read("levels/b.map"), written);
+    EXPECT_EQ(BytesDiffer(folder.Read("levels/b.map"), written), "");
 
     const TMapProgress fail = [](const std::string&) { throw EGameDataError("the load screen failed"); };
     EXPECT_THROW(SaveMap(MapPath("c.map"), true, fail), EGameDataError);
@@ -868,7 +870,7 @@ TEST_F(RefusedMaps, AMapThatCouldNotBeReadBackIsNotWritten)
         EXPECT_EQ(MessageOf<EGameDataError>([&] { SaveMap(MapPath("a.map"), true); }),
                   MapPath("a.map") + ": " + c.reason);
         EXPECT_FALSE(levelbusy);
-        EXPECT_EQ(folder.Read("levels/a.map"), before);
+        EXPECT_EQ(BytesDiffer(folder.Read("levels/a.map"), before), "");
     }
 }
 

@@ -12,6 +12,7 @@
 #include "GameDataFolder.h"
 #include "Raises.h"
 #include "SaveFaults.h"
+#include "SavedTree.h"
 #include "UGH_savestore.h"
 
 #include <gtest/gtest.h>
@@ -494,15 +495,6 @@ std::optional<std::string> InChildAsPlayer(const std::function<std::string()>& b
                    body);
 }
 
-// Every entry under top, by its path from there, with its bytes; folders marked so.
-std::map<std::string, std::string> TreeUnder(const std::filesystem::path& top)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
-        entries[std::filesystem::relative(entry.path(), top).string()] =
-            entry.is_directory() ? "<folder>" : (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
-    return entries;
-}
 
 // What a child as another player answers where the file system does not check rights.
 constexpr const char* cRightsUnchecked = "rights are not checked here";
@@ -648,13 +640,13 @@ TEST_F(SaveSet, FailedWriteLeavesTheOldSetWhole)
         const TStreamHook refusing(RefusingJournal);
         EXPECT_NE(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }).find("jseq.txt"), std::string::npos);
     }
-    EXPECT_EQ(CurrentSet(), old);
+    EXPECT_EQ(TreesDiffer(CurrentSet(), old), "");
     EXPECT_EQ(SavesEntries(), entries);
 
     // A level that cannot be stored fails the first file.
     mapmaxx = 120;
     EXPECT_NE(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 1); }), cNoException);
-    EXPECT_EQ(CurrentSet(), old);
+    EXPECT_EQ(TreesDiffer(CurrentSet(), old), "");
     EXPECT_EQ(SavesEntries(), entries);
     EXPECT_FALSE(levelbusy);
 }
@@ -787,7 +779,7 @@ TEST_F(SaveSet, ASavesFolderThatCannotBeWrittenIsReportedAndLeftAlone)
         EXPECT_TRUE(message.starts_with("The game cannot be saved: saves: the folder is marked read-only. Make the "
                                         "folder writable for the player again, then save again.\r\nFolder: "))
             << message;
-        EXPECT_EQ(CurrentSet(), old);
+        EXPECT_EQ(TreesDiffer(CurrentSet(), old), "");
         EXPECT_EQ(std::filesystem::status(saves).permissions(), std::filesystem::perms(0555));
     }
     std::filesystem::permissions(saves, std::filesystem::perms(0755));
@@ -1252,14 +1244,15 @@ TEST_P(MarkedSetDamage, AMarkedSetThatDoesNotLoadLeavesTheOlderSetThatDoesToTheS
         if (damage.gone == TGone::Folder) fs::create_directory(file);
         // A record without its own last line is a record of the version before, with the save's number here: the
         // set loads. A set without a record is one of an earlier version, or one a save did not finish: it ranks
-        // after the set that has a number, and the load says so, as its files are newer.
+        // after the set that has a number, and the load says so, as its files are newer, without calling it one
+        // that cannot be loaded.
         const std::set<std::string_view> earlierForms = {"last line removed", "removed", "replaced by a folder"};
         if (name == "record.txt" && earlierForms.contains(damage.how)) {
             const bool numbered = damage.how == std::string_view("last line removed");
             TSavedGame game;
             EXPECT_EQ(MessageOf<EGameDataError>([&] { game = ReadSaveSet(); }), cNoException);
             EXPECT_EQ(game.activecard, numbered ? 2 : 1);
-            EXPECT_EQ(game.passedOver.find("cannot be loaded: it has no save number") != std::string::npos, !numbered)
+            EXPECT_EQ(game.passedOver.find("is not loaded: it has no save number") != std::string::npos, !numbered)
                 << game.passedOver;
             continue;
         }
@@ -1620,7 +1613,7 @@ TEST_F(SaveSet, TheNewestSaveIsLoadedAndKeptWhateverTheMarkerOrTheFilesTimesSay)
                          : "");
         WriteSaveSet(light, 4);
         EXPECT_EQ(ReadSaveSet().activecard, 4);
-        EXPECT_EQ(files(saves / places[2]), c) << "C stays byte for byte";
+        EXPECT_EQ(TreesDiffer(files(saves / places[2]), c), "") << "C stays byte for byte";
         EXPECT_FALSE(fs::exists(saves / places[1])) << "B goes";
     }
 }
@@ -1645,7 +1638,7 @@ TEST_F(SaveSet, ASetFolderTheSaveCannotClearIsPassedOverAndEverySaveStillSaves)
         EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, game); }), cNoException);
         EXPECT_EQ(ReadSaveSet().activecard, game);
         EXPECT_EQ(stuckFiles.size(), SaveSetFiles().size());
-        for (const auto& [name, bytes] : stuckFiles) EXPECT_EQ(folder.Read("saves/set1/" + name), bytes) << name;
+        for (const auto& [name, bytes] : stuckFiles) EXPECT_EQ(BytesDiffer(folder.Read("saves/set1/" + name), bytes), "") << name;
     }
 
     // Every folder the new set could go into refuses, the current set's too or only the two others: the save says
@@ -1674,7 +1667,7 @@ TEST_F(SaveSet, ASetFolderTheSaveCannotClearIsPassedOverAndEverySaveStillSaves)
                                         "again.\r\nFolder: " + others[0] + "/\r\nFolder: " + others[1] + "/"))
             << message;
         EXPECT_EQ(message.find(current + "/"), std::string::npos) << message;
-        EXPECT_EQ(tree(), before);
+        EXPECT_EQ(TreesDiffer(tree(), before), "");
         EXPECT_EQ(ReadSaveSet().activecard, 7);
     }
 }
@@ -1853,7 +1846,7 @@ TEST_P(SaveCallFaults, EveryCallOfASaveFailingOrLyingLeavesTheOlderSetAndSaysSav
                   std::ssize(SaveSetFiles()) + 1)
             << SaveCallName(kind);
     // The system's reason, its first letter small or not as it follows a colon of the store's or the disk's.
-    const std::string reason = fault == TSaveFault::Zero   ? "took 0 bytes"
+    const std::string reason = fault == TSaveFault::Zero   ? "a write of it took 0 bytes"
                                : fault == TSaveFault::Fail ? "nput/output error"
                                                            : "";
 
@@ -1877,10 +1870,10 @@ TEST_P(SaveCallFaults, EveryCallOfASaveFailingOrLyingLeavesTheOlderSetAndSaysSav
         if (message == cNoException) {
             // Saved: only a short write, which the writer goes on from, may end so; the set is what was meant.
             EXPECT_EQ(fault, TSaveFault::Short);
-            EXPECT_EQ(CurrentSet(), meant);
-            EXPECT_EQ(tree(saves / "set1"), tree(kept / "set1")) << "the set before stays";
+            EXPECT_EQ(TreesDiffer(CurrentSet(), meant), "");
+            EXPECT_EQ(TreesDiffer(tree(saves / "set1"), tree(kept / "set1")), "") << "the set before stays";
         } else {
-            EXPECT_EQ(tree(saves), before) << message;
+            EXPECT_EQ(TreesDiffer(tree(saves), before), "") << message;
             EXPECT_TRUE(message.starts_with("The game cannot be saved: " + call.file + ": ")) << message;
             EXPECT_NE(message.find("\r\nFile: " + real + "/"), std::string::npos) << message;
             if (fault == TSaveFault::Flip || fault == TSaveFault::Lie) {
@@ -1949,11 +1942,11 @@ TEST_F(SaveSet, AFullDiskGivesUpASetOnlyWhereTheNewSetThenFitsAndARefusalKeepsEv
         if (message == cNoException) {
             EXPECT_TRUE(note.starts_with(c.said)) << note;
             EXPECT_EQ(ReadSaveSet().activecard, 3);
-            EXPECT_EQ(tree(saves / b), tree(kept / b)) << "the save before stays byte for byte";
+            EXPECT_EQ(TreesDiffer(tree(saves / b), tree(kept / b)), "") << "the save before stays byte for byte";
             EXPECT_FALSE(fs::exists(a)) << "A was given up";
         } else {
             EXPECT_TRUE(message.starts_with(refused) && message.find(c.said) != std::string::npos) << message;
-            EXPECT_EQ(tree(saves), before) << message;
+            EXPECT_EQ(TreesDiffer(tree(saves), before), "") << message;
             EXPECT_EQ(ReadSaveSet().activecard, 2);
         }
     }
@@ -2007,8 +2000,192 @@ TEST_F(SaveSet, AFullDiskIsSaidSoNamingTheFolderAndThePartialSetGoesAtOnce)
     });
     EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 2); }),
               full + advice + std::filesystem::canonical(folder.path / "saves").string() + "/");
-    EXPECT_EQ(CurrentSet(), old);
+    EXPECT_EQ(TreesDiffer(CurrentSet(), old), "");
     EXPECT_EQ(SavesEntries().size(), 3 + SaveSetFiles().size());
+}
+
+// Sets 1 < 2 < 3 in set1, set2 and set3, the marker naming set3, as a save of this version finds them.
+void PutThreeSets(const std::filesystem::path& kept, const std::filesystem::path& saves)
+{
+    std::filesystem::remove_all(saves);
+    std::filesystem::create_directories(saves);
+    for (const char* set : {"set1", "set2", "set3"}) std::filesystem::copy(kept / set, saves / set);
+    std::ofstream(saves / "current.txt", std::ios::binary) << "set3\r\n";
+}
+
+// A file in set1 and one in set2 that cannot be removed (marked immutable), set3 current: the save refuses, naming
+// both, and every set stays byte for byte; with set1's file freed, the save goes there and set2, which cannot be
+// removed whole, stays whole. A removal that stops halfway, at each removal of a save in turn: the save loads, the
+// set before stays byte for byte, and no set folder holds part of a set.
+TEST_F(SaveSet, AFileThatCannotBeRemovedOrARemovalStoppedHalfwayBreaksNoSet)
+{
+    namespace fs = std::filesystem;
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    for (const int32_t game : {1, 2, 3}) {
+        WriteSaveSet(light, game);
+        fs::create_directories(kept);
+        fs::copy(folder.path / SavedSetPath(), kept / ("set" + std::to_string(game)));
+    }
+    PutThreeSets(kept, saves);
+    std::string notRun;
+    {
+        TImmutableFiles fixed;
+        if (!fixed.Fix((saves / "set1/jseq.txt").string()) || !fixed.Fix((saves / "set2/jseq.txt").string())) {
+            notRun = "this process may not mark a file immutable here";
+        } else {
+            const std::map<std::string, std::string> before = TreeUnder(saves);
+            const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 4); });
+            EXPECT_TRUE(message.starts_with("The game cannot be saved: no set folder can be cleared for it: set1 "
+                                            "(operation not permitted), set2 (operation not permitted)."))
+                << message;
+            EXPECT_EQ(TreesDiffer(TreeUnder(saves), before), "");
+            EXPECT_EQ(ReadSaveSet().activecard, 3);
+            fixed.Free((saves / "set1/jseq.txt").string());
+            const std::map<std::string, std::string> set2 = TreeUnder(saves / "set2"), set3 = TreeUnder(saves / "set3");
+            EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, 4); }), cNoException);
+            EXPECT_EQ(ReadSaveSet().activecard, 4);
+            EXPECT_EQ(SavedSetPath(), "saves/set1/");
+            EXPECT_EQ(TreesDiffer(TreeUnder(saves / "set2"), set2), "") << "the set that cannot go stays whole";
+            EXPECT_EQ(TreesDiffer(TreeUnder(saves / "set3"), set3), "") << "the set before stays";
+        }
+    }
+
+    // The removals stopped halfway, with every set folder clearable and with set2 not: then a save that cleared a
+    // folder in place before it knew the new set could go there would leave part of a set.
+    for (const bool set2Stuck : {false, true}) {
+        SCOPED_TRACE(set2Stuck ? "set2 cannot be cleared" : "every set folder can be cleared");
+        TStuckFolders stuck({});
+        if (set2Stuck) stuck.paths = {(fs::canonical(saves) / "set2").string()};
+        PutThreeSets(kept, saves);
+        std::vector<std::string> removals;
+        {
+            const TRemovalFaults seam;
+            WriteSaveSet(light, 4);
+            removals = seam.Calls();
+        }
+        ASSERT_GE(removals.size(), 1u) << "the set replaced is removed";
+        for (std::size_t at = 0; at < removals.size(); ++at) {
+            SCOPED_TRACE("removal " + std::to_string(at + 1) + " of " + std::to_string(removals.size()) + ": " +
+                         removals[at]);
+            PutThreeSets(kept, saves);
+            const std::map<std::string, std::string> before = TreeUnder(saves), set3 = TreeUnder(saves / "set3");
+            std::string message;
+            {
+                const TRemovalFaults seam(at);
+                message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 4); });
+            }
+            if (message != cNoException) {
+                EXPECT_EQ(TreesDiffer(TreeUnder(saves), before), "") << message;
+                continue;
+            }
+            EXPECT_EQ(ReadSaveSet().activecard, 4);
+            EXPECT_EQ(TreesDiffer(TreeUnder(saves / "set3"), set3), "") << "the set before stays";
+            TSetSurvey survey = SurveySets(fs::canonical(saves).string() + "/");
+            for (TSetPlace& place : survey.places)
+                if (place.holds) {
+                    EXPECT_TRUE(Loads(place)) << place.path << " holds part of a set: " << place.fault;
+                }
+        }
+    }
+    if (!notRun.empty()) SKIP_ON_THIS_MACHINE() << "NOT RUN: the files that cannot be removed (the removals ran): " << notRun;
+}
+
+// A record numbered as high as a record can say loads, and each save after it saves and loads.
+TEST_F(SaveSet, TheHighestNumberARecordHoldsIsFollowedByEverySaveAfterIt)
+{
+    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    WriteSaveSet(light, 1);
+    const std::string record = SavedSetPath() + "record.txt";
+    folder.Write(record, RenumberedRecord(folder.Read(record), 1LL << 62));
+    EXPECT_EQ(ReadSaveSet().activecard, 1);
+    for (const int32_t game : {2, 3}) {
+        SCOPED_TRACE(game);
+        const TScopedValue<std::function<std::chrono::system_clock::time_point()>> clock(
+            SaveClock, [&] { return now + std::chrono::seconds(game); });
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, game); }), cNoException);
+        EXPECT_EQ(ReadSaveSet().activecard, game);
+    }
+}
+
+// A set whose record is whole but holds a line this version does not write is one of a later version: each load
+// names it and loads the newest set of this version, and no save clears, reuses or removes it, three in a row.
+// Where sets of the later version and the save before fill every set folder, the save says so and changes nothing.
+TEST_F(SaveSet, ASetOfALaterVersionIsKeptThroughEverySaveAndNamedAtEveryLoad)
+{
+    namespace fs = std::filesystem;
+    const fs::path saves = folder.path / "saves";
+    for (const int32_t game : {1, 2}) WriteSaveSet(light, game);
+    const std::string later = SavedSetPath();
+    folder.Write(later + "record.txt", LaterVersionRecord(folder.Read(later + "record.txt"), "zone.dat 12 0000abcd"));
+    const std::map<std::string, std::string> kept = TreeUnder(folder.path / later);
+    for (const int32_t game : {3, 4, 5}) {
+        SCOPED_TRACE(game);
+        const TSavedGame loaded = ReadSaveSet();
+        EXPECT_EQ(loaded.activecard, game == 3 ? 1 : game - 1);
+        EXPECT_NE(loaded.passedOver.find(" was saved by a later version of the game, which this version cannot "
+                                         "load: it is kept."),
+                  std::string::npos)
+            << loaded.passedOver;
+        EXPECT_NE(loaded.passedOver.find("\r\nPassed over: " + (folder / later)), std::string::npos)
+            << loaded.passedOver;
+        EXPECT_EQ(MessageOf<EGameDataError>([&] { WriteSaveSet(light, game); }), cNoException);
+        EXPECT_EQ(TreesDiffer(TreeUnder(folder.path / later), kept), "");
+    }
+    EXPECT_EQ(ReadSaveSet().activecard, 5);
+
+    // The set before the current one becomes a set of the later version too.
+    std::string second;
+    for (const char* set : {"saves/set1/", "saves/set2/", "saves/set3/"})
+        if (set != later && set != SavedSetPath()) second = set;
+    folder.Write(second + "record.txt", LaterVersionRecord(folder.Read(second + "record.txt"), "zone.dat 9 0000abcd"));
+    const std::map<std::string, std::string> before = TreeUnder(saves);
+    const std::string message = MessageOf<EGameDataError>([&] { WriteSaveSet(light, 6); });
+    EXPECT_TRUE(message.starts_with("The game cannot be saved: no set folder is free for it: ")) << message;
+    EXPECT_NE(message.find(" hold saves of a later version of the game, which this version keeps beside the save "
+                           "before."),
+              std::string::npos)
+        << message;
+    EXPECT_EQ(TreesDiffer(TreeUnder(saves), before), "");
+    EXPECT_EQ(ReadSaveSet().activecard, 5);
+}
+
+// What a load says of the sets it names, each by the time its save wrote it: two saves within one second, the
+// marker changed to name the first, whose save number alone shows it older; and a set whose record was damaged a
+// day after its save, named by its save's own time, not the damage's.
+TEST_F(SaveSet, ALoadSaysOfEachSetItNamesTheSavesOwnTimeAndWhyItIsNotLoaded)
+{
+    namespace fs = std::filesystem;
+    const fs::path kept = folder.path / "kept";
+    const auto now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto on = [](std::chrono::system_clock::time_point at) { return SavedAt(std::chrono::file_clock::from_sys(at)); };
+    std::vector<std::string> sets;
+    for (const int32_t game : {1, 2, 3}) {
+        const TScopedValue<std::function<std::chrono::system_clock::time_point()>> clock(
+            SaveClock, [&] { return game == 1 ? now - std::chrono::hours(48) : now; });
+        WriteSaveSet(light, game);
+        sets.push_back(SavedSetPath());
+        if (game == 1) fs::copy(folder.path / sets[0], kept, fs::copy_options::recursive);
+    }
+    // Game 1's set, which the save of game 3 removed, comes back with its record damaged a day later.
+    ASSERT_FALSE(fs::exists(folder.path / sets[0]));
+    fs::copy(kept, folder.path / sets[0], fs::copy_options::recursive);
+    std::string record = folder.Read(sets[0] + "record.txt");
+    char& digit = record[record.size() - 10];
+    digit = digit == '0' ? '1' : '0';
+    folder.Write(sets[0] + "record.txt", record);
+    for (const auto& entry : fs::directory_iterator(folder.path / sets[0]))
+        fs::last_write_time(entry, std::chrono::file_clock::from_sys(now + std::chrono::hours(24)));
+    folder.Write("saves/current.txt", sets[1].substr(6, 4) + "\r\n");
+
+    const TSavedGame loaded = ReadSaveSet();
+    EXPECT_EQ(loaded.activecard, 3);
+    const std::string told = loaded.passedOver;
+    for (const std::string& piece :
+         {"The marker names the game saved " + on(now) + ", which its save number shows is older.",
+          "The game saved " + on(now - std::chrono::hours(48)) +
+              " cannot be loaded: record.txt: the record of what was saved was changed after the save"})
+        EXPECT_NE(told.find(piece), std::string::npos) << piece << " in " << told;
+    EXPECT_EQ(told.find("which is older"), std::string::npos) << told;
 }
 
 } // namespace

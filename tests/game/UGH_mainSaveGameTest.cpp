@@ -13,6 +13,7 @@
 #include "ZODLog.h"
 
 #include "SaveFaults.h"
+#include "SavedTree.h"
 #include "MainWindowLevel.h"
 #include "WrappedText.h"
 
@@ -291,20 +292,6 @@ TEST_F(SavedGame, ALoadWithoutASavedGameSaysThereIsNone)
     }
 }
 
-namespace {
-
-// Every entry of the saves folder with its bytes, folders marked so.
-std::map<std::string, std::string> SavesTree(const std::filesystem::path& saves)
-{
-    std::map<std::string, std::string> entries;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(saves))
-        entries[entry.path().string()] =
-            entry.is_directory() ? "<folder>" : (std::ostringstream() << std::ifstream(entry.path()).rdbuf()).str();
-    return entries;
-}
-
-} // namespace
-
 // Saves A < B < C made by F8 a day apart, then the marker changed by hand to name B: the load takes C and says so
 // in its box (which save it took, which the marker named, when each was saved), and the next F8 keeps C byte for
 // byte beside the new set.
@@ -322,7 +309,7 @@ TEST_F(SavedGame, ALoadTakesTheNewestSaveWhereTheMarkerNamesAnOlderOneAndSaysSo)
         ASSERT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"s34", "s35"}}));
         sets.push_back(SavedSetPath());
     }
-    const std::map<std::string, std::string> c = SavesTree(folder.path / sets[2]);
+    const std::map<std::string, std::string> c = TreeUnder(folder.path / sets[2]);
     folder.Write("saves/current.txt", sets[1].substr(6, 4) + "\r\n");
     ClearRequests();
     activecard = 0;
@@ -341,7 +328,73 @@ TEST_F(SavedGame, ALoadTakesTheNewestSaveWhereTheMarkerNamesAnOlderOneAndSaysSo)
     ClearRequests();
     form->FormKeyUp(nullptr, f8, {});
     EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"s34", "s35"}}));
-    EXPECT_EQ(SavesTree(folder.path / sets[2]), c) << "C stays byte for byte";
+    EXPECT_EQ(TreesDiffer(TreeUnder(folder.path / sets[2]), c), "") << "C stays byte for byte";
+}
+
+// Sets of earlier versions carry no save number: the marker that version wrote last names its newest. Its sets B
+// and C in set2 and set3, the marker naming C, with every file of one time (a copy that keeps no times) or copied
+// back in either order; and C beside two sets of this version it was saved after: the load takes C and says nothing,
+// C stays through the next F8, and two F8 keep its progress on the disk.
+TEST_F(SavedGame, TheSetAnEarlierVersionMarkedLoadsWhateverItsFilesTimesAndItsProgressIsSaved)
+{
+    namespace fs = std::filesystem;
+    const fs::path saves = folder.path / "saves", kept = folder.path / "kept";
+    uint16_t f8 = VK_F1 + 7;
+    // Games 1 and 2 of this version, and B and C as the earlier version saved them, C on (6, 2) with card 9.
+    for (const auto& [x, card, as] : {std::tuple(2, 1, "1"), std::tuple(3, 2, "2"), std::tuple(5, 5, "B"),
+                                      std::tuple(6, 9, "C")}) {
+        PlaceAt(x, 2);
+        activecard = card;
+        form->SaveGame();
+        ClearRequests();
+        fs::create_directories(kept);
+        fs::copy(folder.path / SavedSetPath(), kept / as);
+    }
+    for (const std::string set : {"B", "C"})
+        folder.Write("kept/" + set + "/record.txt", EarlierVersionRecord(folder.Read("kept/" + set + "/record.txt")));
+    struct TCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> sets; // each place with the set copied into it, in order
+        bool oneTime; // every file of one time, else each set copied newer than the one before
+    };
+    const TCase cases[] = {
+        {"every file of one time", {{"set2", "B"}, {"set3", "C"}}, true},
+        {"copied back B, then C", {{"set2", "B"}, {"set3", "C"}}, false},
+        {"copied back C, then B", {{"set3", "C"}, {"set2", "B"}}, false},
+        {"beside two sets of this version", {{"set1", "1"}, {"set2", "2"}, {"set3", "C"}}, false},
+    };
+    const auto copied = fs::file_time_type::clock::now();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(saves);
+        fs::create_directories(saves);
+        for (std::size_t k = 0; k < c.sets.size(); ++k) {
+            fs::copy(kept / c.sets[k].second, saves / c.sets[k].first);
+            for (const auto& entry : fs::directory_iterator(saves / c.sets[k].first))
+                fs::last_write_time(entry, copied + std::chrono::hours(c.oneTime ? 0 : int(k)));
+        }
+        folder.Write("saves/current.txt", "set3\r\n");
+        PlaceAt(1, 1);
+        activecard = 0;
+        form->LoadGame();
+        EXPECT_EQ(std::tuple(playerx, activecard), std::tuple(6, 9));
+        EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{}));
+        const std::map<std::string, std::string> marked = TreeUnder(saves / "set3");
+        for (const int32_t card : {10, 11}) {
+            ClearRequests();
+            activecard = card;
+            form->FormKeyUp(nullptr, f8, {});
+            EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"s34", "s35"}}));
+            if (card == 10) {
+                EXPECT_EQ(TreesDiffer(TreeUnder(saves / "set3"), marked), "") << "C stays through an F8";
+            }
+        }
+        PlaceAt(1, 1);
+        activecard = 0;
+        ClearRequests();
+        form->LoadGame();
+        EXPECT_EQ(std::tuple(playerx, activecard), std::tuple(6, 11));
+    }
 }
 
 // A file that reaches the disk otherwise than its writer produced it (here the player state's first number, set
@@ -351,7 +404,7 @@ TEST_F(SavedGame, ASaveThatDoesNotReadBackFailsAndLeavesTheOlderSetAndTheMarker)
 {
     form->SaveGame();
     ClearRequests();
-    const std::map<std::string, std::string> older = SavesTree(folder.path / "saves");
+    const std::map<std::string, std::string> older = TreeUnder(folder.path / "saves");
     const std::string face = std::to_string(FindNumberField(TNumberFile::Save, "face")->High + 1);
     const TStepHook damaging([&](const std::string& step) {
         if (!step.starts_with("stored ") || !step.ends_with("chsave2.sav")) return;
@@ -369,9 +422,10 @@ TEST_F(SavedGame, ASaveThatDoesNotReadBackFailsAndLeavesTheOlderSetAndTheMarker)
     for (const std::string& piece :
          {std::string("The game cannot be saved: chsave2.sav: it does not read back as it was written: the file is "
                       "not as the save wrote it"),
-          "File: " + std::filesystem::canonical(folder.path / "saves").string() + "/set2/chsave2.sav"})
+          // The new set is written beside the folder it is to take.
+          "File: " + std::filesystem::canonical(folder.path / "saves").string() + "/set2.new/chsave2.sav"})
         EXPECT_TRUE(HoldsWrapped(shown, piece)) << piece << " in " << shown;
-    EXPECT_EQ(SavesTree(folder.path / "saves"), older);
+    EXPECT_EQ(TreesDiffer(TreeUnder(folder.path / "saves"), older), "");
 }
 
 // A step of a save that the disk refuses (here the marker's rename) is said in the save's own sentence with the
@@ -388,7 +442,7 @@ TEST_F(SavedGame, ASaveWhoseMarkerCannotBeRenamedOrIsWrittenHalfSaysSoInTheSaves
         calls = seam.Calls();
     }
     ClearRequests();
-    const std::map<std::string, std::string> older = SavesTree(folder.path / "saves");
+    const std::map<std::string, std::string> older = TreeUnder(folder.path / "saves");
     const auto last = [&](TSaveCall kind) {
         std::size_t at = calls.size();
         while (at-- > 0 && calls[at].kind != kind) {
@@ -419,7 +473,7 @@ TEST_F(SavedGame, ASaveWhoseMarkerCannotBeRenamedOrIsWrittenHalfSaysSoInTheSaves
         for (const std::string& piece :
              {"The game cannot be saved: current.txt: " + c.reason + ".", "File: " + saves + "/current.txt"})
             EXPECT_TRUE(HoldsWrapped(Waiting()[0].second, piece)) << piece << " in " << Waiting()[0].second;
-        EXPECT_EQ(SavesTree(folder.path / "saves"), older);
+        EXPECT_EQ(TreesDiffer(TreeUnder(folder.path / "saves"), older), "");
         ClearRequests();
     }
 }
@@ -540,7 +594,7 @@ TEST_F(SavedGame, SavesOfEarlierVersionsLoadAndTheNextF8SavesBesideThem)
         form->FormKeyUp(nullptr, f8, {});
         EXPECT_EQ(Waiting(), (std::vector<std::pair<std::string, std::string>>{{"s34", "s35"}}));
         EXPECT_NE(SavedSetPath(), "saves/");
-        EXPECT_EQ(folder.Read("saves/chsave2.sav"), flat) << "the set loaded stays";
+        EXPECT_EQ(BytesDiffer(folder.Read("saves/chsave2.sav"), flat), "") << "the set loaded stays";
         activecard = 0;
         ClearRequests();
         form->LoadGame();

@@ -16,6 +16,8 @@
 #include "Raises.h"
 #include "WrappedText.h"
 
+#include "SavedTree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,7 +314,7 @@ TEST_F(SavedRanges, ASaveNeverWritesANumberItsLoadWouldRefuse)
         EXPECT_TRUE(HoldsWrapped(Texts()[0], "lies outside")) << Texts()[0];
         ClearRequests();
         EXPECT_EQ(SavedSetPath(), set);
-        for (const auto& [file, bytes] : saved) EXPECT_EQ(folder.Read(set + file), bytes) << file;
+        for (const auto& [file, bytes] : saved) EXPECT_EQ(BytesDiffer(folder.Read(set + file), bytes), "") << file;
     }
 }
 
