@@ -148,27 +148,84 @@ bool SaveAll(TWorkScope scope)
 // The holds that live now (TWorkQuestionsHeld).
 int vHolds = 0;
 
+// The windows whose work a departure that cannot wait (a death, the story's end) waits for, after the answer "Mend"
+// to a save that did not happen: held while one of them is shown with its work still changed.
+std::vector<TForm*> vMending;
+
+// The first window that a departure waits for, shown with changes (vMending); null when there is none.
+TForm* MendingWindow()
+{
+    if (vMending.empty()) return nullptr;
+    for (const TUnsavedWork* work : Registered())
+        if (work->Window && std::find(vMending.begin(), vMending.end(), work->Window) != vMending.end() &&
+            work->Window->Visible() && HasChanges(*work))
+            return work->Window;
+    return nullptr;
+}
+
+// The works with changes that are not the level's, where the question is about the level's: it keeps them.
+std::vector<const TUnsavedWork*> KeptWorks(TWorkScope scope)
+{
+    std::vector<const TUnsavedWork*> kept;
+    if (scope == TWorkScope::Level)
+        for (const TUnsavedWork* work : ChangedWorks(TWorkScope::All))
+            if (!work->OfTheLevel) kept.push_back(work);
+    return kept;
+}
+
 // The question's text about works with changes: one is named in a sentence, as its own editor asks; several are
-// listed, a line each. again: after a save that did not happen.
-// played: the level comes from a saved game, which holds the state of play.
-std::string QuestionAbout(const std::vector<const TUnsavedWork*>& works, bool again, bool canWait, bool played = false)
+// listed, a line each. again: after a save that did not happen, when the question offers to mend the work.
+// played: the level comes from a saved game, which holds the state of play. kept: works with changes that the
+// question leaves as they are (they are not the level's).
+std::string QuestionAbout(const std::vector<const TUnsavedWork*>& works, bool again, bool canWait, bool played = false,
+                          const std::vector<const TUnsavedWork*>& kept = {})
 {
     const std::string playedNote =
         played ? "\nThe level comes from a saved game: saving writes it as play left it (monsters fought, doors and "
                  "chests opened, events spent) as its design."
                : "";
-    if (works.size() == 1)
-        return WhatOf(*works[0]) + (again ? " was not saved. " : " has changes that are not saved. ") +
-               (canWait ? "Save them?" : "Play leaves the level: save them now?") + playedNote;
+    std::string keptNote;
+    if (!kept.empty()) {
+        keptNote = "\nNot the level's, kept as they are:";
+        for (const TUnsavedWork* work : kept) keptNote += "\n- " + WhatOf(*work);
+    }
+    const bool one = works.size() == 1;
+    const std::string leaves = canWait ? "" : "Play leaves the level: ";
+    std::string asked;
+    if (again)
+        asked = leaves + (canWait ? "M" : "m") + (one ? "end it in its editor" : "end them in their editors") +
+                (canWait ? "" : one ? " (play waits until it is saved or its editor closed)"
+                                    : " (play waits until they are saved or their editors closed)") +
+                (one ? ", save it again, or drop it?" : ", save all again, or drop all?");
+    else if (one)
+        asked = canWait ? "Save them?" : leaves + "save them now?";
+    else
+        asked = canWait ? "Save all, drop all, or cancel?" : leaves + "save all, or drop all?";
+    if (one)
+        return WhatOf(*works[0]) + (again ? " was not saved. " : " has changes that are not saved. ") + asked +
+               keptNote + playedNote;
     std::string text = again ? "These were not saved:" : "These have changes that are not saved:";
     for (const TUnsavedWork* work : works) text += "\n- " + WhatOf(*work);
-    return text + (canWait ? "\nSave all, drop all, or cancel?" : "\nPlay leaves the level: save all, or drop all?") +
-           playedNote;
+    return text + keptNote + "\n" + asked + playedNote;
+}
+
+// "Mend": the windows of the works not saved come to the front, where their refused boxes are marked; a departure
+// that cannot wait waits while one of them is shown with its work changed.
+void MendWorks(const std::vector<const TUnsavedWork*>& works, bool canWait)
+{
+    for (auto work = works.rbegin(); work != works.rend(); ++work) {
+        TForm* window = (*work)->Window;
+        if (!window) continue;
+        PrepareEditorWindow(*window);
+        window->Show();
+        if (!canWait) vMending.push_back(window);
+    }
 }
 
 // The one question about every changed work of the scope. Where play waits there is Cancel, the default; where it
-// does not, saving is, also when the question comes again after a save that did not happen: no key drops work but
-// "Drop all"'s own.
+// does not, saving is. After a save that did not happen the question comes again about the works not saved, with
+// "Mend" as well, the default and Esc's answer: no key drops work but "Drop all"'s own, and "Drop all" is never the
+// only way on from a value the designer can mend.
 bool AskAboutAll(TWorkScope scope, TPlayWaits waits)
 {
     const bool canWait = waits == TPlayWaits::Yes;
@@ -176,6 +233,8 @@ bool AskAboutAll(TWorkScope scope, TPlayWaits waits)
     // click or a key handled then) would ask about work that is being asked about or replaced, or replace the level
     // half replaced. It does not go on now; where play cannot wait, it goes on once the question is answered.
     if (vHolds > 0) return false;
+    // Asked anew, the question ends the mending an earlier one waited for.
+    vMending.clear();
     std::vector<const TUnsavedWork*> works = ChangedWorks(scope);
     if (works.empty()) return true;
     // The question, its saves and its drops hold the others.
@@ -184,21 +243,26 @@ bool AskAboutAll(TWorkScope scope, TPlayWaits waits)
     // save would ask after it.
     const bool played = !canWait && LevelFromSavedGame();
     for (bool again = false;; again = true) {
+        const bool one = works.size() == 1;
         std::vector<std::pair<TModalResult, std::string>> captions;
-        if (works.size() > 1) captions = {{mrYes, "Save all"}, {mrNo, "Drop all"}};
+        if (again)
+            captions = {{mrYes, one ? "Save" : "Save all"}, {mrNo, one ? "Drop" : "Drop all"}, {mrCancel, "Mend"}};
+        else if (!one)
+            captions = {{mrYes, "Save all"}, {mrNo, "Drop all"}};
+        const bool cancel = canWait || again;
         const TModalResult answer =
-            AskAboutWork(QuestionAbout(works, again, canWait, played), canWait ? mbsYesNoCancel : mbsYesNo,
-                         canWait ? mrCancel : mrYes, std::move(captions));
+            AskAboutWork(QuestionAbout(works, again, canWait, played, KeptWorks(scope)),
+                         cancel ? mbsYesNoCancel : mbsYesNo, cancel ? mrCancel : mrYes, std::move(captions));
         if (answer == mrNo) {
             for (const TUnsavedWork* work : ChangedWorks(scope)) DropWork(*work);
             return true;
         }
-        if (answer != mrYes) return false;
+        if (answer != mrYes) {
+            if (again) MendWorks(works, canWait);
+            return false;
+        }
         if (played) TakeSavedGameLevelAsDesign();
         if (SaveAll(scope)) return true;
-        // Where play waits, a save that did not happen stops what was about to happen, as Cancel does: the save said
-        // why, and every work is there to be mended. Where it does not, the works not saved are asked about again.
-        if (canWait) return false;
         works = ChangedWorks(scope);
     }
 }
@@ -232,11 +296,12 @@ std::vector<TForm*>& TimeHoldingWindows()
     return windows;
 }
 
+// A window shown that holds game time: the game's own (TGameTimeHolder), or one whose work a departure waits for.
 TForm* ShownTimeHoldingWindow()
 {
     for (TForm* window : TimeHoldingWindows())
         if (window->Visible()) return window;
-    return nullptr;
+    return MendingWindow();
 }
 
 } // namespace

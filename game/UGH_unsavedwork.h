@@ -3,8 +3,9 @@
 // user is asked "<what> has changes that are not saved. Save them?": Yes saves it, No drops it, Cancel keeps
 // everything as it was and stops what was about to happen. Before the game drops what several editors hold (quitting,
 // a new game, a loaded game, play going on to another level, a death, the story's end), one question lists every work
-// with changes, each named, with "Save all", "Drop all" and, where what was about to happen can wait, Cancel (about
-// one work it is that work's question, its Cancel only where what was about to happen can wait). The work
+// of the scope with changes, each named, with "Save all", "Drop all" and, where what was about to happen can wait,
+// Cancel (about one work it is that work's question, its Cancel only where what was about to happen can wait); after
+// a save that did not happen it comes again with "Mend". The work
 // is the editor's, not its window's: a hidden or minimised window's work is asked about as a shown one's. No key
 // drops work by itself: Esc cancels where there is Cancel and otherwise leaves the question waiting.
 #pragma once
@@ -74,13 +75,16 @@ std::vector<TForm*> UnsavedWorkWindows();
 void ShowEditorWindow(TForm& window);
 
 // Which works a question asks about: all (the game quits, starts a new game, loads one), or those of the level (the
-// map editor reads or makes another map, play replaces the level).
+// map editor reads or makes another map, play replaces the level). A question about the level's works names the
+// other works with changes as kept: they are not the level's, and stay as they are.
 enum class TWorkScope { All, Level };
 // Before the game drops what the editors hold: the one question about every registered work of the scope that has
 // changes, whether its window is shown or not, listed in the order they registered. "Save all" saves each (a save
-// may change another work, as a light slot set into the level changes the map: that one is saved too); a save that
-// did not happen (it said why) stops the caller as Cancel does. "Drop all" drops each. True when the caller may go
-// on, false on Cancel. While the questions are held (TWorkQuestionsHeld) there is none, and the caller does not go on, whether
+// may change another work, as a light slot set into the level changes the map: that one is saved too); "Drop all"
+// drops each. A save that did not happen (it said why: a refused box, a file that cannot be written) brings the
+// question again about the works not saved, with "Mend" as well, the default and Esc's answer: their windows come to
+// the front to mend them there, and the caller does not go on. True when the caller may go on, false on Cancel or
+// "Mend". While the questions are held (TWorkQuestionsHeld) there is none, and the caller does not go on, whether
 // work has changes or not.
 bool MayDropAllUnsavedWork(TWorkScope scope = TWorkScope::All);
 
@@ -89,10 +93,12 @@ bool MayDropAllUnsavedWork(TWorkScope scope = TWorkScope::All);
 enum class TPlayWaits { Yes, No };
 // Every path by which play replaces the level the editors show asks this first, before the level goes: the question
 // about the level's work (MayDropAllUnsavedWork), with Cancel where play waits (false on Cancel: the level stays).
-// Where play does not wait there is no Cancel: "Save all" saves as each work's own save does (a file chosen for a
-// level without one), works not saved are asked about again ("Save all" still the default), "Drop all" drops them;
-// true. A save that fails is told in its own words. While a question is held, false, asking nothing: where play
-// does not wait, the caller goes on once the question is answered (GameTimeHeld).
+// Where play does not wait the first question has no Cancel ("Save all" saves as each work's own save does, a file
+// chosen for a level without one; "Drop all" drops the work), and "Mend" after a save that did not happen puts the
+// departure off: false, and game time stands still (GameTimeHeld) while a window of the work not saved is shown with
+// its work changed; once it is saved there, dropped or its window closed, the caller goes on and asks again about
+// what is still changed. A save that fails is told in its own words. While a question is held, false, asking
+// nothing: where play does not wait, the caller goes on once the question is answered (GameTimeHeld).
 bool MayPlayReplaceLevel(TPlayWaits waits);
 
 // While one lives, no question about the work of several editors is asked (MayDropAllUnsavedWork,
@@ -127,12 +133,14 @@ private:
 // The windows that hold game time while shown (TGameTimeHolder), in the order they were made.
 std::vector<TForm*> GameTimeHoldingWindows();
 
-// Whether such a window is shown: then a key or a click that reaches the game's window is the player's for that
-// window, and the game does nothing with it. A key or a button pressed (forward) brings the window back to the front
+// Whether such a window is shown, or an editor window whose work a departure waits for (MayPlayReplaceLevel's
+// "Mend"): then a key or a click that reaches the game's window is the player's for that window, and the game does
+// nothing with it. A key or a button pressed (forward) brings the window back to the front
 // with the keyboard; a release does not, as the platform may send one to the window the keyboard left.
 bool GameInputTakenByAWindow(bool forward);
 
 // Whether the game's time stands still now: a TWorkQuestionsHeld lives, a dialog waits for its answer (an editor's
-// message, a file dialog: DialogOpen), or a window that holds game time is shown (TGameTimeHolder). No frame then
+// message, a file dialog: DialogOpen), a window that holds game time is shown (TGameTimeHolder), or a departure waits
+// for work to be mended (MayPlayReplaceLevel). No frame then
 // moves a battle, a monster or a script, and no death comes due; one that came meanwhile goes on after the answer.
 bool GameTimeHeld();

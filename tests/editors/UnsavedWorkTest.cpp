@@ -356,18 +356,19 @@ TEST_F(LevelWork, ANameTypedInAnotherLanguageGoesIntoItsFileAtADeath)
     EXPECT_EQ(folder.Read("levels/startmap/mapname_en.txt").rfind("The Flooded Cellar", 0), 0u);
 }
 
-// A box refused at a death is named, and the question comes again, saying the work was not saved: "Drop all" drops
-// it, and no file changes.
+// A box refused at a death is named, and the question comes again, saying the work was not saved and offering to
+// mend it: "Drop" drops it, and no file changes.
 TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
 {
     editor->Edit26->SetText("x");
     const TMapFiles before = MapFiles("startmap");
     answers = {mrYes, mrNo};
     main->KillPlayer();
-    const std::string map = "The map \"The Flooded Cellar\" (startmap)",
-                      leaves = "Play leaves the level: save them now?";
-    EXPECT_THAT(Questions(), testing::ElementsAre(map + " has changes that are not saved. " + leaves,
-                                                  map + " was not saved. " + leaves))
+    const std::string map = "The map \"The Flooded Cellar\" (startmap)";
+    EXPECT_THAT(Questions(),
+                testing::ElementsAre(map + " has changes that are not saved. Play leaves the level: save them now?",
+                                     map + " was not saved. Play leaves the level: mend it in its editor (play waits "
+                                           "until it is saved or its editor closed), save it again, or drop it?"))
         << testing::PrintToString(messages);
     EXPECT_THAT(messages, testing::Contains(testing::HasSubstr("Nothing is saved")));
     EXPECT_TRUE(MapFiles("startmap") == before);
@@ -376,8 +377,8 @@ TEST_F(LevelWork, ABoxRefusedAtADeathIsNamedAndAskedAboutAgain)
 }
 
 // A work of the level whose save raises (a file that cannot be written, as a save says it): at a death the failure
-// is told in the save's own words, nothing is said saved, the question comes again naming the work with "Save all"
-// still the default, and "Drop all" ends the death in the menu with its message.
+// is told in the save's own words, nothing is said saved, the question comes again naming the work with "Mend" the
+// default, and "Drop" ends the death in the menu with its message.
 TEST_F(LevelWork, ASaveThatRaisesAtADeathIsToldInItsOwnWordsAndTheDeathGoesOn)
 {
     bool changed = true, dropped = false;
@@ -399,8 +400,9 @@ TEST_F(LevelWork, ASaveThatRaisesAtADeathIsToldInItsOwnWordsAndTheDeathGoesOn)
     ASSERT_EQ(shown.size(), 3u) << testing::PrintToString(TextsOf(shown));
     EXPECT_EQ(shown[1].Kind, mtError);
     EXPECT_EQ(shown[1].Text, "The raising work was not saved: levels/startmap.map cannot be written: Read-only file system");
-    EXPECT_EQ(shown[2].Text, "The raising work was not saved. Play leaves the level: save them now?");
-    EXPECT_NE(shown[2].Default, mrNo) << "Return would drop the work";
+    EXPECT_EQ(shown[2].Text, "The raising work was not saved. Play leaves the level: mend it in its editor (play waits "
+                             "until it is saved or its editor closed), save it again, or drop it?");
+    EXPECT_EQ(shown[2].Default, mrCancel) << "Return takes another answer than Mend";
     EXPECT_TRUE(dropped);
     EXPECT_EQ(mapid, "mm_map");
     EXPECT_TRUE(mmmode);
@@ -447,8 +449,8 @@ TEST_F(LevelWork, TheQuestionNamesTheMapByItsNameNow)
 
 // Work in three editors, the map's shown, the monster list's hidden and a light slot's with its window minimised: an
 // exit, quitting and a death each ask one question that names all three; Cancel keeps them. Where the game drops
-// what every editor holds, work that is not the level's (a card) is named too; where play leaves the level it is not
-// asked about and stays. "Drop all" at a death drops the level's work and writes nothing.
+// what every editor holds, work that is not the level's (a card) is named too; where play leaves the level it is
+// named as kept, not the level's, and stays. "Drop all" at a death drops the level's work and writes nothing.
 TEST_F(LevelWork, OneQuestionNamesTheWorkOfEveryEditor)
 {
     const TMapFiles before = MapFiles("startmap");
@@ -472,6 +474,7 @@ TEST_F(LevelWork, OneQuestionNamesTheWorkOfEveryEditor)
     // In the order the editors registered their work.
     const std::string heading = "These have changes that are not saved:\n- The map \"The Flooded Cellar\" (startmap)\n",
                       level = "- The monster list of map startmap\n- Light slot 0\n",
+                      kept = "Not the level's, kept as they are:\n- Card 0 \"Edited\"\n",
                       ending = "Save all, drop all, or cancel?";
     // An exit asks about the level's work; quitting, a new game and a loaded game about every editor's.
     std::vector<TWorkTrigger> paths{{"an exit", [this] { main->ChangeLevelNormally(); }}};
@@ -481,7 +484,7 @@ TEST_F(LevelWork, OneQuestionNamesTheWorkOfEveryEditor)
         messages.clear();
         path.Run(); // Cancel, the default
         const std::string question = std::string(path.Name) == "an exit"
-                                         ? heading + level + ending
+                                         ? heading + level + kept + ending
                                          : heading + "- Card 0 \"Edited\"\n" + level + ending;
         EXPECT_THAT(Questions(), testing::ElementsAre(question)) << path.Name;
         EXPECT_EQ(mapid, "startmap") << path.Name;
@@ -493,7 +496,7 @@ TEST_F(LevelWork, OneQuestionNamesTheWorkOfEveryEditor)
     messages.clear();
     answers = {mrNo}; // "Drop all"
     main->KillPlayer();
-    EXPECT_THAT(Questions(), testing::ElementsAre(heading + level + "Play leaves the level: save all, or drop all?"));
+    EXPECT_THAT(Questions(), testing::ElementsAre(heading + level + kept + "Play leaves the level: save all, or drop all?"));
     EXPECT_TRUE(MapFiles("startmap") == before) << "\"Drop all\" wrote a file";
     EXPECT_EQ(mapid, "mm_map");
     EXPECT_EQ(card->LabeledEdit9->Text(), "Edited") << "work that is not the level's stays";
@@ -568,8 +571,9 @@ TEST_F(LevelWork, ADeathCalledWhileAQuestionIsOpenWaitsForTheAnswerThenAsksOnce)
     }
 }
 
-// The paths by which play leaves the level, as the player takes them. Where play waits, a save that fails stops the
-// path as Cancel does; where it cannot (a death, the story's end), the path goes on to the menu.
+// The paths by which play leaves the level, as the player takes them: where play waits (an exit, a new game, a load,
+// quitting) Cancel keeps the level; where it cannot (a death, the story's end), the path goes on once its question is
+// answered.
 struct TLeavingPath {
     const char* Name;
     std::function<void(TForm1&)> Take;
@@ -606,9 +610,12 @@ const std::vector<TLeavingPath> cLeavingPaths{
      true},
 };
 
-// How a save is made to fail: every file and folder of the levels unwritable, or a level without a map id whose
-// saves ask for a name, given one that is none ("a/b").
-enum class TSaveFault { UnwritableFiles, BadName };
+// How a save is made to fail, and how the designer then mends the work: every file and folder of the levels
+// unwritable (then writable again, and the work saved by its editor's own save); a level without a map id whose
+// saves ask for a name, given one that is none, "a/b" (then the work's window closed, its question answered No); a
+// number box of the work holding a value it refuses, "6x" for "6" (then the box mended and the work saved by its
+// editor's own save; where the work has no number box, the map's holds the value).
+enum class TSaveFault { UnwritableFiles, BadName, RefusedValue };
 
 // The windows with work of the level in six shares, a window's works in one, so that each test stays short under load
 // (a death builds the level twice: as its work is dropped, and for the menu): window i in share i % 6. The map
@@ -644,37 +651,55 @@ protected:
     // Every work of the level back as stored.
     static void DropTheLevelsWork()
     {
-        for (TForm* window : UnsavedWorkWindows())
-            for (TEditorWork* work : EditorWorks(*window))
-                if (work->OfTheLevel()) work->Drop();
+        for (TEditorWork* work : TheLevelsWork(false)) work->Drop();
     }
-    static bool TheLevelsWorkChanged()
+    // The works of the level, those with changes where changed.
+    static std::vector<TEditorWork*> TheLevelsWork(bool changed)
     {
+        std::vector<TEditorWork*> works;
         for (TForm* window : UnsavedWorkWindows())
             for (TEditorWork* work : EditorWorks(*window))
-                if (work->OfTheLevel() && work->Changed()) return true;
-        return false;
+                if (work->OfTheLevel() && (!changed || work->Changed())) works.push_back(work);
+        return works;
+    }
+    // The first number box of the record that shows a field: its text made one it refuses; null where it has none.
+    static TEdit* RefuseANumberBox(const TRecordPart& record)
+    {
+        for (const TBoundControl& control : record.Controls())
+            if (auto* box = dynamic_cast<TEdit*>(control.Control);
+                box && control.Role == TBoundRole::Field && control.Shown && (control.Whole || control.Reals)) {
+                box->SetText(box->Text() + "x");
+                return box;
+            }
+        return nullptr;
     }
 };
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, LevelWorkSaveFails,
     testing::Combine(testing::Range<std::size_t>(0, cLeavingPaths.size()),
-                     testing::Values(TSaveFault::UnwritableFiles, TSaveFault::BadName),
+                     testing::Values(TSaveFault::UnwritableFiles, TSaveFault::BadName, TSaveFault::RefusedValue),
                      testing::Range(0, LevelWorkSaveFails::cShares)),
     [](const testing::TestParamInfo<std::tuple<std::size_t, TSaveFault, int>>& info) {
+        const TSaveFault fault = std::get<1>(info.param);
         return std::string(cLeavingPaths[std::get<0>(info.param)].Name) +
-               (std::get<1>(info.param) == TSaveFault::BadName ? "BadName" : "UnwritableFiles") +
+               (fault == TSaveFault::BadName        ? "BadName"
+                : fault == TSaveFault::RefusedValue ? "RefusedValue"
+                                                    : "UnwritableFiles") +
                std::to_string(std::get<2>(info.param));
     });
 
 // Each work of the level changed, its save made to fail, then the path taken and "Save all" answered: the player is
-// told why in a box of its own; nothing says it was saved; no file changes. Where play waits, the path stops with
-// the level and its work as they were (a work set into the level, as a light slot is, stays in the map's work);
-// where it cannot, the question comes again naming the work, with "Save all" still the default, and "Drop all" ends
-// it in the menu, the death's or the end's message told. A work whose save asks for no name (a script with a file of
-// its own) cannot meet a bad name; a share where no work can fails.
-TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
+// told why in a box of its own; where the fault reaches every save, nothing says it was saved and no file changes;
+// the question comes again naming the work,
+// with "Mend" lit (Return and Esc take it) beside "Save all" and "Drop all". "Mend": the level and its work stay as
+// they were (a work set into the level, as a light slot is, stays in the map's work), the work's window shows to
+// mend it; where play waits the path is not taken, where it cannot the departure waits, game time standing still.
+// The work mended and saved, or its window closed and its work dropped: where play waits, the path taken again asks
+// nothing; where it cannot, the departure goes on by itself and ends in the menu, its message told. A work whose save
+// asks for no name (a script with a file of its own) cannot meet a bad name; a share where no work meets the fault
+// fails.
+TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheWorkCanBeMendedBeforePlayGoesOn)
 {
     const TLeavingPath& path = cLeavingPaths[std::get<0>(GetParam())];
     const TSaveFault fault = std::get<1>(GetParam());
@@ -682,9 +707,13 @@ TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
     const std::vector<TLevelRecord> records = ShareOfTheLevelsWorks();
     ASSERT_FALSE(records.empty()) << "the share reaches no work of the level";
     int names = 0, reached = 0;
-    struct TInputQueryHookReset {
-        ~TInputQueryHookReset() { SetInputQueryHook(nullptr); }
-    } inputQueryHookReset;
+    struct THooksReset {
+        ~THooksReset()
+        {
+            SetInputQueryHook(nullptr);
+            SetFileDialogHook(nullptr);
+        }
+    } hooksReset;
     SetFileDialogHook([&names](const TFileDialogRequest&, std::string& name) {
         ++names;
         name = GamePath("\\levels\\a\\b");
@@ -695,36 +724,53 @@ TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
         typed = "a/b";
         return true;
     });
+    const auto filesInLevels = [&levels] {
+        return std::distance(std::filesystem::recursive_directory_iterator(levels),
+                             std::filesystem::recursive_directory_iterator());
+    };
+    // The boxes shown while the path is taken; the texts of those shown after.
+    std::vector<TMessageBoxRequest> shown;
+    std::vector<std::string> later;
+    int questions = 0;
     for (const auto& [window, work, record] : records) {
         LoadMap(GamePath("\\levels\\startmap.map"));
         ingame = true;
         mmmode = chargen = false;
+        vMayClose = false;
         for (rqftp& request : rfqueue) request = rqftp{};
         main->duedeparture = nullptr;
         if (fault == TSaveFault::BadName) mapid.clear();
+        // The editors open beside the game, as the map editor is while another is; the work's window is minimised
+        // once it holds the work.
+        editor->Show();
         window->Show();
         ShowFirstRecord(*record);
         const std::optional<TFieldChange> change = ChangeSomeField(*record);
         ASSERT_TRUE(change) << window->Caption() << ": a record of the level with no field to change";
         SCOPED_TRACE(window->Caption() + ": " + change->Caption);
+        // The refused value in a number box of the record, or where it has none (the monster list), of the map's.
+        TEdit* refused = nullptr;
+        if (fault == TSaveFault::RefusedValue) {
+            refused = RefuseANumberBox(*record);
+            for (TEditorWork* mapWork : EditorWorks(*editor))
+                if (!refused && !mapWork->Records().empty()) refused = RefuseANumberBox(*mapWork->Records().front());
+            ASSERT_TRUE(refused) << "no number box to refuse";
+        }
         const std::string level = mapid;
         const int32_t serial = levelserial;
         const TMapFiles files = MapFiles("startmap");
         names = 0;
-        const auto filesInLevels = [&levels] {
-            return std::distance(std::filesystem::recursive_directory_iterator(levels),
-                                 std::filesystem::recursive_directory_iterator());
-        };
         const auto folderFiles = filesInLevels();
+        window->SetWindowState(wsMinimized);
 
-        // "Save all" to the first question, "Drop all" to the next; a third is one too many.
-        std::vector<TMessageBoxRequest> shown;
-        int questions = 0;
+        // "Save all" to the first question, the default to the next; a third is one too many.
+        shown.clear();
+        questions = 0;
         SetMessageBoxHook([&](const TMessageBoxRequest& request) {
             shown.push_back(request);
             if (!AboutWork(request.Text)) return request.Default;
             ++questions;
-            return questions == 1 ? mrYes : mrNo;
+            return questions == 1 ? mrYes : request.Default;
         });
         {
             const TUnwritableFiles unwritable(fault == TSaveFault::UnwritableFiles
@@ -734,9 +780,11 @@ TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
                 SKIP_ON_THIS_MACHINE() << "files cannot be made unwritable here (root without the immutable attribute)";
             path.Take(*main);
         }
-        SetMessageBoxHook([this](const TMessageBoxRequest& request) {
-            messages.push_back(request.Text);
-            return request.Default;
+        later.clear();
+        SetMessageBoxHook([&later](const TMessageBoxRequest& request) {
+            later.push_back(request.Text);
+            // Any question about work asked from here on: "Drop all".
+            return AboutWork(request.Text) ? mrNo : request.Default;
         });
         if (fault == TSaveFault::BadName && names == 0) {
             // Its save names its own file: the fault does not reach it.
@@ -746,44 +794,78 @@ TEST_P(LevelWorkSaveFails, TheFailureIsToldAndTheLevelIsKeptOrReplacedWhole)
         }
         ++reached;
 
-        // Asked, and told.
+        // Asked, told, and asked again with "Mend".
         std::vector<std::size_t> asked;
         for (std::size_t i = 0; i < shown.size(); ++i)
             if (AboutWork(shown[i].Text)) asked.push_back(i);
-        ASSERT_EQ(asked.size(), path.Waits ? 1u : 2u) << testing::PrintToString(TextsOf(shown));
-        const std::size_t toldUntil = path.Waits ? shown.size() : asked[1];
-        std::vector<std::string> told;
-        for (std::size_t i = asked[0] + 1; i < toldUntil; ++i) told.push_back(shown[i].Text);
-        EXPECT_FALSE(told.empty()) << "the failed save was not told";
-        for (const TMessageBoxRequest& box : shown) {
-            EXPECT_EQ(box.Text.find("Saved "), std::string::npos) << box.Text;
-            EXPECT_EQ(box.Text.find("save complete"), std::string::npos) << box.Text;
+        ASSERT_EQ(asked.size(), 2u) << testing::PrintToString(TextsOf(shown));
+        EXPECT_GT(asked[1] - asked[0], 1u) << "the failed save was not told";
+        // A fault of the folder or of the name reaches every save; a value refused, only its own work's.
+        const bool noneSaved = fault != TSaveFault::RefusedValue;
+        for (const TMessageBoxRequest& box : shown)
+            if (noneSaved) {
+                EXPECT_EQ(box.Text.find("Saved "), std::string::npos) << box.Text;
+                EXPECT_EQ(box.Text.find("save complete"), std::string::npos) << box.Text;
+            }
+        const TMessageBoxRequest& again = shown[asked[1]];
+        EXPECT_TRUE(again.Text.find(" was not saved. ") != std::string::npos ||
+                    again.Text.starts_with("These were not saved:"))
+            << again.Text;
+        EXPECT_EQ(again.Buttons, mbsYesNoCancel) << again.Text;
+        EXPECT_EQ(again.Default, mrCancel) << "Return takes another answer than Mend";
+        EXPECT_THAT(again.Captions, testing::Contains(std::pair<TModalResult, std::string>(mrCancel, "Mend")));
+        EXPECT_EQ(again.Text.find("Play leaves the level") != std::string::npos, !path.Waits) << again.Text;
+        if (noneSaved) {
+            EXPECT_TRUE(MapFiles("startmap") == files) << "a file was written";
+            EXPECT_EQ(filesInLevels(), folderFiles) << "a file was made in the levels folder";
         }
-        // Nothing written.
-        EXPECT_TRUE(MapFiles("startmap") == files);
-        EXPECT_EQ(filesInLevels(), folderFiles) << "a file was made in the levels folder";
 
+        // Mending: the level and its work as they were (a work that went into the level, the level's), the windows
+        // of the works not saved shown; the departure waits.
+        EXPECT_EQ(mapid, level) << "the level stays";
+        EXPECT_EQ(levelserial, serial) << "the level stays whole";
+        const std::vector<TEditorWork*> notSaved = TheLevelsWork(true);
+        EXPECT_FALSE(notSaved.empty()) << "no work is there to be mended";
+        for (TEditorWork* each : notSaved)
+            EXPECT_TRUE(each->Window()->Visible() && each->Window()->WindowState() != wsMinimized)
+                << each->Window()->Caption() << ": the window did not come up";
+        EXPECT_FALSE(exiting);
+        EXPECT_FALSE(vMayClose) << "the game quit with work not saved";
+        EXPECT_EQ(static_cast<bool>(main->duedeparture), !path.Waits) << "the departure waits";
+        EXPECT_EQ(GameTimeHeld(), !path.Waits) << "game time while the work is mended";
+        main->GoOnWithDueDeparture();
+        EXPECT_EQ(mapid, level) << "the departure went on while the work was mended";
+        EXPECT_THAT(later, testing::IsEmpty());
+
+        // Mended: saved by its editors, or their windows closed and the work dropped.
+        if (refused) refused->SetText(refused->Text().substr(0, refused->Text().size() - 1));
+        EXPECT_TRUE(change->Shows()) << "with the work";
+        // A save may change another work (a light slot's, the map's): it is mended in turn.
+        for (std::size_t round = 0; round <= notSaved.size() && !TheLevelsWork(true).empty(); ++round)
+            for (TEditorWork* each : TheLevelsWork(true)) {
+                if (fault == TSaveFault::BadName) {
+                    each->Window()->Close(); // its question answered No
+                    EXPECT_FALSE(each->Window()->Visible());
+                } else {
+                    EXPECT_TRUE(each->SaveChanged()) << each->Window()->Caption() << ": the mended work did not save";
+                }
+            }
+        EXPECT_THAT(TheLevelsWork(true), testing::IsEmpty());
+        EXPECT_FALSE(GameTimeHeld()) << "game time after the work was mended";
+        later.clear();
         if (path.Waits) {
-            EXPECT_EQ(mapid, level) << "the level stays";
-            EXPECT_EQ(levelserial, serial) << "the level stays whole";
-            EXPECT_TRUE(change->Shows()) << "with the work";
-            EXPECT_TRUE(TheLevelsWorkChanged()) << "the work is there to be saved";
-            EXPECT_FALSE(exiting);
-            EXPECT_FALSE(std::string(path.Name) == "Quit" && vMayClose) << "the game quit with work not saved";
-            EXPECT_FALSE(main->duedeparture);
-            DropTheLevelsWork();
+            path.Take(*main);
+            EXPECT_FALSE(std::any_of(later.begin(), later.end(), AboutWork)) << testing::PrintToString(later);
         } else {
-            const TMessageBoxRequest& again = shown[asked[1]];
-            EXPECT_TRUE(again.Text.find(" was not saved. ") != std::string::npos ||
-                        again.Text.starts_with("These were not saved:"))
-                << again.Text;
-            EXPECT_NE(again.Default, mrNo) << "Return would drop the work";
+            main->GoOnWithDueDeparture();
             EXPECT_EQ(mapid, "mm_map") << "play left the level";
             EXPECT_TRUE(mmmode);
-            EXPECT_FALSE(work->Changed()) << "the work was dropped with its level";
+            EXPECT_FALSE(main->duedeparture);
             const std::string ending = std::string(path.Name) == "Death" ? strarr[128] : strarr[242];
             EXPECT_EQ(rfqueue[1].ttl_text, ending) << "the departure's message";
         }
+        DropTheLevelsWork();
+        PutBack("startmap", files);
         window->Hide();
     }
     EXPECT_GT(reached, 0) << "no work of the share meets the fault";

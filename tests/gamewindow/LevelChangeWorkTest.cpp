@@ -10,6 +10,7 @@
 
 #include "UGH_editwork.h"
 #include "UGH_unsavedwork.h"
+#include "UFreeMeshEd.h"
 #include "UGHLSourc.h"
 #include "UGHMonsterlist.h"
 #include "UGHmapedit.h"
@@ -153,6 +154,18 @@ protected:
         EXPECT_TRUE(Form2->MapChanged());
         MessageBoxes().Clear();
         return {x, y};
+    }
+
+    // The level's files back as they were (those made since go), the start map read again and shown unchanged.
+    static void PutBack(const TFiles& files)
+    {
+        const fs::path folder = GamePath("\\levels");
+        for (const auto& [name, bytes] : LevelFiles())
+            if (!files.contains(name)) fs::remove(folder / name);
+        for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
+        Game().ReadLevel(GamePath("\\levels\\startmap.map"));
+        Game().BuildLevel();
+        Game().GoToStart();
     }
 
     // The questions about unsaved work shown since the boxes were last cleared.
@@ -412,17 +425,6 @@ protected:
         return made;
     }
 
-    // The level's files back as they were (those made since go), the start map read again and shown unchanged.
-    static void PutBack(const TFiles& files)
-    {
-        const fs::path folder = GamePath("\\levels");
-        for (const auto& [name, bytes] : LevelFiles())
-            if (!files.contains(name)) fs::remove(folder / name);
-        for (const auto& [name, bytes] : files) std::ofstream(folder / name, std::ios::binary) << bytes;
-        Game().ReadLevel(GamePath("\\levels\\startmap.map"));
-        Game().BuildLevel();
-        Game().GoToStart();
-    }
 };
 
 TFiles GameDeathWork::vOriginal, GameDeathWork::vSaved;
@@ -821,8 +823,8 @@ TEST_F(GameLevelChangeWork, NothingMovesUnderAnyDialogUntilItIsAnswered)
 
 // A death with work on the map and the monster list whose files cannot be written, the boxes on the screen over the
 // battle (the editors put away): "Save all" is answered; each save that failed is told in its own words, nothing
-// says it was saved, and the question comes again naming the works, "Save all" still lit; "Drop all" ends the death
-// in the menu with its message, no file changed. While each box after the first waits, where the box before it
+// says it was saved, and the question comes again naming the works, "Mend" lit; "Drop all" ends the death in the
+// menu with its message, no file changed. While each box after the first waits, where the box before it
 // stood the screen shows the game's view again, as it stood before the first. The screens go to
 // artefacts/game/death-save-failed-*.png.
 TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMenu)
@@ -878,7 +880,7 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     EXPECT_TRUE(again.Text.starts_with("These were not saved:")) << again.Text;
     EXPECT_NE(again.Text.find("The map \"The Flooded Cellar\" (startmap)"), std::string::npos) << again.Text;
     EXPECT_NE(again.Text.find("The monster list of map startmap"), std::string::npos) << again.Text;
-    EXPECT_EQ(again.Lit, "Save all") << "Return would drop the work";
+    EXPECT_EQ(again.Lit, "Mend") << "Return takes another answer than Mend";
     SavePicture(*shown[questions[0] + 1].Picture, "death-save-failed-told.png");
     SavePicture(*again.Picture, "death-save-failed-again.png");
     ExpectTheViewUncovered(*before, shown);
@@ -890,6 +892,86 @@ TEST_F(GameLevelChangeWork, ASaveThatFailsAtADeathIsToldAskedAgainAndEndsInTheMe
     EXPECT_TRUE(rfmode && rftitle == strarr[128]) << "the death's message: " << rftitle;
     SavePicture(*Screen(), "death-save-failed-menu.png");
     AnswerRequests();
+}
+
+// A value the free-mesh editor refuses at a death in battle: slot 0's position x "6x", the editors minimised, the boxes
+// on the screen over the battle. "Save all" meets the refusal, told in a box of its own; the question comes again
+// naming the work with "Mend" lit, and Return takes it: the free-mesh editor comes to the front and the death waits,
+// nothing of the battle or the level moving over many frames. The box mended ("6") and "set" pressed, the death goes
+// on by itself: the map, which the slot set into the level changed, is asked about once, Yes writes the slot mended
+// into the map's file, and the menu shows the death's message. The screens go to artefacts/game/death-mend-*.png.
+TEST_F(GameLevelChangeWork, AValueRefusedAtADeathIsMendedInItsEditorWhileTheDeathWaits)
+{
+    PlayTheStartMap();
+    const TFiles files = LevelFiles();
+    Form2->SpeedButton19->Click(); // "FM Ed"
+    ASSERT_TRUE(Form16->Visible());
+    ASSERT_EQ(Form16->ComboBox1->ItemIndex(), 0);
+    const std::string mended = Form16->Edit1->Text() == "6" ? "7" : "6";
+    Form16->Edit1->SetText(mended + "x");
+    Form16->SetWindowState(wsMinimized);
+    Form2->SetWindowState(wsMinimized);
+    DueToDieInABattle();
+
+    // Frames until the death has asked and been put off, every box on the screen: the first question answered "Save
+    // all" (Yes, about one work), any other box by its lit button.
+    const std::vector<TShown> shown = ShownOnTheScreen(
+        [] {
+            for (int frame = 0; frame < cFrameLimit && !mmmode && !Game().duedeparture; ++frame) {
+                if (rfmode) PressKey(VK_RETURN);
+                TickFrame(cFrame);
+            }
+        },
+        [](const std::vector<TShown>& boxes) {
+            const bool first = AboutWork(boxes.back().Text) &&
+                               std::none_of(boxes.begin(), boxes.end() - 1,
+                                            [](const TShown& earlier) { return AboutWork(earlier.Text); });
+            return first ? QStringList{QStringLiteral("Yes")} : QStringList();
+        });
+    ASSERT_EQ(shown.size(), 3u) << "the question, the refusal, the question again";
+    // The texts as the boxes wrap them, read as one line each.
+    std::vector<std::string> texts;
+    for (const TShown& box : shown) texts.push_back(box.Text);
+    for (std::string& text : texts) std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_EQ(texts[0], "Free mesh 0 has changes that are not saved. Play leaves the level: save them now?");
+    EXPECT_NE(texts[1].find("position x"), std::string::npos) << "the refusal names the box: " << texts[1];
+    EXPECT_TRUE(texts[2].starts_with("Free mesh 0 was not saved. Play leaves the level: mend it")) << texts[2];
+    EXPECT_EQ(shown[2].Lit, "Mend");
+    SavePicture(*shown[1].Picture, "death-mend-refused.png");
+    SavePicture(*shown[2].Picture, "death-mend-asked-again.png");
+
+    // The death waits while the editor shows the work.
+    ASSERT_FALSE(mmmode) << "the death did not wait";
+    EXPECT_TRUE(Form16->Visible() && Form16->WindowState() != wsMinimized)
+        << "the editor did not come up to mend the work";
+    EXPECT_EQ(Form16->Edit1->Text(), mended + "x");
+    const TMoving before = TMoving::Now();
+    for (int frame = 0; frame < 6; ++frame) TickFrame(cFrame);
+    EXPECT_TRUE(TMoving::Now() == before) << "play went on while the work was mended";
+    SavePicture(*Screen(), "death-mend-editor.png");
+
+    // Mended and set: the death goes on.
+    Form16->Edit1->SetText(mended);
+    Form16->Button1->Click(); // set
+    EXPECT_TRUE(MessageBoxes().Shown().empty()) << MessageBoxes().Shown().front().Text;
+    const std::vector<TAsked> asked = AskedDuring(
+        [] {
+            for (int frame = 0; frame < cFrameLimit && !mmmode; ++frame) {
+                if (rfmode) PressKey(VK_RETURN);
+                TickFrame(cFrame);
+            }
+        },
+        mrYes, {0, 0});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].Text.starts_with("The map \"The Flooded Cellar\" (startmap) has changes")) << asked[0].Text;
+    EXPECT_TRUE(mmmode);
+    EXPECT_EQ(mapid, "mm_map");
+    EXPECT_EQ(std::to_string(ReadMapFile(GamePath("\\levels\\startmap.map")).mapfreemeshes[0].x), mended);
+    StepFrames(2, cFrame);
+    EXPECT_TRUE(rfmode && rftitle == strarr[128]) << "the death's message: " << rftitle;
+    AnswerRequests();
+    Form16->Hide();
+    PutBack(files);
 }
 
 // Another chain of boxes over play: two steps of a frame fail in a row, each told in a box on the screen, the second
