@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <initializer_list>
@@ -498,22 +499,29 @@ QPushButton* WayBack(QDialog& dialog)
 }
 
 // The boxes and dialogs an editor raises, closed as a player closes them, under a window manager as on a player's
-// desktop (the test run starts openbox for the suite): each kind raised in every editor window over a game in play,
+// desktop (the test run starts openbox for the suite) and without one, where the program hands the keyboard on by
+// itself: each kind raised in every editor window over a game in play,
 // while a box of the editor holds an edit, and closed by the keyboard (Esc, where the dialog has a way back) or by a
 // click on its way back (Cancel, a notice's OK, a question's No), the two ways taken in turn. Then the player's keys,
 // Up, Up, Left and J, pressed into whatever window has the keyboard, as a player who goes on typing does: the editor
 // has it, the edited box with it, and the keys go there; the game's state is as it was (the player did not move, no
 // journal opened). Pictures of the screen after the first editor's box closed.
-// The parameter: the kind of box, and the share of the editor windows walked (every fourth one: a case stays short on
-// a busy machine).
+// The parameter: the kind of box, the share of the editor windows walked (every fourth one: a case stays short on a
+// busy machine), and whether the suite runs under a window manager.
 constexpr size_t cBoxShares = 4;
-class EditorBoxesClosed : public EditorGameKeys, public testing::WithParamInterface<std::tuple<size_t, size_t>> {
+class EditorBoxesClosed : public EditorGameKeys,
+                          public testing::WithParamInterface<std::tuple<size_t, size_t, bool>> {
 protected:
     void SetUp() override
     {
         EditorGameKeys::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        if (!X.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "openbox is not installed";
+        const bool managed = std::get<2>(GetParam());
+        if (managed && !X.WindowManagerRuns()) SKIP_ON_THIS_MACHINE() << "openbox is not installed";
+        if (!managed && X.WindowManagerRuns()) {
+            ASSERT_EQ(std::getenv("MIREFALL_WINDOW_MANAGER"), nullptr) << "a window manager runs where none should";
+            GTEST_SKIP() << "runs without a window manager, on a session of its own (as CTest runs it)";
+        }
         OnTheStartMap();
         // The view distance follows the frame rate each second only where the player asks for it: not here, where
         // the game's state is compared before and after.
@@ -609,7 +617,8 @@ TEST_P(EditorBoxesClosed, GiveTheKeyboardBackToTheEditor)
     const TXKeyboard keyboard;
     ASSERT_TRUE(keyboard.Works()) << "the X server's test extension";
     const std::vector<TRaisedBox> kinds = RaisedBoxes();
-    const auto [kindIndex, share] = GetParam();
+    const auto [kindIndex, share, managed] = GetParam();
+    const std::string session = managed ? "" : "-without-window-manager";
     ASSERT_LT(kindIndex, kinds.size());
     const TRaisedBox& kind = kinds[kindIndex];
     const bool colour = kind.Name == "the colour dialog";
@@ -683,7 +692,7 @@ TEST_P(EditorBoxesClosed, GiveTheKeyboardBackToTheEditor)
         ASSERT_TRUE(X.Settled());
         if (i == share && kindIndex < 2)
             SavePicture(*Screen(), "editor-keeps-the-keyboard-" + std::to_string(kindIndex) + "-" +
-                                       std::to_string(share) + ".png");
+                                       std::to_string(share) + session + ".png");
         const TGameState closedState = GameState();
         gameKeys.Count = 0;
         const TKeysInto editorKeys(static_cast<Window>(NativeWindowOf(*window)));
@@ -714,6 +723,9 @@ TEST_P(EditorBoxesClosed, GiveTheKeyboardBackToTheEditor)
 
 INSTANTIATE_TEST_SUITE_P(UnderOpenbox, EditorBoxesClosed,
                          testing::Combine(testing::Range<size_t>(0, RaisedBoxes().size()),
-                                          testing::Range<size_t>(0, cBoxShares)));
+                                          testing::Range<size_t>(0, cBoxShares), testing::Values(true)));
+INSTANTIATE_TEST_SUITE_P(WithoutWindowManager, EditorBoxesClosed,
+                         testing::Combine(testing::Range<size_t>(0, RaisedBoxes().size()),
+                                          testing::Range<size_t>(0, cBoxShares), testing::Values(false)));
 
 } // namespace
