@@ -255,6 +255,10 @@ TForm16::TForm16(TComponent* AOwner) : TForm(AOwner)
 
     OnShow = handler(&TForm16::FormShow);
     OnHide = handler(&TForm16::FormHide);
+    // The preview's paint that comes as the window shows may come before the window is on the screen, where it draws
+    // nothing, and the preview would show what lay under it: each time the window itself is drawn (once it is on
+    // the screen, and wherever it is uncovered), the preview is drawn too.
+    OnPaint = [this](TObject*) { VAVodadViewer1->Invalidate(); };
 
     // The slot's table, in the order "set" has always taken the boxes.
     FMesh.Fields.Key(ComboBox1, ComboBox1, "slot");
