@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     TForm1& form = FuzzWindow();
     // A refused save set leaves the running game as it was (checked below): only its message goes (and the set on
-    // the disk is the input's). A loaded one replaced it, so the next input builds it again.
+    // the disk is the input's; the load screen draws its picture at random). A loaded one replaced it, so the next
+    // input builds it again.
     static bool running = false;
     static TGameState before;
     if (running) {
@@ -64,7 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     running = Requests() != 0;
     if (running) {
         Check(Requests() == 1 &&
-              (ChangedParts(before, GameState()) - TStateParts{TStatePart::Saves, TStatePart::Forms}).Empty());
+              (ChangedParts(before, GameState()) -
+               TStateParts{TStatePart::Saves, TStatePart::Forms, TStatePart::Random})
+                  .Empty());
         return 0;
     }
     Check(ingame && !mmmode && !btlmode && battlelist[0] == -2);

@@ -351,6 +351,8 @@ void ReadConfig();
 std::string ReadAdventureId(int32_t index);
 // Writes the 45 settings to gamedir + "\gh.cfg", replacing it atomically.
 void SaveSettings();
+// The 45 settings as the game holds them now, as SaveSettings writes them.
+std::string ConfigText();
 
 // ---- Localised strings ----
 

@@ -213,7 +213,10 @@ void ReadConfig()
     if (const std::string folder = QualityDirOf(texquality); !folder.empty()) qualitydir = folder;
 }
 
-void SaveSettings()
+namespace {
+
+// The settings as the file holds them, a line each.
+TLineBuffer SettingLines()
 {
     TLineBuffer buffer;
     for (const TSetting& setting : cSettings)
@@ -225,8 +228,14 @@ void SaveSettings()
                 else buffer.WriteBoolLine(*global);
             },
             setting.Global);
-    buffer.SaveToFile(GamePath(cConfigFile));
+    return buffer;
 }
+
+} // namespace
+
+std::string ConfigText() { return SettingLines().Text(); }
+
+void SaveSettings() { SettingLines().SaveToFile(GamePath(cConfigFile)); }
 
 void fillstrarr(const std::string& language, std::span<std::string> strings)
 {

@@ -4,6 +4,8 @@
 #include "Dialogs.h"
 #include "FileUtils.h"
 #include "Forms.h"
+#include "RandomGenerator.h"
+#include "VAVodad.h"
 #include "UGH_main.h"
 #include "UGH_unsavedwork.h"
 
@@ -52,6 +54,16 @@ std::vector<std::pair<std::string, bool>> GameWindows(const TForm1* form)
     return shown;
 }
 
+// The objects below one of the scene, each by its name indented by its depth.
+void SceneObjects(const TGLBaseSceneObject& parent, const std::string& indent, std::vector<std::string>& names)
+{
+    for (int32_t k = 0; k < parent.Count(); ++k) {
+        const TGLBaseSceneObject& child = *parent.Children(k);
+        names.push_back(indent + child.Name());
+        SceneObjects(child, indent + " ", names);
+    }
+}
+
 } // namespace
 
 TBattleTurn BattleTurnNow()
@@ -90,6 +102,7 @@ TGameState GameState()
     state.log.assign(btlmsgs.begin(), btlmsgs.end());
     state.lastplayercard = lastplayercard;
     state.lastmonstercard = lastmonstercard;
+    state.effectcasters.assign(playereffectcasters.begin(), playereffectcasters.end());
     state.journal.assign(jseq.begin(), jseq.end());
     state.jpage = jpage;
     state.mmmode = mmmode;
@@ -103,6 +116,7 @@ TGameState GameState()
     state.editview = editview;
     state.perkpanel = perkpanelshown;
     state.exiting = exiting;
+    state.departuredue = Form1 && Form1->duedeparture;
     state.rfmode = rfmode;
     state.rftitle = rftitle;
     state.rftext = rftext;
@@ -128,6 +142,9 @@ TGameState GameState()
     state.itemlistcards = itemlistcards;
     state.light = playerlightdata;
     for (const auto& picture : FilesBelow("\\screenshots", false)) state.pictures.push_back(picture.first);
+    state.config = ConfigText();
+    state.seed = RandSeed();
+    if (Form1 && Form1->VAVodad1) SceneObjects(*Form1->VAVodad1->Objects(), "", state.scene);
     return state;
 }
 
@@ -184,7 +201,8 @@ const TPartRead cParts[] = {
     {TStatePart::Battle, "Battle",
      [](const TGameState& a, const TGameState& b) {
          return a.queued == b.queued && a.fighters == b.fighters && a.turn == b.turn && a.log == b.log &&
-                a.lastplayercard == b.lastplayercard && a.lastmonstercard == b.lastmonstercard;
+                a.lastplayercard == b.lastplayercard && a.lastmonstercard == b.lastmonstercard &&
+                a.effectcasters == b.effectcasters;
      },
      [](std::ostream& out, const TGameState& s) {
          out << "queued ";
@@ -202,15 +220,15 @@ const TPartRead cParts[] = {
     {TStatePart::Modes, "Modes",
      [](const TGameState& a, const TGameState& b) {
          return std::tie(a.mmmode, a.ingame, a.btlmode, a.chargen, a.invmode, a.itemlistmode, a.showenemy, a.craftmode,
-                         a.editview, a.perkpanel, a.exiting) ==
+                         a.editview, a.perkpanel, a.exiting, a.departuredue) ==
                 std::tie(b.mmmode, b.ingame, b.btlmode, b.chargen, b.invmode, b.itemlistmode, b.showenemy, b.craftmode,
-                         b.editview, b.perkpanel, b.exiting);
+                         b.editview, b.perkpanel, b.exiting, b.departuredue);
      },
      [](std::ostream& out, const TGameState& s) {
          const std::pair<bool, const char*> flags[] = {
              {s.mmmode, "menu"},     {s.ingame, "ingame"},       {s.btlmode, "battle"},   {s.chargen, "chargen"},
              {s.invmode, "screen"},  {s.itemlistmode, "list"},   {s.showenemy, "enemy"},  {s.craftmode, "craft"},
-             {s.editview, "edit"},   {s.perkpanel, "perks"},     {s.exiting, "exiting"}};
+             {s.editview, "edit"},   {s.perkpanel, "perks"},     {s.exiting, "exiting"},  {s.departuredue, "due"}};
          out << "[";
          for (const auto& [set, name] : flags)
              if (set) out << " " << name;
@@ -259,6 +277,18 @@ const TPartRead cParts[] = {
      }},
     {TStatePart::Pictures, "Pictures", [](const TGameState& a, const TGameState& b) { return a.pictures == b.pictures; },
      [](std::ostream& out, const TGameState& s) { TellList(out, s.pictures); }},
+    {TStatePart::Config, "Config", [](const TGameState& a, const TGameState& b) { return a.config == b.config; },
+     [](std::ostream& out, const TGameState& s) {
+         // The 45 short lines in one.
+         std::string lines = s.config;
+         std::erase(lines, '\r');
+         std::replace(lines.begin(), lines.end(), '\n', ' ');
+         out << "[" << lines << "]";
+     }},
+    {TStatePart::Random, "Random", [](const TGameState& a, const TGameState& b) { return a.seed == b.seed; },
+     [](std::ostream& out, const TGameState& s) { out << "seed " << s.seed; }},
+    {TStatePart::Scene, "Scene", [](const TGameState& a, const TGameState& b) { return a.scene == b.scene; },
+     [](std::ostream& out, const TGameState& s) { out << s.scene.size() << " objects"; }},
 };
 
 } // namespace

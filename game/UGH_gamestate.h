@@ -1,7 +1,8 @@
 // The game's state as a player can see it or lose it, read as one value: the saved game on the disk, the level and
-// its cells, where the player stands, the player with his items and cards, the battle, the journal, the modes, the
-// forms and windows open with what they show, the pointer, the global scripts, the view's switches and the pictures
-// taken. Two readings compare whole, and say which parts differ and how.
+// its cells, where the player stands, the player with his items and cards, the battle with the effects on its
+// fighters, the journal, the modes with a death or an end put off, the forms and windows open with what they show,
+// the pointer, the global scripts, the view's switches, the pictures taken, the configuration, the random numbers
+// and the scene's objects. Two readings compare whole, and say which parts differ and how.
 #pragma once
 
 #include "Sets.h"
@@ -19,18 +20,22 @@ enum class TStatePart : uint8_t {
     Level,    // the level's tables and cells, and which level is built
     Place,    // the player's cell, facing and the cells he has seen
     Player,   // the player: values, hit points, items, cards, keys, variables
-    Battle,   // the battle: its queue, its fighters and its turn
+    Battle,   // the battle: its queue, its fighters with the effects on them and who put them there, and its turn
     Journal,  // the journal's entries and the page shown
-    Modes,    // the screens over the level: the menu, the character screen, the item list, a battle, ...
+    Modes,    // the screens over the level: the menu, the character screen, the item list, a battle, ...; a death or the
+              // story's end put off
     Forms,    // the request form on screen and those waiting
     Windows,  // the game's windows beside the view, and a dialog open
     Pointer,  // the pointer: where it is, what it rests on, the tooltip
     Scripts,  // the global scripts and whether each runs
     View,     // the view's switches: minimap, shadows, view distance, the item list's page, the player light
     Pictures, // the pictures taken of the view
+    Config,   // the configuration as the game holds it (what the settings would write)
+    Random,   // the random numbers: the generator's seed
+    Scene,    // the scene's objects, by name, in the order of its tree
 };
-constexpr int32_t cStatePartCount = static_cast<int32_t>(TStatePart::Pictures) + 1;
-using TStateParts = TSet<TStatePart, uint16_t>;
+constexpr int32_t cStatePartCount = static_cast<int32_t>(TStatePart::Scene) + 1;
+using TStateParts = TSet<TStatePart, uint32_t>;
 
 // The turn of a battle: whose it is, what has happened in it. A new main window starts with none (the defaults).
 struct TBattleTurn {
@@ -71,12 +76,14 @@ struct TGameState {
     TBattleTurn turn;
     std::vector<std::string> log;
     int32_t lastplayercard = -1, lastmonstercard = -1;
+    std::vector<std::string> effectcasters;
     // Journal.
     std::vector<int32_t> journal;
     int32_t jpage = 0;
     // Modes.
     bool mmmode = false, ingame = false, btlmode = false, chargen = false, invmode = false, itemlistmode = false;
     bool showenemy = false, craftmode = false, editview = false, perkpanel = false, exiting = false;
+    bool departuredue = false;
     // Forms: the one on screen and those waiting.
     bool rfmode = false;
     std::string rftitle, rftext, rfimg;
@@ -97,6 +104,12 @@ struct TGameState {
     playerlightvalues light;
     // Pictures: the names of the pictures taken.
     std::vector<std::string> pictures;
+    // Config: the settings' lines.
+    std::string config;
+    // Random.
+    uint32_t seed = 0;
+    // Scene: each object's name, indented by its depth.
+    std::vector<std::string> scene;
 
     bool operator==(const TGameState&) const = default;
 };

@@ -1,8 +1,6 @@
 // The keys the game's window acts on, read from its key tables: for a walk over every key in every state of play.
 #pragma once
 
-#include "UGH_gamestate.h"
-
 #include <cstdint>
 #include <vector>
 
@@ -17,13 +15,5 @@ struct TGameKey {
 // Every key of the tables once, in their order.
 std::vector<TGameKey> GameKeys();
 
-// What a key would do now, as the rows of its tables say: whether a row of it acts here (its condition holds and the
-// game's window takes keys), the parts of the state the rows that act may change, whether one of them always
-// changes something where it acts, and whether they answer the request form on screen.
-struct TKeyReach {
-    bool Allowed = false;
-    TStateParts Changes;
-    bool Acts = false;
-    bool Answers = false;
-};
-TKeyReach GameKeyReach(const TGameKey& key);
+// Whether a row of the key acts now: its condition holds and the game's window takes keys.
+bool GameKeyActs(const TGameKey& key);

@@ -353,6 +353,12 @@ bool IsRequestFormButton(int32_t id);
 // The button Return presses on the request form shown, drawn lit as its default: the form's button under the pointer,
 // else its OK; -1 with no form shown, or on a choice while the pointer rests on none of its answers.
 int32_t RequestFormDefault();
+// The button the key presses on the request form shown: Return its default, Esc its Cancel or a notice's OK; -1
+// where the key presses none (the form waits for its answer) or no form shows.
+int32_t RequestFormKeyedButton(TFormKey key);
+// A save keeps the level, the player, the journal and the scripts, not a battle nor a form: only where none is open
+// or waits is the game whole in it, and there must be a game (F8 and the save button).
+bool SaveKeepsTheGame(const TForm1& form);
 // The case of a choice request, closed only by one of its answers, game buttons 40..45.
 constexpr int32_t cChoiceCase = 25, cFirstChoiceButton = 40, cChoiceButtons = 6;
 // Every case a request can be shown with; ShowRequestForm refuses any other (logged).

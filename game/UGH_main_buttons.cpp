@@ -262,11 +262,12 @@ void RunAction(TForm1& form, int32_t id)
         }
         uirefresh = true;
         break;
+    // The level's own acts, as its keys: not behind a screen, a battle or a form.
     case 5:
-        form.PlayerSearch(playerx + lookdirx, playery + lookdiry);
+        if (TForm1::CheckMoveConds()) form.PlayerSearch(playerx + lookdirx, playery + lookdiry);
         break;
     case 6:
-        form.PlayerUse(playerx + lookdirx, playery + lookdiry);
+        if (TForm1::CheckMoveConds()) form.PlayerUse(playerx + lookdirx, playery + lookdiry);
         break;
     case 7:
         form.OpenUI(false);
@@ -338,7 +339,8 @@ void RunAction(TForm1& form, int32_t id)
         form.ShowMapEditor();
         break;
     case 28:
-        form.AskToSave();
+        // A save keeps no battle; elsewhere the save says why it saves nothing.
+        if (!btlmode) form.AskToSave();
         break;
     case 29:
         OpenItemList(form, false);

@@ -151,7 +151,9 @@ bool InMap(int32_t x, int32_t y)
 
 bool TForm1::CheckMoveConds()
 {
-    return !mmmode && !invmode && !btlmode && !itemlistmode && !rfmode;
+    // A request waiting for the next frame to show stands before the level already: what the step or use before it
+    // brought comes first.
+    return !mmmode && !invmode && !btlmode && !itemlistmode && !rfmode && !rfqueue[1].active;
 }
 
 void TForm1::GetDirsFromLookside(int32_t ls, int32_t& dirx, int32_t& diry)
@@ -382,7 +384,7 @@ void TForm1::TakePendingStep()
     --pendingstepcount;
     // What the step before brought comes first, and the steps still waiting go: a message, a battle, another
     // level, the map editor's view.
-    if (!CheckMoveConds() || rfqueue[1].active || battlelist[0] != -2 || editview || step.serial != levelserial) {
+    if (!CheckMoveConds() || battlelist[0] != -2 || editview || step.serial != levelserial) {
         pendingstepcount = 0;
         return;
     }

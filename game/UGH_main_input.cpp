@@ -38,6 +38,11 @@ bool pointerdue = false;
 
 } // namespace
 
+bool SaveKeepsTheGame(const TForm1& form)
+{
+    return !rfmode && !rfqueue[1].active && !btlmode && form.GameInPlay();
+}
+
 void ResetPointerState()
 {
     pointerdue = pressedoutsidebattle = mouseheld = false;
@@ -48,20 +53,12 @@ void ResetPointerState()
 
 namespace {
 
-using P = TStatePart;
-// What a step or an act on a cell may change: the cell's event may open a way, move, give, fight, tell or take.
-const TStateParts cCellParts{P::Place, P::Player, P::Level, P::Battle, P::Forms, P::Journal, P::Scripts, P::View};
-// What an answer to a request form may change: what the form's case does (a new character made, a level left, ...).
-const TStateParts cAnswerParts = cCellParts + TStateParts{P::Modes, P::Saves};
-
-// A key-down or key-up row: the key, when it acts, what it does (r is the handler's draw), the parts of the game's
-// state it may change, whether it always changes one of them where it acts, and whether it answers the form shown.
+// A key-down or key-up row: the key, when it acts, what it does (r is the handler's draw), and whether it answers
+// the form shown.
 struct TKeyRow {
     uint16_t Key;
     bool (*Condition)(const TForm1& form, TShiftState Shift);
     void (*Action)(TForm1& form, int32_t r);
-    TStateParts Changes;
-    bool Acts = false;
     bool Answers = false;
 };
 
@@ -71,8 +68,6 @@ struct TCharRow {
     std::u16string_view Characters;
     bool (*Condition)(const TForm1& form, TShiftState Shift);
     void (*Action)(TForm1& form, char16_t typed, int32_t r);
-    TStateParts Changes;
-    bool Acts = false;
     bool Answers = false;
 };
 
@@ -88,13 +83,23 @@ bool OnTheLevelOrInBattle(const TForm1& form, TShiftState Shift)
     return (NoModeSet(form, Shift) || (btlmode && !mmmode)) && NoRequestShownOrWaiting() &&
            std::find(battlelist.begin(), battlelist.end(), -2) != battlelist.end();
 }
-bool RequestShown(const TForm1&, TShiftState) { return rfmode; }
+// The request shown takes the key: it presses one of its buttons.
+bool ReturnAnswers(const TForm1&, TShiftState) { return RequestFormKeyedButton(fkReturn) != -1; }
+bool EscapeAnswers(const TForm1&, TShiftState) { return RequestFormKeyedButton(fkEscape) != -1; }
 bool NoRequestShown(const TForm1&, TShiftState) { return !rfmode; }
 bool NameEntry(const TForm1&, TShiftState) { return rfmode && rfcase == 0; }
 bool JournalShown(const TForm1&, TShiftState) { return rfmode && rfcase == 44; }
 bool InBattle(const TForm1&, TShiftState) { return btlmode; }
-bool InPlayersTurn(const TForm1&, TShiftState) { return btlmode && PlayersTurn(); }
+// The battle in the player's turn, no screen over it.
+bool InPlayersTurn(const TForm1&, TShiftState) { return btlmode && !invmode && !itemlistmode && PlayersTurn(); }
+// The menu opens over a game, and closes back to one with a character; not over a battle.
+bool MenuToggles(const TForm1& form, TShiftState) { return !btlmode && (!mmmode || form.GameInPlay()); }
 bool EditView(const TForm1&, TShiftState) { return editview; }
+// The enemy's screen over a battle (the character screen showing the enemy), no request over it.
+bool EnemyShown(const TForm1&, TShiftState) { return invmode && showenemy && !rfmode; }
+// A developer's key that opens a window or builds the level: not over a form shown or waiting to show (the window
+// would cover it) nor behind a battle.
+bool NoFormNorBattle(const TForm1&, TShiftState) { return NoRequestShownOrWaiting() && !btlmode; }
 // Not under a form: the form waits for its answer.
 bool CharacterScreenAllowed(const TForm1&, TShiftState Shift) { return !Shift.Contains(ssShift) && !mmmode && !chargen && !rfmode; }
 // The journal is the game's: not at the menu nor before the character is made, and not behind a request waiting.
@@ -102,22 +107,14 @@ bool JournalAllowed(const TForm1& form, TShiftState)
 {
     return NoRequestShownOrWaiting() && !mmmode && form.GameInPlay();
 }
-// A save keeps the level, the player, the journal and the scripts, not a battle nor a form: only where none is open
-// or waits is the game whole in it, and there must be a game.
-bool SaveKeepsTheGame(const TForm1& form, TShiftState)
-{
-    return NoRequestShownOrWaiting() && !btlmode && form.GameInPlay();
-}
+bool SaveAllowed(const TForm1& form, TShiftState) { return SaveKeepsTheGame(form); }
 
-// A step key is held down since its last press: a further press is the keyboard's repeat, which must not pile up
-// steps that go on after the key is let go.
+// A step key is held down since its last press, whatever showed then: a further press is the keyboard's repeat,
+// which must not pile up steps that go on after the key is let go.
 bool stepkeyheld = false;
+constexpr std::u16string_view cStepForwardKeys = u"Ww\u0426\u0446", cStepBackKeys = u"Ss\u042B\u044B";
 
-void Step(TForm1& form, int32_t sign, int32_t r)
-{
-    if (TForm1::CheckMoveConds()) form.MovePlayer(sign * lookdirx, sign * lookdiry, r, stepkeyheld);
-    stepkeyheld = true;
-}
+void Step(TForm1& form, int32_t sign, int32_t r) { form.MovePlayer(sign * lookdirx, sign * lookdiry, r, stepkeyheld); }
 void StepForward(TForm1& form, int32_t r) { Step(form, 1, r); }
 void StepBack(TForm1& form, int32_t r) { Step(form, -1, r); }
 void TurnRight(TForm1& form, int32_t) { form.PlayerTurnC(1); }
@@ -176,12 +173,11 @@ void StartRandomBattle(TForm1& form, int32_t)
                              0, "");
 }
 
-// The steps and turns ask CheckMoveConds themselves (a step key marks itself held whatever shows).
 const TKeyRow cKeyDownRows[] = {
-    {VK_LEFT, Always, TurnLeft, {P::Place}},
-    {VK_RIGHT, Always, TurnRight, {P::Place}},
-    {VK_UP, Always, StepForward, cCellParts},
-    {VK_DOWN, Always, StepBack, cCellParts},
+    {VK_LEFT, NoModeSet, TurnLeft},
+    {VK_RIGHT, NoModeSet, TurnRight},
+    {VK_UP, NoModeSet, StepForward},
+    {VK_DOWN, NoModeSet, StepBack},
 };
 
 // The journal's key, which opens it and closes it again.
@@ -191,38 +187,39 @@ constexpr std::u16string_view cJournalKeys = u"Jj\u041E\u043E";
 const TCharRow cKeyPressRows[] = {
     // The name entry takes every character typed, control characters too; OK drops the line breaks.
     {{}, NameEntry, [](TForm1&, char16_t typed, int32_t) { rftext += Utf16ToUtf8(std::u16string_view(&typed, 1)); },
-     {P::Forms}, true, true},
-    {cJournalKeys, JournalShown, [](TForm1& form, char16_t, int32_t) { form.RequestFormSecond(); }, {P::Forms}, true,
      true},
-    {cJournalKeys, JournalAllowed, [](TForm1& form, char16_t, int32_t) { form.ClickGButton(54); },
-     {P::Forms, P::Journal}, true},
-    {u"Mm\u042C\u044C", NoRequestShown, [](TForm1&, char16_t, int32_t) { minimapon = !minimapon; }, {P::View}, true},
-    {u"Dd\u0412\u0432", NoModeSet, [](TForm1& form, char16_t, int32_t) { form.PlayerTurn(1); }, {P::Place}, true},
-    {u"Aa\u0424\u0444", NoModeSet, [](TForm1& form, char16_t, int32_t) { form.PlayerTurn(-1); }, {P::Place}, true},
-    {u"Ww\u0426\u0446", NoRequestShown, [](TForm1& form, char16_t, int32_t r) { StepForward(form, r); }, cCellParts},
-    {u"Ss\u042B\u044B", NoRequestShown, [](TForm1& form, char16_t, int32_t r) { StepBack(form, r); }, cCellParts},
+    {cJournalKeys, JournalShown, [](TForm1& form, char16_t, int32_t) { form.RequestFormSecond(); }, true},
+    {cJournalKeys, JournalAllowed, [](TForm1& form, char16_t, int32_t) { form.ClickGButton(54); }},
+    {u"Mm\u042C\u044C", NoRequestShown, [](TForm1&, char16_t, int32_t) { minimapon = !minimapon; }},
+    {u"Dd\u0412\u0432", NoModeSet, [](TForm1& form, char16_t, int32_t) { form.PlayerTurn(1); }},
+    {u"Aa\u0424\u0444", NoModeSet, [](TForm1& form, char16_t, int32_t) { form.PlayerTurn(-1); }},
+    {cStepForwardKeys, NoModeSet, [](TForm1& form, char16_t, int32_t r) { StepForward(form, r); }},
+    {cStepBackKeys, NoModeSet, [](TForm1& form, char16_t, int32_t r) { StepBack(form, r); }},
 };
+
+// The enemy's screen has one button, its OK, which only closes it: Return and Esc press it, as on a notice.
+void CloseEnemyScreen(TForm1& form, int32_t) { form.ClickGButton(0); }
 
 // In this order; the first row whose key matches and whose condition holds acts.
 const TKeyRow cKeyUpRows[] = {
-    {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }, {P::Forms}, false, true},
-    {VK_RETURN, RequestShown, [](TForm1& form, int32_t) { form.RequestFormReturn(); }, cAnswerParts, false, true},
+    {VK_BACK, NameEntry, [](TForm1&, int32_t) { rftext.clear(); }, true},
+    {VK_RETURN, EnemyShown, CloseEnemyScreen},
+    {VK_ESCAPE, EnemyShown, CloseEnemyScreen},
+    {VK_RETURN, ReturnAnswers, [](TForm1& form, int32_t) { form.RequestFormReturn(); }, true},
     // On the exit, Enter asks again about the next level (the question answered Cancel).
-    {VK_RETURN, NoModeSet, [](TForm1& form, int32_t) { form.CheckLevelSwitch(); }, {P::Forms}},
-    {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); },
-     cCellParts},
+    {VK_RETURN, NoModeSet, [](TForm1& form, int32_t) { form.CheckLevelSwitch(); }},
+    {VK_SPACE, NoModeSet, [](TForm1& form, int32_t) { form.PlayerUse(playerx + lookdirx, playery + lookdiry); }},
     // F4 opens the map editor, or brings it back from minimised, and closes it again where it is on the screen (the
-    // editor asks about unsaved changes as it closes).
-    {VK_F1 + 3, Always,
+    // editor asks about unsaved changes as it closes). The editor does not show over a full screen: the game leaves it.
+    {VK_F1 + 3, NoFormNorBattle,
      [](TForm1& form, int32_t) {
          if (form.MapEditorForm && form.MapEditorForm->Visible() && form.MapEditorForm->WindowState() != wsMinimized)
              form.MapEditorForm->Close();
          else
              form.ShowMapEditor();
-     },
-     {P::Windows}, true},
+     }},
     // The level built again from its tables, which keep what a build draws (an altar's gift).
-    {VK_F1 + 4, Always, [](TForm1& form, int32_t) { form.BuildLevel(); }, {P::Level}},
+    {VK_F1 + 4, NoFormNorBattle, [](TForm1& form, int32_t) { form.BuildLevel(); }},
     // A level is generated only in place of the one the player walks: at the menu there is no game to put it in.
     {VK_F1 + 5, NoModeSet,
      [](TForm1& form, int32_t) {
@@ -231,44 +228,44 @@ const TKeyRow cKeyUpRows[] = {
          form.GenerateLevel();
          form.BuildLevel();
          form.GoToStart();
-     },
-     {P::Level, P::Place, P::Scripts, P::View}, true},
-    {VK_F1 + 6, OnTheLevelOrInBattle, StartRandomBattle, {P::Battle, P::Forms}, true},
-    {VK_F1 + 7, SaveKeepsTheGame, [](TForm1& form, int32_t) { form.AskToSave(); }, {P::Saves, P::Forms}, true},
-    {VK_F1 + 8, Always, SwitchShadows, {P::View}, true},
+     }},
+    {VK_F1 + 6, OnTheLevelOrInBattle, StartRandomBattle},
+    {VK_F1 + 7, SaveAllowed, [](TForm1& form, int32_t) { form.AskToSave(); }},
+    {VK_F1 + 8, Always, SwitchShadows},
     // A message box, which leaves nothing behind.
-    {VK_F1 + 9, Always, ShowModes, {}},
-    {VK_TAB, CharacterScreenAllowed, [](TForm1& form, int32_t) { form.OpenUI(false); },
-     {P::Modes, P::Player, P::View}, true},
-    {VK_ESCAPE, RequestShown, [](TForm1& form, int32_t) { form.RequestFormEscape(); }, cAnswerParts, false, true},
-    {VK_ESCAPE, Always, [](TForm1& form, int32_t) { form.ToggleMenu(); }, {P::Modes}},
-    {VK_RIGHT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(1); }, {P::Battle}},
-    {VK_LEFT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(-1); }, {P::Battle}},
-    {VK_F1 + 11, InBattle, LeaveBattle, {P::Battle, P::Modes}, true},
+    {VK_F1 + 9, NoFormNorBattle, ShowModes},
+    {VK_TAB, CharacterScreenAllowed, [](TForm1& form, int32_t) { form.OpenUI(false); }},
+    {VK_ESCAPE, EscapeAnswers, [](TForm1& form, int32_t) { form.RequestFormEscape(); }, true},
+    {VK_ESCAPE, MenuToggles, [](TForm1& form, int32_t) { form.ToggleMenu(); }},
+    {VK_RIGHT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(1); }},
+    {VK_LEFT, InPlayersTurn, [](TForm1& form, int32_t) { form.SwitchOppon(-1); }},
+    {VK_F1 + 11, InBattle, LeaveBattle},
     // The light count in a message box.
-    {VK_F1 + 10, Always,
+    {VK_F1 + 10, NoFormNorBattle,
      [](TForm1& form, int32_t) {
          lightreport = true;
          form.ProcessLights();
-     },
-     {}},
-    {VK_SNAPSHOT, Always, [](TForm1& form, int32_t) { form.TakeSnapShot(); }, {P::Pictures}, true},
-    {VK_NUMPAD0 + 8, EditView, [](TForm1&, int32_t) { topcamh += 10; }, {P::View}, true},
-    {VK_NUMPAD0 + 2, EditView, [](TForm1&, int32_t) { topcamh -= 10; }, {P::View}, true},
-    {VK_NUMPAD0 + 5, EditView, [](TForm1&, int32_t) { topcamh = 300; }, {P::View}},
+     }},
+    {VK_SNAPSHOT, Always, [](TForm1& form, int32_t) { form.TakeSnapShot(); }},
+    {VK_NUMPAD0 + 8, EditView, [](TForm1&, int32_t) { topcamh += 10; }},
+    {VK_NUMPAD0 + 2, EditView, [](TForm1&, int32_t) { topcamh -= 10; }},
+    {VK_NUMPAD0 + 5, EditView, [](TForm1&, int32_t) { topcamh = 300; }},
 };
+
+// Under a request form only its own answers act: the game behind it takes no key.
+template <class TRow> bool MayAct(const TRow& row) { return row.Answers || !rfmode; }
 
 // The row of the key that acts now: the first whose key matches and whose condition holds; none.
 const TKeyRow* ActingRow(const TForm1& form, std::span<const TKeyRow> rows, uint16_t key, TShiftState shift)
 {
     for (const TKeyRow& row : rows)
-        if (row.Key == key && row.Condition(form, shift)) return &row;
+        if (row.Key == key && MayAct(row) && row.Condition(form, shift)) return &row;
     return nullptr;
 }
 const TCharRow* ActingRow(const TForm1& form, char16_t character)
 {
     for (const TCharRow& row : cKeyPressRows)
-        if ((row.Characters.empty() || row.Characters.find(character) != std::u16string_view::npos) &&
+        if ((row.Characters.empty() || row.Characters.find(character) != std::u16string_view::npos) && MayAct(row) &&
             row.Condition(form, {}))
             return &row;
     return nullptr;
@@ -341,24 +338,11 @@ std::vector<TGameKey> GameKeys()
     return keys;
 }
 
-TKeyReach GameKeyReach(const TGameKey& key)
+bool GameKeyActs(const TGameKey& key)
 {
-    TKeyReach reach;
-    if (!Form1 || levelbusy || GameInputTakenByAWindow(false)) return reach;
-    const auto take = [&reach](const auto* row) {
-        if (!row) return;
-        reach.Allowed = true;
-        reach.Changes += row->Changes;
-        reach.Acts = reach.Acts || row->Acts;
-        reach.Answers = reach.Answers || row->Answers;
-    };
-    if (key.Character != 0) {
-        take(ActingRow(*Form1, key.Character));
-    } else {
-        take(ActingRow(*Form1, cKeyDownRows, key.Key, {}));
-        take(ActingRow(*Form1, cKeyUpRows, key.Key, {}));
-    }
-    return reach;
+    if (!Form1 || levelbusy || GameInputTakenByAWindow(false)) return false;
+    if (key.Character != 0) return ActingRow(*Form1, key.Character) != nullptr;
+    return ActingRow(*Form1, cKeyDownRows, key.Key, {}) || ActingRow(*Form1, cKeyUpRows, key.Key, {});
 }
 
 void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
@@ -366,6 +350,7 @@ void TForm1::FormKeyDown(TObject*, uint16_t& Key, TShiftState Shift)
     if (GameInputTakenByAWindow(true)) return;
     const int32_t r = Random(120 - encsteps);
     RunKeyRows(cKeyDownRows, *this, Key, Shift, r);
+    if (Key == VK_UP || Key == VK_DOWN) stepkeyheld = true;
 }
 
 void TForm1::FormKeyPress(TObject*, char16_t& Key)
@@ -373,15 +358,17 @@ void TForm1::FormKeyPress(TObject*, char16_t& Key)
     if (GameInputTakenByAWindow(false)) return;
     const int32_t r = Random(120 - encsteps);
     if (const TCharRow* row = ActingRow(*this, Key)) row->Action(*this, Key, r);
+    for (const std::u16string_view keys : {cStepForwardKeys, cStepBackKeys})
+        if (keys.find(Key) != std::u16string_view::npos) stepkeyheld = true;
 }
 
 void TForm1::FormKeyUp(TObject*, uint16_t& Key, TShiftState Shift)
 {
-    // This draw only advances the sequence.
-    Random(difficulty - encsteps + 120);
     // A step key let go: its next press is a new step, not the keyboard's repeat.
     if (Key == VK_UP || Key == VK_DOWN || Key == 'W' || Key == 'S') stepkeyheld = false;
     if (GameInputTakenByAWindow(false)) return;
+    // This draw only advances the sequence; a key the game does not take draws nothing.
+    Random(difficulty - encsteps + 120);
     RunKeyRows(cKeyUpRows, *this, Key, Shift, 0);
     uirefresh = true;
 }

@@ -250,22 +250,30 @@ bool RequestFormHasCancel()
     return rfmode && rfcase != cChoiceCase && rftype != 0;
 }
 
+// A notice: its one button, OK, only closes it (a message, a find, the "Saved" notice, a death's words).
+bool RequestFormIsNotice()
+{
+    const TRequestKind* kind = RequestKind(rfcase);
+    return rfmode && rfcase != cChoiceCase && rftype == 0 && kind && !kind->OK;
+}
+
 // The form's buttons by their roles: the default is the button drawn lit; the cancel is Cancel where the form shows
-// it. Any other form waits for its answer (its OK may take a name, a species, a reward: no way back).
+// it, and a notice's OK. Any other form waits for its answer (its OK may take a name, a species, a reward: no way
+// back).
 TFormRoles<int32_t> RequestFormRoles()
 {
     TFormRoles<int32_t> roles;
     if (const int32_t lit = RequestFormDefault(); lit != -1) roles.Default = lit;
-    if (RequestFormHasCancel()) roles.Cancel = 49;
+    if (RequestFormHasCancel())
+        roles.Cancel = 49;
+    else if (RequestFormIsNotice())
+        roles.Cancel = 48;
     return roles;
 }
 
-void PressKeyedButton(TForm1& form, TFormKey key)
-{
-    if (const std::optional<int32_t> id = KeyedButton(RequestFormRoles(), key)) form.ClickGButton(*id);
-}
-
 } // namespace
+
+int32_t RequestFormKeyedButton(TFormKey key) { return KeyedButton(RequestFormRoles(), key).value_or(-1); }
 
 int32_t RequestFormDefault()
 {
@@ -275,9 +283,9 @@ int32_t RequestFormDefault()
     return rfcase == cChoiceCase ? -1 : 48;
 }
 
-void TForm1::RequestFormReturn() { PressKeyedButton(*this, fkReturn); }
+void TForm1::RequestFormReturn() { ClickGButton(RequestFormKeyedButton(fkReturn)); }
 
-void TForm1::RequestFormEscape() { PressKeyedButton(*this, fkEscape); }
+void TForm1::RequestFormEscape() { ClickGButton(RequestFormKeyedButton(fkEscape)); }
 
 void TForm1::RequestFormSecond()
 {

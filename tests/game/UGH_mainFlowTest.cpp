@@ -231,7 +231,7 @@ TEST_F(Flow, KeyUpEnterAnswersTheRequestAndSpaceActsOnTheCellInFront)
     EXPECT_FALSE(rfmode);
     EXPECT_EQ(player.bend, 20);
 
-    // Space while a request shows does nothing; without one it opens the door in front.
+    // Space while a request shows or waits does nothing; without one it opens the door in front.
     levelgrid[6][5] = lcell{};
     levelgrid[6][5].door = true;
     OnScreen(1);
@@ -239,6 +239,10 @@ TEST_F(Flow, KeyUpEnterAnswersTheRequestAndSpaceActsOnTheCellInFront)
     form->FormKeyUp(nullptr, key, {});
     EXPECT_FALSE(levelgrid[6][5].passable);
     rfmode = false;
+    ASSERT_TRUE(rfqueue[1].active);
+    form->FormKeyUp(nullptr, key, {});
+    EXPECT_FALSE(levelgrid[6][5].passable);
+    for (rqftp& request : rfqueue) request.active = false;
     uirefresh = false;
     form->FormKeyUp(nullptr, key, {});
     EXPECT_TRUE(levelgrid[6][5].passable);
@@ -362,8 +366,9 @@ TEST_F(Flow, ALevelChangeReadsTheNextMapGeneratesAMissingOneAndKeepsThePlayerOff
     EXPECT_EQ(levelno, 3);
     EXPECT_EQ(Waiting().size(), 1u);
 
-    // F6: a new generated level, the player on its start.
+    // F6, the messages answered: a new generated level, the player on its start.
     randommode = false;
+    for (rqftp& request : rfqueue) request.active = false;
     uint16_t key = VK_F1 + 5;
     startx = 0;
     form->FormKeyUp(nullptr, key, {});

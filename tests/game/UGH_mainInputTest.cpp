@@ -10,6 +10,7 @@
 #include "SysUtils.h"
 #include "UGH_data.h"
 #include "UGH_gamestate.h"
+#include "UGH_unsavedwork.h"
 #include "VirtualKeys.h"
 
 #include "MainWindowLevel.h"
@@ -20,6 +21,7 @@
 #include <climits>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -189,6 +191,52 @@ TEST_F(Input, ANewMainWindowStartsOutsideAnyBattleWithNoPointerOnIt)
     clean.turn = TBattleTurn{};
     clean.pointer = TPointerState{};
     EXPECT_EQ(StateDifference(clean, now), "");
+}
+
+// Every part of the state, from the program's list of parts, sees a change of its own and tells no other: a save's
+// byte changed in place (the same name and size), a request waiting to show, a journal entry, the configuration's
+// full screen left (as the map editor leaves it), a draw of the random numbers, an object added to the scene, an
+// effect's caster, a death put off, a window shown.
+TEST_F(Input, EachPartOfTheStateSeesItsOwnChangeAndNoOther)
+{
+    folder.Write("saves/1/game.sav", "abc");
+    const std::unique_ptr<TForm, TFreeDeleter> window(new TForm(nullptr));
+    window->SetCaption("A window");
+    const TGameTimeHolder holder(*window);
+    // The game's state is the main window's.
+    const TScopedValue<TForm1*> main{Form1, form.get()};
+    TForm1& game = *form;
+    using P = TStatePart;
+    const std::pair<P, std::function<void()>> changes[] = {
+        {P::Saves, [this] { folder.Write("saves/1/game.sav", "abd"); }},
+        {P::Level, [] { ++levelserial; }},
+        {P::Place, [] { lookside = (lookside + 1) % 4; }},
+        {P::Player, [] { ++player.hp; }},
+        {P::Battle, [] { playereffectcasters[0] = "Cinder imp"; }},
+        {P::Journal, [] { jseq.push_back(3); }},
+        {P::Modes, [&game] { game.duedeparture = [] {}; }},
+        {P::Forms, [&game] { game.ShowRequestForm("A sign", "The door is locked.", 0, 1, 0, ""); }},
+        {P::Windows, [&window] { window->Show(); }},
+        {P::Pointer, [] { curmx += 5; }},
+        {P::Scripts, [] { gslist.push_back(globscript{}); }},
+        {P::View, [] { minimapon = !minimapon; }},
+        {P::Pictures, [this] { folder.Write("screenshots/view.png", "png"); }},
+        {P::Config, [] { fullscreen = !fullscreen; }},
+        {P::Random, [] { Random(10); }},
+        {P::Scene, [&game] { TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(game.dcgame); }},
+    };
+    TStateParts seen;
+    for (const auto& [part, change] : changes) {
+        SCOPED_TRACE(StatePartName(part));
+        seen.Include(part);
+        const TGameState before = GameState();
+        change();
+        const TGameState after = GameState();
+        EXPECT_EQ(StatePartsText(ChangedParts(before, after)), StatePartName(part)) << StateDifference(before, after);
+    }
+    for (int32_t part = 0; part < cStatePartCount; ++part)
+        EXPECT_TRUE(seen.Contains(static_cast<P>(part))) << StatePartName(static_cast<P>(part)) << " has no case";
+    window->Hide();
 }
 
 TEST_F(Input, EscTogglesTheMenuExceptOnTheMenusLevelInABattleOrOnARequestForm)

@@ -188,7 +188,8 @@ struct TAnswered {
 // Every case a request can be shown with, as the request code lists it, with either button row, the pointer on each
 // of the form's buttons and off them all: one button at most is drawn lit, the one under the pointer or else OK, and
 // Return does what a click on it does; with none lit (a choice, the pointer on none of its answers) Return leaves the
-// form waiting with its reward. Esc does what Cancel does where the form shows one; any other form waits. Neither key
+// form waiting with its reward. Esc does what Cancel does where the form shows one, and what OK does on a notice (OK alone,
+// which only closes it); any other form waits. Neither key
 // reaches the game behind the form.
 class RequestKeys : public Requests, public ::testing::WithParamInterface<int32_t> {};
 
@@ -282,6 +283,10 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
                 form->ClickGButton(id);
             });
         };
+        // A notice: OK alone, which does nothing but close it (no other form follows).
+        const TAnswered left = untouched(-1), closed = click(-1, 48);
+        const bool notice = !hasCancel && rcase != cChoiceCase && left.waiting == closed.waiting &&
+                            (ChangedParts(left.game, closed.game) - TStateParts{TStatePart::Forms}).Empty();
         for (const int32_t at : pointerPlaces) {
             SCOPED_TRACE("pointer on button " + std::to_string(at));
             const TAnswered returned = answer(rtype, at, [&] { press(VK_RETURN); });
@@ -302,8 +307,8 @@ TEST_P(RequestKeys, ReturnAndEscDoWhatTheFormsButtonsDo)
             EXPECT_FALSE(returned.game.mmmode) << "Return opened the game's menu";
 
             const TAnswered escaped = answer(rtype, at, [&] { press(VK_ESCAPE); });
-            if (hasCancel) {
-                EXPECT_TRUE(escaped == click(at, 49)) << "Esc is not Cancel";
+            if (hasCancel || notice) {
+                EXPECT_TRUE(escaped == click(at, hasCancel ? 49 : 48)) << "Esc is not Cancel, nor a notice's OK";
                 EXPECT_FALSE(escaped.shown);
             } else {
                 EXPECT_TRUE(escaped.shown);

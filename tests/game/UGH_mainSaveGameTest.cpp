@@ -236,9 +236,10 @@ TEST_F(SavedGame, AMissingOrBrokenSetIsRefusedNamingItsFileAndTheRunningGameStay
         const float light = form->playerlight->ConstAttenuation();
 
         form->LoadGame();
-        // Nothing but the refusal's form.
+        // Nothing but the refusal's form (and the load screen's picture, drawn at random).
         const TGameState after = GameState();
-        EXPECT_EQ(StatePartsText(ChangedParts(running, after) - TStateParts{TStatePart::Forms}), "nothing")
+        EXPECT_EQ(StatePartsText(ChangedParts(running, after) - TStateParts{TStatePart::Forms, TStatePart::Random}),
+                  "nothing")
             << StateDifference(running, after);
         EXPECT_EQ(form->playerlight->ConstAttenuation(), light);
         ASSERT_EQ(Waiting().size(), 1u);

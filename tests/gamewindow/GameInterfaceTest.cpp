@@ -154,10 +154,8 @@ STORY_TEST(GameInterface, TheJournalOpensAtItsNewestPage)
     Game().ClearJournal();
 }
 
-// Esc closes a form as its second button does: a message, and a question answered no (the level stays); a choice
-// waits for one of its answers. The menu does not open under the form Esc closed.
-// Esc presses Cancel where a form has it; a notice without one, and a choice, wait for their answer; the key never
-// reaches the game behind (no menu).
+// Esc presses Cancel where a form has it (a question answered no: the level stays), and a notice's OK, its one
+// button; a choice waits for one of its answers. The key never reaches the game behind (no menu).
 STORY_TEST(GameInterface, EscCancelsAFormAndOneWithoutCancelWaits)
 {
     ASSERT_TRUE(ingame && !rfmode) << "runs on the start map";
@@ -171,9 +169,7 @@ STORY_TEST(GameInterface, EscCancelsAFormAndOneWithoutCancelWaits)
     StepFrames(1, cFrame);
     ASSERT_TRUE(rfmode && rfcase == 1);
     PressKey(VK_ESCAPE);
-    EXPECT_TRUE(rfmode && rfcase == 1) << "a notice with OK alone waits";
-    PressKey(VK_RETURN);
-    EXPECT_FALSE(rfmode);
+    EXPECT_FALSE(rfmode) << "a notice with OK alone closes by Esc";
     StepFrames(1, cFrame);
     EXPECT_FALSE(mmmode);
     EXPECT_EQ(mapid, level);
