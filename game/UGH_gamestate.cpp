@@ -145,6 +145,7 @@ TGameState GameState()
     state.config = ConfigText();
     state.seed = RandSeed();
     if (Form1 && Form1->VAVodad1) SceneObjects(*Form1->VAVodad1->Objects(), "", state.scene);
+    state.work = ChangedWork();
     return state;
 }
 
@@ -289,6 +290,8 @@ const TPartRead cParts[] = {
      [](std::ostream& out, const TGameState& s) { out << "seed " << s.seed; }},
     {TStatePart::Scene, "Scene", [](const TGameState& a, const TGameState& b) { return a.scene == b.scene; },
      [](std::ostream& out, const TGameState& s) { out << s.scene.size() << " objects"; }},
+    {TStatePart::Work, "Work", [](const TGameState& a, const TGameState& b) { return a.work == b.work; },
+     [](std::ostream& out, const TGameState& s) { TellList(out, s.work); }},
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // The game's state as a player can see it or lose it, read as one value: the saved game on the disk, the level and
 // its cells, where the player stands, the player with his items and cards, the battle with the effects on its
 // fighters, the journal, the modes with a death or an end put off, the forms and windows open with what they show,
-// the pointer, the global scripts, the view's switches, the pictures taken, the configuration, the random numbers
-// and the scene's objects. Two readings compare whole, and say which parts differ and how.
+// the pointer, the global scripts, the view's switches, the pictures taken, the configuration, the random numbers,
+// the scene's objects and the editors' unsaved work. Two readings compare whole, and say which parts differ and how.
 #pragma once
 
 #include "Sets.h"
@@ -33,8 +33,9 @@ enum class TStatePart : uint8_t {
     Config,   // the configuration as the game holds it (what the settings would write)
     Random,   // the random numbers: the generator's seed
     Scene,    // the scene's objects, by name, in the order of its tree
+    Work,     // the editors' unsaved work: what has changes
 };
-constexpr int32_t cStatePartCount = static_cast<int32_t>(TStatePart::Scene) + 1;
+constexpr int32_t cStatePartCount = static_cast<int32_t>(TStatePart::Work) + 1;
 using TStateParts = TSet<TStatePart, uint32_t>;
 
 // The turn of a battle: whose it is, what has happened in it. A new main window starts with none (the defaults).
@@ -110,6 +111,8 @@ struct TGameState {
     uint32_t seed = 0;
     // Scene: each object's name, indented by its depth.
     std::vector<std::string> scene;
+    // Work: each work with changes by its name.
+    std::vector<std::string> work;
 
     bool operator==(const TGameState&) const = default;
 };

@@ -358,6 +358,14 @@ std::vector<TForm*> UnsavedWorkWindows()
     return windows;
 }
 
+std::vector<std::string> ChangedWork()
+{
+    std::vector<std::string> changed;
+    for (const TUnsavedWork* work : Registered())
+        if (work->Changed()) changed.push_back(work->What());
+    return changed;
+}
+
 void ShowEditorWindow(TForm& window)
 {
     PrepareEditorWindow(window);

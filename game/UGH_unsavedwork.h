@@ -68,6 +68,8 @@ private:
 
 // The windows whose work is registered now, each once, in the order they registered: the editor windows.
 std::vector<TForm*> UnsavedWorkWindows();
+// The works registered now that have changes, each named as the question names it, in the order they registered.
+std::vector<std::string> ChangedWork();
 
 // Shows an editor window (to the front, as showing does) with the keyboard on the window itself, not on one of its
 // boxes or lists: the keys the player goes on pressing, meant for the game, reach the window, which edits nothing

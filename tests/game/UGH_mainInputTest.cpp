@@ -196,13 +196,16 @@ TEST_F(Input, ANewMainWindowStartsOutsideAnyBattleWithNoPointerOnIt)
 // Every part of the state, from the program's list of parts, sees a change of its own and tells no other: a save's
 // byte changed in place (the same name and size), a request waiting to show, a journal entry, the configuration's
 // full screen left (as the map editor leaves it), a draw of the random numbers, an object added to the scene, an
-// effect's caster, a death put off, a window shown.
+// effect's caster, a death put off, a window shown, an editor's work changed.
 TEST_F(Input, EachPartOfTheStateSeesItsOwnChangeAndNoOther)
 {
     folder.Write("saves/1/game.sav", "abc");
     const std::unique_ptr<TForm, TFreeDeleter> window(new TForm(nullptr));
     window->SetCaption("A window");
     const TGameTimeHolder holder(*window);
+    bool edited = false;
+    const TUnsavedWorkRegistration work(TUnsavedWork{nullptr, [] { return std::string("The map"); },
+                                                     [&edited] { return edited; }, [] { return true; }});
     // The game's state is the main window's.
     const TScopedValue<TForm1*> main{Form1, form.get()};
     TForm1& game = *form;
@@ -224,6 +227,7 @@ TEST_F(Input, EachPartOfTheStateSeesItsOwnChangeAndNoOther)
         {P::Config, [] { fullscreen = !fullscreen; }},
         {P::Random, [] { Random(10); }},
         {P::Scene, [&game] { TGLBaseSceneObject::CreateAsChild<TGLDummyCube>(game.dcgame); }},
+        {P::Work, [&edited] { edited = true; }},
     };
     TStateParts seen;
     for (const auto& [part, change] : changes) {
