@@ -215,7 +215,8 @@ void MendWorks(const std::vector<const TUnsavedWork*>& works, bool canWait)
 {
     for (auto work = works.rbegin(); work != works.rend(); ++work) {
         TForm* window = (*work)->Window;
-        if (!window) continue;
+        // A hidden editor shown again reads its work anew: it is left hidden, its work kept.
+        if (!window || !window->Visible()) continue;
         PrepareEditorWindow(*window);
         window->Show();
         if (!canWait) vMending.push_back(window);

@@ -663,8 +663,16 @@ TEST_F(MapEditorCommands, YesToTheQuestionSavesTheEditFirst)
     const TLevelData saved = ReadMapFile(GamePath("\\levels\\startmap.map"));
     EXPECT_TRUE(saved.levelgrid[0][0].passable && !saved.levelgrid[0][0].wall);
 
-    // The emptied map has no file: Yes chooses one.
+    // The emptied map has no file: Yes chooses one. Its dialog cancelled, the save did not happen: the question
+    // comes again, and Mend keeps the map to be saved later.
     ClearABorderWall();
+    SetMessageBoxHook([this](const TMessageBoxRequest& request) {
+        messages.push_back(request.Text);
+        boxes.push_back(request);
+        const bool again = request.Text.find(" was not saved") != std::string::npos ||
+                           request.Text.find("were not saved") != std::string::npos;
+        return request.Buttons == mbsOK ? mrOk : again ? mrCancel : mrYes;
+    });
     editor->New1->Click();
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(levelgrid[0][0].wall) << "the save was cancelled: nothing replaced";
